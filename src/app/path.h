@@ -1,0 +1,4 @@
+// Path and file utilities with the game's path rules.
+#pragma once
+
+int PathDeleteFile(const char* path);

@@ -1,0 +1,6 @@
+// The game's random numbers.
+#pragma once
+
+#include <cstdint>
+
+void RandomSeed(int16_t seed);

@@ -1,0 +1,2 @@
+// Our implode/explode codec (the data compression of archive members and packed files).
+#pragma once

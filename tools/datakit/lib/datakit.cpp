@@ -1,0 +1,57 @@
+#include "datakit/lib/datakit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <stdexcept>
+
+namespace datakit {
+
+std::vector<Format>& Formats() {
+  static std::vector<Format> formats;
+  return formats;
+}
+
+Layout MakeLayout(const fs::path& root) {
+  Layout l{root, root / "BIN", root / "DATA", root / "MISSIONS", root / "UI"};
+  for (const auto& p : {l.root, l.program, l.data, l.missions, l.ui}) fs::create_directories(p);
+  return l;
+}
+
+void WriteWorld(const fs::path& root) {
+  Layout layout = MakeLayout(root);
+  std::vector<const Format*> writers;
+  for (const auto& f : Formats())
+    if (f.write) writers.push_back(&f);
+  std::stable_sort(writers.begin(), writers.end(), [](const Format* a, const Format* b) {
+    return a->order != b->order ? a->order < b->order : a->name < b->name;
+  });
+  for (const Format* f : writers) f->write(layout);
+}
+
+void WriteFile(const fs::path& path, const void* data, size_t size) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot create " + path.string());
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void WriteText(const fs::path& path, const std::string& text) { WriteFile(path, text.data(), text.size()); }
+
+std::vector<unsigned char> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path.string());
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool HasExtension(const fs::path& path, const char* ext) {
+  std::string e = path.extension().string(), want = ext;
+  auto lower = [](std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  return lower(e) == lower(want);
+}
+
+}  // namespace datakit

@@ -1,0 +1,77 @@
+// datakit: writes the sample world in the game's own formats and checks files with the
+// game's own readers.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "datakit/lib/datakit.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: datakit write DIR        lay out a sample installation in DIR\n"
+               "       datakit check FILE...    read each file with the game's reader\n"
+               "       datakit seed TARGET DIR  write seed inputs for a fuzz target\n"
+               "       datakit help             list the formats\n");
+  return 2;
+}
+
+int Check(int argc, char** argv) {
+  int failures = 0;
+  for (int i = 2; i < argc; ++i) {
+    datakit::fs::path path = argv[i];
+    const datakit::Format* format = nullptr;
+    for (const auto& f : datakit::Formats())
+      if (f.claims && f.check && f.claims(path)) { format = &f; break; }
+    if (!format) {
+      std::printf("%s: no reader for this kind of file\n", argv[i]);
+      ++failures;
+      continue;
+    }
+    std::string report;
+    bool ok = false;
+    try {
+      ok = format->check(path, report);
+    } catch (const std::exception& e) {
+      report = e.what();
+    }
+    std::printf("%s (%s): %s\n%s%s", argv[i], format->name.c_str(), ok ? "ok" : "ERROR", report.c_str(),
+                report.empty() || report.back() == '\n' ? "" : "\n");
+    if (!ok) ++failures;
+  }
+  return failures ? 1 : 0;
+}
+
+int Seed(const std::string& target, const datakit::fs::path& dir) {
+  int found = 0;
+  datakit::fs::create_directories(dir);
+  for (const auto& f : datakit::Formats())
+    for (const auto& [name, write] : f.seeds)
+      if (name == target) { write(dir); ++found; }
+  return found ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string cmd = argv[1];
+  try {
+    if (cmd == "write" && argc == 3) {
+      datakit::WriteWorld(argv[2]);
+      std::printf("datakit: sample world written to %s\n", argv[2]);
+      return 0;
+    }
+    if (cmd == "check" && argc >= 3) return Check(argc, argv);
+    if (cmd == "seed" && argc == 4) return Seed(argv[2], argv[3]);
+    if (cmd == "help") {
+      for (const auto& f : datakit::Formats()) std::printf("%-16s %s\n", f.name.c_str(), f.description.c_str());
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "datakit: %s\n", e.what());
+    return 1;
+  }
+  return Usage();
+}
