@@ -3,3 +3,7 @@
 
 int ImageKitInit() { return 1; }
 void ImageKitShutdown() {}
+bool ImageDecodeToBmp(const uint8_t*, size_t, std::vector<uint8_t>&, std::string* error) {
+  if (error) *error = "image kit not built";
+  return false;
+}

@@ -14,3 +14,8 @@ using LResult = intptr_t;
 LResult WindowSendMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
 // Queues a message for a window; the window thread dispatches it. False when it cannot.
 bool WindowPostMessage(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
+
+// The SDL window behind a window handle (null when there is none), for the modules that
+// draw into it or change its display mode on the window thread.
+struct SDL_Window;
+SDL_Window* WindowNativeHandle(WindowHandle window);
