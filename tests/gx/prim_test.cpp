@@ -67,6 +67,26 @@ TEST_F(GXPrimitives, DeferredTrianglesAreDrawnBackToFrontAfterTheOpaqueOnes) {
   EXPECT_EQ(Recording.calls.back(), "EndFrame");
 }
 
+TEST_F(GXPrimitives, FlushUnderFullStacksLeavesStatesAsFound) {
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < GX_STACK_DEPTH; ++i) {
+    GXPushState();
+    GXPushPipelineState();
+  }
+  GXSetPipelineState(1, 2);
+  GXSetState(GX_RS_BLEND, 2);
+  Submit2D(0.5f, 1);
+  GXSetState(GX_RS_BLEND, 1);
+  GXSetPipelineState(1, 2);
+  GXEndFrame();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Recording.Triangles().size(), 3u);
+  EXPECT_EQ(GXGetState(GX_RS_BLEND), 1u);
+  EXPECT_EQ(storage.drawMode, 2u);
+  EXPECT_EQ(storage.stateStackDepth, GX_STACK_DEPTH);
+  EXPECT_EQ(storage.pipelineStackDepth, GX_STACK_DEPTH);
+}
+
 TEST_F(GXPrimitives, DeferredBuffersFlushEarlyWhenFull) {
   GXSetPipelineState(1, 2);
   for (int i = 0; i < 199; ++i) Submit2D(0.5f, 0);
