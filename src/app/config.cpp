@@ -154,6 +154,8 @@ void Report(std::string* problems, const char* keyName, const char* value, const
 }
 
 // Stores one value token into the key's field. The empty token stores 0, No or empty text.
+// A number that does not parse (no digits, out of range, not finite) keeps the field's value
+// and is reported, rather than silently becoming 0.
 void Apply(const ConfigKey& key, const char* value, std::string* problems) {
   char kept[64];
   switch (key.type) {
