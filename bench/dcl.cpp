@@ -70,5 +70,6 @@ void Explode(benchmark::State& state) {
 
 }  // namespace
 
+// Argument 0: text in the text literal mode; 1: binary data in the plain literal mode.
 BENCHMARK(Implode)->Arg(0)->Arg(1)->ArgName("binary")->Unit(benchmark::kMillisecond);
 BENCHMARK(Explode)->Arg(0)->Arg(1)->ArgName("binary")->Unit(benchmark::kMillisecond);

@@ -252,7 +252,8 @@ bool DecodePng(const uint8_t* data, size_t size, std::vector<uint8_t>& bmp, std:
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (depth == 16) png_set_strip_16(png);
-  if (colorType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
+  // Transparency of palette entries would come out as an alpha channel: dropped as well.
+  if ((colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) png_set_strip_alpha(png);
   if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   png_set_bgr(png);
   png_set_interlace_handling(png);

@@ -87,12 +87,13 @@ TEST(ImageKit, PngEveryColourTypeDecodesExactly) {
     std::vector<Rgb> palette;
     bool interlaced;
     RgbImage want;
+    Bytes paletteAlpha;
   };
   std::vector<Case> cases;
-  cases.push_back({"rgb", PNG_COLOR_TYPE_RGB, 8, src.rgb, {}, false, src});
-  cases.push_back({"rgb interlaced", PNG_COLOR_TYPE_RGB, 8, src.rgb, {}, true, src});
+  cases.push_back({"rgb", PNG_COLOR_TYPE_RGB, 8, src.rgb, {}, false, src, {}});
+  cases.push_back({"rgb interlaced", PNG_COLOR_TYPE_RGB, 8, src.rgb, {}, true, src, {}});
   {
-    Case c{"rgba, alpha dropped", PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, false, src};
+    Case c{"rgba, alpha dropped", PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, false, src, {}};
     for (size_t i = 0; i < n; ++i) {
       c.rows.insert(c.rows.end(), &src.rgb[i * 3], &src.rgb[i * 3] + 3);
       c.rows.push_back(static_cast<uint8_t>(i * 40));
@@ -100,13 +101,13 @@ TEST(ImageKit, PngEveryColourTypeDecodesExactly) {
     cases.push_back(c);
   }
   {
-    Case c{"rgb 16-bit", PNG_COLOR_TYPE_RGB, 16, {}, {}, false, src};
+    Case c{"rgb 16-bit", PNG_COLOR_TYPE_RGB, 16, {}, {}, false, src, {}};
     for (uint8_t v : src.rgb) c.rows.insert(c.rows.end(), {v, static_cast<uint8_t>(~v)});
     cases.push_back(c);
   }
   {
-    Case c{"grey", PNG_COLOR_TYPE_GRAY, 8, {}, {}, false, src};
-    Case ga{"grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {}, {}, false, src};
+    Case c{"grey", PNG_COLOR_TYPE_GRAY, 8, {}, {}, false, src, {}};
+    Case ga{"grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {}, {}, false, src, {}};
     for (size_t i = 0; i < n; ++i) {
       uint8_t g = src.rgb[i * 3];
       c.rows.push_back(g);
@@ -119,7 +120,7 @@ TEST(ImageKit, PngEveryColourTypeDecodesExactly) {
   }
   {
     // 1-bit grey: each row starts on a fresh byte; bits from the highest.
-    Case c{"grey 1-bit", PNG_COLOR_TYPE_GRAY, 1, {}, {}, false, src};
+    Case c{"grey 1-bit", PNG_COLOR_TYPE_GRAY, 1, {}, {}, false, src, {}};
     for (uint32_t y = 0; y < src.height; ++y) {
       uint8_t byte = 0;
       for (uint32_t x = 0; x < src.width; ++x) {
@@ -135,7 +136,7 @@ TEST(ImageKit, PngEveryColourTypeDecodesExactly) {
     // 4-bit palette, odd width: the last nibble of each row is unused.
     std::vector<Rgb> palette;
     for (int i = 0; i < 16; ++i) palette.push_back({uint8_t(i * 16), uint8_t(255 - i * 9), uint8_t(i * i)});
-    Case c{"palette 4-bit interlaced", PNG_COLOR_TYPE_PALETTE, 4, {}, palette, true, src};
+    Case c{"palette 4-bit interlaced", PNG_COLOR_TYPE_PALETTE, 4, {}, palette, true, src, {}};
     for (uint32_t y = 0; y < src.height; ++y) {
       Bytes row((src.width + 1) / 2, 0);
       for (uint32_t x = 0; x < src.width; ++x) {
@@ -148,9 +149,13 @@ TEST(ImageKit, PngEveryColourTypeDecodesExactly) {
       c.rows.insert(c.rows.end(), row.begin(), row.end());
     }
     cases.push_back(c);
+    c.name = "palette with transparent entries";
+    c.paletteAlpha = {0, 128, 255, 7};
+    cases.push_back(c);
   }
   for (const auto& c : cases) {
-    Bytes png = datakit::EncodePng(src.width, src.height, c.colorType, c.depth, c.rows, c.palette, c.interlaced);
+    Bytes png =
+        datakit::EncodePng(src.width, src.height, c.colorType, c.depth, c.rows, c.palette, c.interlaced, c.paletteAlpha);
     ASSERT_FALSE(png.empty()) << c.name;
     ExpectSame(Decode(png), c.want, c.name);
   }

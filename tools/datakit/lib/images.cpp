@@ -72,7 +72,8 @@ ColorMapObject* MakeMap(const std::vector<Rgb>& palette) {
 }  // namespace
 
 std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, int colorType, int bitDepth,
-                               const std::vector<uint8_t>& rows, const std::vector<Rgb>& palette, bool interlaced) {
+                               const std::vector<uint8_t>& rows, const std::vector<Rgb>& palette, bool interlaced,
+                               const std::vector<uint8_t>& paletteAlpha) {
   std::vector<uint8_t> out;
   std::vector<png_color> colors;
   std::vector<png_bytep> pointers(height);
@@ -89,6 +90,8 @@ std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, int colorType, i
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
+  if (!paletteAlpha.empty())
+    png_set_tRNS(png, info, paletteAlpha.data(), static_cast<int>(paletteAlpha.size()), nullptr);
   png_write_info(png, info);
   const size_t stride = png_get_rowbytes(png, info);
   if (rows.size() < stride * height) png_error(png, "too few pixels");

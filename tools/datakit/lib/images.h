@@ -21,10 +21,11 @@ struct RgbImage {
 RgbImage TestPattern(uint32_t width, uint32_t height, uint32_t seed = 0);
 
 // PNG from rows already laid out for the colour type and bit depth (libpng's constants);
-// `palette` for palette images. Empty on failure.
+// `palette` for palette images, with `paletteAlpha` (one byte per entry) when not empty.
+// Empty on failure.
 std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, int colorType, int bitDepth,
                                const std::vector<uint8_t>& rows, const std::vector<Rgb>& palette = {},
-                               bool interlaced = false);
+                               bool interlaced = false, const std::vector<uint8_t>& paletteAlpha = {});
 
 // JPEG of an RGB image (or of its red channel as grey). Empty on failure.
 std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality, bool gray = false, bool progressive = false);
