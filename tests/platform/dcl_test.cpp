@@ -76,16 +76,17 @@ TEST(Dcl, KnownStreamExplodes) {
   } cases[] = {
       {"plain literals and an overlapping copy", {0x00, 0x04, 0x82, 0x24, 0x25, 0x8F, 0x80, 0x7F}, "AIAIAIAIAIAIA"},
       {"text literal of the shortest code", {0x01, 0x04, 0x3E, 0xE0, 0x1F}, " "},
+      {"text literal of an 11-bit code", {0x01, 0x06, 0x20, 0x19, 0xF0, 0x0F}, std::string(1, '\0')},
   };
   for (const auto& c : cases) {
     Bytes out;
     EXPECT_EQ(Explode(c.stream, 64, out), DclResult::Ok) << c.name;
     EXPECT_EQ(std::string(out.begin(), out.end()), c.text) << c.name;
+    // The compressor finds the same tokens for the same text.
+    Bytes again = DclImplode(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(),
+                             static_cast<DclMode>(c.stream[0]), 64u << c.stream[1]);
+    EXPECT_EQ(again, c.stream) << c.name;
   }
-  // The compressor finds the same tokens for the same text.
-  Bytes again = DclImplode(reinterpret_cast<const uint8_t*>("AIAIAIAIAIAIA"), 13, DclMode::Binary, 1024);
-  EXPECT_EQ(again, cases[0].stream);
-  EXPECT_EQ(DclImplode(reinterpret_cast<const uint8_t*>(" "), 1, DclMode::Ascii, 1024), cases[1].stream);
 }
 
 TEST(Dcl, RoundTripsInEveryModeAndDictionary) {
