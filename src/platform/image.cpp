@@ -148,14 +148,14 @@ bool DecodeJpeg(const uint8_t* data, size_t size, std::vector<uint8_t>& bmp, std
   errors.pub.output_message = JpegOutput;
   errors.progress.progress_monitor = JpegProgress;
   errors.message[0] = 0;
-  cinfo.progress = &errors.progress;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
     bmp.clear();
     SetError(error, std::string("JPEG: ") + errors.message);
     return false;
   }
-  jpeg_create_decompress(&cinfo);
+  jpeg_create_decompress(&cinfo);  // clears everything but the error handler
+  cinfo.progress = &errors.progress;
   cinfo.mem->max_memory_to_use = kJpegMaxMemory;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {

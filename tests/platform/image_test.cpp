@@ -299,6 +299,7 @@ TEST(ImageKit, RejectsBadImages) {
       {"png header damaged", badCrc, "PNG"},
       {"png too wide", PatchPngSize(png, 20000, 1), "PNG"},
       {"png too many pixels", PatchPngSize(png, 16384, 16384), "too large"},
+      {"jpeg of too many scans", datakit::EncodeJpeg(src, 90, true, true, 4), "scans"},
       {"gif cut in the data", Cut(gif, gif.size() - 8), "GIF"},
       {"gif header only", Cut(gif, 13), "GIF"},
       {"gif screen too large", bigGifScreen, "too large"},
@@ -313,8 +314,9 @@ TEST(ImageKit, RejectsBadImages) {
     EXPECT_TRUE(bmp.empty()) << c.name;
     EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
   }
-  // The source images themselves are fine.
-  for (const Bytes* good : {&png, &jpg, &gif}) EXPECT_EQ(Decode(*good).width, 16u);
+  // The source images themselves are fine, and so is a JPEG of many but not too many scans.
+  const Bytes manyScans = datakit::EncodeJpeg(src, 90, true, true, 1);
+  for (const Bytes* good : {&png, &jpg, &gif, &manyScans}) EXPECT_EQ(Decode(*good).width, 16u);
 }
 
 TEST(ImageKit, WritesBmpFromRgb) {

@@ -102,8 +102,9 @@ std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, int colorType, i
   return out;
 }
 
-std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality, bool gray, bool progressive) {
+std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality, bool gray, bool progressive, int refinements) {
   jpeg_compress_struct cinfo;
+  std::vector<jpeg_scan_info> script;
   JpegWriteErrors errors;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
@@ -125,7 +126,18 @@ std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality, bool gray, b
   cinfo.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
-  if (progressive) jpeg_simple_progression(&cinfo);
+  if (progressive && refinements < 0) jpeg_simple_progression(&cinfo);
+  if (progressive && refinements >= 0) {
+    const int components = gray ? 1 : 3;
+    script.push_back(jpeg_scan_info{components, {0, 1, 2, 0}, 0, 0, 0, 0});
+    for (int c = 0; c < components; ++c)
+      for (int k = 1; k < 64; ++k) {
+        script.push_back(jpeg_scan_info{1, {c, 0, 0, 0}, k, k, 0, refinements});
+        for (int a = refinements; a > 0; --a) script.push_back(jpeg_scan_info{1, {c, 0, 0, 0}, k, k, a, a - 1});
+      }
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = static_cast<int>(script.size());
+  }
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     const uint8_t* src = &image.rgb[size_t{cinfo.next_scanline} * image.width * 3];

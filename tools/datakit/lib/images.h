@@ -27,8 +27,11 @@ std::vector<uint8_t> EncodePng(uint32_t width, uint32_t height, int colorType, i
                                const std::vector<uint8_t>& rows, const std::vector<Rgb>& palette = {},
                                bool interlaced = false, const std::vector<uint8_t>& paletteAlpha = {});
 
-// JPEG of an RGB image (or of its red channel as grey). Empty on failure.
-std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality, bool gray = false, bool progressive = false);
+// JPEG of an RGB image (or of its red channel as grey). Empty on failure. With `refinements`
+// of 0 or more a progressive image sends each coefficient of each component in its own scan,
+// refined bit by bit that many times: 1 + components x 63 x (refinements + 1) scans.
+std::vector<uint8_t> EncodeJpeg(const RgbImage& image, int quality, bool gray = false, bool progressive = false,
+                                int refinements = -1);
 
 struct GifFrame {
   uint16_t left = 0, top = 0, width = 0, height = 0;
