@@ -4,6 +4,7 @@
 
 #include "app/res.h"
 #include "datakit/lib/archive.h"
+#include "datakit/lib/images.h"
 #include "platform/image.h"
 #include "res_fixture.h"
 
@@ -197,6 +198,42 @@ TEST_F(ArchiveTest, BmpHeadersPointingOutsideTheirDataGiveNoPixels) {
     const uint8_t* bits = reinterpret_cast<const uint8_t*>(1);
     EXPECT_EQ(ResBmpPixels(&f, &bits, nullptr), nullptr) << name;
     EXPECT_EQ(bits, nullptr);
+    ResFileClose(&f);
+  }
+}
+
+TEST_F(ArchiveTest, ImagesComeBackAsBmpImagesWhenDecoded) {
+  datakit::RgbImage pattern = datakit::TestPattern(8, 6, 3);
+  std::vector<uint8_t> indices(48);
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i % 4);
+  std::vector<datakit::Rgb> palette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  datakit::GifFrame frame{0, 0, 8, 6, indices, false, {}};
+  std::vector<ArchiveMember> members = {
+      {"p.png", datakit::EncodePng(8, 6, 2 /* RGB */, 8, pattern.rgb), false},
+      {"j.jpg", datakit::EncodeJpeg(pattern, 90), false},
+      {"g.gif", datakit::EncodeGif(8, 6, palette, 0, {frame}), false},
+  };
+  int count = 0;
+  Mount("images.sqg", datakit::ArchiveBytes(members), &count);
+  for (const auto& m : members) {
+    ASSERT_FALSE(m.data.empty()) << m.name;
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(ImageDecodeToBmp(m.data.data(), m.data.size(), expected, nullptr)) << m.name;
+    uint32_t size = 0;
+    void* bmp = ResLoadFile(m.name.c_str(), &size, nullptr, 1);
+    ASSERT_NE(bmp, nullptr) << m.name;
+    EXPECT_EQ(size, expected.size()) << m.name;  // the BMP's size, not the file's
+    EXPECT_EQ(std::memcmp(bmp, expected.data(), size), 0) << m.name;
+    PoolFree(bmp);
+    ResFile f;
+    ResFileOpen(&f, nullptr, m.name.c_str(), 1);
+    ASSERT_NE(f.data, nullptr) << m.name;
+    EXPECT_EQ(f.contentType, ResTypeBmp);
+    EXPECT_FALSE(f.viewHeld);
+    const uint8_t* bits = nullptr;
+    uint32_t bitsSize = 0;
+    EXPECT_NE(ResBmpPixels(&f, &bits, &bitsSize), nullptr) << m.name;
+    EXPECT_EQ(bitsSize, 6u * 24u) << m.name;  // rows of 8 pixels padded to 24 bytes
     ResFileClose(&f);
   }
 }
