@@ -1,4 +1,6 @@
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -333,6 +335,43 @@ TEST_F(ArchiveTest, ImplodedMembersExpand) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(g.data), g.size), text);
   ResFileClose(&f);
   ResFileClose(&g);
+}
+
+}  // namespace
+
+namespace {
+
+const datakit::Format& FormatNamed(const std::string& name) {
+  for (const auto& f : datakit::Formats())
+    if (f.name == name) return f;
+  throw std::runtime_error("no format " + name);
+}
+
+TEST_F(ArchiveTest, DataKitChecksWhatItWrites) {
+  datakit::WriteWorld(dir_);
+  const auto& archive = FormatNamed("archive");
+  for (const char* file : {"base.sqi", "DATA/demo.tzk"}) {
+    std::string report;
+    ASSERT_TRUE(archive.claims(dir_ / file)) << file;
+    EXPECT_TRUE(archive.check(dir_ / file, report)) << file << ": " << report;
+  }
+  auto bytes = datakit::ReadFile(dir_ / "base.sqi");
+  bytes[12] = 200;  // count past the end
+  datakit::WriteFile(dir_ / "spoilt.sqs", bytes.data(), bytes.size());
+  std::string report;
+  EXPECT_FALSE(archive.check(dir_ / "spoilt.sqs", report));
+  EXPECT_NE(report.find("past the end"), std::string::npos) << report;
+
+  if (!datakit::CodecAvailable()) return;
+  const auto& packed = FormatNamed("packed");
+  auto image = datakit::PackedImage(datakit::Bytes(std::string(3000, 'm')));
+  datakit::WriteFile(dir_ / "m.pkd", image.data(), image.size());
+  ASSERT_TRUE(packed.claims(dir_ / "m.pkd"));
+  EXPECT_TRUE(packed.check(dir_ / "m.pkd", report)) << report;
+  EXPECT_NE(report.find("to 3000 bytes"), std::string::npos) << report;
+  image.resize(image.size() / 2);
+  datakit::WriteFile(dir_ / "cut.pkd", image.data(), image.size());
+  EXPECT_FALSE(packed.check(dir_ / "cut.pkd", report));
 }
 
 }  // namespace
