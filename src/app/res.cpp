@@ -158,7 +158,11 @@ int ResResolvePath(const char* name, char* outFolder, char* outName) {
         break;
       }
   }
-  if (result) PathSplit(path, nullptr, outFolder, outName, nullptr);
+  if (result) {
+    for (char* c = path; *c; ++c)
+      if (*c == '/') *c = '\\';  // folder outputs always end with a backslash
+    PathSplit(path, nullptr, outFolder, outName, nullptr);
+  }
   return result;
 }
 

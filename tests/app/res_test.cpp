@@ -103,6 +103,8 @@ TEST_F(ResTest, DataIsFoundThroughTheProgramsFolder) {
   EXPECT_EQ(strcasecmp(folder, (Windows(dir_) + "\\DATA\\").c_str()), 0) << folder;
   EXPECT_EQ(ResResolvePath("<EXE>..\\DATA\\demo.tzk", nullptr, nullptr), 3);
   EXPECT_EQ(ResResolvePath("..\\data\\loose.txt", nullptr, nullptr), 3);
+  EXPECT_EQ(ResResolvePath("data/loose.txt", folder, name), 3);
+  EXPECT_EQ(strcasecmp(folder, (Windows(dir_) + "\\DATA\\").c_str()), 0) << folder;
   EXPECT_EQ(ResResolvePath("nothing.here", folder, name), 0);
   EXPECT_STREQ(folder, "");
   ResMount("*.sqi");
