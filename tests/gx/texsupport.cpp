@@ -15,6 +15,7 @@ void Free(void* block) { std::free(block); }
 
 void* ReadFile(size_t* outBytes, const char* name) {
   *outBytes = 0;
+  ++device.fileReads[name];
   auto it = device.files.find(name);
   if (it == device.files.end()) return nullptr;
   void* data = std::malloc(it->second.size() + 1);
@@ -203,7 +204,22 @@ void TexContext::Create(int width, int height) {
                             16, 0),
             1);
   created_ = true;
+  GXSetGamma(1.0f, 1.0f, 1.0f, 1.0f);  // identity tables: texture colours arrive unchanged
   device.log.clear();
+  device.fileReads.clear();
+}
+
+void TexContext::Bind(GXTexture* t, int force) {
+  GXPushTexture(t);
+  GXTextureCacheBind(force);
+  GXPopTexture();
+}
+
+void TexContext::Frames(int n, GXTexture* boundEachFrame) {
+  for (int i = 0; i < n; ++i) {
+    if (boundEachFrame) Bind(boundEachFrame, 1);
+    GXTextureAge();
+  }
 }
 
 void TexContext::TearDown() {
