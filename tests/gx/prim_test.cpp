@@ -281,6 +281,21 @@ TEST_F(GXPrimitives, ScreenShapes) {
   EXPECT_EQ(Recording.draws[0].textureSerial, 77u);
   GXPopTexture();
 
+  // Texture coordinates of 2D vertices pass through the texture matrix unless already final.
+  GXMatrixMode(3);
+  GXScale(2, 4, 1);
+  GXMatrixMode(0);
+  GXScreenVertex tv[3] = {{1, 1, 0, 1, 0, 0, 0.25f, 0.125f}, {9, 1, 0, 1, 0, 0, 0, 0}, {1, 9, 0, 1, 0, 0, 0, 0}};
+  const uint16_t tidx[3] = {0, 1, 2};
+  uint32_t tflags = GX_PRIM_PACKED | GX_PRIM_COLOURS_FINAL;
+  Recording.Reset();
+  GXDrawTriList2D(&tflags, tv, 3, tidx, 3, 0);
+  EXPECT_EQ(Recording.draws[0].vertices[0].u, 0.5f);
+  EXPECT_EQ(Recording.draws[0].vertices[0].v, 0.5f);
+  GXMatrixMode(3);
+  GXResetMatrixStack();
+  GXMatrixMode(0);
+
   // Colours already final are left exactly as built; otherwise they pass the gamma tables.
   GXSetGamma(2.0f, 2.0f, 2.0f, 1.0f);
   GXScreenVertex v[3] = {{1, 1, 0, 1, 0xFF404040, 0, 0, 0}, {9, 1, 0, 1, 0xFF404040, 0, 0, 0}, {1, 9, 0, 1, 0xFF404040, 0, 0, 0}};
