@@ -83,3 +83,6 @@ void EntityTypeCacheReset();
 // Each fills the record field by field; values a file does not set stay as they are.
 void FlightModelParse(const char* text, uint32_t size, FlightModelData* out);
 void VehicleParamsParse(const char* text, uint32_t size, VehicleTypeParams* out);
+// Builds the record of one name from an entity table held in memory, without reading its
+// parameter file and without caching it (null when the name or its class is unknown).
+EntityType* EntityTableParse(const char* text, uint32_t size, const char* name);
