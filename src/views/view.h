@@ -1,7 +1,9 @@
-// The main view as the world core uses it.
+// The main view: camera modes and the viewed entity.
 #pragma once
 
 class Entity;
+
+void ViewSelectFront();  // the front view by the cockpit setting
 
 extern Entity* ViewedEntity;  // the main view's viewed entity
 float ViewSetFixedCamera(float value, const float point[3]);
