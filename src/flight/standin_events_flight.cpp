@@ -2,14 +2,15 @@
 // these keep to the plainest behaviour that the world core's callers rely on.
 #include <cmath>
 
+#include "app/random.h"
 #include "flight/damage.h"
 #include "flight/gunround.h"
 #include "flight/weapons.h"
 #include "world/classes.h"
 #include "world/standin_calls.h"
 
-float RandomFloat(float x) { return x * 0.5f; }
-int RandomInt(int n) { return n > 0 ? (n + 1) / 2 : 1; }
+float RandomFloat(float x) { return static_cast<float>(RandomRuntime()) * x / 32767.0f; }
+int RandomInt(int n) { return RandomRuntime() * n / 32767 + 1; }
 
 void DmgApplyHit(Aircraft* a, int location, float amount) { StandinCall("DmgApplyHit %u %d %.2f", a->id, location, amount); }
 float DmgKillShare(Aircraft* a, uint32_t player) {
