@@ -1,8 +1,12 @@
 // NOT YET BUILT: the terrain, bridges, infantry and the explosion spawner arrive with their
 // own modules; until then the ground is flat at 0 and nothing is spawned.
+#include <cstdarg>
+#include <cstdio>
+
 #include "world/bridges.h"
 #include "world/classes.h"
 #include "world/infantry.h"
+#include "world/standin_calls.h"
 #include "world/terrain.h"
 
 float TerrainHeightAt(const float*, float normalOut[3]) {
@@ -18,14 +22,14 @@ void BridgeSectionGeometry(const float point[3], Entity* bridge, float out[3]) {
   out[0] = out[1] = out[2] = d;
 }
 
-int SoldierSpawnRunning(float, float, float, int) { return 0; }
+int SoldierSpawnRunning(float x, float, float z, int side) {
+  StandinCall("SoldierSpawnRunning %.1f %.1f %d", x, z, side);
+  return 0;
+}
 
-void ExplosionSpawn(const float*, const float*, const float*, float, uint32_t) {}
-
-#include <cstdarg>
-#include <cstdio>
-
-#include "world/standin_calls.h"
+void ExplosionSpawn(const float*, const float*, const float*, float life, uint32_t) {
+  StandinCall("ExplosionSpawn %.1f", life);
+}
 
 std::vector<std::string>& StandinCalls() {
   static std::vector<std::string> calls;
