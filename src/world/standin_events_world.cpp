@@ -42,5 +42,6 @@ void StandinCall(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
+  if (StandinCalls().size() >= 4096) StandinCalls().clear();  // long runs keep only the recent calls
   StandinCalls().emplace_back(line);
 }
