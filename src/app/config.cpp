@@ -1,4 +1,5 @@
 #include "app/config.h"
+#include "platform/files.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -154,6 +155,8 @@ void Report(std::string* problems, const char* keyName, const char* value, const
 }
 
 // Stores one value token into the key's field. The empty token stores 0, No or empty text.
+// A number that does not parse (no digits, out of range, not finite) keeps the field's value
+// and is reported, rather than silently becoming 0.
 void Apply(const ConfigKey& key, const char* value, std::string* problems) {
   char kept[64];
   switch (key.type) {
@@ -302,8 +305,10 @@ std::string ConfigPath() {
     char exe[4096];
     if (PathGetExeFolder(exe, sizeof exe)) folder = exe;
   }
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-  return folder + "kq7.ini";
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
+  // The folder is a game path (drive letter, backslashes): find the file on the host.
+  std::string host = FilesHostPath((folder + "kq7.ini").c_str(), false);
+  return host.empty() ? folder + "kq7.ini" : host;
 }
 
 void ConfigSave() { ConfigWrite(ConfigPath().c_str(), ConfigKeys); }
