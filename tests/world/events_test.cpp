@@ -44,6 +44,16 @@ std::vector<unsigned char> WireChat(uint32_t sender, const char* text) {
   return Wire(kEventChat, p, kChatSize);
 }
 
+std::vector<unsigned char> WireAnnounce(uint32_t id, uint32_t cls, uint32_t subtype) {
+  EntityAnnouncement a;
+  a.id = id;
+  a.classWord = cls;
+  a.subtype = subtype;
+  unsigned char p[kAnnouncementSize];
+  EncodeAnnouncement(a, p);
+  return Wire(kEventEntityCreated, p, kAnnouncementSize);
+}
+
 }  // namespace
 
 class Events : public WorldTest {
@@ -215,6 +225,10 @@ TEST_F(Events, PeersActOnlyAsTheirOwnPlayerCould) {
       {"damage by nobody to a structure", WireDamage(kNoEntity, hut->id, 10), true},
       {"destroying ours", WireId(kEventEntityDestroyed, mine->id), false},
       {"destroying its own", WireId(kEventEntityDestroyed, 0x01000001), true},
+      {"announcing for another player", WireAnnounce(0x02000001, 0x1000, 0x1000), false},
+      {"announcing an id no counter gives", WireAnnounce(0x01050001, 0x1000, 0x1000), false},
+      {"announcing a gun round", WireAnnounce(0x01000009, 0x7000, 0x7001), false},
+      {"announcing its own aircraft", WireAnnounce(0x01000009, 0x1000, 0x1000), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -58,6 +58,18 @@ TEST_F(Types, RowsAndParameterFilesFillTheRecordsByClass) {
   EXPECT_STREQ(flight->modelName, "");
 
   EXPECT_EQ(EntityTypeGet("NOSUCHKIND"), nullptr);
+  DrainTypes();
+  // A row whose name the type-name table lacks builds nothing, and its notice ends there.
+  {
+    std::FILE* f = std::fopen((dir_ / "DATA" / "KQ7EntData.csv").c_str(), "ab");
+    std::fputs("Type,ODDKIND,ODD,0,odd.q5d,0,0,0,0,0,0,0,0\r\n", f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(EntityTypeGet("ODDKIND"), nullptr);
+  EXPECT_EQ(DrainTypes(), (std::vector<uint32_t>{kEventTypeNeeded}));
+  EXPECT_EQ(EntityTypeGet("ODDKIND"), nullptr);
+  EventHandleAll();
+  EXPECT_EQ(EventNext(EventGameQueue), nullptr);
   EXPECT_EQ(EntityTypeGetByCodes(0x8000, 0x8000)->name, std::string("WPMARKFRIEND"));
 }
 
