@@ -28,14 +28,14 @@ std::string Num(double v) {
   return b;
 }
 
-struct AircraftSpec {
+struct AircraftFigures {
   const char* name;
   int engines, engineKind;
   double S, b, cBar, weight, propD, maxRPM;
 };
 
 // Plausible figures (wing area ft^2, span ft, chord ft, mass slugs, propeller ft, rpm).
-const AircraftSpec kAircraft[] = {
+const AircraftFigures kAircraft[] = {
     {"P51", 1, 1, 233, 37.0, 6.6, 286, 11.2, 3000},    {"P47", 1, 3, 300, 40.8, 7.8, 404, 13.0, 2700},
     {"P38", 2, 1, 328, 52.0, 6.8, 485, 11.5, 3000},    {"SPITFIRE", 1, 1, 242, 36.8, 6.9, 233, 10.9, 3000},
     {"BF109", 1, 1, 173, 32.6, 5.6, 210, 9.8, 2800},   {"FW190", 1, 3, 197, 34.5, 6.0, 278, 10.8, 2700},
@@ -46,18 +46,18 @@ const AircraftSpec kAircraft[] = {
     {"V1", 1, 2, 55, 17.6, 3.2, 150, 0, 0},
 };
 
-const AircraftSpec* FindAircraft(const std::string& kind) {
+const AircraftFigures* FindAircraft(const std::string& kind) {
   for (const auto& a : kAircraft)
     if (Lower(a.name) == Lower(kind)) return &a;
   return nullptr;
 }
 
-struct VehicleSpec {
+struct VehicleFigures {
   double speed, turnRate, accel, turnTightness, mass, bumpy;
 };
 
 // Driving figures by kind of vehicle: tanks, wheeled vehicles, guns, soldiers.
-VehicleSpec VehicleFor(uint32_t subtype) {
+VehicleFigures VehicleFor(uint32_t subtype) {
   switch (subtype) {
     case 0x3000: case 0x3002: case 0x3004: case 0x3005: case 0x3006: case 0x3007: case 0x3008: case 0x300e:
     case 0x300f: case 0x3010: case 0x3016: case 0x301a: case 0x3020:
@@ -290,7 +290,7 @@ std::string EntityTableText() {
     std::string name = row.name, model = Lower(name) + ".q5d", shortName = ShortName(row.name);
     switch (row.classWord) {
       case 0x1000: {
-        const AircraftSpec* a = FindAircraft(name);
+        const AircraftFigures* a = FindAircraft(name);
         int engines = a ? a->engines : 1, kind = a ? a->engineKind : 1;
         s += Row({"Type", name, shortName, "1", model, std::to_string(engines), "0", std::to_string(kind),
                   ParameterFileName(name), "0", "0"});
@@ -322,7 +322,7 @@ std::string EntityTableText() {
 }
 
 std::string FlightModelText(const std::string& kind) {
-  const AircraftSpec* a = FindAircraft(kind);
+  const AircraftFigures* a = FindAircraft(kind);
   if (!a) return "";
   double w = a->weight, b = a->b;
   std::string s = "// Flight model of " + std::string(a->name) + "\n";
@@ -352,7 +352,7 @@ std::string FlightModelText(const std::string& kind) {
 std::string VehicleFileText(const std::string& kind) {
   uint32_t cls = 0, subtype = 0;
   if (!EntityTypeLookupCodes(kind.c_str(), &cls, &subtype) || cls != 0x3000) return "";
-  VehicleSpec v = VehicleFor(subtype);
+  VehicleFigures v = VehicleFor(subtype);
   return "// Driving of " + kind + "\n.gasScaleFactor " + Num(v.speed) + "\n.maxTurnRate " + Num(v.turnRate) +
          "\n.maxAccel " + Num(v.accel) + "\n.turnTightness " + Num(v.turnTightness) + "\n.mass " + Num(v.mass) +
          "\n.momentOfInertia " + Num(v.mass * 2.5) + "\n.bumpyFactor " + Num(v.bumpy) + "\n";
