@@ -129,3 +129,33 @@ TEST_F(Types, DataKitFilesPassTheirChecks) {
   for (const auto& f : datakit::Formats())
     if (f.name == "flightmodel") EXPECT_FALSE(f.check(dir_ / "bad.flt", report));
 }
+
+// The sample world as the data kit lays it out: the game finds its types in the data archive.
+TEST(TypesInTheSampleWorld, ReadFromTheDataArchive) {
+  auto old = std::filesystem::current_path();
+  auto dir = std::filesystem::temp_directory_path() / ("kq7-world-sample-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  datakit::WriteWorld(dir);
+  std::filesystem::current_path(dir);
+  ASSERT_EQ(MemInit(), 1);
+  EXPECT_GT(ResMount("DATA\\demo.tzk"), 0);
+  PoolSimNoFree = PoolCreate(PoolFlagSerialize);
+  EntityTypeCacheReset();
+  for (const char* name : {"P51", "P47", "P38", "SPITFIRE", "BF109", "FW190", "ME262", "B17", "B24", "B26", "C47",
+                           "AR234", "HE111", "JU88"}) {
+    auto* t = static_cast<AircraftType*>(EntityTypeGet(name));
+    ASSERT_NE(t, nullptr) << name;
+    EXPECT_GT(t->fm.S, 0) << name;
+    EXPECT_GT(t->fm.weight, 0) << name;
+  }
+  auto* truck = static_cast<VehicleType*>(EntityTypeGet("GMCTRUCK"));
+  ASSERT_NE(truck, nullptr);
+  EXPECT_FLOAT_EQ(truck->params.gasScaleFactor, 20.0f);
+  EntityTypeCacheReset();
+  PoolDestroy(PoolSimNoFree);
+  PoolSimNoFree = nullptr;
+  ResShutdown();
+  MemShutdown();
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(dir);
+}

@@ -11,6 +11,7 @@
 
 #include "app/mem.h"
 #include "app/token.h"
+#include "datakit/lib/archive.h"
 #include "world/events.h"
 #include "world/types.h"
 
@@ -194,8 +195,14 @@ bool IsVehicleFile(const fs::path& path) {
   }
 }
 
+// Loose in DATA (where the data patterns mount parameter files) and as members of the data
+// archive that the game mounts at start.
 void WriteEntities(const Layout& layout) {
-  for (const auto& [name, text] : EntityDataFiles()) WriteText(layout.data / name, text);
+  for (const auto& [name, text] : EntityDataFiles()) {
+    WriteText(layout.data / name, text);
+    bool table = name == kEntityTableName;
+    AddWorldArchiveMember("DATA/demo.tzk", {name, Bytes(text), table && CodecAvailable()});
+  }
 }
 
 void SeedTable(const fs::path& dir) {
