@@ -130,15 +130,16 @@ TEST_F(Types, DataKitFilesPassTheirChecks) {
     if (f.name == "flightmodel") EXPECT_FALSE(f.check(dir_ / "bad.flt", report));
 }
 
-// The sample world as the data kit lays it out: the game finds its types in the data archive.
-TEST(TypesInTheSampleWorld, ReadFromTheDataArchive) {
+// The sample world as the data kit lays it out: the game finds its types in the archive it
+// mounts at start.
+TEST(TypesInTheSampleWorld, ReadFromTheArchiveMountedAtStart) {
   auto old = std::filesystem::current_path();
   auto dir = std::filesystem::temp_directory_path() / ("kq7-world-sample-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   datakit::WriteWorld(dir);
   std::filesystem::current_path(dir);
   ASSERT_EQ(MemInit(), 1);
-  EXPECT_GT(ResMount("DATA\\demo.tzk"), 0);
+  EXPECT_EQ(ResMount("demo.sqd"), 1);
   PoolSimNoFree = PoolCreate(PoolFlagSerialize);
   EntityTypeCacheReset();
   for (const char* name : {"P51", "P47", "P38", "SPITFIRE", "BF109", "FW190", "ME262", "B17", "B24", "B26", "C47",

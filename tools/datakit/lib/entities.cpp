@@ -195,13 +195,13 @@ bool IsVehicleFile(const fs::path& path) {
   }
 }
 
-// Loose in DATA (where the data patterns mount parameter files) and as members of the data
-// archive that the game mounts at start.
+// Loose in DATA (where the data patterns mount parameter files) and as members of the
+// archive "demo.sqd", which the game mounts at start before its first session.
 void WriteEntities(const Layout& layout) {
   for (const auto& [name, text] : EntityDataFiles()) {
     WriteText(layout.data / name, text);
     bool table = name == kEntityTableName;
-    AddWorldArchiveMember("DATA/demo.tzk", {name, Bytes(text), table && CodecAvailable()});
+    AddWorldArchiveMember("demo.sqd", {name, Bytes(text), table && CodecAvailable()});
   }
 }
 
