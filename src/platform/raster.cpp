@@ -333,7 +333,11 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   Plane pc[8];
   for (int k = 0; k < 4; ++k) {
     int sh = 24 - 8 * k;
-    pc[k] = plane([&](const Vertex& q) { return float(Ch(s.flatShade ? first.diffuse : q.diffuse, sh)); });
+    bool flat = s.flatShade || (k == 0 && s.alphaShading == 1);
+    pc[k] = plane([&](const Vertex& q) {
+      if (k == 0 && s.alphaShading == 2) return 255.0f;
+      return float(Ch(flat ? first.diffuse : q.diffuse, sh));
+    });
     pc[4 + k] = plane([&](const Vertex& q) { return float(Ch(s.flatShade ? first.specular : q.specular, sh)); });
   }
   float texW = textured ? float(s.texture->levels[0].width) : 1.0f;
@@ -448,7 +452,17 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
         g = (g * f + fogG * (255 - f) + 127) / 255;
         b = (b * f + fogB * (255 - f) + 127) / 255;
       }
-      if (s.alphaTest && !CompareOk(s.alphaFunc, uint32_t(a), uint32_t(s.alphaRef))) continue;
+      if (s.alphaTest && !CompareOk(s.alphaFunc, uint32_t(a), uint32_t(s.alphaRef))) {
+        if (s.alphaTestWritesDepth && depth && s.zEnable && s.zWrite) {
+          if (depth->bits == 16) {
+            uint16_t z16 = uint16_t(zq);
+            std::memcpy(drow + size_t(x) * 2, &z16, 2);
+          } else {
+            std::memcpy(drow + size_t(x) * 4, &zq, 4);
+          }
+        }
+        continue;
+      }
       uint16_t* dst = reinterpret_cast<uint16_t*>(row + size_t(x) * 2);
       uint16_t old;
       std::memcpy(&old, dst, 2);

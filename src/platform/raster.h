@@ -81,12 +81,15 @@ struct State {
   Address addressU = Address::Wrap, addressV = Address::Wrap;
   float lodBias = 0;
   bool flatShade = false;  // colours of the first vertex across the triangle
+  // Diffuse alpha: 0 interpolated, 1 the first vertex's across the triangle, 2 always opaque.
+  int alphaShading = 0;
   bool zEnable = true, zWrite = true;
   Compare zFunc = Compare::LessEqual;
   int zBias = 0;  // 0..15: moves the surface towards the viewer by this many 1/65536 steps
   bool alphaTest = false;
   Compare alphaFunc = Compare::Always;
   int alphaRef = 0;
+  bool alphaTestWritesDepth = false;  // pixels dropped by the alpha test still write depth
   bool colourKey = false;
   bool blend = false;
   BlendFactor src = BlendFactor::One, dst = BlendFactor::Zero;
