@@ -373,6 +373,15 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
         }
         if (!CompareOk(s.zFunc, zq, stored)) continue;
       }
+      auto WriteDroppedDepth = [&] {
+        if (!s.droppedWritesDepth || !depth || !s.zEnable || !s.zWrite) return;
+        if (depth->bits == 16) {
+          uint16_t z16 = uint16_t(zq);
+          std::memcpy(drow + size_t(x) * 2, &z16, 2);
+        } else {
+          std::memcpy(drow + size_t(x) * 4, &zq, 4);
+        }
+      };
       float rhw = pw.At(fxp, fy);
       int dr = Clamp255(int(std::lround(pc[1].At(fxp, fy))));
       int dg = Clamp255(int(std::lround(pc[2].At(fxp, fy))));
@@ -398,7 +407,10 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
         lod = rho2 > 0 ? 0.5f * std::log2(rho2) + s.lodBias : -100.0f;
         bool keyed = false;
         uint32_t t = SampleTexture(*s.texture, s, u, vv, lod, &keyed);
-        if (s.colourKey && keyed) continue;
+        if (s.colourKey && keyed) {
+          WriteDroppedDepth();
+          continue;
+        }
         int tr = Ch(t, 16), tg = Ch(t, 8), tb = Ch(t, 0), ta = Ch(t, 24);
         switch (s.textureBlend) {
           case TextureBlend::Decal:
@@ -453,14 +465,7 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
         b = (b * f + fogB * (255 - f) + 127) / 255;
       }
       if (s.alphaTest && !CompareOk(s.alphaFunc, uint32_t(a), uint32_t(s.alphaRef))) {
-        if (s.alphaTestWritesDepth && depth && s.zEnable && s.zWrite) {
-          if (depth->bits == 16) {
-            uint16_t z16 = uint16_t(zq);
-            std::memcpy(drow + size_t(x) * 2, &z16, 2);
-          } else {
-            std::memcpy(drow + size_t(x) * 4, &zq, 4);
-          }
-        }
+        WriteDroppedDepth();
         continue;
       }
       uint16_t* dst = reinterpret_cast<uint16_t*>(row + size_t(x) * 2);
