@@ -128,7 +128,7 @@ TEST(Raster, DepthTestWriteAndBias) {
   s.zWrite = true;
   DrawTriangle(c.target, &c.depth, s, V(0, 0, 0.9f, 0xFF00FF00), V(8, 0, 0.9f, 0xFF00FF00), V(0, 8, 0.9f, 0xFF00FF00));
   EXPECT_EQ(c.At(1, 1), 0x00FF00u);
-  EXPECT_EQ(ReadDepth(c.depth, 1, 1), uint32_t(std::llround(double(0.9f) * 65535.0)));
+  EXPECT_EQ(ReadDepth(c.depth, 1, 1), uint32_t(0.9f * 65535.0f + 0.5f));
 }
 
 TEST(Raster, BlendFactorsAlphaTestAndPlaneMask) {
