@@ -269,6 +269,24 @@ TEST_F(D3DSlots, LostSurfacesAreRestoredByTheFlip) {
   EXPECT_EQ(p, 0xFFFF);
 }
 
+TEST_F(D3DSlots, TextureFormatsOfKinds) {
+  struct Case {
+    int capRgbKey, capPaletteKey, kind, fallback, expect;
+  };
+  const Case cases[] = {
+      {1, 1, 6, 0, 6},   {1, 1, 6, 1, 6},   {0, 1, 6, 1, 37}, {0, 1, 5, 0, 5},  {0, 1, 8, 1, 71},
+      {1, 0, 18, 1, 37}, {1, 0, 18, 0, 18}, {0, 0, 68, 1, 68}, {1, 1, 250, 0, C().formats[0].code},
+  };
+  for (const Case& k : cases) {
+    C().capRgbColourKey = k.capRgbKey;
+    C().capPaletteColourKey = k.capPaletteKey;
+    EXPECT_EQ(GXTextureFormatOfKindDX(k.kind, k.fallback), k.expect) << k.kind << " " << k.fallback;
+  }
+  // A software device looks up 71, or 18 with the fallback flag, whatever the kind.
+  EXPECT_EQ(GXTextureFormatOfKindSoftDX(6, 0), 71);
+  EXPECT_EQ(GXTextureFormatOfKindSoftDX(6, 1), 18);
+}
+
 // Texture records made by the create slot from BMP files in memory.
 GXTexture* Create(const datakit::Bmp8& picture, int kind, uint32_t flags) {
   std::vector<uint8_t> file = datakit::EncodeBmp8(picture);

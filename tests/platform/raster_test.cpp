@@ -38,6 +38,13 @@ TEST(Raster, PackingRoundTripsAndReplicatesBits) {
   EXPECT_EQ(UnpackColour(0x07E0, PixelLayout::Rgb565), 0xFF00FF00u);
   EXPECT_EQ(UnpackColour(0x7FFF, PixelLayout::Rgb555), 0xFFFFFFFFu);
   EXPECT_EQ(UnpackColour(0x0010, PixelLayout::Rgb565), 0xFF000084u);
+  // Drawing into a 5-5-5 surface.
+  Canvas c(4, 4, PixelLayout::Rgb555);
+  State s;
+  s.zEnable = false;
+  DrawTriangle(c.target, nullptr, s, V(0, 0, 0, 0xFF00FF00), V(4, 0, 0, 0xFF00FF00), V(0, 4, 0, 0xFF00FF00));
+  EXPECT_EQ(c.colour[0], 0x03E0);
+  EXPECT_EQ(c.At(0, 0), 0x00FF00u);
 }
 
 // Pixels are sampled at integer points; the top and left edges belong to a triangle.
