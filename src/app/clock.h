@@ -14,7 +14,7 @@ struct SimClockRecord {
   float frequencyReal = 0;
   int64_t frequency = 0;  // counts per second
   uint32_t milliseconds = 0;
-  float daySeconds = 0;
+  float daySeconds = 0;   // the mission day: seconds 0 .. below 60
   uint32_t dayMinutes = 0;
   uint32_t dayHours = 0;
   uint32_t days = 0;
@@ -22,4 +22,18 @@ struct SimClockRecord {
 
 extern SimClockRecord SimClock;
 
+// Reads the high-resolution counter and its frequency (counts per second); ends the program
+// when the frequency is 0. Takes the start count; simulation time 0.
 void TimerInit();
+// At the start of a flight: the next step is measured from now; simulation time 0.
+void TimerReset();
+// Once per flight frame: measures, clamps and scales the step, advances the simulation time
+// and the mission day. Answers the milliseconds since the start count (low 32 bits).
+uint32_t TimerTick();
+// Milliseconds since the start count; callable from any thread once TimerInit has run.
+int64_t TimerGetMilliseconds();
+
+// The counter behind the clock. By default a monotonic counter in nanoseconds. Tests install
+// their own (and step it by hand) before TimerInit; null restores the default.
+using TimerCounterFn = int64_t (*)();
+void TimerSetCounter(TimerCounterFn read, int64_t frequency);

@@ -1,6 +1,23 @@
-// The game's random numbers.
+// The game's random numbers: the 15-bit runtime generator and the shuffled minimal-standard
+// generator. Both are plain process state (no lock); they are seeded once at start.
 #pragma once
 
 #include <cstdint>
 
+// Seeds both generators: the runtime state becomes the seed (sign-extended) and the shuffled
+// generator re-initialises from |seed| (at least 1) at its next draw.
 void RandomSeed(int16_t seed);
+
+// The runtime generator: state = state * 214013 + 2531011 (mod 2^32); answers bits 16..30 of the
+// new state, 0 .. 32767. The state starts at 1, so the first draw of an unseeded run is 41.
+// Every "15-bit random number" of the game comes from here.
+int RandomRuntime();
+
+// 0 .. n-1 from the shuffled generator; 0 when n < 1 (the generator still advances for n >= 1).
+int32_t RandomShuffled(int32_t n);
+
+// 1 when a shuffled draw 0..99 is below percent: 0 never succeeds, 100 always does.
+int RandomPercent(int16_t percent);
+
+// (runtime draw * n) >> 15 in unsigned 32-bit arithmetic: 0 .. n-1 for n up to 131072.
+uint32_t RandomBelow(uint32_t n);
