@@ -166,6 +166,14 @@ TEST_F(D3DStart, ModesAboveTheLimitAndOtherFailuresEndTheStart) {
   t = DisplayDefaultScript();
   t.drivers[0].zBufferWrongMemory = true;
   EXPECT_EQ(Start(t, 3 | 8), 0);
+  // A driver that cannot be opened gives way to the next one with 3D.
+  t = DisplayDefaultScript();
+  t.drivers[0].failCooperativeLevel = true;
+  t.drivers.push_back(Secondary(7, "second"));
+  ASSERT_EQ(Start(t, 2 | 8), 1);
+  EXPECT_EQ(c_->dx->driver.primary, 0);
+  EXPECT_STREQ(c_->dx->driver.name, "second");
+  GXShutdownDX(c_);
   // A hardware device that cannot be created leaves the software one.
   t = DisplayDefaultScript();
   t.drivers[0].devices[0].failCreate = true;

@@ -195,7 +195,7 @@ TEST(Raster, GouraudSpecularAndVertexFog) {
   // Specular adds its colour; vertex fog blends towards the fog colour by specular alpha.
   struct Case {
     bool specular, fog;
-    uint32_t spec;
+    uint32_t specularColour;
     uint32_t expect;
   };
   const Case cases[] = {
@@ -212,7 +212,7 @@ TEST(Raster, GouraudSpecularAndVertexFog) {
     t.fog = k.fog;
     t.fogColour = 0x0000FF;
     Vertex a = V(0, 0, 0, 0xFF800000), b = V(8, 0, 0, 0xFF800000), e = V(0, 8, 0, 0xFF800000);
-    a.specular = b.specular = e.specular = k.spec;
+    a.specular = b.specular = e.specular = k.specularColour;
     DrawTriangle(d.target, nullptr, t, a, b, e);
     EXPECT_EQ(d.At(1, 1), k.expect) << k.specular << k.fog;
   }

@@ -122,8 +122,7 @@ const std::map<std::string, std::vector<uint8_t>>& SceneFiles() {
 
 bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error) {
   if (api != 0) {
-    if (error) *error = api == 1 || api == 2 ? "back-end " + std::to_string(api) + " (" +
-                                                   (api == 1 ? "Glide" : "OpenGL") + ") is not built yet"
+    if (error) *error = api == 1 || api == 2 ? "back-end " + std::to_string(api) + " is not built yet"
                                              : "unknown back-end " + std::to_string(api);
     return false;
   }
