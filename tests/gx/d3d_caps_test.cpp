@@ -1,5 +1,7 @@
 // The capability tests: the full device reaches the all-pass signature; scripted devices that
 // lack features get the specified replacements.
+#include <cstring>
+
 #include "d3d_support.h"
 
 namespace {
@@ -69,6 +71,20 @@ TEST_F(D3DContext, SoftwareDeviceGetsTheSoftwareStates) {
   EXPECT_EQ(C().capHardwareDevice, 0);
   EXPECT_EQ(C().capBilinear, 0);
   EXPECT_EQ(C().ApplyStates, GXApplyStatesSoftwareDX);
+  // Textures are bound from their system copies: the scene still shows its textured boxes.
+  EXPECT_EQ(C().textureCacheManaged, 0);
+  datakit::DrawScene(0);
+  SurfaceDesc d;
+  ASSERT_EQ(Dx().lpBackBuffer->Lock(&d, kLockWait), kOk);
+  int light = 0;
+  for (uint32_t y = 100; y < 140; ++y)
+    for (uint32_t x = 80; x < 160; ++x) {
+      uint16_t p;
+      std::memcpy(&p, d.memory + y * d.pitch + x * 2, 2);
+      light += (raster::UnpackColour(p, raster::PixelLayout::Rgb565) & 0xFF0000) > 0xC00000;
+    }
+  Dx().lpBackBuffer->Unlock();
+  EXPECT_GT(light, 100);
 }
 
 TEST_F(D3DContext, ReducedDevicesGetTheirReplacements) {
