@@ -240,6 +240,8 @@ void ConvertLevel(SurfaceData& s, const DeviceQuirks& quirks) {
       }
     }
   }
+  // Without a keyed texel the level needs no key map.
+  if (keyOn && std::find(s.keyed.begin(), s.keyed.end(), 1) == s.keyed.end()) s.keyed.clear();
   s.convertedVersion = s.version;
   s.convertedPalette = palVersion;
   s.convertedKeyed = keyOn;
