@@ -15,6 +15,7 @@ void Free(void* block) { std::free(block); }
 
 void* ReadFile(size_t* outBytes, const char* name) {
   *outBytes = 0;
+  ++device.fileReads[name];
   auto it = device.files.find(name);
   if (it == device.files.end()) return nullptr;
   void* data = std::malloc(it->second.size() + 1);
@@ -120,6 +121,8 @@ int SetTexture(GXTexture* t) {
 int DrawTriangles(GXScreenVertex* v, int nv, const uint16_t* idx, int ni) {
   DrawnBatch b;
   b.texture = device.bound;
+  b.depthWrite = GXGetState(GX_RS_DEPTH_WRITE);
+  b.blend = GXGetState(GX_RS_BLEND);
   b.vertices.assign(v, v + nv);
   b.indices.assign(idx, idx + ni);
   device.batches.push_back(std::move(b));
@@ -203,7 +206,22 @@ void TexContext::Create(int width, int height) {
                             16, 0),
             1);
   created_ = true;
+  GXSetGamma(1.0f, 1.0f, 1.0f, 1.0f);  // identity tables: texture colours arrive unchanged
   device.log.clear();
+  device.fileReads.clear();
+}
+
+void TexContext::Bind(GXTexture* t, int force) {
+  GXPushTexture(t);
+  GXTextureCacheBind(force);
+  GXPopTexture();
+}
+
+void TexContext::Frames(int n, GXTexture* boundEachFrame) {
+  for (int i = 0; i < n; ++i) {
+    if (boundEachFrame) Bind(boundEachFrame, 1);
+    GXTextureAge();
+  }
 }
 
 void TexContext::TearDown() {

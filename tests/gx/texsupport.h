@@ -31,6 +31,7 @@ struct DeviceTexture {
 
 struct DrawnBatch {
   std::string texture;  // name of the bound texture ("" for none)
+  uint32_t depthWrite = 0, blend = 0;  // render states 4 and 6 at the draw
   std::vector<GXScreenVertex> vertices;
   std::vector<uint16_t> indices;
 };
@@ -41,6 +42,7 @@ struct Device {
   uint32_t videoCapacity = 0xFFFFFFFFu;
   uint32_t videoUsed = 0;
   std::map<std::string, std::vector<uint8_t>> files;
+  std::map<std::string, int> fileReads;
   std::vector<std::string> log;  // "set NAME", "load NAME FIRST LAST", "full NAME", "evict NAME"
   std::vector<DrawnBatch> batches;
   std::string bound;
@@ -66,6 +68,10 @@ class TexContext : public ::testing::Test {
   void TearDown() override;
   // Makes the context; call it after adjusting Dev().
   void Create(int width = 640, int height = 480);
+  GXC& C() { return *GXCurrentContext; }
+  // Pushes the texture, binds it (forced or not) and pops it again.
+  static void Bind(GXTexture* t, int force = 0);
+  static void Frames(int n, GXTexture* boundEachFrame);
   bool created_ = false;
 };
 
