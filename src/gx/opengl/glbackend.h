@@ -18,6 +18,10 @@ struct GXGLRecord {
   SDL_Window* window;     // the main window's drawing surface
   void (*lockArrays)(GLint first, GLsizei count);  // compiled vertex arrays, or null
   void (*unlockArrays)();
+  // Fog coordinates (OpenGL 1.4), or null: fog then follows the eye depth, which here is 1/w.
+  void (*fogCoordPointer)(GLenum type, GLsizei stride, const void* pointer);
+  void (*fogCoord)(GLfloat coordinate);
+  GXTexture* boundTexture;  // the texture SetTexture bound last (null: none)
 };
 
 // The back-end's part of a texture record (GXTexture::backend).
@@ -35,6 +39,9 @@ constexpr int GX_GL_MAX_SIZE_CODE = 9;
 
 // The single device texture format (8-8-8-8, red in the lowest byte, code 71).
 void GXGLDeviceFormat(GXPixelFormat* format);
+
+// Sends the filters of render states 8 and 9, as last applied, to the bound texture object.
+void GXGLApplyFilters();
 
 // Slots of the set-up.
 int GXSetDefaultsGL();

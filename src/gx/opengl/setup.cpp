@@ -131,6 +131,14 @@ int GXInitGL(GXC* c, int width, int height, int depth) {
     c->gl->unlockArrays = reinterpret_cast<void (*)()>(GLGetProcAddress("glUnlockArraysSGI"));
   }
 
+  // The front end hands over 1/w as the depth term, so OpenGL's eye depth is 1/w and its fog
+  // would barely grow with distance. Where the library takes fog coordinates, the draws give
+  // each vertex its distance w instead, as exponential fog needs.
+  c->gl->fogCoordPointer =
+      reinterpret_cast<void (*)(GLenum, GLsizei, const void*)>(GLGetProcAddress("glFogCoordPointer"));
+  c->gl->fogCoord = reinterpret_cast<void (*)(GLfloat)>(GLGetProcAddress("glFogCoordf"));
+  if (!c->gl->fogCoordPointer || !c->gl->fogCoord) c->gl->fogCoordPointer = nullptr, c->gl->fogCoord = nullptr;
+
   // Fixed state: OpenGL rasterises pixel-space vertices that the front end has already
   // transformed, lit and clipped.
   GL.Enable(GL_BLEND);
@@ -145,6 +153,17 @@ int GXInitGL(GXC* c, int width, int height, int depth) {
   GL.EnableClientState(GL_VERTEX_ARRAY);
   GL.EnableClientState(GL_COLOR_ARRAY);
   GL.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+  // The specular pass takes its colour from the vertices alone and only its alpha from the
+  // texture (for the cut-out test): see the draw slots.
+  GL.TexEnvf(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+  GL.TexEnvf(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PRIMARY_COLOR);
+  GL.TexEnvf(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+  GL.TexEnvf(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+  GL.TexEnvf(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
+  if (c->gl->fogCoordPointer) {
+    GL.Fogi(GL_FOG_COORD_SRC, GL_FOG_COORD);
+    GL.EnableClientState(GL_FOG_COORD_ARRAY);
+  }
 
   // Pixel coordinates, y downwards; the model-view matrix stays the identity.
   GL.MatrixMode(GL_PROJECTION);

@@ -28,12 +28,21 @@ void ColourBytes(GLubyte* out, uint32_t argb) {
   out[3] = static_cast<GLubyte>(argb >> 24);
 }
 
+// The fog coordinate of a vertex: under vertex fog the part of the fog colour the front end
+// worked out (the specular alpha holds how much of the vertex's own colour stays), otherwise
+// its distance w.
+GLfloat FogCoordinate(const GXScreenVertex& v) {
+  if (Ctx().vertexFog) return 1.0f - static_cast<GLfloat>(v.colour1 >> 24) / 255.0f;
+  return v.rhw > 1e-20f ? 1.0f / v.rhw : 1e20f;
+}
+
 // Arrays of one triangle batch.
 constexpr int kBatchVertices = 6000;
 struct Arrays {
   GLfloat position[kBatchVertices * 3];
   GLubyte colour[kBatchVertices * 4];
   GLfloat texCoord[kBatchVertices * 4];
+  GLfloat fog[kBatchVertices];
   int count;
 
   void Add(const GXScreenVertex& v, uint32_t argb) {
@@ -47,6 +56,7 @@ struct Arrays {
     t[1] = v.v * v.rhw;
     t[2] = 0.0f;
     t[3] = v.rhw;
+    fog[count] = FogCoordinate(v);
     ++count;
   }
 
@@ -56,6 +66,7 @@ struct Arrays {
     GL.VertexPointer(3, GL_FLOAT, 0, position);
     GL.ColorPointer(4, GL_UNSIGNED_BYTE, 0, colour);
     GL.TexCoordPointer(4, GL_FLOAT, 0, texCoord);
+    if (r->fogCoordPointer) r->fogCoordPointer(GL_FLOAT, 0, fog);
     if (r->lockArrays) r->lockArrays(0, count);
     GL.DrawArrays(GL_TRIANGLES, 0, count);
     if (r->unlockArrays) r->unlockArrays();
@@ -63,6 +74,23 @@ struct Arrays {
 };
 
 Arrays MainBatch, SpecularBatch;
+
+// An added pass fades with the fog instead of adding the fog colour a second time: its fog
+// colour is black while it draws (under vertex fog; otherwise fog is off for it).
+void FogTowardsBlack(bool on) {
+  GXC& c = Ctx();
+  if (c.fogMode == 0) return;
+  if (!c.vertexFog) {
+    if (on)
+      GL.Disable(GL_FOG);
+    else
+      GL.Enable(GL_FOG);
+    return;
+  }
+  const GLfloat black[4] = {0, 0, 0, 1};
+  const GLfloat colour[4] = {c.fogRed, c.fogGreen, c.fogBlue, 1};
+  GL.Fogfv(GL_FOG_COLOR, on ? black : colour);
+}
 
 void DrawTriangleBatch(const GXScreenVertex* v, int nv, const uint16_t* idx, int ni) {
   GXC& c = Ctx();
@@ -89,17 +117,20 @@ void DrawTriangleBatch(const GXScreenVertex* v, int nv, const uint16_t* idx, int
   }
   MainBatch.Draw();
   if (!c.gl->specularPass || SpecularBatch.count == 0) return;
-  if (blend == 1) {
-    GL.ShadeModel(GL_SMOOTH);
-    GL.BlendFunc(GL_ONE, GL_ONE);
-    GL.Disable(GL_FOG);
-  }
+  // Mended: the specular pass adds onto the lit colours in the opaque mode too (drawn with the
+  // mode's own blend function at full alpha it replaced them), and afterwards the mode's own
+  // blend function comes back in both modes (a replacing one was left behind). The highlight
+  // is added untextured, after the texture, as the other back-ends add it; the texture still
+  // gives the alpha that the cut-out test needs.
+  GL.ShadeModel(GL_SMOOTH);
+  GL.BlendFunc(GL_ONE, GL_ONE);
+  FogTowardsBlack(true);
+  GL.TexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
   SpecularBatch.Draw();
-  if (blend == 1) {
-    GL.BlendFunc(GL_ONE, GL_ZERO);
-    GL.ShadeModel(GL_SMOOTH);
-    if (c.fogMode != 0) GL.Enable(GL_FOG);
-  }
+  GL.TexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  BlendModeFunction();
+  GL.ShadeModel(GL_SMOOTH);
+  FogTowardsBlack(false);
 }
 
 // Lines and points: specular ends kept for the second pass, at most this many per batch.
@@ -108,32 +139,29 @@ constexpr int kSpecularEnds = 300;
 void Vertex(const GXScreenVertex& v, uint32_t rgb, bool texCoords) {
   GL.Color4ub(static_cast<GLubyte>(rgb >> 16), static_cast<GLubyte>(rgb >> 8), static_cast<GLubyte>(rgb), 255);
   if (texCoords) GL.TexCoord4f(v.u * v.rhw, v.v * v.rhw, 0.0f, v.rhw);
+  if (Ctx().gl->fogCoord) Ctx().gl->fogCoord(FogCoordinate(v));
   GL.Vertex3f(v.x, v.y, v.rhw);
 }
 
-// The specular pass of a line or point batch. In blend mode 1 it adds onto the frame and
-// then restores the mode's own blend function.
+// The specular pass of a line or point batch: it adds onto the frame, then the blend mode's
+// own function comes back.
 void SpecularPass(const GXScreenVertex* const* kept, int count, GLenum primitive, int perPrimitive, bool fogSwitch) {
   GXC& c = Ctx();
   if (!c.gl->specularPass || count == 0) return;
-  bool additive = AppliedBlend() == 1;
-  if (additive) {
-    GL.BlendFunc(GL_ONE, GL_DST_COLOR);
-    GL.ShadeModel(GL_SMOOTH);
-    if (fogSwitch) GL.Disable(GL_FOG);
-  }
+  // Mended: the pass adds in the opaque mode as well (it replaced the lines' own colours),
+  // and afterwards the blend mode's own function comes back (a multiplying one was left
+  // behind) and fog only returns where the scene has fog.
+  GL.BlendFunc(GL_ONE, GL_DST_COLOR);
+  GL.ShadeModel(GL_SMOOTH);
+  if (fogSwitch) FogTowardsBlack(true);
   for (int i = 0; i + perPrimitive <= count; i += perPrimitive) {
     GL.Begin(primitive);
     for (int k = 0; k < perPrimitive; ++k) Vertex(*kept[i + k], kept[i + k]->colour1, primitive == GL_POINTS);
     GL.End();
   }
-  if (additive) {
-    // Mended: the blend mode's own function comes back after the pass (it was left at a
-    // multiplying one, and fog was switched on even where the scene has none).
-    BlendModeFunction();
-    GL.ShadeModel(GL_SMOOTH);
-    if (fogSwitch && c.fogMode != 0) GL.Enable(GL_FOG);
-  }
+  BlendModeFunction();
+  GL.ShadeModel(GL_SMOOTH);
+  if (fogSwitch) FogTowardsBlack(false);
 }
 
 }  // namespace
@@ -181,17 +209,27 @@ int GXGLApplyStates(int force) {
       else
         GL.Disable(GL_DITHER);
     }
-    if (diff & (0xFFu << kMagShift)) {
-      uint32_t mag = Field(now, kMagShift), min = Field(now, kMinShift);
-      GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag >= 2 && mag <= 6 ? GL_LINEAR : GL_NEAREST);
-      GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                       min == 1 || min == 2 ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
-    }
+    bool filters = (diff & (0xFFu << kMagShift)) != 0;
     if (Field(diff, kBiasShift)) GL.PolygonOffset(static_cast<GLfloat>(Field(now, kBiasShift)), 1.0f);
     copy[1] = now;
+    if (filters) GXGLApplyFilters();
   }
   copy[2] = cur[2];
   return 0;
+}
+
+void GXGLApplyFilters() {
+  GXC& c = Ctx();
+  GXTexture* t = c.gl->boundTexture;
+  if (!t || !t->backend) return;
+  uint32_t word = c.appliedState.words[1];
+  uint32_t mag = Field(word, kMagShift), min = Field(word, kMinShift);
+  GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag >= 2 && mag <= 6 ? GL_LINEAR : GL_NEAREST);
+  // A mipmap filter only where the whole chain is on the device: on a texture without it
+  // OpenGL would draw nothing at all.
+  bool chain = t->mipmapped && t->residentLevelCount >= t->residentTopCode && t->residentTopCode > 0;
+  GL.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                   min == 1 || min == 2 || !chain ? GL_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
 }
 
 int GXGLTextureFormatOfKind(int kind, int fallback) {
@@ -249,6 +287,20 @@ int GXGLBeginFrame(int left, int top, int right, int bottom) {
 int GXGLSetFog(int mode, float red, float green, float blue, float start, float end, float density) {
   GXC& c = Ctx();
   const GLfloat colour[4] = {red, green, blue, 1.0f};
+  c.vertexFog = 0;
+  // OpenGL fogs by eye depth, which for the screen vertices it is given is 1/w, not the
+  // distance. Where it takes fog coordinates, exponential fog is worked out per vertex by the
+  // front end (as for devices without fog of their own) and reaches OpenGL as a linear ramp of
+  // fog coordinates from 0 (clear) to 1 (wholly fogged).
+  if (c.gl->fogCoord && (mode == 2 || mode == 3)) {
+    GL.Enable(GL_FOG);
+    GL.Fogi(GL_FOG_MODE, GL_LINEAR);
+    GL.Fogfv(GL_FOG_COLOR, colour);
+    GL.Fogf(GL_FOG_START, 0.0f);
+    GL.Fogf(GL_FOG_END, 1.0f);
+    c.vertexFog = 1;
+    mode = -mode;  // nothing more to send
+  }
   switch (mode) {
     case 0:
       GL.Disable(GL_FOG);
@@ -271,8 +323,7 @@ int GXGLSetFog(int mode, float red, float green, float blue, float start, float 
     default:
       break;
   }
-  c.fogMode = mode;
-  c.vertexFog = 0;
+  c.fogMode = mode < 0 ? -mode : mode;
   c.fogRed = red;
   c.fogGreen = green;
   c.fogBlue = blue;

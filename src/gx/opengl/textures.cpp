@@ -117,6 +117,7 @@ int GXGLLoadVideoTexture(GXTexture* t, int first, int last) {
   // and the old ones were never given back).
   if (part->name == 0) GL.GenTextures(1, &part->name);
   GL.BindTexture(GL_TEXTURE_2D, part->name);
+  Ctx().gl->boundTexture = t;
   for (int level = last; level >= first; --level) {
     GXImage image;
     if (GXCurrentContext->LockTexture(&image, t, 2, level) != -1) continue;
@@ -140,6 +141,7 @@ int GXGLLoadVideoTexture(GXTexture* t, int first, int last) {
 }
 
 int GXGLEvictTexture(GXTexture* t) {
+  if (Ctx().gl->boundTexture == t) Ctx().gl->boundTexture = nullptr;
   // Mended: the OpenGL copy is given back when the texture leaves the device.
   DeleteObject(Part(t));
   t->residentTopCode = 0;
@@ -158,6 +160,7 @@ int GXGLFreeTexture(GXTexture* t) {
 
 int GXGLDeleteTexture(GXTexture* t) {
   GXGLTexture* part = Part(t);
+  if (Ctx().gl->boundTexture == t) Ctx().gl->boundTexture = nullptr;
   if (!part) return -1;
   DeleteObject(part);
   if (part->storage) Ctx().host.free(part->storage);
@@ -168,12 +171,18 @@ int GXGLDeleteTexture(GXTexture* t) {
 }
 
 int GXGLSetTexture(GXTexture* t) {
+  GXGLRecord* r = Ctx().gl;
   if (t->serial == 0) {
     GL.BindTexture(GL_TEXTURE_2D, 0);
+    r->boundTexture = nullptr;
     return -1;
   }
   if (t->lockedLevels != 0) return 6;
   GXGLTexture* part = Part(t);
   GL.BindTexture(GL_TEXTURE_2D, part ? part->name : 0);
+  r->boundTexture = t;
+  // Mended: the filter states hold for every texture drawn, not only for the one that was
+  // bound when they last changed.
+  GXGLApplyFilters();
   return -1;
 }
