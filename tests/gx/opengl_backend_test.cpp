@@ -104,17 +104,19 @@ TEST_F(GLContext, CutOutModeDiscardsTexelsOfAlphaAtMostSixTenths) {
   }
 }
 
-TEST_F(GLContext, SpecularPassOnlyInOpaqueAndCutOutModes) {
+TEST_F(GLContext, SpecularPassAddsOnlyInOpaqueAndCutOutModes) {
   C().SetTexture(&C().nullTexture);
   struct Case {
     uint32_t blend;
     uint32_t expected;
-  } const cases[] = {{0, 0xFF0000u}, {1, 0xFF0000u}, {2, 0u}};
+  } const cases[] = {{0, 0xC04040u}, {1, 0xC04040u}, {2, 0x404040u}};
   for (const Case& k : cases) {
     State(GX_RS_BLEND, k.blend);
     C().Clear(kBlack, 3);
-    Rect(0, 0, kWidth, kHeight, kBlack, 0x00FF0000u);
-    EXPECT_EQ(Rgb(Pixel(20, 20)), k.expected) << "blend mode " << k.blend;
+    Rect(0, 0, kWidth, kHeight, 0xFF404040u, 0x00800000u);
+    uint32_t p = Pixel(20, 20);
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(Channel(p, shift), Channel(k.expected, shift), 1) << "blend mode " << k.blend << " shift " << shift;
   }
 
   // Specular at one corner only: the second pass is black at the other two.
@@ -157,6 +159,49 @@ TEST_F(GLContext, FrameBufferRowZeroIsTheTopRow) {
   EXPECT_EQ(Rgb(Pixel(5, kHeight - 1)), 0u);
 }
 
+TEST_F(GLContext, FogFollowsTheFactorWorkedOutPerVertex) {
+  C().SetTexture(&C().nullTexture);
+  C().SetFog(2, 1.0f, 0.0f, 0.0f, 0, 0, 0.01f);  // red fog
+  ASSERT_EQ(C().fogMode, 2);
+  ASSERT_EQ(C().vertexFog, 1) << "fog coordinates are available on Mesa";
+  struct Case {
+    uint32_t factor;  // the specular alpha: how much of the vertex's own colour stays
+    uint32_t expected;
+  } const cases[] = {{0xFF, 0x00FF00u}, {0x00, 0xFF0000u}, {0x80, 0x7F8000u}};
+  for (const Case& k : cases) {
+    C().Clear(kBlack, 3);
+    Rect(0, 0, kWidth, kHeight, kGreen, k.factor << 24);
+    uint32_t p = Pixel(20, 20);
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(Channel(p, shift), Channel(k.expected, shift), 2) << "factor " << k.factor;
+  }
+  C().SetFog(0, 0, 0, 0, 0, 0, 0);
+  C().Clear(kBlack, 3);
+  Rect(0, 0, kWidth, kHeight, kGreen, 0);
+  EXPECT_EQ(Rgb(Pixel(20, 20)), 0x00FF00u) << "fog off";
+}
+
+uint32_t Opaque(int, int, int) { return 0xFFFFFFFFu; }
+
+TEST_F(GLContext, FilterStatesHoldForEveryTextureBound) {
+  GXTexture* first = MakeTexture(8, false, Opaque);
+  GXTexture* second = MakeTexture(8, false, Opaque);
+  ASSERT_TRUE(first && second);
+  Bind(first);
+  State(GX_RS_MAG_FILTER, 1);  // nearest
+  State(GX_RS_MIN_FILTER, 4);  // a mipmap filter: not for a texture without levels
+  Bind(second);                // downloaded afterwards with linear filters
+  GLint mag = 0, min = 0;
+  Q().GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+  Q().GetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+  EXPECT_EQ(mag, GL_NEAREST);
+  EXPECT_EQ(min, GL_LINEAR);
+  // It still draws.
+  C().Clear(kBlack, 3);
+  Rect(0, 0, kWidth, kHeight, kWhite);
+  EXPECT_EQ(Rgb(Pixel(20, 20)), 0xFFFFFFu);
+}
+
 uint32_t LevelColour(int code, int, int) { return 0xFF000000u | static_cast<uint32_t>(code * 20); }
 
 TEST_F(GLContext, NineLevelDownloadPutsTheLargestLevelFirstAndEvictionFreesTheObject) {
@@ -194,8 +239,6 @@ TEST_F(GLContext, NineLevelDownloadPutsTheLargestLevelFirstAndEvictionFreesTheOb
   C().UnLockTexture(t, 5);
   EXPECT_EQ(C().LockTexture(&image, t, 0, 10), 1) << "no such level";
 }
-
-uint32_t Opaque(int, int, int) { return 0xFFFFFFFFu; }
 
 TEST_F(GLContext, TexturesAreHeldAtTwoHundredFiftySixTexels) {
   GXTexture* t = MakeTexture(512, false, Opaque);

@@ -50,6 +50,7 @@ const Queries& Q() {
     Find(q.IsTexture, "glIsTexture");
     Find(q.GetTexLevelParameteriv, "glGetTexLevelParameteriv");
     Find(q.GetTexImage, "glGetTexImage");
+    Find(q.GetTexParameteriv, "glGetTexParameteriv");
   }
   return q;
 }

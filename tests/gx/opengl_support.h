@@ -24,6 +24,7 @@ struct Queries {
   GLboolean (*IsTexture)(GLuint);
   void (*GetTexLevelParameteriv)(GLenum, GLint, GLenum, GLint*);
   void (*GetTexImage)(GLenum, GLint, GLenum, GLenum, GLvoid*);
+  void (*GetTexParameteriv)(GLenum, GLenum, GLint*);
 };
 const Queries& Q();
 

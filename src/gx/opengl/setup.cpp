@@ -102,6 +102,9 @@ int GXInitGL(GXC* c, int width, int height, int depth) {
 
   GXGLDeviceFormat(&c->formats[0]);
   c->formatCount = 1;
+  // Pixel centres and texel centres both lie at +0.5 under this projection: glyph rectangles
+  // need no offset to hit their texels.
+  c->textOffsetX = c->textOffsetY = 0.0f;
 
   // Mended (here and below): a start that cannot allocate its record, hold the window or
   // switch the display mode fails, instead of answering success with nothing set up.
