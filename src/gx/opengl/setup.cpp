@@ -134,13 +134,16 @@ int GXInitGL(GXC* c, int width, int height, int depth) {
     c->gl->unlockArrays = reinterpret_cast<void (*)()>(GLGetProcAddress("glUnlockArraysSGI"));
   }
 
-  // The front end hands over 1/w as the depth term, so OpenGL's eye depth is 1/w and its fog
-  // would barely grow with distance. Where the library takes fog coordinates, the draws give
-  // each vertex its distance w instead, as exponential fog needs.
+  // The front end hands over 1/w as the depth term, so OpenGL's eye depth is 1/w and its own
+  // fog would barely grow with distance. Where the library takes fog coordinates, the draws
+  // give each vertex a fog coordinate of its own instead (see SetFog).
   c->gl->fogCoordPointer =
       reinterpret_cast<void (*)(GLenum, GLsizei, const void*)>(GLGetProcAddress("glFogCoordPointer"));
   c->gl->fogCoord = reinterpret_cast<void (*)(GLfloat)>(GLGetProcAddress("glFogCoordf"));
-  if (!c->gl->fogCoordPointer || !c->gl->fogCoord) c->gl->fogCoordPointer = nullptr, c->gl->fogCoord = nullptr;
+  if (!c->gl->fogCoordPointer || !c->gl->fogCoord) {
+    c->gl->fogCoordPointer = nullptr;
+    c->gl->fogCoord = nullptr;
+  }
 
   // Fixed state: OpenGL rasterises pixel-space vertices that the front end has already
   // transformed, lit and clipped.
