@@ -97,6 +97,10 @@ TEST(GLContextOnSDL, OffscreenWindowGetsAContextWithSixteenBitColourAndDepth) {
   // A window made without OpenGL support, as the window layer makes the main window.
   SDL_Window* window = SDL_CreateWindow("gl", 0, 0, 32, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   ASSERT_NE(window, nullptr);
+  // It has shown software frames before (as the front end's screens do).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  ASSERT_NE(SDL_GetWindowSurface(window), nullptr) << SDL_GetError();
+  EXPECT_EQ(SDL_UpdateWindowSurface(window), 0);
   ASSERT_EQ(GLBindLibrary(), 1);
   void* context = GLCreateContext(window);
   ASSERT_NE(context, nullptr) << SDL_GetError();
@@ -118,6 +122,9 @@ TEST(GLContextOnSDL, OffscreenWindowGetsAContextWithSixteenBitColourAndDepth) {
 
   GLDeleteContext(context);
   GLUnbindLibrary();
+  // And software frames again afterwards.
+  ASSERT_NE(SDL_GetWindowSurface(window), nullptr) << SDL_GetError();
+  EXPECT_EQ(SDL_UpdateWindowSurface(window), 0);
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
