@@ -50,8 +50,10 @@ int ServeModeRequest(GXModeRequest* request) {
 int StartD3D(GXC* c, int width, int height, int depth, int option) { return GXInitD3D(c, width, height, depth, option); }
 int StartGL(GXC* c, int width, int height, int depth, int) { return GXInitGL(c, width, height, depth); }
 
-// The OpenGL back-end draws into a window: an offscreen one of the scene's size, which serves
-// the display-mode request on this thread, as the main window does on the window thread.
+// The OpenGL back-end draws into a window: an offscreen one, which serves the display-mode
+// request on this thread, as the main window does on the window thread. It stays for the run
+// and every OpenGL scene reuses it: closing the last OpenGL window would unload the system's
+// OpenGL driver, which leaves what it allocated for itself behind as leaks.
 WindowHandle SceneWindow = nullptr;
 
 LResult SceneWindowProc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
@@ -63,10 +65,7 @@ LResult SceneWindowProc(WindowHandle window, uint32_t message, WParam wParam, LP
 }
 
 void CloseSceneWindow() {
-  if (!SceneWindow) return;
-  if (MainWindow == SceneWindow) MainWindow = nullptr;
-  WindowDestroy(SceneWindow);
-  SceneWindow = nullptr;
+  if (SceneWindow && MainWindow == SceneWindow) MainWindow = nullptr;
 }
 
 // A cube of side 2 around the origin: 24 vertices with face normals and texture corners.
