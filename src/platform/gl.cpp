@@ -21,7 +21,7 @@ void (*LibraryClose)(void*) = nullptr;  // the close hook of the opener that bou
 }  // namespace
 
 GLLoaderHooks GLLoader = {OpenLibrary, FindSymbol, CloseLibrary};
-const char* const GLLibraryNames[2] = {"libGL.so.1", "libGL.so"};
+const char* GLLibraryNames[2] = {"libGL.so.1", "libGL.so"};
 
 const char* const GLEntryPointNames[GL_ENTRY_POINT_COUNT] = {
 #define KQ7_GL_NAME(name, result, args) "gl" #name,

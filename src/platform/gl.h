@@ -95,8 +95,8 @@ struct GLLoaderHooks {
   void (*close)(void* library);
 };
 extern GLLoaderHooks GLLoader;
-// The library names tried in order.
-extern const char* const GLLibraryNames[2];
+// The library names tried in order (replaceable, like the hooks).
+extern const char* GLLibraryNames[2];
 // Entry-point names in lookup order ("glGetString", ...).
 extern const char* const GLEntryPointNames[GL_ENTRY_POINT_COUNT];
 
