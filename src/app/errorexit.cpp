@@ -50,7 +50,7 @@ bool FenceGameThread() {
 }
 
 void ReleaseNetwork() {
-  if (NetDriver[kNetSlotShutdown]) NetDriver[kNetSlotShutdown]();
+  if (NetDriver.DriverShutdown) NetDriver.DriverShutdown();
 }
 void ReleaseGuiSession() {
   if (GuiSessionOpen) GuiCloseSession();

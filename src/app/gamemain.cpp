@@ -25,6 +25,8 @@
 #include "views/input.h"
 #include "views/keys.h"
 #include "views/view.h"
+#include "world/entity.h"
+#include "world/registry.h"
 #include "world/session.h"
 
 uint32_t ScreenSaverWasOn = 0;
@@ -64,7 +66,7 @@ void LoadPendingMission() {
   PendingMissionLoad = 0;
   TriggerCinemaFlag = 0;
   for (Entity* group = EntityFirstLocalGroup(); group; group = EntityNextLocalGroup()) {
-    uint32_t kind = EntityClassWord(group);
+    uint32_t kind = group->Subtype();
     if (kind == 0x6002)
       GroupCreateMembers(group, 0);
     else if (kind == 0x6000)
@@ -139,7 +141,7 @@ void GameMainLoop() {
     if (PendingMissionLoad) LoadPendingMission();
     if (StateStackTop(&GameStates) == kStateFlight) NetSyncClearMarks();
     if (StateStackTop(&GameStates) != kStateFlightEnter) SimInputFrame();
-    if (NetDriver[kNetSlotPassHook]) NetDriver[kNetSlotPassHook]();
+    if (NetDriver.Hook) NetDriver.Hook();
     StateStackRunTop(&GameStates);
     if (StateStackTop(&GameStates) == kStateFlight) NetSyncSend();
   }

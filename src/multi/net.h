@@ -3,14 +3,8 @@
 
 #include "platform/window.h"
 
-// The network operation table: 15 slots, every one may be unset in a single-player game.
-using NetDriverSlot = void (*)();
-enum : int {
-  kNetSlotPassHook = 0,   // the main loop's per-pass hook
-  kNetSlotShutdown = 12,  // shuts the network down and clears every slot
-  kNetSlotCount = 15,
-};
-extern NetDriverSlot NetDriver[kNetSlotCount];
+// The network operation table (NetDriver): multi/netdriver.h.
+#include "multi/netdriver.h"
 
 void NetParseCommandLine(int argc, char** argv);  // host and join switches
 int LobbyStart();                                 // the lobby when the command line asked for it; else 0

@@ -2,7 +2,6 @@
 // recognised and no slot is filled.
 #include "multi/net.h"
 
-NetDriverSlot NetDriver[kNetSlotCount];
 
 void NetParseCommandLine(int, char**) {}
 int LobbyStart() { return 0; }

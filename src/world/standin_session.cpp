@@ -3,7 +3,4 @@
 #include "world/session.h"
 
 void SessionReset() {}
-Entity* EntityFirstLocalGroup() { return nullptr; }
-Entity* EntityNextLocalGroup() { return nullptr; }
-uint32_t EntityClassWord(const Entity*) { return 0; }
 void GroupCreateMembers(Entity*, int) {}
