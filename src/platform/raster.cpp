@@ -369,7 +369,9 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   }
   // The level of detail matters with mip levels or when the two filters differ.
   auto linearMin = s.min == Filter::Linear || s.min == Filter::MipLinear || s.min == Filter::LinearMipLinear;
-  bool needLod = textured && (s.texture->levels.size() > 1 || linearMin != (s.mag == Filter::Linear));
+  bool mipMin = s.min != Filter::Nearest && s.min != Filter::Linear;
+  bool needLod =
+      textured && ((mipMin && s.texture->levels.size() > 1) || linearMin != (s.mag == Filter::Linear));
   float texW = textured ? float(s.texture->levels[0].width) : 1.0f;
   float texH = textured ? float(s.texture->levels[0].height) : 1.0f;
   bool tableFog = s.fog && s.fogTable != FogTable::None;
