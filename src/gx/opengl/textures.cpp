@@ -113,9 +113,11 @@ int GXGLLoadVideoTexture(GXTexture* t, int first, int last) {
   if (t->lockedLevels != 0) return 6;
   if (!part) return 2;
   t->residentLevelCount = 0;
-  // Mended: a texture keeps one OpenGL object while it lives (every download made a new one
-  // and the old ones were never given back).
-  if (part->name == 0) GL.GenTextures(1, &part->name);
+  // Mended: a texture holds at most one OpenGL object (every download made a new one and the
+  // old ones were never given back). A download over a resident copy starts a fresh one, so
+  // no level of the old chain lingers in it.
+  DeleteObject(part);
+  GL.GenTextures(1, &part->name);
   GL.BindTexture(GL_TEXTURE_2D, part->name);
   Ctx().gl->boundTexture = t;
   for (int level = last; level >= first; --level) {
