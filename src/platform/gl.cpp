@@ -76,13 +76,20 @@ bool GLLibraryBound() { return Library != nullptr; }
 
 void* GLGetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
-namespace {
-
-// A window made without OpenGL support gets it the way SDL's own OpenGL renderer gets it:
-// SDL re-creates the window's native surface with OpenGL support when such a renderer is
-// made on it. The renderer itself is dropped again at once.
-bool EnableOpenGL(SDL_Window* window) {
+bool GLPrepareWindow(SDL_Window* window) {
+  if (!window) return false;
+  // 16-bit colour (5-6-5 at least), no alpha, 16-bit depth, no stencil, double buffered.
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) return true;
+  // A window made without OpenGL support gets it the way SDL's own OpenGL renderer gets it:
+  // SDL re-creates the window's native surface with OpenGL support when such a renderer is
+  // made on it. The renderer itself is dropped again at once.
   int count = SDL_GetNumRenderDrivers();
   for (int i = 0; i < count; ++i) {
     SDL_RendererInfo info{};
@@ -95,19 +102,8 @@ bool EnableOpenGL(SDL_Window* window) {
   return (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0;
 }
 
-}  // namespace
-
 void* GLCreateContext(SDL_Window* window) {
-  if (!window) return nullptr;
-  // 16-bit colour (5-6-5 at least), no alpha, 16-bit depth, no stencil, double buffered.
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  if (!EnableOpenGL(window)) return nullptr;
+  if (!GLPrepareWindow(window)) return nullptr;
   return SDL_GL_CreateContext(window);
 }
 

@@ -112,7 +112,11 @@ extern const char* GLMissingEntryPoint;
 void* GLGetProcAddress(const char* name);
 
 // Makes the window able to carry an OpenGL context of 16-bit colour, 16-bit depth, double
-// buffered, and creates one. Null when no such context can be had.
+// buffered. Call it on the thread that owns the window (it may re-create the window's
+// native surface). False when the window cannot have one.
+bool GLPrepareWindow(SDL_Window* window);
+// Creates such a context on the window, preparing the window first where it still needs it.
+// Null when no such context can be had.
 void* GLCreateContext(SDL_Window* window);
 // Makes the context current on the calling thread. False on failure.
 bool GLMakeCurrent(SDL_Window* window, void* context);

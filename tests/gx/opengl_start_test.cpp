@@ -2,8 +2,13 @@
 // shutdown lets the library go.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "app/app.h"
 #include "gx/gx.h"
@@ -12,12 +17,23 @@
 #include "gx/opengl_driver.h"
 #include "platform/gl.h"
 #include "platform/window.h"
+#include "support/watchdog.h"
 
 namespace {
 
+bool refuseMode = false;  // the window thread answers the display-mode request with a failure
+std::atomic<ThreadId> modeThread{0};  // where the last request was served
+std::atomic<bool> preparedThere{false};  // the window could carry OpenGL when it was served
+
 LResult Proc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
   if (message == GX_MESSAGE_MODE_REQUEST) {
-    GXWindowThreadModeRequest(reinterpret_cast<GXModeRequest*>(lParam));
+    auto* request = reinterpret_cast<GXModeRequest*>(lParam);
+    if (refuseMode)
+      request->result = 0;
+    else
+      GXWindowThreadModeRequest(request);
+    modeThread = ThreadCurrentId();
+    preparedThere = (SDL_GetWindowFlags(WindowNativeHandle(window)) & SDL_WINDOW_OPENGL) != 0;
     return 0;
   }
   return WindowDefaultProc(window, message, wParam, lParam);
@@ -36,8 +52,6 @@ GLLoaderHooks realLoader;
 void* NoFogiv(void* library, const char* name) {
   return std::strcmp(name, "glFogiv") == 0 ? nullptr : realLoader.symbol(library, name);
 }
-int RefuseMode(void*, int, int, int) { return 0; }
-
 int Create(GXC* c, WindowHandle window) {
   return GXCreateContext(c, Allocate, Free, ReadFile, Free, Spare, window, 2, 1, 32, 24, 16, 0);
 }
@@ -50,7 +64,6 @@ TEST(GLStart, FailuresMakeTheStartFailAndLetTheLibraryGo) {
   ASSERT_NE(window, nullptr);
   ASSERT_NE(bare, nullptr);
   realLoader = GLLoader;
-  auto realSwitch = GXDisplayModeSwitch;
 
   struct Case {
     const char* what;
@@ -66,7 +79,7 @@ TEST(GLStart, FailuresMakeTheStartFailAndLetTheLibraryGo) {
     GXCurrentContext = &previous;
     if (k.missingEntry) GLLoader.symbol = NoFogiv;
     refuseRecord = k.noMemory;
-    if (k.modeRefused) GXDisplayModeSwitch = RefuseMode;
+    refuseMode = k.modeRefused;
     MainWindow = k.noWindow ? bare : window;
 
     EXPECT_EQ(Create(&c, MainWindow), 0) << k.what;
@@ -75,7 +88,7 @@ TEST(GLStart, FailuresMakeTheStartFailAndLetTheLibraryGo) {
 
     GLLoader = realLoader;
     refuseRecord = false;
-    GXDisplayModeSwitch = realSwitch;
+    refuseMode = false;
   }
 
   MainWindow = window;
@@ -89,6 +102,48 @@ TEST(GLStart, FailuresMakeTheStartFailAndLetTheLibraryGo) {
 
   MainWindow = nullptr;
   WindowDestroy(bare);
+  WindowDestroy(window);
+}
+
+TEST(GLStart, WindowIsPreparedOnItsThreadAndTheGameThreadDraws) {
+  using namespace std::chrono_literals;
+  testsupport::Watchdog dog(60s, "OpenGL start from a game thread");
+  gltest::PinMesaDriver();
+  ASSERT_TRUE(WindowRegisterClass("KQ7GLStart", Proc));
+  WindowHandle window = WindowCreate("KQ7GLStart", "gl", 0, 0, 32, 24, kWindowPopup);
+  ASSERT_NE(window, nullptr);
+  MainWindow = window;
+  modeThread = 0;
+
+  std::atomic<bool> done{false};
+  std::atomic<int> started{0};
+  std::atomic<uint32_t> pixel{0};
+  std::thread game([&] {
+    static GXC c;
+    started = Create(&c, window);
+    if (started) {
+      GXSetGamma(1.0f, 1.0f, 1.0f, 1.0f);
+      GXBeginFrame(0, 0, 32, 24);
+      GXClear(0xFF00FF00u, 3);
+      uint8_t row[32 * 4] = {};
+      GXFrameBufferLock lock{};
+      GXPixelFormat format{};
+      c.LockFB(&lock, &format, 1, 0);
+      c.ReadFB(&lock, 0, 5, 32 * 4, row);
+      pixel = uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2];
+      GXPresent();
+      GXDestroyContext(&c);
+    }
+    done = true;
+  });
+  while (!done) WindowServeSentMessages(5);
+  game.join();
+
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(modeThread, ThreadCurrentId()) << "the display mode is switched on the window thread";
+  EXPECT_TRUE(preparedThere) << "and the window made ready for OpenGL there";
+  EXPECT_EQ(pixel, 0x00FF00u) << "the game thread draws with its own current context";
+  MainWindow = nullptr;
   WindowDestroy(window);
 }
 

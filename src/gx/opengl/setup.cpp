@@ -1,5 +1,7 @@
 // OpenGL back-end: binding the library, the start, the pixel format, the device format and
 // capability words, and the shutdown.
+#include <SDL.h>
+
 #include <cstring>
 
 #include "app/app.h"
@@ -37,6 +39,30 @@ void InstallSlots(GXC* c) {
   c->SetDefaults = GXSetDefaultsGL;
   c->Shutdown = GXShutdownGL;
   // EndFrame, EndFrontBufferDraw and UnlockFB keep the do-nothing defaults: nothing to do.
+}
+
+// Display-mode requests of this back-end carry this address as their device: the window
+// thread then also prepares the main window for OpenGL, as only the window's own thread may.
+char GLDisplayDevice;
+int (*PreviousSwitch)(void*, int, int, int) = nullptr;
+
+int DisplayModeSwitchGL(void* device, int width, int height, int depth) {
+  static int chained = 0;  // requests for other devices go on to the switch in place before
+  if (device != &GLDisplayDevice) {
+    if (chained || !PreviousSwitch) return 0;  // a chain of switches that came back round
+    ++chained;
+    int result = PreviousSwitch(device, width, height, depth);
+    --chained;
+    return result;
+  }
+  SDL_Window* window = GXCurrentContext ? WindowNativeHandle(GXCurrentContext->mainWindow) : nullptr;
+  if (!window) return 0;
+  SDL_DisplayMode mode{};
+  mode.w = width;
+  mode.h = height;
+  if (SDL_SetWindowDisplayMode(window, &mode) != 0) return 0;
+  SDL_SetWindowSize(window, width, height);
+  return GLPrepareWindow(window) ? 1 : 0;
 }
 
 void ReleaseBinding() {
@@ -116,8 +142,13 @@ int GXInitGL(GXC* c, int width, int height, int depth) {
   SDL_Window* window = WindowNativeHandle(c->mainWindow);
   if (!window) return FailStart(c, "the main window cannot be held");
 
+  if (GXDisplayModeSwitch != DisplayModeSwitchGL) {
+    PreviousSwitch = GXDisplayModeSwitch;
+    GXDisplayModeSwitch = DisplayModeSwitchGL;
+  }
   GXModeRequest request{};
   request.kind = 2;
+  request.device = &GLDisplayDevice;
   request.width = width;
   request.height = height;
   request.depth = depth;
