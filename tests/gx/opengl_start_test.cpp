@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "app/app.h"
 #include "gx/gx.h"
@@ -115,13 +114,19 @@ TEST(GLStart, WindowIsPreparedOnItsThreadAndTheGameThreadDraws) {
   MainWindow = window;
   modeThread = 0;
 
-  std::atomic<bool> done{false};
-  std::atomic<int> started{0};
-  std::atomic<uint32_t> pixel{0};
-  std::thread game([&] {
+  // The game thread goes through SDL, which keeps a little per-thread state for the current
+  // context and lets go of it only for threads of its own.
+  struct Game {
+    WindowHandle window;
+    std::atomic<bool> done{false};
+    std::atomic<int> started{0};
+    std::atomic<uint32_t> pixel{0};
+  } game{window};
+  auto run = [](void* p) -> int {
+    Game& g = *static_cast<Game*>(p);
     static GXC c;
-    started = Create(&c, window);
-    if (started) {
+    g.started = Create(&c, g.window);
+    if (g.started) {
       GXSetGamma(1.0f, 1.0f, 1.0f, 1.0f);
       GXBeginFrame(0, 0, 32, 24);
       GXClear(0xFF00FF00u, 3);
@@ -130,19 +135,22 @@ TEST(GLStart, WindowIsPreparedOnItsThreadAndTheGameThreadDraws) {
       GXPixelFormat format{};
       c.LockFB(&lock, &format, 1, 0);
       c.ReadFB(&lock, 0, 5, 32 * 4, row);
-      pixel = uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2];
+      g.pixel = uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2];
       GXPresent();
       GXDestroyContext(&c);
     }
-    done = true;
-  });
-  while (!done) WindowServeSentMessages(5);
-  game.join();
+    g.done = true;
+    return 0;
+  };
+  SDL_Thread* thread = SDL_CreateThread(run, "game", &game);
+  ASSERT_NE(thread, nullptr);
+  while (!game.done) WindowServeSentMessages(5);
+  SDL_WaitThread(thread, nullptr);
 
-  EXPECT_EQ(started, 1);
+  EXPECT_EQ(game.started, 1);
   EXPECT_EQ(modeThread, ThreadCurrentId()) << "the display mode is switched on the window thread";
   EXPECT_TRUE(preparedThere) << "and the window made ready for OpenGL there";
-  EXPECT_EQ(pixel, 0x00FF00u) << "the game thread draws with its own current context";
+  EXPECT_EQ(game.pixel, 0x00FF00u) << "the game thread draws with its own current context";
   MainWindow = nullptr;
   WindowDestroy(window);
 }
