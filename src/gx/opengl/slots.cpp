@@ -145,15 +145,16 @@ void Vertex(const GXScreenVertex& v, uint32_t rgb, bool texCoords) {
 
 // The specular pass of a line or point batch: it adds onto the frame, then the blend mode's
 // own function comes back.
-void SpecularPass(const GXScreenVertex* const* kept, int count, GLenum primitive, int perPrimitive, bool fogSwitch) {
+void SpecularPass(const GXScreenVertex* const* kept, int count, GLenum primitive, int perPrimitive) {
   GXC& c = Ctx();
   if (!c.gl->specularPass || count == 0) return;
   // Mended: the pass adds in the opaque mode as well (it replaced the lines' own colours),
-  // and afterwards the blend mode's own function comes back (a multiplying one was left
-  // behind) and fog only returns where the scene has fog.
+  // it fades with the fog rather than adding the fog colour again (points too), and
+  // afterwards the blend mode's own function comes back (a multiplying one was left behind)
+  // and fog only returns where the scene has fog.
   GL.BlendFunc(GL_ONE, GL_DST_COLOR);
   GL.ShadeModel(GL_SMOOTH);
-  if (fogSwitch) FogTowardsBlack(true);
+  FogTowardsBlack(true);
   for (int i = 0; i + perPrimitive <= count; i += perPrimitive) {
     GL.Begin(primitive);
     for (int k = 0; k < perPrimitive; ++k) Vertex(*kept[i + k], kept[i + k]->colour1, primitive == GL_POINTS);
@@ -161,7 +162,7 @@ void SpecularPass(const GXScreenVertex* const* kept, int count, GLenum primitive
   }
   BlendModeFunction();
   GL.ShadeModel(GL_SMOOTH);
-  if (fogSwitch) FogTowardsBlack(false);
+  FogTowardsBlack(false);
 }
 
 }  // namespace
@@ -353,13 +354,13 @@ int GXGLDrawLines(GXScreenVertex* v, int nv, const uint16_t* idx, int ni) {
     GL.End();
     if (a.colour1 == 0 && b.colour1 == 0) continue;
     if (count + 2 > kSpecularEnds) {
-      SpecularPass(kept, count, GL_LINES, 2, true);
+      SpecularPass(kept, count, GL_LINES, 2);
       count = 0;
     }
     kept[count++] = &a;
     kept[count++] = &b;
   }
-  SpecularPass(kept, count, GL_LINES, 2, true);
+  SpecularPass(kept, count, GL_LINES, 2);
   return 0;
 }
 
@@ -374,12 +375,12 @@ int GXGLDrawPoints(GXScreenVertex* v, int nv, const uint16_t* idx, int ni) {
     GL.End();
     if (p.colour1 == 0) continue;
     if (count + 1 > kSpecularEnds) {
-      SpecularPass(kept, count, GL_POINTS, 1, false);
+      SpecularPass(kept, count, GL_POINTS, 1);
       count = 0;
     }
     kept[count++] = &p;
   }
-  SpecularPass(kept, count, GL_POINTS, 1, false);
+  SpecularPass(kept, count, GL_POINTS, 1);
   return 0;
 }
 
