@@ -124,7 +124,7 @@ TEST(D3DSceneCommand, OtherBackEndsAnswerAClearError) {
   auto out = std::filesystem::temp_directory_path() / ("d3d_none_" + std::to_string(getpid()) + ".bmp");
   EXPECT_FALSE(datakit::RenderSceneBmp(1, 320, 240, out, &error));
   EXPECT_NE(error.find("not built"), std::string::npos) << error;
-  EXPECT_FALSE(datakit::RenderSceneBmp(2, 320, 240, out, &error));
+  EXPECT_FALSE(datakit::RenderSceneBmp(3, 320, 240, out, &error));
   EXPECT_FALSE(datakit::RenderSceneBmp(0, 10, 10, out, &error));
   EXPECT_FALSE(std::filesystem::exists(out));
 }

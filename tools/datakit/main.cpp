@@ -16,7 +16,7 @@ int Usage() {
                "       datakit check FILE...    read each file with the game's reader\n"
                "       datakit seed TARGET DIR  write seed inputs for a fuzz target\n"
                "       datakit scene --api N [--size WxH] OUT.bmp\n"
-               "                                render the graphics test scene (api 0: device back-end)\n"
+               "                                render the graphics test scene (api 0: device back-end, 2: OpenGL)\n"
                "       datakit help             list the formats\n");
   return 2;
 }
