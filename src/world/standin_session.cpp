@@ -1,0 +1,9 @@
+// NOT YET BUILT: stand-in for the mission session and the entity registry until the world
+// model lands: the registry holds no groups.
+#include "world/session.h"
+
+void SessionReset() {}
+Entity* EntityFirstLocalGroup() { return nullptr; }
+Entity* EntityNextLocalGroup() { return nullptr; }
+uint32_t EntityClassWord(const Entity*) { return 0; }
+void GroupCreateMembers(Entity*, int) {}
