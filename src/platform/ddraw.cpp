@@ -9,9 +9,6 @@
 #include <cstring>
 #include <map>
 
-// The window module provides the SDL window of a window handle; a program without it (the
-// rasteriser's own tests) presents nowhere.
-extern SDL_Window* WindowNativeHandle(WindowHandle window) __attribute__((weak));
 
 namespace dd {
 
@@ -236,7 +233,11 @@ void ConvertLevel(SurfaceData& s, const DeviceQuirks& quirks) {
       }
       size_t at = size_t(y) * s.width + x;
       s.texels[at] = out;
-      if (keyOn) s.keyed[at] = raw >= s.key.low && raw <= s.key.high;
+      // Keys compare the colour bits only: a key colour with any alpha is keyed.
+      if (keyOn) {
+        uint32_t m = palettised ? 0xFFFFFFFFu : ~s.format.alphaMask;
+        s.keyed[at] = (raw & m) >= (s.key.low & m) && (raw & m) <= (s.key.high & m);
+      }
     }
   }
   s.convertedVersion = s.version;
@@ -364,7 +365,7 @@ Result Surface::Flip(Surface* target, uint32_t flags) {
   std::swap(d_->memory, back->memory);
   ++d_->version;
   ++back->version;
-  if (WindowNativeHandle && d_->driver->window) PresentToWindow(WindowNativeHandle(d_->driver->window), this);
+  if (d_->driver->window) PresentToWindow(WindowNativeHandle(d_->driver->window), this);
   return kOk;
 }
 
@@ -864,6 +865,9 @@ Result DrawObject::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitC
     if (m.width == width && m.height == height && m.bitCount == bitCount) {
       driver_->mode = m;
       driver_->modeSet = true;
+      // A window shows the display: it takes the mode's size.
+      if (driver_->window)
+        if (SDL_Window* w = WindowNativeHandle(driver_->window)) SDL_SetWindowSize(w, int(width), int(height));
       return kOk;
     }
   return kErrInvalidMode;

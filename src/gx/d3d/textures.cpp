@@ -1,6 +1,7 @@
 // The device back-end's texture slots: every texture keeps its whole mip chain in a
 // system-memory surface; a download copies the needed levels into a video-memory surface
 // whose texture handle is bound.
+#include <cmath>
 #include <cstring>
 
 #include "gx/d3d/d3d.h"
