@@ -94,7 +94,6 @@ GXTexture* GXCreateTextureFromBMPGlide(const char* name, GXImage* source, int fo
                                        size_t alphaBytes);
 int GXFreeTextureGlide(GXTexture* texture);
 int GXLockTextureGlide(GXImage* image, GXTexture* texture, int access, int level);
-int GXUnLockTextureGlide(GXTexture* texture, int level);
 int GXUpdateTexturePaletteGlide(GXTexture* texture, const uint32_t* entries, int count);
 int GXSetTextureColourKeyGlide(GXTexture* texture, uint32_t colour);
 int GXLoadVideoTextureGlide(GXTexture* texture, int first, int last);

@@ -126,7 +126,7 @@ void InstallSlots(GXC& c) {
   c.EvictTexture = GXEvictTextureGlide;
   c.FreeTexture = GXFreeTextureGlide;
   c.LockTexture = GXLockTextureGlide;
-  c.UnLockTexture = GXUnLockTextureGlide;
+  c.UnLockTexture = GXUnLockTexture;  // shared with the other system-memory back-ends
   c.DeleteTexture = GXDeleteTextureGlide;
   c.DrawTriangles = GXDrawTrianglesGlide;
   c.DrawLines = GXDrawLinesGlide;
