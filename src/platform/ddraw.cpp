@@ -686,7 +686,7 @@ raster::State Device::BuildState(const raster::Texture** texture) {
   s.alphaTest = rs[kRsAlphaTestEnable] != 0;
   s.alphaFunc = compare(rs[kRsAlphaFunc], caps.alphaCmpCaps);
   s.alphaRef = int(rs[kRsAlphaRef] & 0xFF);
-  s.alphaTestWritesDepth = script_.quirks.alphaTestWritesDepth;
+  s.droppedWritesDepth = script_.quirks.droppedWritesDepth;
   s.colourKey = rs[kRsColourKeyEnable] != 0;
   uint32_t src = rs[kRsSrcBlend], dst = rs[kRsDestBlend];
   bool srcOk = src >= 1 && src <= 11 && (caps.srcBlendCaps & (1u << (src - 1)));

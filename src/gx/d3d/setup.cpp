@@ -203,9 +203,15 @@ void InstallSlots(GXC* c, bool hardware) {
   c->Shutdown = GXShutdownDX;
 }
 
+// The display switch in place before this back-end's first start: requests for other
+// devices (another back-end's) still go there.
+int (*gPreviousSwitch)(void*, int, int, int) = nullptr;
+
 int DisplayModeSwitchDX(void* device, int width, int height, int depth) {
-  auto* object = static_cast<DrawObject*>(device);
-  return object && object->SetDisplayMode(uint32_t(width), uint32_t(height), uint32_t(depth)) == kOk ? 1 : 0;
+  GXC* c = GXCurrentContext;
+  if (c && c->dx && device && device == c->dx->lpDD)
+    return c->dx->lpDD->SetDisplayMode(uint32_t(width), uint32_t(height), uint32_t(depth)) == kOk ? 1 : 0;
+  return gPreviousSwitch ? gPreviousSwitch(device, width, height, depth) : 0;
 }
 
 }  // namespace
@@ -232,7 +238,10 @@ int GXInitD3DDriver(GXC* c, int width, int height, int depth, const Guid* driver
   dx->colourKeyScale = 1.0f;
   dx->useTextureLoad = 0;
   // The window thread switches modes through the device object the request carries.
-  GXDisplayModeSwitch = DisplayModeSwitchDX;
+  if (GXDisplayModeSwitch != DisplayModeSwitchDX) {
+    gPreviousSwitch = GXDisplayModeSwitch;
+    GXDisplayModeSwitch = DisplayModeSwitchDX;
+  }
 
   DriverList drivers;
   if (DisplayEnumerateDrivers(GXEnumDriverDX, &drivers) != kOk) drivers.count = 0;
