@@ -552,8 +552,58 @@ void grDrawPoint(const GlideVertex* a) {
   DrawRaster(s, v[0], v[1], v[2]);
   DrawRaster(s, v[0], v[2], v[3]);
 }
+GlideVertex Midpoint(const GlideVertex& a, const GlideVertex& b) {
+  // Every field of a board vertex is linear in screen space.
+  constexpr size_t kFloats = sizeof(GlideVertex) / sizeof(float);
+  float fa[kFloats], fb[kFloats], fm[kFloats];
+  std::memcpy(fa, &a, sizeof a);
+  std::memcpy(fb, &b, sizeof b);
+  for (size_t i = 0; i < kFloats; ++i) fm[i] = 0.5f * (fa[i] + fb[i]);
+  GlideVertex m;
+  std::memcpy(&m, fm, sizeof m);
+  return m;
+}
+
+int FogOf(const GlideVertex& v) { return FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f); }
+
+// Table fog is looked up at the vertices; an edge whose ends differ much in the fog table
+// is split at its middle until the fog along each piece is close to linear. Whether an edge
+// is split depends on the edge alone, so neighbours split a shared edge alike (no cracks),
+// and on the table, not on whether fog is on, so that a second pass over the same triangle
+// (fog off) meets exactly the depths of the first.
+bool NeedsSplit(const GlideVertex& a, const GlideVertex& b) {
+  float dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy >= 64.0f && std::abs(FogOf(a) - FogOf(b)) > 6;
+}
+
+void DrawFogged(const GlideVertex& a, const GlideVertex& b, const GlideVertex& c, int budget) {
+  const GlideVertex* v[3] = {&a, &b, &c};
+  int split = -1;
+  float longest = -1;
+  for (int e = 0; e < 3 && budget > 0; ++e) {
+    const GlideVertex &p = *v[e], &q = *v[(e + 1) % 3];
+    float d = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
+    if (d > longest && NeedsSplit(p, q)) longest = d, split = e;
+  }
+  if (split >= 0) {
+    const GlideVertex &p = *v[split], &q = *v[(split + 1) % 3], &r = *v[(split + 2) % 3];
+    GlideVertex m = Midpoint(p, q);
+    DrawFogged(p, m, r, budget - 1);
+    DrawFogged(m, q, r, budget - 1);
+    return;
+  }
+  raster::State state;
+  raster::Vertex out[3];
+  if (!Prepare(state, out, v, 3)) return;
+  DrawRaster(state, out[0], out[1], out[2]);
+}
+
 void grDrawTriangle(const GlideVertex* a, const GlideVertex* b, const GlideVertex* c) {
   Note("grDrawTriangle");
+  if (B().fogTable[kFogTableSize - 1] != B().fogTable[0]) {
+    DrawFogged(*a, *b, *c, 24);
+    return;
+  }
   const GlideVertex* in[3] = {a, b, c};
   raster::State s;
   raster::Vertex v[3];

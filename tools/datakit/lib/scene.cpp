@@ -7,6 +7,7 @@
 
 #include "datakit/lib/textures.h"
 #include "gx/d3d/d3d.h"
+#include "gx/glide/glide.h"
 #include "gx/gxtex.h"
 #include "gx/modereq.h"
 #include "platform/ddraw.h"
@@ -39,6 +40,7 @@ int ServeModeRequest(GXModeRequest* request) {
 }
 
 int StartD3D(GXC* c, int width, int height, int depth, int option) { return GXInitD3D(c, width, height, depth, option); }
+int StartGlide(GXC* c, int width, int height, int depth, int) { return GXInitGlide(c, width, height, depth); }
 
 // A cube of side 2 around the origin: 24 vertices with face normals and texture corners.
 struct Cube {
@@ -121,9 +123,12 @@ const std::map<std::string, std::vector<uint8_t>>& SceneFiles() {
 }
 
 bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error) {
-  if (api != 0) {
-    if (error) *error = api == 1 || api == 2 ? "back-end " + std::to_string(api) + " is not built yet"
-                                             : "unknown back-end " + std::to_string(api);
+  if (api == 1) {  // the emulated board, on its default configuration
+    GXBackendStarts[1] = StartGlide;
+    GXGlideModeRequest = ServeModeRequest;
+  } else if (api != 0) {
+    if (error) *error = api == 2 ? "back-end " + std::to_string(api) + " is not built yet"
+                         : "unknown back-end " + std::to_string(api);
     return false;
   }
   GXBackendStarts[0] = StartD3D;

@@ -17,7 +17,7 @@ namespace datakit {
 // texture and the scene's own textures), by file name.
 const std::map<std::string, std::vector<uint8_t>>& SceneFiles();
 
-// Opens a graphics context in `storage` on back-end `api` (0 is the only one built), headless,
+// Opens a graphics context in `storage` on back-end `api` (0, or 1 at the board's sizes), headless,
 // reading its files from SceneFiles(), on the display machine the current script describes
 // (platform/ddraw.h). `deviceFlags` as the host passes them (10: hardware
 // device of the primary driver). False, with the reason in `error`, when it cannot.
