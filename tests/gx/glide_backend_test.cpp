@@ -419,3 +419,71 @@ TEST_F(GlideDraw, SwitchingFromTheNullTextureSendsTheBlendModeBeforeBinding) {
 }
 
 }  // namespace
+
+namespace {
+
+using glidetest::AddTexture;
+using glidetest::GlideContext;
+
+int CountLines(const std::vector<std::string>& log, const std::string& prefix) {
+  return int(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+void Bind(GXTexture* t) {
+  GXPushTexture(t);
+  GXTextureCacheBind(0);
+  GXPopTexture();
+}
+
+TEST_F(GlideContext, ShortTextureMemoryEvictsOlderTexturesAndRetries) {
+  board.texelUnits = 1;
+  board.texMax[0] = 3 * 8192;  // room for three 64 x 64 textures of 16 bits
+  Open();
+  std::vector<GXTexture*> textures;
+  for (int i = 0; i < 5; ++i) {
+    std::string name = "t" + std::to_string(i);
+    AddTexture(name, 64, 0x102030u * uint32_t(i + 1), 0xFFFFFF);
+    textures.push_back(GXLoadTexture(name.c_str(), 6, 0));
+  }
+  for (GXTexture* t : textures) {
+    Bind(t);
+    EXPECT_TRUE(t->resident) << t->name;
+  }
+  int resident = 0;
+  for (GXTexture* t : textures) resident += t->resident;
+  EXPECT_LE(resident, 3);
+  EXPECT_LE(C().residentBytes, 3u * 8192u);
+}
+
+TEST_F(GlideContext, TextureAskedForTheSecondUnitIsBoundThere) {
+  board.texelUnits = 2;
+  Open();
+  AddTexture("second", 16, 0xFF0000, 0x00FF00);
+  GXTexture* t = GXLoadTexture("second", 18, GX_TEXLOAD_UNIT1);
+  glideboard::SetLogging(true);
+  Bind(t);
+  auto& log = glideboard::Log();
+  EXPECT_EQ(t->textureUnitUsed, 1);
+  EXPECT_EQ(CountLines(log, "grTexSource 1 "), 1);
+  EXPECT_EQ(CountLines(log, "grTexDetailControl 0 31 7 1"), 1);
+  EXPECT_EQ(CountLines(log, "grTexDownloadTable 1 2"), 1);
+  EXPECT_EQ(CountLines(log, "grTexDownloadMipMapLevel 1 "), 1);
+}
+
+TEST_F(GlideContext, DisplayClosesAndReopensWithItsStates) {
+  Open();
+  AddTexture("c", 16, 0xFF0000, 0x00FF00);
+  GXTexture* t = GXLoadTexture("c", 6, 0);
+  Bind(t);
+  ASSERT_TRUE(t->resident);
+  C().CloseDisplay();
+  EXPECT_FALSE(t->resident) << "every texture leaves the board";
+  EXPECT_FALSE(glideboard::WindowOpen());
+  glideboard::SetLogging(true);
+  EXPECT_EQ(C().ReopenDisplay(), 1);
+  EXPECT_TRUE(glideboard::WindowOpen());
+  EXPECT_EQ(glideboard::WindowWidth(), 640);
+  EXPECT_EQ(CountLines(glideboard::Log(), "grDepthBufferFunction 3"), 1) << "states sent again";
+}
+
+}  // namespace
