@@ -395,9 +395,13 @@ TEST_F(GlideDraw, LockedLevelsBlockBindingAndLevelsSitInTheChain) {
   EXPECT_EQ(Count(LogFrom(from), "grTexSource"), 0);
   C().UnLockTexture(t, 4);
   EXPECT_EQ(C().LockTexture(&image, t, 0, 8), 1) << "a level above the top is not in the chain";
-  EXPECT_EQ(C().LoadVideoTexture(t, 1, 7), -1);
   t->pinned = 1;
   EXPECT_EQ(C().LockTexture(&image, t, 2, 7), 5);
+  // A pinned texture still downloads from its own image.
+  ASSERT_EQ(C().LoadVideoTexture(t, 1, 7), -1);
+  EXPECT_EQ(t->residentLevelCount, 7);
+  const auto& memory = glideboard::TextureMemory(part->glideUnit);
+  EXPECT_EQ(std::memcmp(memory.data() + part->start, part->info.data, 64 * 64 * 2), 0);
   t->pinned = 0;
   C().EvictTexture(t);
 }

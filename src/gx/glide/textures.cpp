@@ -81,10 +81,11 @@ int GXFreeTextureGlide(GXTexture* t) {
   return -1;
 }
 
-int GXLockTextureGlide(GXImage* image, GXTexture* t, int access, int level) {
+namespace {
+
+// Describes level `level` of the system image in `image`; 1 when the level is not in the chain.
+int LevelImage(GXImage* image, GXTexture* t, int level) {
   GXTextureGlide* p = Part(t);
-  if (t->pinned) return 5;
-  if (t->resident && access != 0) GXTextureEvictOne(t);
   if (!p || !p->info.data) return 1;
   int code = t->sizeCode, side = t->width;
   size_t offset = 0;
@@ -106,6 +107,15 @@ int GXLockTextureGlide(GXImage* image, GXTexture* t, int access, int level) {
   image->alphaPixels = nullptr;
   if (t->format.code == 18 && p->palette)
     for (int i = 0; i < 256; ++i) image->palette[i] = p->palette[i] & 0x00FFFFFFu;
+  return -1;
+}
+
+}  // namespace
+
+int GXLockTextureGlide(GXImage* image, GXTexture* t, int access, int level) {
+  if (t->pinned) return 5;
+  if (t->resident && access != 0) GXTextureEvictOne(t);
+  if (LevelImage(image, t, level) != -1) return 1;
   int bit = t->mipmapped ? level : t->sizeCode;
   if (bit >= 0 && bit < 32) t->lockedLevels |= 1u << bit;
   return -1;
@@ -132,7 +142,6 @@ int GXSetTextureColourKeyGlide(GXTexture* t, uint32_t colour) {
 }
 
 int GXLoadVideoTextureGlide(GXTexture* t, int first, int last) {
-  GXC& c = Ctx();
   GXTextureGlide* p = Part(t);
   if (t->lockedLevels) return 6;
   GlideTexInfo info = p->info;
@@ -142,11 +151,12 @@ int GXLoadVideoTextureGlide(GXTexture* t, int first, int last) {
   if (GlideTexMemAlloc(&p->start, &p->glideUnit, &t->textureUnitUsed, t->textureUnit, bytes) != -1) return 2;
   t->residentLevelCount = 0;
   for (int level = first; level <= last; ++level) {
-    GXImage image;
-    if (c.LockTexture(&image, t, 2, level) != -1) continue;
+    static GXImage image;  // large for the stack (its palette); the game thread only downloads
+    // Mended: the levels are read directly, so that a pinned texture (whose lock is refused)
+    // is still downloaded from its image instead of from an undescribed one.
+    if (LevelImage(&image, t, level) != -1) continue;
     GXGlide.grTexDownloadMipMapLevel(p->glideUnit, p->start, GXGlideLodOfCode(level), info.largeLod,
                                      glideboard::kAspect1x1, p->info.format, glideboard::kMipLevelsBoth, image.pixels);
-    c.UnLockTexture(t, level);
     ++t->residentLevelCount;
   }
   t->residentTopCode = last;
