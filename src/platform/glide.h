@@ -122,7 +122,8 @@ struct Config {
   int failWindowOpens = 0;  // the next this many window opens fail
 };
 
-// Replaces the configuration; takes effect at the next library open.
+// Replaces the configuration: the library's presence counts at the next open, the units and
+// their memory at the next start (grGlideInit), the window failures at once.
 void Configure(const Config& config);
 const Config& CurrentConfig();
 // Hides an entry point from the symbol lookup (empty name: shows them all again).
@@ -145,6 +146,8 @@ raster::ColourTarget ColourBuffer(int buffer);
 const std::vector<uint8_t>& TextureMemory(int tmu);
 const uint32_t* Palette(int tmu);
 float LastFogDensity();
+// The vertices of the last primitive drawn (one, two or three of them).
+const GlideVertex* LastPrimitive();
 
 }  // namespace glideboard
 

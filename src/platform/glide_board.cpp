@@ -75,6 +75,7 @@ struct Board {
   uint32_t fogColour = 0;
   uint8_t fogTable[kFogTableSize] = {};
   float lastFogDensity = 0;
+  GlideVertex last[3] = {};
   TmuState tmu[2];
   std::map<DecodeKey, std::unique_ptr<Decoded>> decoded;
 };
@@ -526,6 +527,7 @@ void grDitherMode(int32_t mode) {
 }
 void grDrawLine(const GlideVertex* a, const GlideVertex* b) {
   Note("grDrawLine");
+  B().last[0] = *a, B().last[1] = *b;
   // A line is a quad one pixel wide around the segment.
   float dx = b->x - a->x, dy = b->y - a->y, len = std::sqrt(dx * dx + dy * dy);
   if (!(len > 0)) return;
@@ -542,6 +544,7 @@ void grDrawLine(const GlideVertex* a, const GlideVertex* b) {
 }
 void grDrawPoint(const GlideVertex* a) {
   Note("grDrawPoint");
+  B().last[0] = *a;
   GlideVertex q[4] = {*a, *a, *a, *a};
   q[0].x -= 0.5f, q[0].y -= 0.5f, q[1].x += 0.5f, q[1].y -= 0.5f;
   q[2].x += 0.5f, q[2].y += 0.5f, q[3].x -= 0.5f, q[3].y += 0.5f;
@@ -600,6 +603,7 @@ void DrawFogged(const GlideVertex& a, const GlideVertex& b, const GlideVertex& c
 
 void grDrawTriangle(const GlideVertex* a, const GlideVertex* b, const GlideVertex* c) {
   Note("grDrawTriangle");
+  B().last[0] = *a, B().last[1] = *b, B().last[2] = *c;
   if (B().fogTable[kFogTableSize - 1] != B().fogTable[0]) {
     DrawFogged(*a, *b, *c, 24);
     return;
@@ -850,6 +854,7 @@ raster::ColourTarget ColourBuffer(int buffer) { return Target(buffer); }
 const std::vector<uint8_t>& TextureMemory(int tmu) { return B().tmu[tmu == 1 ? 1 : 0].memory; }
 const uint32_t* Palette(int tmu) { return B().tmu[tmu == 1 ? 1 : 0].palette; }
 float LastFogDensity() { return B().lastFogDensity; }
+const GlideVertex* LastPrimitive() { return B().last; }
 
 }  // namespace glideboard
 

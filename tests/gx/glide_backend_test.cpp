@@ -285,6 +285,26 @@ TEST_F(GlideDraw, TriangleAlphaIsForcedOpaqueInModes0And1) {
   }
 }
 
+TEST_F(GlideDraw, TextureCoordinatesTakeHalfATexelOnTrianglesOnly) {
+  struct Case {
+    int kind;  // 0 triangle, 1 line, 2 point
+    float sow0, sow1;
+  };
+  Blend(1);
+  GXScreenVertex v[3] = {V(10, 10, 0x00FFFFFFu, 0), V(20, 10, 0x00FFFFFFu, 0), V(10, 20, 0x00FFFFFFu, 0)};
+  v[0].u = 0.0f, v[1].u = 1.0f;
+  uint16_t idx[3] = {0, 1, 2};
+  for (Case k : {Case{0, 0.5f, 255.5f}, Case{1, 0.0f, 255.0f}, Case{2, 0.0f, 0.0f}}) {
+    auto slot = k.kind == 0 ? C().DrawTriangles : k.kind == 1 ? C().DrawLines : C().DrawPoints;
+    slot(v, 3, idx, k.kind == 0 ? 3 : k.kind == 1 ? 2 : 1);
+    const GlideVertex* last = glideboard::LastPrimitive();
+    EXPECT_EQ(last[0].tmu[0].sow, k.sow0) << k.kind;
+    if (k.kind < 2) EXPECT_EQ(last[1].tmu[0].sow, k.sow1) << k.kind;
+    EXPECT_EQ(last[0].a, k.kind == 0 ? 255.0f : 0.0f) << "only triangles are forced opaque";
+    EXPECT_EQ(last[0].oow, 1.0f);
+  }
+}
+
 TEST_F(GlideDraw, ClearOfDepthOnlyKeepsColourAndRestoresTheMasks) {
   GXClear(0xFF00FF00u, 1);
   glideboard::SetLogging(true);
