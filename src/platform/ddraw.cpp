@@ -240,6 +240,8 @@ void ConvertLevel(SurfaceData& s, const DeviceQuirks& quirks) {
       }
     }
   }
+  // Without a keyed texel the level needs no key map.
+  if (keyOn && std::find(s.keyed.begin(), s.keyed.end(), 1) == s.keyed.end()) s.keyed.clear();
   s.convertedVersion = s.version;
   s.convertedPalette = palVersion;
   s.convertedKeyed = keyOn;
@@ -380,9 +382,10 @@ Result Surface::Blt(const int32_t* destRect, Surface* source, const int32_t* src
       dr[1] > dr[3])
     return kErrInvalidParams;
   uint32_t bits = d.IsZ() ? (d.zBits == 16 ? 16 : 32) : d.format.bitCount;
-  if (bits % 8) return kErrUnsupported;
+  if (bits != 4 && (bits == 0 || bits % 8)) return kErrUnsupported;
   uint32_t bpp = bits / 8;
   if (flags & kBltColourFill) {
+    if (bits == 4) return kErrUnsupported;
     for (int32_t y = dr[1]; y < dr[3]; ++y)
       for (int32_t x = dr[0]; x < dr[2]; ++x)
         std::memcpy(d.memory.data() + size_t(y) * size_t(d.pitch) + size_t(x) * bpp, &fill, bpp);
@@ -398,10 +401,13 @@ Result Surface::Blt(const int32_t* destRect, Surface* source, const int32_t* src
   if (s.format.bitCount != d.format.bitCount || sr[2] - sr[0] != dr[2] - dr[0] || sr[3] - sr[1] != dr[3] - dr[1] ||
       sr[0] < 0 || sr[1] < 0 || sr[2] > int32_t(s.width) || sr[3] > int32_t(s.height))
     return kErrUnsupported;
+  // 4-bit pixels are copied in whole bytes: the rectangles must start on a byte.
+  if (bits == 4 && (sr[0] % 2 || dr[0] % 2)) return kErrUnsupported;
+  auto byteOf = [bits, bpp](int32_t x) { return bits == 4 ? size_t(x) / 2 : size_t(x) * bpp; };
   size_t rowBytes = bits == 4 ? size_t(dr[2] - dr[0] + 1) / 2 : size_t(dr[2] - dr[0]) * bpp;
   for (int32_t y = 0; y < dr[3] - dr[1]; ++y) {
-    const uint8_t* from = s.memory.data() + size_t(sr[1] + y) * size_t(s.pitch) + size_t(sr[0]) * bpp;
-    uint8_t* to = d.memory.data() + size_t(dr[1] + y) * size_t(d.pitch) + size_t(dr[0]) * bpp;
+    const uint8_t* from = s.memory.data() + size_t(sr[1] + y) * size_t(s.pitch) + byteOf(sr[0]);
+    uint8_t* to = d.memory.data() + size_t(dr[1] + y) * size_t(d.pitch) + byteOf(dr[0]);
     std::memmove(to, from, rowBytes);
   }
   ++d.version;
@@ -993,7 +999,7 @@ Result DrawObject::Query3D(Engine3D** out) {
 
 void DrawObject::LoseSurfaces() {
   for (auto& w : driver_->surfaces)
-    if (auto s = w.lock()) s->lost = true;
+    if (auto s = w.lock(); s && (s->caps & kScVideoMemory)) s->lost = true;
 }
 
 Result DisplayEnumerateDrivers(int (*callback)(const Guid*, const char*, const char*, void*), void* context) {

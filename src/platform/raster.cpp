@@ -16,9 +16,10 @@ inline uint32_t Argb(int a, int r, int g, int b) {
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 inline int Mul255(int a, int b) { return (a * b + 127) / 255; }
 // Nearest integer of a channel value, clamped to 0..255 (halves round up).
-inline int Channel(float v) { return v <= 0 ? 0 : (v >= 255 ? 255 : int(v + 0.5f)); }
-// Largest integer not above v, for values well inside the int range.
+inline int Channel(float v) { return v > 0 ? (v < 255 ? int(v + 0.5f) : 255) : 0; }
+// Largest integer not above v; values outside +-1e9 (and NaN) give 0.
 inline int Floor(float v) {
+  if (!(v > -1e9f && v < 1e9f)) return 0;
   int i = int(v);
   return float(i) > v ? i - 1 : i;
 }
@@ -83,43 +84,30 @@ uint32_t FetchLinear(const TextureLevel& l, const State& s, float u, float v, bo
   float wx = fs - float(i0), wy = ft - float(j0);
   int is[2] = {AddressOf(i0, l.width, s.addressU), AddressOf(i0 + 1, l.width, s.addressU)};
   int js[2] = {AddressOf(j0, l.height, s.addressV), AddressOf(j0 + 1, l.height, s.addressV)};
-  if (!l.keyed) {
-    // Weights in 1/256 steps each way; the sum of the four is exactly 65536.
-    int ax = int(wx * 256.0f + 0.5f), ay = int(wy * 256.0f + 0.5f);
-    int w4[4] = {(256 - ax) * (256 - ay), ax * (256 - ay), (256 - ax) * ay, ax * ay};
-    const uint32_t* r0 = l.texels + size_t(js[0]) * size_t(l.width);
-    const uint32_t* r1 = l.texels + size_t(js[1]) * size_t(l.width);
-    uint32_t t4[4] = {r0[is[0]], r0[is[1]], r1[is[0]], r1[is[1]]};
-    uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8) {
-      uint32_t sum = 32768;
-      for (int k = 0; k < 4; ++k) sum += ((t4[k] >> sh) & 0xFF) * uint32_t(w4[k]);
-      out |= (sum >> 16) << sh;
-    }
-    *keyed = false;
-    return out;
+  // Weights in 1/256 steps each way; the four add up to exactly 65536.
+  int ax = int(wx * 256.0f + 0.5f), ay = int(wy * 256.0f + 0.5f);
+  uint32_t w4[4] = {uint32_t((256 - ax) * (256 - ay)), uint32_t(ax * (256 - ay)), uint32_t((256 - ax) * ay),
+                    uint32_t(ax * ay)};
+  size_t at[4] = {size_t(js[0]) * size_t(l.width) + size_t(is[0]), size_t(js[0]) * size_t(l.width) + size_t(is[1]),
+                  size_t(js[1]) * size_t(l.width) + size_t(is[0]), size_t(js[1]) * size_t(l.width) + size_t(is[1])};
+  uint32_t used = 65536;
+  if (l.keyed) {
+    for (int k = 0; k < 4; ++k)
+      if (l.keyed[at[k]]) {
+        used -= w4[k];
+        w4[k] = 0;
+      }
   }
-  float w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
-  float acc[4] = {0, 0, 0, 0}, used = 0, keyWeight = 0;
-  for (int k = 0; k < 4; ++k) {
-    size_t at = size_t(js[k >> 1]) * size_t(l.width) + size_t(is[k & 1]);
-    if (l.keyed && l.keyed[at]) {
-      keyWeight += w[k];
-      continue;
-    }
-    uint32_t t = l.texels[at];
-    acc[0] += w[k] * float(Ch(t, 24));
-    acc[1] += w[k] * float(Ch(t, 16));
-    acc[2] += w[k] * float(Ch(t, 8));
-    acc[3] += w[k] * float(Ch(t, 0));
-    used += w[k];
+  // Keyed texels hold more than half the weight: the sample is keyed.
+  *keyed = used < 32768;
+  if (used == 0) return 0;
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    uint32_t sum = used / 2;
+    for (int k = 0; k < 4; ++k) sum += ((l.texels[at[k]] >> sh) & 0xFF) * w4[k];
+    out |= (used == 65536 ? sum >> 16 : sum / used) << sh;
   }
-  *keyed = keyWeight > 0.5f;
-  if (used <= 0) return 0;
-  float scale = 1.0f / used;
-  int c[4];
-  for (int k = 0; k < 4; ++k) c[k] = Channel(acc[k] * scale);
-  return Argb(c[0], c[1], c[2], c[3]);
+  return out;
 }
 
 uint32_t Lerp(uint32_t a, uint32_t b, float t) {
@@ -258,6 +246,10 @@ void FillDepth(const DepthTarget& d, int left, int top, int right, int bottom, f
 uint32_t SampleTexture(const Texture& tex, const State& s, float u, float v, float lod, bool* keyedOut) {
   bool keyed = false;
   uint32_t out = 0;
+  // Coordinates past any texture's repeat (or not numbers) sample at 0.
+  if (!(u > -1e6f && u < 1e6f)) u = 0;
+  if (!(v > -1e6f && v < 1e6f)) v = 0;
+  if (!(lod > -1e6f && lod < 1e6f)) lod = 0;
   if (tex.levels.empty()) {
     if (keyedOut) *keyedOut = false;
     return 0xFFFFFFFF;
@@ -377,7 +369,9 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   }
   // The level of detail matters with mip levels or when the two filters differ.
   auto linearMin = s.min == Filter::Linear || s.min == Filter::MipLinear || s.min == Filter::LinearMipLinear;
-  bool needLod = textured && (s.texture->levels.size() > 1 || linearMin != (s.mag == Filter::Linear));
+  bool mipMin = s.min != Filter::Nearest && s.min != Filter::Linear;
+  bool needLod =
+      textured && ((mipMin && s.texture->levels.size() > 1) || linearMin != (s.mag == Filter::Linear));
   float texW = textured ? float(s.texture->levels[0].width) : 1.0f;
   float texH = textured ? float(s.texture->levels[0].height) : 1.0f;
   bool tableFog = s.fog && s.fogTable != FogTable::None;

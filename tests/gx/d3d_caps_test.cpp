@@ -100,6 +100,16 @@ TEST_F(D3DContext, ReducedDevicesGetTheirReplacements) {
   }
 }
 
+TEST_F(D3DContext, TextOffsetsWithoutTheFontEndAtTheLastPair) {
+  datakit::HideSceneFile("q5font256.bmp", true);
+  bool opened = Open(d3dtest::MachineWithMode(320, 240));
+  datakit::HideSceneFile("q5font256.bmp", false);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(C().textOffsetX, 0.0f);
+  EXPECT_EQ(C().textOffsetY, 1.0f);
+  EXPECT_EQ(GXCapabilitySignatureDX(&C()), 0x1FFF);
+}
+
 // A read-back from a back buffer that cannot be locked answers 0 and leaves the colour.
 TEST_F(D3DContext, UnreadableBackBufferReadsNothing) {
   ASSERT_TRUE(Open(d3dtest::MachineWithMode(320, 240)));

@@ -25,7 +25,7 @@ namespace {
 using namespace dd;
 using d3dtest::D3DContext;
 
-constexpr uint64_t kGolden320x240 = 0x2a035bb41283a256ull;
+constexpr uint64_t kGolden320x240 = 0x6de07798476229baull;
 
 uint64_t Digest(const std::vector<uint16_t>& frame) {
   uint64_t h = 0xCBF29CE484222325ull;

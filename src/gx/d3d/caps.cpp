@@ -376,7 +376,10 @@ void TestSpecular() {
 bool TextMatches() {
   static GXFont font;
   std::memset(&font, 0, sizeof font);
-  if (GXLoadFont(&font, "q5font256", 0.0f, 0.0f, 37, 0x103) != -1) return false;
+  if (GXLoadFont(&font, "q5font256", 0.0f, 0.0f, 37, 0x103) != -1) {
+    GXEndFrame();
+    return false;
+  }
   GXSelectFont(&font);
   const char* text = "aW3!";
   bool match = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "datakit/lib/textures.h"
 #include "gx/d3d/d3d.h"
@@ -21,8 +22,14 @@ void Free(void* block) { std::free(block); }
 void FreeFile(void* buffer) { std::free(buffer); }
 void Spare() {}
 
+std::set<std::string>& Hidden() {
+  static std::set<std::string> hidden;
+  return hidden;
+}
+
 void* ReadFile(size_t* bytes, const char* name) {
   *bytes = 0;
+  if (Hidden().count(name ? name : "")) return nullptr;
   const auto& files = SceneFiles();
   auto it = files.find(name ? name : "");
   if (it == files.end()) return nullptr;
@@ -120,6 +127,11 @@ const std::map<std::string, std::vector<uint8_t>>& SceneFiles() {
     return f;
   }();
   return files;
+}
+
+void HideSceneFile(const std::string& name, bool hidden) {
+  if (hidden) Hidden().insert(name);
+  else Hidden().erase(name);
 }
 
 bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error) {

@@ -17,6 +17,10 @@ namespace datakit {
 // texture and the scene's own textures), by file name.
 const std::map<std::string, std::vector<uint8_t>>& SceneFiles();
 
+// Hides a file of SceneFiles() from the graphics layer (for tests of missing data), or shows
+// it again.
+void HideSceneFile(const std::string& name, bool hidden);
+
 // Opens a graphics context in `storage` on back-end `api` (0, or 1 at the board's sizes), headless,
 // reading its files from SceneFiles(), on the display machine the current script describes
 // (platform/ddraw.h). `deviceFlags` as the host passes them (10: hardware
