@@ -16,7 +16,8 @@ int Usage() {
                "       datakit check FILE...    read each file with the game's reader\n"
                "       datakit seed TARGET DIR  write seed inputs for a fuzz target\n"
                "       datakit scene --api N [--size WxH] OUT.bmp\n"
-               "                                render the graphics test scene (api 0: device back-end)\n"
+               "                                render the graphics test scene (api 0: device back-end,\n"
+               "                                api 1: board back-end, 640x480, 800x600, 960x720, 1024x768)\n"
                "       datakit help             list the formats\n");
   return 2;
 }
