@@ -16,7 +16,9 @@ int Usage() {
                "       datakit check FILE...    read each file with the game's reader\n"
                "       datakit seed TARGET DIR  write seed inputs for a fuzz target\n"
                "       datakit scene --api N [--size WxH] OUT.bmp\n"
-               "                                render the graphics test scene (api 0: device back-end, 2: OpenGL)\n"
+               "                                render the graphics test scene (api 0: device back-end,\n"
+               "                                1: board back-end at 640x480, 800x600, 960x720 or 1024x768,\n"
+               "                                2: OpenGL)\n"
                "       datakit help             list the formats\n");
   return 2;
 }

@@ -8,6 +8,7 @@
 
 #include "datakit/lib/textures.h"
 #include "gx/d3d/d3d.h"
+#include "gx/glide/glide.h"
 #include "gx/gxtex.h"
 #include "app/app.h"
 #include "gx/modereq.h"
@@ -48,6 +49,7 @@ int ServeModeRequest(GXModeRequest* request) {
 }
 
 int StartD3D(GXC* c, int width, int height, int depth, int option) { return GXInitD3D(c, width, height, depth, option); }
+int StartGlide(GXC* c, int width, int height, int depth, int) { return GXInitGlide(c, width, height, depth); }
 int StartGL(GXC* c, int width, int height, int depth, int) { return GXInitGL(c, width, height, depth); }
 
 // The OpenGL back-end draws into a window: an offscreen one, which serves the display-mode
@@ -154,12 +156,14 @@ void HideSceneFile(const std::string& name, bool hidden) {
 }
 
 bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error) {
-  if (api != 0 && api != 2) {
-    if (error) *error = api == 1 ? "back-end 1 is not built yet" : "unknown back-end " + std::to_string(api);
+  if (api < 0 || api > 2) {
+    if (error) *error = "unknown back-end " + std::to_string(api);
     return false;
   }
   GXBackendStarts[0] = StartD3D;
+  GXBackendStarts[1] = StartGlide;  // the emulated board, on its default configuration
   GXBackendStarts[2] = StartGL;
+  GXGlideModeRequest = ServeModeRequest;
   GXModeRequestDX = ServeModeRequest;
   GXReadFBDelayMs = 0;
   if (api == 2) {
