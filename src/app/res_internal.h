@@ -1,0 +1,11 @@
+// Shared by the resource file system's own sources; not for other modules.
+#pragma once
+
+#include <mutex>
+
+#include "app/res.h"
+
+std::mutex& ResLock();
+void ResInsertNode(FileNode* node, bool nameWasCut);
+void ResDropNode(FileNode* node);
+const uint8_t* ResAcquireView(FileNode* node);  // one use of the node's view, or null
