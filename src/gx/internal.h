@@ -7,20 +7,24 @@
 
 // Room of the working set. The caller's vertices occupy their own indices (below
 // GX_MAX_VERTICES); clipping appends after them up to kSlotCapacity.
-constexpr int kSlotCapacity = GX_MAX_VERTICES;
+constexpr int kSlotCapacity = GX_MAX_VERTICES * 2;
 constexpr int kIndexCapacity = GX_MAX_TRIANGLES * 3;
-constexpr int kInsideCapacity = kIndexCapacity;
-constexpr int kCrossCapacity = kIndexCapacity * 2;
-constexpr int kColourCapacity = GX_MAX_VERTICES;
+constexpr int kInsideCapacity = kIndexCapacity * 2;
+constexpr int kStage2Capacity = kIndexCapacity * 2;
+constexpr int kCrossCapacity = kIndexCapacity;
+constexpr int kColourCapacity = kSlotCapacity;
 
 struct GXWorkingSet {
   GXScreenVertex screen[kSlotCapacity];
   uint8_t outcode[kSlotCapacity];
   uint16_t compact[kSlotCapacity];       // compact index -> slot
   uint16_t remap[kSlotCapacity];         // vertex -> compact index (0xFFFF none)
-  uint16_t culled[kIndexCapacity];       // culled triangle list, later the stage-2 list
+  uint8_t code2[kSlotCapacity];          // side codes after projection
+  uint16_t used[GX_MAX_VERTICES];        // compact list of used caller indices
+  uint16_t culled[kIndexCapacity];       // culled list, in positions of `used`
   uint16_t inside[kInsideCapacity];
   uint16_t cross[kCrossCapacity];
+  uint16_t stage2[kStage2Capacity];
   uint16_t submit[kInsideCapacity];      // indices rewritten to slots for submission
   float faces[GX_MAX_TRIANGLES * 4];
   GXFloatColour colours[kColourCapacity];
@@ -56,6 +60,9 @@ void GXClipLinesNearFar(uint32_t* flags, GXScreenVertex* slots, int* slotCount, 
 void GXClipLinesSides(uint32_t* flags, GXScreenVertex* slots, int* slotCount, uint16_t* compactMap,
                       int* compactCount, uint16_t* inside, int* insideCount, const uint16_t* stage2,
                       int stage2Count);
+
+// Records the triangles of one submission for the end-of-view pass.
+void GXDeferTriangles(const GXScreenVertex* v, const uint16_t* idx, int ni);
 
 // One report per call when a capacity stops part of a batch.
 void GXReportOverflow(const char* what);
