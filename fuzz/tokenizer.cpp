@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/mem.h"
+#include "app/res.h"
 #include "app/token.h"
 
 // Temporary: the program's fatal exit is not linked into this target yet.
@@ -43,6 +44,9 @@ size_t TokenSize(uint8_t flags) { return flags & 8 ? 3 : kTokenSize; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The line buffers and file images come from the resource file system's "FILM" pool.
+  static const bool ready = (MemInit(), ResMount("*.none"), true);
+  (void)ready;
   uint8_t flags = size ? data[0] : 0;
   std::vector<char> token(kTokenSize);
 

@@ -1,4 +1,5 @@
 #include "app/config.h"
+#include "platform/files.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -304,8 +305,10 @@ std::string ConfigPath() {
     char exe[4096];
     if (PathGetExeFolder(exe, sizeof exe)) folder = exe;
   }
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-  return folder + "kq7.ini";
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
+  // The folder is a game path (drive letter, backslashes): find the file on the host.
+  std::string host = FilesHostPath((folder + "kq7.ini").c_str(), false);
+  return host.empty() ? folder + "kq7.ini" : host;
 }
 
 void ConfigSave() { ConfigWrite(ConfigPath().c_str(), ConfigKeys); }

@@ -158,7 +158,11 @@ int ResResolvePath(const char* name, char* outFolder, char* outName) {
         break;
       }
   }
-  if (result) PathSplit(path, nullptr, outFolder, outName, nullptr);
+  if (result) {
+    for (char* c = path; *c; ++c)
+      if (*c == '/') *c = '\\';  // folder outputs always end with a backslash
+    PathSplit(path, nullptr, outFolder, outName, nullptr);
+  }
   return result;
 }
 
@@ -196,6 +200,12 @@ int ResMountPattern(const char* pattern) {
     bool cut = entry.name.size() > kResNameMax;
     if (cut) std::fprintf(stderr, "resources: name %s cut to %zu characters\n", entry.name.c_str(), kResNameMax);
     UpperCopy(node->name, entry.name.c_str(), kResNameMax);
+    // The cut name alone could not find the file on disk again: keep the whole name.
+    if (cut) {
+      char* whole = static_cast<char*>(PoolAlloc(PoolFILM, entry.name.size() + 1, 0));
+      std::memcpy(whole, entry.name.c_str(), entry.name.size() + 1);
+      node->diskName = whole;
+    }
     node->folder = folderString;
     node->key = FileNodeMakeKey(node);
     ResInsertNode(node, cut);
@@ -252,7 +262,7 @@ FileNode* ResFindNode(ResFindCursor* cursor) {
 int ResLooseFilePath(FileNode* node, char* out, size_t size) {
   if (!node || node->dataOffset != 0 || !node->folder || !out) return 0;
   char joined[kPathMax], folder[kPathMax], name[kPathMax];
-  if (!Join(joined, node->folder, node->name)) return 0;
+  if (!Join(joined, node->folder, node->diskName ? node->diskName : node->name)) return 0;
   if (!ResResolvePath(joined, folder, name)) return 0;
   return PathJoin(out, size, nullptr, folder, name, nullptr);
 }

@@ -24,6 +24,8 @@ struct FileNode {
   // A member: its archive's node. A loose file: its folder string (may start with "<CDn>").
   FileNode* archive = nullptr;
   const char* folder = nullptr;
+  // A loose file whose name was cut to 31 characters: its whole name on disk.
+  const char* diskName = nullptr;
   FileView* view = nullptr;  // the view that currently holds the data
   uint32_t viewUses = 0;
   FileMapping* mapping = nullptr;  // loose files and archives only

@@ -35,7 +35,7 @@ enum : uint32_t {
   GX_TEXLOAD_UNIT1 = 0x2000,
 };
 
-constexpr int GX_TEXTURE_STACK_DEPTH = 24;
+constexpr int GX_TEXTURE_STACK_DEPTH = GX_STACK_DEPTH;
 constexpr int GX_TEXTURE_NAME_LEN = 24;  // 23 characters and the terminator
 
 // An image passed between the texture steps: a source image from the BMP files, or a

@@ -100,6 +100,25 @@ int CompactIndices(uint16_t* compactList, uint16_t* outIdx, const uint16_t* idx,
   return used;
 }
 
+// A render-state push and its pop; when the stack is full the states are restored from a copy.
+struct StateBracket {
+  GXRenderState saved;
+  bool pushed;
+  StateBracket() {
+    GXC* c = GXCurrentContext;
+    saved = c->state;
+    int depth = c->stateStackDepth;
+    GXPushState();
+    pushed = c->stateStackDepth > depth;
+  }
+  ~StateBracket() {
+    if (pushed)
+      GXPopState();
+    else
+      GXSetStateAll(&saved);
+  }
+};
+
 void BindAndApply() {
   GXC* c = GXCurrentContext;
   if (c->currentTexture->serial != c->lastBoundTexture->serial) GXTextureCacheBind(0);
@@ -377,18 +396,22 @@ void GXDrawLineList2D(GXScreenVertex* v, int nv, const uint16_t* idx, int ni) {
 
 void GXDrawLine2D(uint32_t colour, float x0, float y0, float x1, float y1) {
   GXC* c = GXCurrentContext;
+  int textureDepth = c->textureStackDepth;
   GXPushNullTexture();
+  bool pushedTexture = c->textureStackDepth > textureDepth;
   float rhw = 1.0f / c->nearZ;
   GXScreenVertex v[2] = {{x0, y0, 0.0f, rhw, colour, 0, 0.0f, 0.0f}, {x1, y1, 0.0f, rhw, colour, 0, 0.0f, 0.0f}};
   static const uint16_t kPair[2] = {0, 1};
   GXDrawLineList2D(v, 2, kPair, 2);
-  GXPopTexture();
+  if (pushedTexture) GXPopTexture();
 }
 
 void GXDrawRect2D(int x0, int y0, int x1, int y1, uint32_t colour) {
   GXC* c = GXCurrentContext;
-  GXPushState();
+  StateBracket bracket;
+  int textureDepth = c->textureStackDepth;
   GXPushNullTexture();
+  bool pushedTexture = c->textureStackDepth > textureDepth;
   GXSetState(GX_RS_DEPTH_WRITE, 0);
   GXSetState(GX_RS_DEPTH_FUNC, 8);
   GXSetState(GX_RS_BLEND, 2);
@@ -404,8 +427,7 @@ void GXDrawRect2D(int x0, int y0, int x1, int y1, uint32_t colour) {
   static const uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
   uint32_t flags = GX_PRIM_PACKED;
   GXDrawTriList2D(&flags, v, 4, kQuad, 6, 0);
-  GXPopTexture();
-  GXPopState();
+  if (pushedTexture) GXPopTexture();
 }
 
 void GXDrawTexturedRect2D(int x0, int y0, int x1, int y1, int s0, int t0, int s1, int t1, float alpha) {
@@ -421,14 +443,13 @@ void GXDrawTexturedRect2D(int x0, int y0, int x1, int y1, int s0, int t0, int s1
                           static_cast<float>(s) * iw, static_cast<float>(t) * ih};
   };
   GXScreenVertex v[4] = {V(x0, y0, s0, t0), V(x1, y0, s1, t0), V(x1, y1, s1, t1), V(x0, y1, s0, t1)};
-  GXPushState();
+  StateBracket bracket;
   GXSetState(GX_RS_DEPTH_WRITE, 0);
   GXSetState(GX_RS_DEPTH_FUNC, 8);
   GXSetState(GX_RS_BLEND, 2);
   static const uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
   uint32_t flags = GX_PRIM_PACKED;
   GXDrawTriList2D(&flags, v, 4, kQuad, 6, 1);
-  GXPopState();
 }
 
 void GXSubmitTriangles(uint32_t* flags, GXScreenVertex* v, int nv, const uint16_t* idx, int ni) {

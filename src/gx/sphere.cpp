@@ -1,7 +1,5 @@
 // The built-in unit spheres (an icosahedron subdivided 0, 1 and 2 times) and the face
 // records of triangle lists.
-#include <cmath>
-
 #include "gx/gx.h"
 #include "gx/gxtex.h"
 #include "gx/sphere_internal.h"
@@ -14,26 +12,19 @@ struct P3 {
   float x, y, z;
 };
 
-// Exact normalisation; a vector of length at most 1e-6 is left as it is.
-P3 Normalise(P3 v) {
-  double len = std::sqrt(static_cast<double>(v.x) * v.x + static_cast<double>(v.y) * v.y +
-                         static_cast<double>(v.z) * v.z);
-  if (len <= 1e-6) return v;
-  float k = static_cast<float>(1.0 / len);
-  return {v.x * k, v.y * k, v.z * k};
+P3 Mid(P3 a, P3 b) {
+  float m[3] = {a.x + b.x, a.y + b.y, a.z + b.z};
+  GXVecNormalize(m);
+  return {m[0], m[1], m[2]};
 }
 
-P3 Mid(P3 a, P3 b) { return Normalise({a.x + b.x, a.y + b.y, a.z + b.z}); }
-
 void AddCorner(GXSphereLevel& s, P3 p) {
-  for (int i = 0; i < s.vertexCount; ++i) {
-    const GXVertex& v = s.vertices[i];
-    double dx = v.x - p.x, dy = v.y - p.y, dz = v.z - p.z;
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) < 1e-7) {
+  const float corner[3] = {p.x, p.y, p.z};
+  for (int i = 0; i < s.vertexCount; ++i)
+    if (GXVecDistance(&s.vertices[i].x, corner) < 1e-7f) {
       s.indices[s.indexCount++] = static_cast<uint16_t>(i);
       return;
     }
-  }
   if (s.vertexCount >= GX_SPHERE_MAX_VERTICES || s.indexCount >= GX_SPHERE_MAX_INDICES) return;
   s.vertices[s.vertexCount] = GXVertex{p.x, p.y, p.z, 1.0f, p.x, p.y, p.z, 1.0f, 0.0f, 0.0f};
   s.indices[s.indexCount++] = static_cast<uint16_t>(s.vertexCount++);

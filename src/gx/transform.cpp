@@ -130,6 +130,15 @@ void GXViewportMap(uint32_t* flags, GXScreenVertex* screen, const uint16_t* list
   *flags |= GX_PRIM_MAPPED;
 }
 
+namespace {
+// Nearest integer to channel x f, kept within a byte.
+uint32_t ScaledByte(uint32_t channel, float f) {
+  double v = std::nearbyint(static_cast<double>(channel) * f);
+  if (!(v > 0.0)) return 0;
+  return v > 255.0 ? 255u : static_cast<uint32_t>(v);
+}
+}  // namespace
+
 float GXFogFactor(float x) {
   double pattern = std::nearbyint(static_cast<double>(x) * 1076754509.0 + (1.0 - x) * 1065353216.0);
   // Mended: far behind the fog start the interpolated pattern drops below zero and would read
@@ -153,14 +162,9 @@ void GXApplyVertexFog(uint32_t* flags, GXScreenVertex* screen, const uint16_t* l
       float f = GXFogFactor(x);
       if (*flags & GX_PRIM_PACKED) {
         uint32_t spec = s.colour1;
-        uint32_t r = static_cast<uint32_t>(std::nearbyint(((spec >> 16) & 255) * f));
-        uint32_t g = static_cast<uint32_t>(std::nearbyint(((spec >> 8) & 255) * f));
-        uint32_t b = static_cast<uint32_t>(std::nearbyint((spec & 255) * f));
-        uint32_t a = c->vertexFog ? static_cast<uint32_t>(std::nearbyint(f * 255.0f)) : 0u;
-        if (r > 255) r = 255;
-        if (g > 255) g = 255;
-        if (b > 255) b = 255;
-        if (a > 255) a = 255;
+        uint32_t r = ScaledByte((spec >> 16) & 255, f), g = ScaledByte((spec >> 8) & 255, f),
+                 b = ScaledByte(spec & 255, f);
+        uint32_t a = c->vertexFog ? ScaledByte(255, f) : 0u;
         s.colour1 = a << 24 | r << 16 | g << 8 | b;
       } else {
         GXFloatColour* fc = GXFloatColourRecord(s.colour1);
@@ -243,9 +247,15 @@ void GXFlushDeferred() {
     GXResetDeferred();
     return;
   }
+  // Brackets that a full stack refused are not popped either.
+  int stateDepth = c->stateStackDepth, pipelineDepth = c->pipelineStackDepth, textureDepth = c->textureStackDepth;
   GXPushState();
   GXPushPipelineState();
   GXPushNullTexture();
+  bool pushedState = c->stateStackDepth > stateDepth, pushedPipeline = c->pipelineStackDepth > pipelineDepth,
+       pushedTexture = c->textureStackDepth > textureDepth;
+  GXPipelineState savedPipeline = {c->clipPlaneMask, c->drawMode};
+  GXRenderState savedState = c->state;
   GXSetPipelineState(1, 1);
 
   static uint16_t order[GX_DEFERRED_PRIMITIVES];
@@ -279,8 +289,16 @@ void GXFlushDeferred() {
   }
   Draw();
 
-  GXPopPipelineState();
-  GXPopState();
-  GXPopTexture();
+  if (pushedPipeline) {
+    GXPopPipelineState();
+  } else {
+    c->clipPlaneMask = savedPipeline.clipPlaneMask;
+    c->drawMode = savedPipeline.drawMode;
+  }
+  if (pushedState)
+    GXPopState();
+  else
+    GXSetStateAll(&savedState);
+  if (pushedTexture) GXPopTexture();
   GXResetDeferred();
 }

@@ -17,10 +17,13 @@ enum class DclResult : uint8_t {
   Truncated,      // the stream ends before its end marker
 };
 
-// Compresses `size` bytes with a dictionary of 1024, 2048 or 4096 bytes.
+// Compresses `size` bytes with a dictionary of 1024, 2048 or 4096 bytes. The stream holds the
+// two header bytes and ends with its end marker; empty only for another dictionary size or an
+// unknown mode.
 std::vector<uint8_t> DclImplode(const uint8_t* data, size_t size, DclMode mode, unsigned dictionarySize);
 
-// Expands a stream into `out` (at most `capacity` bytes); `*outSize` receives the bytes written.
+// Expands a stream into `out` (at most `capacity` bytes); `*outSize` receives the bytes written,
+// also on failure. Never reads past `inSize` or writes past `capacity`, whatever the stream.
 DclResult DclExplode(const uint8_t* in, size_t inSize, uint8_t* out, size_t capacity, size_t* outSize);
 
 const char* DclResultText(DclResult result);

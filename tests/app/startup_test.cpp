@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "app/app.h"
@@ -172,6 +173,27 @@ TEST_F(StartUp, CloseWhileTheWindowLacksFocusEndsTheHaltedGame) {
   EXPECT_EQ(passesWhileHalted, 2) << "no pass runs while the focus is away";
   EXPECT_EQ(passesAtLoopEnd, 4);
   GameHalted = 0;
+}
+
+int HandlesItsFault() { return 1; }
+int ThrowsWithHook() {
+  GameThreadFaultHook = HandlesItsFault;
+  throw std::runtime_error("game fault");
+}
+int ThrowsWithoutHook() { throw std::runtime_error("game fault"); }
+
+TEST_F(StartUp, FaultLeavingTheGameIsHandledOnlyWhenTheHookSaysSo) {
+  Watchdog dog(20s, "game fault");
+  GameThreadBody = ThrowsWithHook;
+  EXPECT_EQ(WinMain(&instanceToken, nullptr, "", 1), 0) << "a handled fault ends the thread as a return does";
+  EXPECT_EQ(GameRunning, 0u);
+  GameThreadFaultHook = ReturnZero;
+}
+
+TEST_F(StartUp, FaultWithTheDefaultHookEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  GameThreadBody = ThrowsWithoutHook;
+  EXPECT_DEATH(WinMain(&instanceToken, nullptr, "", 1), "game fault");
 }
 
 // The whole program with the real game body and the services as they stand: it runs its

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/mem.h"
+#include "app/res.h"
 #include "app/token.h"
+#include "platform/files.h"
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/textcfg.h"
 
@@ -50,8 +52,24 @@ class TokenFiles : public ::testing::Test {
            ("kq7-token-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    ASSERT_EQ(MemInit(), 1);
+    // Creates the resource file system and its "FILM" pool, which the line buffers come from.
+    ResMount(FilesWindowsPath((dir_ / "*.none").string()).c_str());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    ResShutdown();
+    MemShutdown();
+    fs::remove_all(dir_);
+  }
+
+  // Plain mode opens the path itself; resource mode finds the file by its bare name in the
+  // resource file system, so the file is mounted first.
+  int Open(TokenFile* f, const std::string& path, uint32_t plainMode) {
+    if (plainMode) return TokenFileOpen(f, path.c_str(), plainMode);
+    fs::path p = path;
+    ResMount(FilesWindowsPath(p.string()).c_str());
+    return TokenFileOpen(f, p.filename().string().c_str(), plainMode);
+  }
 
   std::string Write(const std::string& name, const std::string& text) {
     fs::path p = dir_ / name;
@@ -63,7 +81,7 @@ class TokenFiles : public ::testing::Test {
   Tokens Read(const std::string& path, uint32_t plainMode) {
     TokenFile f;
     TokenFileInit(&f, plainMode);
-    EXPECT_EQ(TokenFileOpen(&f, path.c_str(), plainMode), 1) << path;
+    EXPECT_EQ(Open(&f, path, plainMode), 1) << path;
     Tokens tokens = FileTokens(f);
     TokenFileDestroy(&f);
     return tokens;
@@ -167,7 +185,7 @@ TEST_F(TokenFiles, ReadLineSkipsLinesWithoutTokensAndKeepsTheRestOfALine) {
   for (uint32_t plain : {0u, 1u}) {
     TokenFile f;
     TokenFileInit(&f, plain);
-    ASSERT_EQ(TokenFileOpen(&f, path.c_str(), plain), 1);
+    ASSERT_EQ(Open(&f, path, plain), 1);
     ASSERT_EQ(TokenFileReadLine(&f), 1);
     EXPECT_STREQ(f.tokenizer.line, "\"\" after\n");
     EXPECT_EQ(f.tokenizer.position, 0);
@@ -199,7 +217,7 @@ TEST_F(TokenFiles, ZeroBytesEndALineAndMissingFilesOpenNothing) {
   EXPECT_EQ(FileTokens(f), (Tokens{"a", "b", "c"}));
 
   for (uint32_t plain : {0u, 1u}) {
-    EXPECT_EQ(TokenFileOpen(&f, (dir_ / "missing.tok").c_str(), plain), 0);
+    EXPECT_EQ(Open(&f, (dir_ / "missing.tok").string(), plain), 0);
     EXPECT_EQ(TokenFileReadLine(&f), -1);
     char token[kTokenSize] = "stale";
     EXPECT_EQ(TokenFileNextToken(&f, token), -1);

@@ -1,7 +1,9 @@
 // BMP header reading, texture-file checks and pixel conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,107 @@ TEST(PixelConversion, DescribesAndClassifiesDeviceFormats) {
   EXPECT_EQ(GXCountBits(0xF0F0), 8);
   EXPECT_EQ(GXLowestBit(0x0400), 10);
   EXPECT_EQ(GXLowestBit(0), 32);
+}
+
+}  // namespace
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const datakit::Format& BmpFormat() {
+  for (const auto& f : datakit::Formats())
+    if (f.name == "bmp") return f;
+  throw std::runtime_error("no bmp format");
+}
+
+TEST(BmpKit, WritesTheFontsAndTestTexturesTheCheckerReads) {
+  fs::path root = fs::temp_directory_path() / ("kq7-bmpkit-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  datakit::Layout layout = datakit::MakeLayout(root);
+  const datakit::Format& f = BmpFormat();
+  f.write(layout);
+  std::vector<std::string> names = {"tex1", "tex1a"};
+  for (const auto& spec : datakit::FontSpecs()) names.push_back(spec.name);
+  for (const char* needed : {"q5font", "q5font256", "aafont", "MAP4", "Abadi12", "lucidaj12", "lucidaj14"})
+    EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
+  for (const std::string& n : names) {
+    fs::path p = layout.data / (n + ".bmp");
+    ASSERT_TRUE(f.claims(p)) << n;
+    std::string report;
+    EXPECT_TRUE(f.check(p, report)) << n << ": " << report;
+  }
+  std::vector<uint8_t> broken = datakit::EncodeBmp8(datakit::MakeTestTexture());
+  broken.resize(broken.size() - 1);
+  datakit::WriteFile(root / "broken.bmp", broken.data(), broken.size());
+  std::string report;
+  EXPECT_FALSE(f.check(root / "broken.bmp", report));
+  EXPECT_NE(report.find("file header"), std::string::npos) << report;
+  fs::remove_all(root);
+}
+
+// The capability tests stretch the test texture over the whole screen and read chosen
+// points; each point must show what a device with the feature draws.
+TEST(BmpKit, TestTextureServesEveryCapabilityTestsReadPoints) {
+  const Bmp8 colour = datakit::MakeTestTexture();
+  const Bmp8 alpha = datakit::MakeTestTextureAlpha();
+  ASSERT_EQ(colour.width, alpha.width);
+  enum Want { kKeyed, kWhite, kBlue, kOpaqueBlack, kOpaque, kNotWhite };
+  struct Rect {
+    double l, t, r, b;
+  };
+  struct Read {
+    const char* test;
+    Rect rect;
+    double sx, sy;  // screen point as a fraction of the display, with pixel offsets below
+    int dx, dy;
+    Want want;
+  } reads[] = {
+      {"one-bit alpha left", {0.1, 0.1, 0.9, 0.4}, 0, 0.5, 20, 0, kKeyed},
+      {"one-bit alpha right", {0.1, 0.1, 0.9, 0.4}, 1, 0, -20, 20, kWhite},
+      {"vertex alpha bottom right", {0.1, 0.1, 0.9, 0.4}, 1, 1, -20, -20, kWhite},
+      {"key right", {0.1, 0.1, 0.9, 0.4}, 1, 0.5, -20, 0, kWhite},
+      {"modulated alpha bottom left", {0.1, 0.1, 0.9, 0.4}, 0, 1, 20, -20, kKeyed},
+      {"alpha-test depth mirrored", {0.9, 0.1, 0.1, 0.4}, 0, 0.5, 20, 0, kWhite},
+      {"alpha-format key bottom left", {0.1, 0.1, 0.9, 0.9}, 0, 1, 20, -20, kBlue},
+      {"alpha-format key top right", {0.1, 0.1, 0.9, 0.9}, 1, 0, -20, 20, kWhite},
+      {"alpha-format key bottom right", {0.1, 0.1, 0.9, 0.9}, 1, 1, -20, -20, kNotWhite},
+      {"filtered key and opaque fog", {0.1, 0.1, 0.9, 0.9}, 0.5, 0.5, 2, 10, kOpaqueBlack},
+      {"keyed and translucent fog", {0.1, 0.1, 0.9, 0.9}, 1, 0.5, -20, 10, kOpaque},
+      {"gouraud modulate", {0.1, 0.1, 0.9, 0.49}, 1, 1, -20, -20, kWhite},
+      {"specular top", {0.1, 0.1, 0.4, 0.9}, 1, 0, -20, 20, kOpaqueBlack},
+      {"specular bottom", {0.1, 0.1, 0.4, 0.9}, 1, 1, -20, -20, kWhite},
+  };
+  const int displays[][2] = {{640, 480}, {800, 600}, {1024, 768}, {960, 720}};
+  const uint32_t key = 0x00FF00FF;
+  for (auto [w, h] : displays)
+    for (const Read& r : reads) {
+      double px = r.sx * w + r.dx, py = r.sy * h + r.dy;
+      double u = r.rect.l + (r.rect.r - r.rect.l) * px / w, v = r.rect.t + (r.rect.b - r.rect.t) * py / h;
+      // Every texel a filter could reach around the point must agree.
+      for (int ox = -1; ox <= 1; ++ox)
+        for (int oy = -1; oy <= 1; ++oy) {
+          int x = static_cast<int>(std::floor(u * colour.width)) + ox;
+          int y = static_cast<int>(std::floor(v * colour.height)) + oy;
+          uint32_t c = colour.palette[colour.At(x, y)];
+          uint8_t a = alpha.At(x, y);
+          bool ok = false;
+          switch (r.want) {
+            case kKeyed: ok = c == key && a == 0; break;
+            case kWhite: ok = c == 0x00FFFFFF && a == 255; break;
+            case kBlue: ok = c == 0x000000FF && a == 255; break;
+            case kOpaqueBlack: ok = c == 0 && a == 255; break;
+            case kOpaque: ok = c != key && a == 255; break;
+            case kNotWhite: ok = c == 0 || c == key; break;
+          }
+          EXPECT_TRUE(ok) << r.test << " at " << w << "x" << h << " texel " << x << "," << y;
+        }
+    }
 }
 
 }  // namespace

@@ -106,3 +106,61 @@ TEST_F(Font, BadSheetsLogAndLeaveTheFontEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Font, PrintsQuadsInBatchesOfEightOnTheBaseline) {
+  AddFile("q5font.bmp", datakit::MakeFontSheet(256, 1, 256));
+  Create();
+  GXBeginFrame(0, 0, 639, 479);
+  GXFont& f = C().defaultFont;
+  GXSelectFont(&f);
+  EXPECT_EQ(C().selectedFont, &f);
+  EXPECT_EQ(GXGetState(GX_RS_BLEND), 1u);
+  GXPrint(0xFFFFFFFF, "AWAWAWAWA", 10.0f, 100.0f);
+  GXEndText();
+  EXPECT_EQ(C().selectedFont, nullptr);
+  EXPECT_EQ(GXGetState(GX_RS_BLEND), 0u);
+  ASSERT_EQ(Dev().batches.size(), 2u);
+  const texsupport::DrawnBatch& first = Dev().batches[0];
+  EXPECT_EQ(first.texture, "q5font");
+  ASSERT_EQ(first.indices.size(), 48u);
+  ASSERT_EQ(Dev().batches[1].indices.size(), 6u);
+  // Triangles (top-left, bottom-right, bottom-left) and (top-left, top-right, bottom-right).
+  const GXGlyph& a = f.glyphs[65];
+  const GXGlyph& w = f.glyphs[87];
+  auto corner = [&](int i) { return first.vertices[first.indices[static_cast<size_t>(i)]]; };
+  GXScreenVertex tl = corner(0), br = corner(1), bl = corner(2), tr = corner(4);
+  EXPECT_EQ(tl.x, 10.0f);
+  EXPECT_EQ(tl.y, 89.0f);  // bottom 100 - 2, top 9 above it
+  EXPECT_EQ(br.x, 16.0f);
+  EXPECT_EQ(br.y, 98.0f);
+  EXPECT_EQ(bl.x, 10.0f);
+  EXPECT_EQ(tr.y, 89.0f);
+  EXPECT_FLOAT_EQ(tl.u, a.left);
+  EXPECT_FLOAT_EQ(tl.v, a.top);
+  EXPECT_FLOAT_EQ(br.u, a.right);
+  EXPECT_FLOAT_EQ(br.v, a.bottom);
+  EXPECT_EQ(tl.colour0, 0xFFFFFFFFu);
+  // The second character starts one texel of spacing after the first.
+  GXScreenVertex next = first.vertices[first.indices[6]];
+  EXPECT_EQ(next.x, 17.0f);
+  EXPECT_FLOAT_EQ(next.u, w.left);
+  // The whole string's width, and the last batch's one quad where the ninth character goes.
+  EXPECT_EQ(GXTextWidth(&f, "AWAWAWAWA"), 63.0f);
+  EXPECT_EQ(Dev().batches[1].vertices[Dev().batches[1].indices[0]].x, 10.0f + 8 * 7);
+}
+
+TEST_F(Font, TextCrossingTheViewportIsClipped) {
+  AddFile("q5font.bmp", datakit::MakeFontSheet(256, 1, 256));
+  Create();
+  GXBeginFrame(0, 0, 639, 479);
+  GXSelectFont(&C().defaultFont);
+  GXPrint(0xFFFFFFFF, "WWWW", 630.0f, 100.0f);
+  GXEndText();
+  ASSERT_FALSE(Dev().batches.empty());
+  for (const auto& b : Dev().batches)
+    for (uint16_t i : b.indices) EXPECT_LE(b.vertices[i].x, 639.0f);
+}
+
+}  // namespace

@@ -163,6 +163,23 @@ TEST_F(GXLighting, LightSlotsAndSaveStack) {
   EXPECT_EQ(storage.currentMaterial, &storage.materialStack[GX_STACK_DEPTH - 1]);
 }
 
+TEST_F(GXLighting, LightVerticesWritesPreLitCopies) {
+  const float sky[4] = {0.2f, 0.4f, 0.6f, 0};
+  GXLight ambient = MakeLight(0, sky, kNone, kNone);
+  GXSetLight(0, &ambient);
+  GXVertex in[3] = {{1, 2, 3, 1, 0, 0, 1, 0, 0.25f, 0.5f}, {4, 5, 6, 1, 0, 0, 1, 0, 0, 0}, {7, 8, 9, 1, 0, 0, 1, 0, 1, 1}};
+  GXLitVertex out[3] = {};
+  out[1].diffuse = 0x12345678;
+  const uint16_t idx[3] = {2, 0, 2};
+  GXLightVertices(out, in, 3, idx, 3);
+  EXPECT_EQ(out[0].x, 1.0f);
+  EXPECT_EQ(out[0].u, 0.25f);
+  EXPECT_EQ(out[0].diffuse, 0xFF336699u);  // 0.2, 0.4, 0.6 of full, alpha from the material
+  EXPECT_EQ(out[0].specular, 0u);
+  EXPECT_EQ(out[2].diffuse, 0xFF336699u);
+  EXPECT_EQ(out[1].diffuse, 0x12345678u);  // not referenced: untouched
+}
+
 TEST_F(GXLighting, PackingClampsRoundsAndCorrects) {
   GXSetGamma(2.0f, 1.0f, 1.0f, 1.0f);
   GXScreenVertex s[1];

@@ -121,6 +121,8 @@ int SetTexture(GXTexture* t) {
 int DrawTriangles(GXScreenVertex* v, int nv, const uint16_t* idx, int ni) {
   DrawnBatch b;
   b.texture = device.bound;
+  b.depthWrite = GXGetState(GX_RS_DEPTH_WRITE);
+  b.blend = GXGetState(GX_RS_BLEND);
   b.vertices.assign(v, v + nv);
   b.indices.assign(idx, idx + ni);
   device.batches.push_back(std::move(b));

@@ -31,6 +31,7 @@ struct DeviceTexture {
 
 struct DrawnBatch {
   std::string texture;  // name of the bound texture ("" for none)
+  uint32_t depthWrite = 0, blend = 0;  // render states 4 and 6 at the draw
   std::vector<GXScreenVertex> vertices;
   std::vector<uint16_t> indices;
 };

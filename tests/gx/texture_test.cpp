@@ -151,6 +151,20 @@ TEST_F(Texture, LoadsOncePerNameAndFallsBackToTheNullTexture) {
   EXPECT_EQ(log, "");
 }
 
+TEST_F(Texture, LongTileNamesAreKeptToTheRecordsLength) {
+  Dev().formatCodes = {GX_FMT_PAL8};
+  const std::string name = "a_tile_texture_name_of_31_chars";
+  AddFile(name + ".bmp", datakit::MakeTexture(8, false, 0x00FF0000, 0x0000FF00));
+  Create();
+  GXTexture* t = GXLoadTexture(name.c_str(), GX_FMT_PAL8, 3);
+  ASSERT_NE(t, &C().nullTexture);
+  EXPECT_EQ(std::string(t->name), name.substr(0, 23));
+  EXPECT_EQ(GXLoadTexture(name.c_str(), GX_FMT_PAL8, 3), t);
+  EXPECT_EQ(GXFindTexture(name.substr(0, 23).c_str()), t);
+  EXPECT_EQ(Dev().fileReads[name + ".bmp"], 1);
+  EXPECT_EQ(C().textureList->count, 1u);
+}
+
 TEST_F(Texture, LevelsComeFromTheMipRowAndStayInsideThePicture) {
   Dev().formatCodes = {GX_FMT_PAL8};
   AddFile("mips.bmp", datakit::MakeTexture(256, true, 0x00FF0000, 0x0000FF00));

@@ -99,7 +99,9 @@ TEST(GXVisibility, SpheresAndBoxesAgainstTheView) {
     int flags = -1;
     int r = GXSphereClipFlags(&flags, c.centre, c.radius);
     EXPECT_EQ(r, c.result) << c.centre[0] << "," << c.centre[1] << "," << c.centre[2];
-    if (r) EXPECT_EQ(flags, c.flags) << c.centre[0] << "," << c.centre[1] << "," << c.centre[2];
+    if (r) {
+      EXPECT_EQ(flags, c.flags) << c.centre[0] << "," << c.centre[1] << "," << c.centre[2];
+    }
   }
 
   int orCodes = 0;

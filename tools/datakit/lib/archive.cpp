@@ -1,0 +1,213 @@
+// Data kit: resource archives and packed files.
+#include "datakit/lib/archive.h"
+
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/packed.h"
+#include "app/res.h"
+#include "platform/dcl.h"
+
+namespace datakit {
+
+namespace {
+
+void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::map<std::string, std::vector<ArchiveMember>>& WorldArchives() {
+  static std::map<std::string, std::vector<ArchiveMember>> archives;
+  return archives;
+}
+
+std::vector<uint8_t> ExplodeAll(const std::vector<uint8_t>& image, size_t capacity, DclResult* result) {
+  std::vector<uint8_t> out(capacity);
+  size_t written = 0;
+  *result = DclExplode(image.data(), image.size(), out.data(), out.size(), &written);
+  out.resize(written);
+  return out;
+}
+
+bool IsArchiveName(const fs::path& p) {
+  for (const char* e : {".sqi", ".sqd", ".sqs", ".sqg", ".sqm", ".tzk"})
+    if (HasExtension(p, e)) return true;
+  return false;
+}
+
+bool CheckArchive(const fs::path& path, std::string& report) {
+  std::vector<unsigned char> bytes = ReadFile(path);
+  std::vector<ArchiveEntry> entries;
+  std::string error;
+  ArchiveCheck check = ArchiveReadDirectory(bytes.data(), bytes.size(), bytes.size(), &entries, &error);
+  if (check == ArchiveCheck::NotArchive) {
+    report = "not an archive: the header is not {16, 1, 1, count > 0}";
+    return false;
+  }
+  if (check == ArchiveCheck::Bad) {
+    report = error;
+    return false;
+  }
+  std::ostringstream out;
+  bool ok = true;
+  for (const auto& e : entries) {
+    out << "  " << e.name << ": " << e.size << " bytes";
+    if (e.storedSize < e.size) {
+      out << ", imploded to " << e.storedSize;
+      std::vector<uint8_t> stored(bytes.begin() + e.dataOffset, bytes.begin() + e.dataOffset + e.storedSize);
+      DclResult r;
+      std::vector<uint8_t> data = ExplodeAll(stored, e.size, &r);
+      if (r != DclResult::Ok || data.size() != e.size) {
+        out << ": does not expand to its size (" << DclResultText(r) << ", " << data.size() << " bytes)";
+        ok = false;
+      }
+    }
+    out << ", type " << (e.flags & 15) << "\n";
+  }
+  report = out.str();
+  return ok;
+}
+
+bool CheckPacked(const fs::path& path, std::string& report) {
+  std::vector<unsigned char> bytes = ReadFile(path);
+  DclResult r;
+  std::vector<uint8_t> data = ExplodeAll(bytes, kPackedMissionMaxSize, &r);
+  if (r != DclResult::Ok) {
+    report = std::string("does not expand: ") + DclResultText(r);
+    return false;
+  }
+  report = "expands from " + std::to_string(bytes.size()) + " to " + std::to_string(data.size()) + " bytes";
+  return true;
+}
+
+const char kSampleText[] =
+    "; sample data of the installation\r\n"
+    ".name demo\r\n"
+    ".text This file is read from an archive member.\r\n";
+
+void WriteArchives(const Layout& layout) {
+  // The sample world's own files: a loose file in DATA, and two archives, one of them in the
+  // installation folder, one in DATA.
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "line " + std::to_string(i % 7) + " of the imploded sample member\r\n";
+  AddWorldArchiveMember("base.sqi", {"readme.txt", Bytes(kSampleText), false});
+  AddWorldArchiveMember("base.sqi", {"packed.txt", Bytes(longText), CodecAvailable()});
+  AddWorldArchiveMember("DATA/demo.tzk", {"demo.txt", Bytes(kSampleText), false});
+  WriteText(layout.data / "loose.txt", "a loose file in the data folder\r\n");
+  auto archives = std::move(WorldArchives());
+  WorldArchives().clear();
+  for (const auto& [name, members] : archives) WriteArchive(layout.root / name, members);
+}
+
+std::vector<uint8_t> SeedText(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += ".keyword value " + std::to_string(i % 5) + "\r\n";
+  return Bytes(text);
+}
+
+void SeedArchives(const fs::path& dir) {
+  std::vector<uint8_t> bmp = {'B', 'M', 20, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+  auto stored = ArchiveBytes({{"A.TXT", SeedText(3), false}, {"B.BMP", bmp, false}});
+  WriteFile(dir / "stored.sqi", stored.data(), stored.size());
+  if (CodecAvailable()) {
+    auto mixed = ArchiveBytes({{"A.TXT", SeedText(40), true}, {"C.TXT", SeedText(2), false}});
+    WriteFile(dir / "mixed.sqi", mixed.data(), mixed.size());
+  }
+}
+
+// Seeds of the packed-file target: u32 size, u8 name length, the name, then the image.
+void SeedPacked(const fs::path& dir) {
+  if (!CodecAvailable()) return;
+  int n = 0;
+  for (int lines : {3, 40, 400}) {
+    std::vector<uint8_t> text = SeedText(lines);
+    std::vector<uint8_t> image;
+    try {
+      image = PackedImage(text);
+    } catch (const std::exception&) {
+      continue;
+    }
+    std::string name = "seed" + std::to_string(n) + ".mis";
+    std::vector<uint8_t> input(4);
+    PutU32(input, 0, static_cast<uint32_t>(text.size()));
+    input.push_back(static_cast<uint8_t>(name.size()));
+    input.insert(input.end(), name.begin(), name.end());
+    input.insert(input.end(), image.begin(), image.end());
+    WriteFile(dir / ("packed" + std::to_string(n++)), input.data(), input.size());
+  }
+}
+
+const Registrar archiveFormat{Format{
+    "archive",
+    "resource archives (.sqi .sqd .sqs .sqg .sqm .tzk) with stored and imploded members",
+    WriteArchives,
+    900,
+    [](const fs::path& p) { return IsArchiveName(p); },
+    CheckArchive,
+    {{"archive_dir", SeedArchives}},
+}};
+
+const Registrar packedFormat{Format{
+    "packed",
+    "packed files (.pkd): the imploded image of a file as sent to peers",
+    nullptr,
+    100,
+    [](const fs::path& p) { return HasExtension(p, ".pkd"); },
+    CheckPacked,
+    {{"packed", SeedPacked}},
+}};
+
+}  // namespace
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+bool CodecAvailable() {
+  std::vector<uint8_t> probe(256, 'a');
+  return !DclImplode(probe.data(), probe.size(), DclMode::Binary, 1024).empty();
+}
+
+std::vector<uint8_t> Implode(const std::vector<uint8_t>& data, bool binary) {
+  std::vector<uint8_t> out = DclImplode(data.data(), data.size(), binary ? DclMode::Binary : DclMode::Ascii,
+                                        ResImplodeDictionary(static_cast<uint32_t>(data.size())));
+  if (out.empty() || out.size() >= data.size())
+    throw std::runtime_error("implode does not shrink " + std::to_string(data.size()) + " bytes" +
+                             (CodecAvailable() ? "" : " (no codec in this build)"));
+  return out;
+}
+
+std::vector<uint8_t> PackedImage(const std::vector<uint8_t>& data) { return Implode(data, false); }
+
+std::vector<uint8_t> ArchiveBytes(const std::vector<ArchiveMember>& members) {
+  size_t dirEnd = kArchiveHeaderSize + kArchiveEntrySize * members.size();
+  std::vector<uint8_t> out(dirEnd);
+  PutU32(out, 0, kArchiveHeaderSize);
+  PutU32(out, 4, 1);
+  PutU32(out, 8, 1);
+  PutU32(out, 12, static_cast<uint32_t>(members.size()));
+  for (size_t i = 0; i < members.size(); ++i) {
+    const ArchiveMember& m = members[i];
+    if (m.name.size() > kResNameMax) throw std::runtime_error("archive member name too long: " + m.name);
+    std::vector<uint8_t> stored = m.implode ? Implode(m.data, true) : m.data;
+    size_t at = kArchiveHeaderSize + kArchiveEntrySize * i;
+    PutU32(out, at, static_cast<uint32_t>(m.data.size()));
+    PutU32(out, at + 4, static_cast<uint32_t>(stored.size()));
+    PutU32(out, at + 8, ResSniffType(m.data.data(), m.data.size()));
+    PutU32(out, at + 12, static_cast<uint32_t>(out.size()));
+    std::memcpy(out.data() + at + 16, m.name.c_str(), m.name.size());
+    out.insert(out.end(), stored.begin(), stored.end());
+  }
+  return out;
+}
+
+void WriteArchive(const fs::path& path, const std::vector<ArchiveMember>& members) {
+  std::vector<uint8_t> bytes = ArchiveBytes(members);
+  WriteFile(path, bytes.data(), bytes.size());
+}
+
+void AddWorldArchiveMember(const std::string& archive, ArchiveMember member) {
+  WorldArchives()[archive].push_back(std::move(member));
+}
+
+}  // namespace datakit
