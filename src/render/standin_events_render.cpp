@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "render/visual.h"
 #include "world/entity.h"
+#include "world/standin_calls.h"
 
 void EntitySetupVisual(Entity* e, int rebind) {
   if (rebind) return;
@@ -18,4 +19,4 @@ void EntitySetupVisual(Entity* e, int rebind) {
 
 void EntityDamageFxNone(Entity* e) { e->effectTime = SimClock.simTime; }
 
-void EmitGunnerFire(Entity*) {}
+void EmitGunnerFire(Entity* e) { StandinCall("EmitGunnerFire %u", e->id); }

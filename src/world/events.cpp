@@ -78,6 +78,9 @@ bool Finite(const float* v, int n) {
 // What a peer may do is what its own player could do on its own machine:
 // - announce (0x20001), destroy (0x20005), revive (0x2000b), report firing (0x20010) and
 //   recoil (0x20012) only for entities that the peer itself simulates (owner byte = sender);
+// - announce only ids its counter can give (bits 16 to 23 clear) and only kinds that are
+//   announced at all (no scenery, gun rounds or cartridge cases, which would each make a new
+//   replica under a new local id);
 // - damage (0x20003) only its own entities, or with an attacker of its own, or, without an
 //   attacker, structures (blasts); the amount must be a finite number from 0 to 10,000 and the
 //   kicks finite;
@@ -87,7 +90,12 @@ bool Finite(const float* v, int n) {
 bool PeerMayPost(uint32_t peer, uint32_t type, const unsigned char* payload, uint32_t size) {
   if (!EventPayloadSizeValid(type, size)) return false;
   switch (type) {
-    case kEventEntityCreated:
+    case kEventEntityCreated: {
+      EntityAnnouncement a;
+      DecodeAnnouncement(payload, size, &a);
+      return OwnerOf(a.id) == peer && !(a.id & 0x00FF0000) && a.classWord != kClassScenery &&
+             a.classWord != kClassGunRound && a.subtype != 0x5006;
+    }
     case kEventEntityDestroyed:
     case kEventEntityState:
     case kEventFiring:
@@ -343,7 +351,10 @@ void Dispatch(uint32_t type, const unsigned char* p, uint32_t size) {
       break;
     case kEventTypeNeeded: {
       TypeNeededEvent t;
-      if (DecodeTypeNeeded(p, size, &t) && !EntityTypeGetByCodes(t.classWord, t.subtype)) EntityTypeGet(t.name);
+      // A name that the type-name table lacks (class 0) builds nothing: looking it up again
+      // would post this event again, and the dispatch would never end.
+      if (DecodeTypeNeeded(p, size, &t) && t.classWord && !EntityTypeGetByCodes(t.classWord, t.subtype))
+        EntityTypeGet(t.name);
       break;
     }
     case kEventImpact: HandleImpact(p, size); break;

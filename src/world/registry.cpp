@@ -194,18 +194,18 @@ void EnterLocal(Entity* e) {
   }
 }
 
-// Unlinks an aggregate and its members, so that neither keeps a pointer to a deleted block.
+// Unlinks an aggregate and its members, and forgets the player's aircraft, so that nothing
+// keeps a pointer to a block that is being deleted.
 void Unlink(Entity* e) {
   if (e->parent && e->parent->ClassWord() == kClassAggregate) {
     auto* g = static_cast<Aggregate*>(e->parent);
     for (int i = 0; g->members && i < g->capacity; i++)
       if (g->members[i] == e) g->members[i] = nullptr;
   }
-  if (e->ClassWord() == kClassAggregate) {
-    auto* g = static_cast<Aggregate*>(e);
-    for (int i = 0; g->members && i < g->capacity; i++)
-      if (g->members[i] && g->members[i]->parent == e) g->members[i]->parent = nullptr;
-  }
+  if (e->ClassWord() == kClassAggregate)
+    for (SkipList* list : {&R.all, &R.held})
+      for (SkipNode* n = FirstNode(list); n; n = n->Next(1))
+        if (EntityOf(n)->parent == e) EntityOf(n)->parent = nullptr;
   if (e == PlayerAircraft) PlayerAircraft = nullptr;
 }
 

@@ -1,8 +1,12 @@
 // NOT YET BUILT: the bridges, infantry and the explosion spawner arrive with their
 // own modules; until then nothing is spawned.
+#include <cstdarg>
+#include <cstdio>
+
 #include "world/bridges.h"
 #include "world/classes.h"
 #include "world/infantry.h"
+#include "world/standin_calls.h"
 
 void BridgeSectionGeometry(const float point[3], Entity* bridge, float out[3]) {
   float dx = point[0] - bridge->position[0], dz = point[2] - bridge->position[2];
@@ -10,14 +14,14 @@ void BridgeSectionGeometry(const float point[3], Entity* bridge, float out[3]) {
   out[0] = out[1] = out[2] = d;
 }
 
-int SoldierSpawnRunning(float, float, float, int) { return 0; }
+int SoldierSpawnRunning(float x, float, float z, int side) {
+  StandinCall("SoldierSpawnRunning %.1f %.1f %d", x, z, side);
+  return 0;
+}
 
-void ExplosionSpawn(const float*, const float*, const float*, float, uint32_t) {}
-
-#include <cstdarg>
-#include <cstdio>
-
-#include "world/standin_calls.h"
+void ExplosionSpawn(const float*, const float*, const float*, float life, uint32_t) {
+  StandinCall("ExplosionSpawn %.1f", life);
+}
 
 std::vector<std::string>& StandinCalls() {
   static std::vector<std::string> calls;
@@ -30,5 +34,6 @@ void StandinCall(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
+  if (StandinCalls().size() >= 4096) StandinCalls().clear();  // long runs keep only the recent calls
   StandinCalls().emplace_back(line);
 }
