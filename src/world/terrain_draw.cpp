@@ -164,7 +164,7 @@ void TerrainDrawTileGround(int tx, int tz, const float centre[3], int clipCodes)
   GXSetState(kStateAddressV, 3);
   GXSetState(kStateAddressU, 3);
   GXTLR_TriList(tile.groundVertices, tile.groundVertexCount, tile.groundIndices, tile.groundTriangleCount * 3,
-                  tile.groundPlanes, clipCodes);
+                tile.groundPlanes, clipCodes);
   GXSetState(kStateAddressV, 1);
   GXSetState(kStateAddressU, 1);
   GXPopTexture();
