@@ -11,6 +11,7 @@
 #include "gx/glide/glide.h"
 #include "gx/gxtex.h"
 #include "app/app.h"
+#include "app/res.h"
 #include "gx/modereq.h"
 #include "platform/ddraw.h"
 #include "platform/window.h"
@@ -40,6 +41,16 @@ void* ReadFile(size_t* bytes, const char* name) {
   std::memcpy(data, it->second.data(), it->second.size());
   *bytes = it->second.size();
   return data;
+}
+
+void* ReadResource(size_t* bytes, const char* name) {
+  uint32_t size = 0;
+  void* data = ResLoadFile(name, &size, nullptr, 0);
+  *bytes = data ? size : 0;
+  return data;
+}
+void FreeResource(void* data) {
+  if (data) PoolFree(data);
 }
 
 // Headless: the display-mode request is served at once, as the window thread would.
@@ -155,7 +166,8 @@ void HideSceneFile(const std::string& name, bool hidden) {
   else Hidden().erase(name);
 }
 
-bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error) {
+bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error,
+                      bool fromResources) {
   if (api < 0 || api > 2) {
     if (error) *error = "unknown back-end " + std::to_string(api);
     return false;
@@ -175,7 +187,10 @@ bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFla
     }
     MainWindow = SceneWindow;
   }
-  if (!GXCreateContext(c, Allocate, Free, ReadFile, FreeFile, Spare, api == 2 ? SceneWindow : nullptr, api,
+  void* (*read)(size_t*, const char*) = ReadFile;
+  void (*freeFile)(void*) = FreeFile;
+  if (fromResources) read = ReadResource, freeFile = FreeResource;
+  if (!GXCreateContext(c, Allocate, Free, read, freeFile, Spare, api == 2 ? SceneWindow : nullptr, api,
                        deviceFlags, width, height, 16, 0)) {
     if (error) *error = "the graphics context could not be opened at " + std::to_string(width) + "x" +
                         std::to_string(height);
