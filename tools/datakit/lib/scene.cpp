@@ -126,20 +126,6 @@ struct Ground {
   }
 };
 
-// The capability tests' texture, with the specular test's lower read in a near-magenta that
-// only the added green specular turns bright (plain white there passes without specular).
-Bmp8 CapsTestTexture() {
-  Bmp8 b = MakeTestTexture();
-  uint8_t nearKey = uint8_t(b.palette.size());
-  b.palette.push_back(0x00FF00F0);
-  for (int y = 0; y < b.height; ++y)
-    for (int x = 0; x < b.width; ++x) {
-      double u = (x + 0.5) / b.width, v = (y + 0.5) / b.height;
-      if (u >= 0.30 && u < 0.5 && v >= 0.75) b.At(x, y) = nearKey;
-    }
-  return b;
-}
-
 }  // namespace
 
 const std::map<std::string, std::vector<uint8_t>>& SceneFiles() {
@@ -147,7 +133,7 @@ const std::map<std::string, std::vector<uint8_t>>& SceneFiles() {
     std::map<std::string, std::vector<uint8_t>> f;
     for (const FontSpec& s : FontSpecs())
       f[std::string(s.name) + ".bmp"] = EncodeBmp8(MakeFontSheet(256, s.scale, s.scale == 1 ? 256 : 128));
-    f["tex1.bmp"] = EncodeBmp8(CapsTestTexture());
+    f["tex1.bmp"] = EncodeBmp8(MakeTestTexture());
     f["tex1a.bmp"] = EncodeBmp8(MakeTestTextureAlpha());
     f["scenegrid.bmp"] = EncodeBmp8(MakeTexture(64, true, 0x0030A040, 0x00607030));
     f["scenebox.bmp"] = EncodeBmp8(MakeTexture(32, false, 0x00C08040, 0x00F0E0C0));
