@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -201,9 +202,10 @@ PixelFormatDesc DisplayFormat(const DriverState& drv, uint32_t bits) {
   return drv.script.rgb555 ? Rgb(16, 0x7C00, 0x03E0, 0x001F) : Rgb(16, 0xF800, 0x07E0, 0x001F);
 }
 
-// Converts one level's pixels to 0xAARRGGBB texels and marks keyed texels.
-void ConvertLevel(SurfaceData& s, const DeviceQuirks& quirks) {
-  uint64_t palVersion = s.palette ? s.palette->version() : 0;
+// Converts one level's pixels to 0xAARRGGBB texels and marks keyed texels. `palette` is the
+// one the level's indices refer to (its own, or that of the top of its mip chain).
+void ConvertLevel(SurfaceData& s, const Palette* palette, const DeviceQuirks& quirks) {
+  uint64_t palVersion = palette ? palette->version() : 0;
   bool palettised = s.format.flags & (kPfPalette4 | kPfPalette8);
   bool keyOn = s.hasKey && !quirks.noColourKey && !(palettised && quirks.noPaletteColourKey);
   if (s.convertedVersion == s.version && s.convertedPalette == palVersion && s.convertedKeyed == keyOn) return;
@@ -211,7 +213,7 @@ void ConvertLevel(SurfaceData& s, const DeviceQuirks& quirks) {
   s.texels.assign(n, 0xFF000000);
   s.keyed.assign(keyOn ? n : 0, 0);
   PaletteEntry pal[256];
-  if (palettised && s.palette) s.palette->GetEntries(0, 256, pal);
+  if (palettised && palette) palette->GetEntries(0, 256, pal);
   for (uint32_t y = 0; y < s.height; ++y) {
     const uint8_t* row = s.memory.data() + size_t(y) * size_t(s.pitch);
     for (uint32_t x = 0; x < s.width; ++x) {
@@ -222,9 +224,9 @@ void ConvertLevel(SurfaceData& s, const DeviceQuirks& quirks) {
           raw = (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
         else
           raw = row[x];
-        out = s.palette ? (0xFF000000u | (uint32_t(pal[raw].red) << 16) | (uint32_t(pal[raw].green) << 8) |
-                           pal[raw].blue)
-                        : 0xFF000000u;
+        out = palette ? (0xFF000000u | (uint32_t(pal[raw].red) << 16) | (uint32_t(pal[raw].green) << 8) |
+                         pal[raw].blue)
+                      : 0xFF000000u;
       } else {
         raw = ReadRaw(row + size_t(x) * (s.format.bitCount / 8), s.format.bitCount);
         int a = (s.format.flags & kPfAlphaPixels) ? Scale8(raw, s.format.alphaMask) : 255;
@@ -252,7 +254,9 @@ const raster::Texture* TextureOf(SurfaceData& top, const DeviceQuirks& quirks, b
   top.texture.levels.clear();
   SurfaceData* s = &top;
   while (s) {
-    ConvertLevel(*s, quirks);
+    // The smaller levels of a palettised chain share the palette attached to its top level;
+    // one of their own takes precedence.
+    ConvertLevel(*s, s->palette ? s->palette : top.palette, quirks);
     top.texture.levels.push_back({s->texels.data(), s->keyed.empty() ? nullptr : s->keyed.data(),
                                   int(s->width), int(s->height)});
     SurfaceData* next = nullptr;
@@ -291,6 +295,11 @@ uint32_t Object::Release() {
   return left;
 }
 
+uint64_t NextPaletteVersion() {
+  static std::atomic<uint64_t> next{1};
+  return next++;
+}
+
 Result Palette::GetEntries(uint32_t first, uint32_t count, PaletteEntry* out) const {
   if (!out || first + count > entries_.size()) return kErrInvalidParams;
   std::copy_n(entries_.begin() + first, count, out);
@@ -300,7 +309,7 @@ Result Palette::GetEntries(uint32_t first, uint32_t count, PaletteEntry* out) co
 Result Palette::SetEntries(uint32_t first, uint32_t count, const PaletteEntry* in) {
   if (!in || first + count > entries_.size()) return kErrInvalidParams;
   std::copy_n(in, count, entries_.begin() + first);
-  ++version_;
+  version_ = NextPaletteVersion();
   return kOk;
 }
 

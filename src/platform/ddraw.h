@@ -235,6 +235,8 @@ struct PaletteEntry {
   uint8_t red = 0, green = 0, blue = 0, flags = 0;
 };
 
+uint64_t NextPaletteVersion();
+
 class Palette : public Object {
  public:
   Result GetEntries(uint32_t first, uint32_t count, PaletteEntry* out) const;
@@ -246,7 +248,9 @@ class Palette : public Object {
   friend class DrawObject;
   uint32_t caps_ = 0;
   std::vector<PaletteEntry> entries_;
-  uint64_t version_ = 1;
+  // Unique across palettes: a level converted with one palette is never taken as converted
+  // with another that replaced it.
+  uint64_t version_ = NextPaletteVersion();
 };
 
 // A surface interface. QueryInterface makes another interface on the same surface with its own

@@ -1,7 +1,10 @@
 // The device back-end's slots: render-state translation, points and lines, clearing, fog,
 // frame-buffer access, presenting and the texture slots.
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -407,6 +410,69 @@ TEST_F(D3DSlots, PalettesAndColourKeys) {
   EXPECT_EQ(q->colourKey.high, 0xF81Fu);
   EXPECT_EQ(q->colourKey.low, uint32_t((16u << 11) | 16u));
   Destroy(d);
+}
+
+// The texture files of the next test, served through the host's read callback.
+std::map<std::string, std::vector<uint8_t>>& ChainFiles() {
+  static std::map<std::string, std::vector<uint8_t>> files;
+  return files;
+}
+
+void* ReadChainFile(size_t* bytes, const char* name) {
+  *bytes = 0;
+  auto it = ChainFiles().find(name);
+  if (it == ChainFiles().end()) return nullptr;
+  void* data = std::malloc(it->second.size());
+  std::memcpy(data, it->second.data(), it->second.size());
+  *bytes = it->second.size();
+  return data;
+}
+
+// A mipmapped texture drawn small samples its smaller levels, which must carry the texture's
+// colours in every format: palettised levels below the top share the palette of the chain.
+TEST_F(D3DSlots, MinifiedMipmappedTexturesShowTheirSmallerLevels) {
+  // Red and blue checks on top; every smaller level green.
+  datakit::Bmp8 pic = datakit::MakeBmp8(64, 96, {0x00FF00FF, 0x00FF0000, 0x000000FF, 0x0000FF00}, 3);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) pic.At(x, y) = uint8_t(1 + ((x / 8 + y / 8) & 1));
+  ChainFiles()["chain.bmp"] = datakit::EncodeBmp8(pic);
+  auto saved = C().host.readFile;
+  C().host.readFile = ReadChainFile;
+  ASSERT_GE(C().bestMinFilter, 3) << "the device offers a mipmap filter";
+  GXSetState(GX_RS_MIN_FILTER, uint32_t(C().bestMinFilter));
+  GXSetState(GX_RS_MAG_FILTER, 1);
+  GXSetState(GX_RS_DITHER, 0);
+  GXSetState(GX_RS_BLEND, 0);
+  for (int kind : {18, 6}) {
+    GXTextureDeleteAll();
+    GXTexture* t = GXLoadTexture("chain", kind, 0x203);
+    ASSERT_NE(t, &C().nullTexture) << kind;
+    ASSERT_EQ(t->levelCount, 7);
+    GXClear(0xFF000000u, 3);
+    GXPushTexture(t);
+    GXTextureCacheBind(1);
+    EXPECT_EQ(t->residentLevelCount, 7) << kind;
+    C().ApplyStates(1);
+    // The whole texture on 64 x 64 pixels, and again on 8 x 8 (three levels down).
+    auto quad = [](float x, float y, float side) {
+      std::vector<GXScreenVertex> v(4);
+      for (int i = 0; i < 4; ++i) {
+        float u = float(i & 1), w = float(i >> 1);
+        v[size_t(i)] = {x + u * side, y + w * side, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, u, w};
+      }
+      return v;
+    };
+    uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    C().DrawTriangles(quad(10, 10, 64).data(), 4, idx, 6);
+    C().DrawTriangles(quad(100, 10, 8).data(), 4, idx, 6);
+    GXPopTexture();
+    EXPECT_EQ(Pixel(13, 13), 0xFF0000u) << kind;
+    EXPECT_EQ(Pixel(21, 13), 0x0000FFu) << kind;
+    for (int y = 11; y < 17; ++y)
+      for (int x = 101; x < 107; ++x) ASSERT_EQ(Pixel(x, y), 0x00FF00u) << kind << " at " << x << "," << y;
+  }
+  GXTextureDeleteAll();
+  C().host.readFile = saved;
 }
 
 }  // namespace

@@ -110,9 +110,6 @@ bool OpenTerrainContext(GXC* context, int api, int width, int height, std::strin
   if (!listed) script.drivers[0].modes.push_back({static_cast<uint32_t>(width), static_cast<uint32_t>(height), 16});
   dd::DisplaySetScript(script);
   if (!OpenSceneContext(context, api, width, height, 10, error, true)) return false;
-  // The software device's mipmapped minification filters do not yet read the smaller
-  // levels of a texture right (they come out nearly black): the terrain uses the linear one.
-  context->bestMinFilter = 2;
   return true;
 }
 
