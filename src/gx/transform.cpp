@@ -161,9 +161,9 @@ void GXApplyVertexFog(uint32_t* flags, GXScreenVertex* screen, const uint16_t* l
       float x = c->fogMode == 2 ? -dw : -(dw * dw);
       float f = GXFogFactor(x);
       if (*flags & GX_PRIM_PACKED) {
-        uint32_t spec = s.colour1;
-        uint32_t r = ScaledByte((spec >> 16) & 255, f), g = ScaledByte((spec >> 8) & 255, f),
-                 b = ScaledByte(spec & 255, f);
+        uint32_t specular = s.colour1;
+        uint32_t r = ScaledByte((specular >> 16) & 255, f), g = ScaledByte((specular >> 8) & 255, f),
+                 b = ScaledByte(specular & 255, f);
         uint32_t a = c->vertexFog ? ScaledByte(255, f) : 0u;
         s.colour1 = a << 24 | r << 16 | g << 8 | b;
       } else {

@@ -246,7 +246,7 @@ TEST(BmpKit, WritesTheFontsAndTestTexturesTheCheckerReads) {
   const datakit::Format& f = BmpFormat();
   f.write(layout);
   std::vector<std::string> names = {"tex1", "tex1a"};
-  for (const auto& spec : datakit::FontSpecs()) names.push_back(spec.name);
+  for (const auto& font : datakit::FontSpecs()) names.push_back(font.name);
   for (const char* needed : {"q5font", "q5font256", "aafont", "MAP4", "Abadi12", "lucidaj12", "lucidaj14"})
     EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed;
   for (const std::string& n : names) {
