@@ -1,8 +1,16 @@
 // kq7: the program's entry point.
+#include <string>
+
 #include "app/app.h"
 
+namespace {
+char programInstance;  // stands for the program's instance handle
+}
+
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  return WinMain(nullptr, nullptr, "", 1);
+  AppArgc = argc;
+  AppArgv = argv;
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+  return WinMain(&programInstance, nullptr, commandLine.c_str(), 1);
 }

@@ -1,0 +1,128 @@
+// Fuzz target: game events arriving from another player. The input is the byte stream that
+// player 1 sends; a small world (a local aircraft, a replica of the peer's, a tank, a
+// building, a flight) receives it, polls it and dispatches it.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/mem.h"
+#include "app/res.h"
+#include "multi/netdriver.h"
+#include "render/visual.h"
+#include "world/classes.h"
+#include "world/events.h"
+#include "world/registry.h"
+#include "world/types.h"
+
+namespace {
+
+const uint8_t* Stream;
+size_t StreamSize, StreamPos;
+
+void GetMasks(uint32_t* connected, uint32_t* waiting) {
+  if (connected) *connected = 2;
+  if (waiting) *waiting = StreamPos < StreamSize ? 2 : 0;
+}
+int PeekSize(int player) { return player == 1 && StreamPos < StreamSize ? Stream[StreamPos] : -1; }
+int Receive(int player, void* buffer, int size, int wait) {
+  if (player != 1 || size < 0) return -1;
+  size_t left = StreamSize - StreamPos;
+  if (wait && left < static_cast<size_t>(size)) return 0;
+  size_t n = left < static_cast<size_t>(size) ? left : static_cast<size_t>(size);
+  std::memcpy(buffer, Stream + StreamPos, n);
+  StreamPos += n;
+  return static_cast<int>(n);
+}
+int Send(int, const void*, int length, int) { return length; }
+int Broadcast(const void*, int length, int) { return length; }
+void ListPlayers(NetPlayerList* out) {
+  std::memset(out, 0, sizeof *out);
+  out->remoteMask = 2;
+  out->count = 2;
+}
+
+const char kTable[] =
+    "Type,P51,P51,1,p51.q5d,1,0,1,p51.flt,0,0\n"
+    "Type,B17,B17,1,b17.q5d,4,0,3,b17.flt,0,0\n"
+    "Type,KINGTIGER,KINGTIGR,1,kingtiger.q5d,0,0,0,kingtiger.dat,0,0\n"
+    "Type,HUMANRUN,HUMANRUN,1,humanrun.q5d,0,0,0,humanrun.dat,0,0\n"
+    "Type,CHATEAU,CHATEAU,0,chateau.q5d,0,0,0,0,0,0,0,0\n"
+    "Type,FULCMPLX1,FULCMPLX,0,fulcmplx1.q5d,0,0,0,0,0,0,0,0\n"
+    "Type,STONEBRIDGE,STONEBRI,0,stonebridge.q5d,0,0,0,0,0,0,0,0\n"
+    "Type,BOMB_250LBS,BOMB_250,1,bomb.q5d,0,0,1,0,0,0\n"
+    "Type,50CAL,50CAL,0,round.q5d,0,0,0,0,1,0,1.5,1\n"
+    "Type,BOOM,BOOM,0,boom.q5d,0,0,0,0,0,0,0,0\n"
+    "Type,Flight\n";
+
+bool Setup() {
+  auto dir = std::filesystem::temp_directory_path() / ("kq7-fuzz-events-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "DATA");
+  if (std::FILE* f = std::fopen((dir / "DATA" / "KQ7EntData.csv").c_str(), "wb")) {
+    std::fwrite(kTable, 1, sizeof kTable - 1, f);
+    std::fclose(f);
+  }
+  MemInit();
+  ResMount((dir / "DATA" / "*.csv").c_str());
+  return true;
+}
+
+Entity* Add(Entity* e, const char* type, uint32_t id, bool remote) {
+  e->type = EntityTypeGet(type);
+  if (!e->type) __builtin_trap();  // the table must be mounted, or nothing here is tested
+  EntitySetupVisual(e, 0);
+  e->id = id;
+  if (remote) {
+    e->flags = kEntityReplica;
+    EntityAddRemote(e);
+  } else {
+    EntityAdd(e, 0, -1);
+  }
+  return e;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = Setup();
+  (void)ready;
+  if (size > 65536) return 0;
+  Stream = data;
+  StreamSize = size;
+  StreamPos = 0;
+  NetDriver = NetDriverTable{};
+  NetDriver.GetMasks = GetMasks;
+  NetDriver.PeekSize = PeekSize;
+  NetDriver.Receive = Receive;
+  NetDriver.Send = Send;
+  NetDriver.Broadcast = Broadcast;
+  NetDriver.ListPlayers = ListPlayers;
+
+  PoolSimNoFree = PoolCreate(PoolFlagSerialize);
+  EntityIdBase = 0;
+  EntityRegistry();
+  EventBusInit();
+  EntityTypeCacheReset();
+  Add(EntityNew<Aircraft>(), "P51", 1, false);
+  Add(EntityNew<Aircraft>(), "B17", 0x01000001, true);
+  Add(EntityNew<GroundVehicle>(), "KINGTIGER", 2, false);
+  Add(EntityNew<Structure>(), "CHATEAU", 3, false);
+  Add(EntityNew<Structure>(), "FULCMPLX1", 4, false);
+  Add(EntityNew<Aggregate>(), "Flight", 0x01000002, true);
+
+  EventPollNetwork();
+  EventHandleAll();
+  EventPollNetwork();
+  EventHandleAll();
+
+  EventBusShutdown();
+  EntityRegistryShutdown();
+  PoolDestroy(PoolSimNoFree);
+  PoolSimNoFree = nullptr;
+  NetDriver = NetDriverTable{};
+  return 0;
+}

@@ -1,0 +1,109 @@
+// The fatal exit and the release sequence it shares with the normal shutdown.
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "app/app.h"
+#include "app/mem.h"
+#include "app/path.h"
+#include "app/release.h"
+#include "app/res.h"
+#include "flight/flight.h"
+#include "gui/gui.h"
+#include "multi/net.h"
+#include "platform/image.h"
+#include "sound/sound.h"
+#include "views/input.h"
+
+std::atomic<uint32_t> GameThreadParked{0};
+
+namespace {
+
+std::atomic<uint32_t> gameFenceRequested{0};
+std::atomic<bool> fatalEntered{false};
+
+// How long the fatal exit waits for the game thread to reach a safe point.
+constexpr auto kFenceTimeout = std::chrono::seconds(5);
+
+[[noreturn]] void ParkForever() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+// Stops the game thread before the release frees what it uses. True when the game thread
+// is stopped for good (parked in its fence, waiting for this thread to answer a message it
+// sent, or ended), or when there is none or it is the caller.
+bool FenceGameThread() {
+  ThreadHandle game = GameThreadHandle;
+  if (!game || ThreadCurrentId() == GameThreadId) return true;
+  gameFenceRequested = 1;
+  auto deadline = std::chrono::steady_clock::now() + kFenceTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!ThreadIsActive(game) || GameThreadParked) return true;
+    // A send to this thread is never answered from here on, so its sender stays put.
+    if (ThreadCurrentId() == WindowThreadId && WindowPendingSends() > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+void ReleaseNetwork() {
+  if (NetDriver.DriverShutdown) NetDriver.DriverShutdown();
+}
+void ReleaseGuiSession() {
+  if (GuiSessionOpen) GuiCloseSession();
+}
+void ReleasePreviousMission() { PathDeleteFile(PreviousMissionPath); }
+
+}  // namespace
+
+ReleaseStep AppReleaseSteps[kReleaseStepCount] = {
+    {"network", ReleaseNetwork},         {"image kit", ImageKitShutdown},
+    {"sound", SoundShutdown},            {"keyboard", KeyboardShutdown},
+    {"mouse", MouseShutdown},            {"gui session", ReleaseGuiSession},
+    {"gui", GuiShutdown},                {"resources", [] { ResShutdown(); }},
+    {"memory", [] { MemShutdown(); }},   {"previous mission", ReleasePreviousMission},
+};
+
+void AppReleaseAll() {
+  for (const ReleaseStep& step : AppReleaseSteps)
+    if (step.run) step.run();
+}
+
+void GameThreadFence() {
+  if (!gameFenceRequested || ThreadCurrentId() != GameThreadId) return;
+  GameThreadParked = 1;
+  ParkForever();
+}
+
+void ErrorExit(const char* format, ...) {
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  // A longer message is cut at 511 characters.
+  int written = format ? std::vsnprintf(message, sizeof message, format, args) : -1;
+  va_end(args);
+  if (written < 0) std::snprintf(message, sizeof message, "%s", "ERROR - vsprintf failed in ErrorExit()\n");
+
+  // One fatal exit at a time: a second caller stops here and the first one ends the process.
+  if (fatalEntered.exchange(true)) ParkForever();
+
+  // Fence: from here the window procedure answers only with the default processing (no
+  // network notices, no display-mode changes), and the game thread is stopped at a safe
+  // point before anything it uses is released. The flag is set before the release, not
+  // after it.
+  FatalErrorActive = 1;
+  if (FenceGameThread()) {
+    AppReleaseAll();
+  } else {
+    std::fprintf(stderr, "ErrorExit: the game thread did not stop; its resources are left to the system\n");
+  }
+
+  WindowSetForeground(MainWindow);
+  MessageBoxShow("Fatal Error", message);
+  FatalErrorActive = 0;
+  std::fflush(nullptr);
+  std::_Exit(-1);
+}

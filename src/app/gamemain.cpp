@@ -1,0 +1,159 @@
+// The game's main function: initialisation in a fixed order, the main loop over the
+// game-state stack, and the orderly shutdown.
+#include "app/gamemain.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "ai/autopilot.h"
+#include "app/app.h"
+#include "app/clock.h"
+#include "app/config.h"
+#include "app/random.h"
+#include "app/release.h"
+#include "app/res.h"
+#include "app/statestack.h"
+#include "frontend/planner.h"
+#include "frontend/shell.h"
+#include "gui/gui.h"
+#include "missions/mission.h"
+#include "multi/net.h"
+#include "platform/image.h"
+#include "sound/sound.h"
+#include "views/input.h"
+#include "views/keys.h"
+#include "views/view.h"
+#include "world/entity.h"
+#include "world/registry.h"
+#include "world/session.h"
+
+uint32_t ScreenSaverWasOn = 0;
+uint8_t StartHostFlag = 0;
+uint8_t StartMissionFlag = 0;
+uint8_t QuitAfterFlight = 0;
+uint32_t PendingMissionLoad = 0;
+char PendingMissionName[260] = "";
+
+void CmdLineParse(int argc, char** argv) {
+  for (int i = 1; i < argc && argv; ++i) {
+    const char* arg = argv[i];
+    if (!arg) continue;
+    if (std::strstr(arg, "-h")) StartHostFlag = 1;
+    if (std::strstr(arg, "-s")) StartHostFlag = 2;
+    if (std::strstr(arg, "-m")) {
+      StartMissionFlag = 1;
+      QuitAfterFlight = 1;
+    }
+    if (std::strstr(arg, "-c")) {
+      // recognised; nothing changes
+    }
+  }
+}
+
+namespace {
+
+void RestoreScreenSaver() {
+  if (ScreenSaverWasOn) ScreenSaverSet(true);
+  ScreenSaverWasOn = 0;
+}
+
+// A mission that a trigger action scheduled: read it and get its groups and triggers ready.
+void LoadPendingMission() {
+  PlannerReset();
+  MissionRead(PendingMissionName, 0);
+  PendingMissionLoad = 0;
+  TriggerCinemaFlag = 0;
+  for (Entity* group = EntityFirstLocalGroup(); group; group = EntityNextLocalGroup()) {
+    uint32_t kind = group->Subtype();
+    if (kind == 0x6002)
+      GroupCreateMembers(group, 0);
+    else if (kind == 0x6000)
+      AggregatePlaceMembers(group);
+  }
+  ViewSelectFront();
+  TriggerBindAll(MissionTriggers);
+  AutopilotFlag = 0;
+}
+
+}  // namespace
+
+int GameSetupFailed(int code, const char* reason) {
+  // The failure releases what was started, restores the screen saver and says why, instead
+  // of returning with everything left as it was.
+  AppReleaseAll();
+  RestoreScreenSaver();
+  MessageBoxShow("Start-up Error", reason);
+  return code;
+}
+
+int GameMain() {
+  bool saverActive = false;
+  if (ScreenSaverQuery(&saverActive) && saverActive && ScreenSaverSet(false)) ScreenSaverWasOn = 1;
+  NetParseCommandLine(AppArgc, AppArgv);
+  CmdLineParse(AppArgc, AppArgv);
+  TimerInit();
+  RandomSeed(static_cast<int16_t>(SimClock.startCount & 0xFFFF));
+  StateStackInit(&GameStates);
+  ImageKitInit();
+  ResMount("*.sqi");
+  ResMountPattern("DATA\\demo.tzk");
+  ConfigLoad();
+  KeyBindingsLoad();
+  GuiInit();
+  JoystickDetect();
+  if (!KeyboardInit(AppInstance, MainWindow)) return GameSetupFailed(4, "The keyboard could not be set up.");
+  if (!MouseInit(MainWindow)) return GameSetupFailed(5, "The mouse could not be set up.");
+  SoundStartup(MainWindow);
+  WindowPostMessage(MainWindow, kMsgSplashClose, 0, 0);
+  ShellShowSplash(0);
+  ResMount("demo.sqd");
+  ResMountPattern("terrain.sqs");
+  ResMountPattern("voice.sqs");
+  ResMountPattern("UI\\*.TTF");
+  ResMountPattern("DATA\\demo.tzk");
+  SessionReset();
+  MissionClearTables();
+  StateStackPush(&GameStates, kStateShellEntry, ShellStateEnter, 0);
+  SimClock.timeScale = 1.0f;
+  if (NetStartRequested()) {
+    StateStackRunTop(&GameStates);
+    LobbyStart();
+  }
+  DeadReckonInstall();
+
+  GameMainLoop();
+  GameShutdown();
+  return 0;
+}
+
+void GameMainLoop() {
+  while (StateStackTop(&GameStates) != kStateExit && GameRunning) {
+    // Safe point: nothing is held here.
+    GameThreadFence();
+    while (GameHalted && GameRunning) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      GameThreadFence();
+    }
+    if (!GameRunning) break;  // closed while halted: no further pass
+
+    if (PendingMissionLoad) LoadPendingMission();
+    if (StateStackTop(&GameStates) == kStateFlight) NetSyncClearMarks();
+    if (StateStackTop(&GameStates) != kStateFlightEnter) SimInputFrame();
+    if (NetDriver.Hook) NetDriver.Hook();
+    StateStackRunTop(&GameStates);
+    if (StateStackTop(&GameStates) == kStateFlight) NetSyncSend();
+  }
+}
+
+void GameShutdown() {
+  GameThreadFence();
+  ConfigSave();
+  KeyBindingsSave();
+  ShellShowSplash(1);
+  StateStackPop(&GameStates);
+  if (StateStackTop(&GameStates) == kStateGuiScreen) GuiCloseSession();
+  AppReleaseAll();
+  RestoreScreenSaver();
+}

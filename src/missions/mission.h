@@ -1,0 +1,10 @@
+// Missions and triggers: the services used by the main loop.
+#pragma once
+
+struct TriggerManager;
+
+int MissionRead(const char* fileName, int mode);  // 1 when read, 0 when unreadable
+void MissionClearTables();
+void TriggerBindAll(TriggerManager* manager);
+extern TriggerManager* MissionTriggers;  // the mission's trigger manager (null without one)
+extern int TriggerCinemaFlag;            // set while a cinema runs

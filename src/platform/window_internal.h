@@ -1,0 +1,41 @@
+// Shared between the window layer's own files; not a public header.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+struct SDL_Window;
+
+struct PlatformWindow {
+  std::string className;
+  WindowProc proc = nullptr;
+  ThreadId owner = 0;
+  uint32_t flags = 0;
+  SDL_Window* native = nullptr;
+  bool splash = false;
+  std::vector<std::string> texts;  // splash lines
+};
+
+namespace windowlayer {
+
+// Video (SDL) side, window_video.cpp. The video thread is the thread that made the first
+// native window; only it touches SDL's video and event functions.
+bool VideoAcquire();  // on the calling thread; false when SDL's video cannot start
+void VideoRelease();
+bool IsVideoThread();
+ThreadId VideoThread();
+void PumpVideoEvents();  // video thread only: SDL events become posted messages
+void PaintSplash(PlatformWindow* window);
+
+// Runs `call` on the video thread (at once when the caller is the video thread), waiting
+// for it. False when there is no video thread.
+bool RunOnVideoThread(void (*call)(void*), void* context);
+
+// Window registry, window.cpp.
+PlatformWindow* FindByNative(SDL_Window* native);
+PlatformWindow* FirstCloseTarget();  // the earliest live native window that is not a splash
+bool PostTo(PlatformWindow* window, uint32_t message, WParam wParam, LParam lParam);
+
+}  // namespace windowlayer

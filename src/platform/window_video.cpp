@@ -1,0 +1,259 @@
+// The SDL side of the window layer: video start and stop, event pumping, the splash window,
+// the message box, the cursor, the screen saver and the current folder.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <SDL.h>
+
+#include "platform/window.h"
+#include "platform/window_internal.h"
+
+namespace {
+
+struct VideoState {
+  std::mutex lock;
+  std::atomic<ThreadId> thread{0};
+  int references = 0;
+};
+
+VideoState& Video() {
+  static VideoState* state = new VideoState;
+  return *state;
+}
+
+const char* const kSplashClass = "PlatformSplash";
+
+LResult SplashProc(WindowHandle, uint32_t, WParam, LParam) { return 0; }
+
+// Splash geometry: the dialog's 186 x 75 units at 1.5 pixels per unit, and the tops of its
+// five text lines.
+constexpr int kSplashWidth = 279, kSplashHeight = 113;
+constexpr int kSplashLineTop[5] = {9, 22, 39, 70, 84};
+
+const char* FindFont() {
+  static const char* const candidates[] = {
+      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+      "/usr/share/fonts/TTF/DejaVuSans.ttf",
+      "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+  };
+  for (const char* path : candidates)
+    if (::access(path, R_OK) == 0) return path;
+  return nullptr;
+}
+
+}  // namespace
+
+namespace windowlayer {
+
+bool VideoAcquire() {
+  auto& v = Video();
+  std::lock_guard<std::mutex> guard(v.lock);
+  ThreadId self = ThreadCurrentId();
+  if (v.references > 0) {
+    if (v.thread.load() != self) return false;  // SDL's video belongs to one thread
+    ++v.references;
+    return true;
+  }
+  // The screen saver stays as the desktop has it until the game switches it itself; SIGINT
+  // and SIGTERM arrive as SDL's quit event, which becomes the close request.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "window: cannot start the video: %s\n", SDL_GetError());
+    return false;
+  }
+  v.thread.store(self);
+  v.references = 1;
+  return true;
+}
+
+void VideoRelease() {
+  auto& v = Video();
+  std::lock_guard<std::mutex> guard(v.lock);
+  if (v.references <= 0 || --v.references > 0) return;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  v.thread.store(0);
+}
+
+ThreadId VideoThread() { return Video().thread.load(); }
+
+bool IsVideoThread() {
+  ThreadId video = Video().thread.load();
+  return video && video == ThreadCurrentId();
+}
+
+void PumpVideoEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) {
+      // Desktop quit, SIGINT or SIGTERM: the close request of the main window.
+      if (PlatformWindow* target = FirstCloseTarget()) PostTo(target, kMsgClose, 0, 0);
+      continue;
+    }
+    if (event.type != SDL_WINDOWEVENT) continue;
+    PlatformWindow* window = FindByNative(SDL_GetWindowFromID(event.window.windowID));
+    if (!window) continue;
+    switch (event.window.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        if (!window->splash) PostTo(window, kMsgClose, 0, 0);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (!window->splash) PostTo(window, kMsgSetFocus, 0, 0);
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (!window->splash) PostTo(window, kMsgKillFocus, 0, 0);
+        break;
+      case SDL_WINDOWEVENT_ENTER:
+        PostTo(window, kMsgSetCursor, 0, 0);
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        if (window->splash) WindowUpdate(window);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void PaintSplash(PlatformWindow* window) {
+  if (!window->native) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window->native);
+  if (!surface) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 192, 192, 192));
+  const char* fontPath = FindFont();
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (!fontPath || FT_Init_FreeType(&library) != 0) return;
+  if (FT_New_Face(library, fontPath, 0, &face) == 0 && FT_Set_Pixel_Sizes(face, 0, 12) == 0 &&
+      SDL_LockSurface(surface) == 0) {
+    const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+    for (size_t line = 0; line < window->texts.size() && line < 5; ++line) {
+      const std::string& text = window->texts[line];
+      int width = 0;
+      for (unsigned char c : text)
+        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) width += static_cast<int>(face->glyph->advance.x >> 6);
+      int penX = std::max(0, (surface->w - width) / 2);
+      const int baseline = kSplashLineTop[line] + ascender;
+      for (unsigned char c : text) {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+          for (unsigned col = 0; col < bitmap.width; ++col) {
+            int x = penX + face->glyph->bitmap_left + static_cast<int>(col);
+            int y = baseline - face->glyph->bitmap_top + static_cast<int>(row);
+            if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) continue;
+            unsigned coverage = bitmap.buffer[row * static_cast<unsigned>(bitmap.pitch) + col];
+            if (!coverage) continue;
+            auto grey = static_cast<Uint8>(192 - 192 * coverage / 255);
+            Uint32 pixel = SDL_MapRGB(surface->format, grey, grey, grey);
+            auto* at = static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel;
+            switch (surface->format->BytesPerPixel) {
+              case 4: std::memcpy(at, &pixel, 4); break;
+              case 2: { auto p16 = static_cast<Uint16>(pixel); std::memcpy(at, &p16, 2); break; }
+              default: break;
+            }
+          }
+        }
+        penX += static_cast<int>(face->glyph->advance.x >> 6);
+      }
+    }
+    SDL_UnlockSurface(surface);
+  }
+  if (face) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+}
+
+}  // namespace windowlayer
+
+bool DisplayIsVisible() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  if (!driver) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
+    driver = std::getenv("SDL_VIDEODRIVER");
+  }
+  return !(driver && (::strcasecmp(driver, "offscreen") == 0 || ::strcasecmp(driver, "dummy") == 0));
+}
+
+bool DisplayPrimarySize(int* width, int* height) {
+  if (!windowlayer::VideoAcquire()) return false;
+  SDL_DisplayMode mode{};
+  bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
+  if (ok) {
+    if (width) *width = mode.w;
+    if (height) *height = mode.h;
+  }
+  windowlayer::VideoRelease();
+  return ok;
+}
+
+WindowHandle SplashCreate(WindowHandle parent, const char* const* texts, int count) {
+  WindowRegisterClass(kSplashClass, SplashProc);  // answers false once it exists
+  std::string line;
+  for (int i = 0; i < count; ++i) line += (i ? " | " : "") + std::string(texts[i] ? texts[i] : "");
+  bool visible = DisplayIsVisible() && windowlayer::IsVideoThread();
+  WindowHandle splash = nullptr;
+  if (visible) {
+    int w = 0, h = 0;
+    DisplayPrimarySize(&w, &h);
+    splash = WindowCreate(kSplashClass, "", std::max(0, (w - kSplashWidth) / 2), std::max(0, (h - kSplashHeight) / 2),
+                          kSplashWidth, kSplashHeight, kWindowPopup);
+  }
+  if (!splash) {
+    // Headless: the splash is one logged line.
+    std::fprintf(stderr, "splash: %s\n", line.c_str());
+    splash = WindowCreate(kSplashClass, "", 0, 0, kSplashWidth, kSplashHeight, kWindowNoNative);
+    if (!splash) return nullptr;
+  }
+  splash->splash = true;
+  for (int i = 0; i < count; ++i) splash->texts.emplace_back(texts[i] ? texts[i] : "");
+  if (splash->native) {
+    SDL_SetWindowAlwaysOnTop(splash->native, SDL_TRUE);
+    SDL_ShowWindow(splash->native);
+    WindowUpdate(splash);
+  }
+  (void)parent;
+  return splash;
+}
+
+void SplashDestroy(WindowHandle splash) { WindowDestroy(splash); }
+
+void MessageBoxShow(const char* caption, const char* text) {
+  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  std::fflush(stderr);
+  if (DisplayIsVisible()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "", nullptr);
+}
+
+void CursorHide() {
+  if (windowlayer::IsVideoThread()) SDL_ShowCursor(SDL_DISABLE);
+}
+
+bool ScreenSaverQuery(bool* active) {
+  struct Ask {
+    bool enabled = false;
+  } ask;
+  if (!windowlayer::RunOnVideoThread([](void* c) { static_cast<Ask*>(c)->enabled = SDL_IsScreenSaverEnabled(); },
+                                     &ask))
+    return false;
+  if (active) *active = ask.enabled;
+  return true;
+}
+
+bool ScreenSaverSet(bool active) {
+  return windowlayer::RunOnVideoThread(
+      active ? [](void*) { SDL_EnableScreenSaver(); } : [](void*) { SDL_DisableScreenSaver(); }, nullptr);
+}
+
+bool FolderGetCurrent(char* buffer, size_t size) { return buffer && size && ::getcwd(buffer, size) != nullptr; }
+
+bool FolderSetCurrent(const char* path) { return path && *path && ::chdir(path) == 0; }

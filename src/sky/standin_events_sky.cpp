@@ -1,0 +1,14 @@
+// NOT YET BUILT: the HUD message log and the effects; the calls are only noted.
+#include "sky/hudtext.h"
+#include "sky/vfx.h"
+#include "world/standin_calls.h"
+
+HudTextOverlay* HudText;
+
+void HudTextAddLogLine(HudTextOverlay*, const char* text, uint32_t colour) {
+  StandinCall("HudTextAddLogLine %08X %s", colour, text);
+}
+void CraterAdd(const float*, const float*, float size) { StandinCall("CraterAdd %.3f", size); }
+void VfxExplosion(const float*, const float*, float radius, int kind) {
+  StandinCall("VfxExplosion %.1f %d", radius, kind);
+}

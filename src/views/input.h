@@ -1,0 +1,11 @@
+// Keyboard, mouse and joystick input.
+#pragma once
+
+#include "platform/window.h"
+
+int JoystickDetect();                                 // number of joystick devices
+int KeyboardInit(void* instance, WindowHandle window);  // nonzero on success
+int MouseInit(WindowHandle window);                   // nonzero on success
+void KeyboardShutdown();                              // harmless when never set up
+void MouseShutdown();                                 // harmless when never set up
+void SimInputFrame();                                 // the per-pass input of the main loop

@@ -1,0 +1,4 @@
+// NOT YET BUILT: stand-in for the views until they land.
+#include "views/view.h"
+
+void ViewSelectFront() {}

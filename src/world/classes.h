@@ -1,0 +1,200 @@
+// The entity classes: aircraft, ground vehicles and soldiers, structures, behaviour objects,
+// route markers, aggregates and stores. Each class is a tail after the common head of
+// world/entity.h and fits one "SimEntity" block.
+#pragma once
+
+#include <cstdint>
+
+#include "world/entity.h"
+
+struct AIController;
+struct AircraftOrientation;
+struct FlightCoefficients;
+struct FlightState;
+struct FlightModelRecord;
+struct VehicleParams;
+struct VehicleDynamics;
+class Aircraft;
+class GroundVehicle;
+class BehaviourObject;
+class Ordnance;
+
+// The flight model's motion routine of an aircraft; the damage model of an aircraft type
+// (nonzero when the hit destroyed it); the drive routine of a vehicle; the motion routine of
+// a behaviour object; the flight routine of a store.
+using FlightStepFn = void (*)(Aircraft* aircraft, float step);
+using DamageModelFn = int (*)(Aircraft* aircraft, float amount, int location, int kind);
+using DriveFn = void (*)(GroundVehicle* vehicle, float step);
+using BehaviourFn = void (*)(BehaviourObject* object, float step);
+using OrdnanceFlightFn = void (*)(Ordnance* store, float step);
+
+// One engine of an aircraft (up to four).
+struct AircraftEngine {
+  uint32_t running = 0;
+  float thrust = 0;
+  float rpm = 0;
+  float power = 0;
+  float temperature = 0;  // 75 at start
+  float damage = 0;       // engine damage percent
+  float propDamage = 0;   // propeller damage percent
+  uint32_t words[2] = {};
+};
+
+class Aircraft : public Entity {
+ public:
+  Aircraft();  // AircraftConstruct
+  ~Aircraft() override;
+  void Think() override;
+  void Update(float step) override;
+  void AttachWeapons(WeaponBlock* weapons) override;
+  WeaponBlock* GetWeapons() override;
+  float GroundHeight(float* normalOut) override;
+  bool IsDestroyed() override;
+  bool IsAlive() override;
+  bool IsHeavilyDamaged() override;
+
+  int32_t lastAttacker = -1;
+  int32_t secondLastAttacker = -1;
+  AircraftOrientation* orientation = nullptr;
+  AIController* ai = nullptr;
+  FlightStepFn flightStep = nullptr;  // null for a replica, which dead reckoning moves
+  DamageModelFn damageRoutine = nullptr;
+  uint8_t engineCount = 0;
+  uint8_t engineKind = 0;  // 1 or 3 piston, 2 jet
+  AircraftEngine engines[4];
+  FlightCoefficients* coefficients = nullptr;
+  FlightState* flightState = nullptr;
+  uint8_t fmFlag = 0;
+  float gear = 100.0f, flaps = 100.0f, doors = 100.0f;  // control positions in percent
+  uint8_t fmByte1 = 1;
+  uint32_t fmWord = 0;
+  uint8_t fmByte2 = 0;
+  uint32_t fmWords[4] = {};
+  float fmPercent = 100.0f;
+  float partDamage[7] = {};
+  float moreDamage[8] = {};
+  FlightModelRecord* flightModel2 = nullptr;
+  WeaponBlock* weapons = nullptr;
+  float fuel = 0;
+  float damagePercent = 0;
+  uint32_t crippled = 0;
+  char callSign[30] = {};
+  char mpCallSign[30] = {};  // "none" at construction
+  char nation[32] = {};
+  int32_t nationIndex = -1;
+  int32_t flightIndex = 0;
+  int32_t waypointIndex = 0;
+  int32_t marking = 20;
+  uint32_t groundCacheValid = 0;
+  float groundCacheHeight = 0;
+  float groundCacheNormal[3] = {};
+};
+
+class GroundVehicle : public Entity {
+ public:
+  GroundVehicle();  // GroundVehicleConstruct
+  ~GroundVehicle() override;
+  void Think() override;
+  void Update(float step) override;
+  void AttachWeapons(WeaponBlock* weapons) override;
+  WeaponBlock* GetWeapons() override;
+  bool IsDestroyed() override;
+  bool IsAlive() override;
+  bool IsHeavilyDamaged() override;
+
+  AIController* ai = nullptr;
+  VehicleParams* params = nullptr;
+  VehicleDynamics* dynamics = nullptr;
+  float aFloat = 0.02f;
+  WeaponBlock* weapons = nullptr;
+  float damagePercent = 0;
+  void* ownedBlock = nullptr;
+  uint8_t aByte = 0;
+  int32_t aWord = -1;
+  DriveFn drive = nullptr;
+  int32_t route = -1;
+  int32_t routePoint = 0;
+  int32_t soldierWords[3] = {};
+  void* members = nullptr;  // infantry groups: the member block
+};
+
+class FootSoldier : public GroundVehicle {
+ public:
+  FootSoldier();
+};
+
+class Structure : public Entity {
+ public:
+  Structure();  // StructureConstruct
+  bool IsDestroyed() override;
+  bool IsAlive() override;
+  bool IsHeavilyDamaged() override;
+
+  float damagePercent = 0;
+  float damage2[2] = {};
+  uint32_t words[2] = {};
+  float scale = 1.0f;
+  float extents[3] = {};  // width, height, depth in metres
+  uint8_t tileX = 0, tileZ = 0;
+  char city[32] = "No City\n";
+};
+
+class BehaviourObject : public Entity {
+ public:
+  BehaviourObject();
+  void Update(float step) override;
+
+  BehaviourFn routine = nullptr;
+  float life = 0;
+  uint32_t source = 0;
+  int32_t frame = 0;
+  int32_t frameLimit = 11;
+  uint32_t word1 = 1;
+  uint32_t word2 = 0;
+  uint32_t debrisFlags = 0;
+  int32_t partIndex = 0;
+};
+
+struct RoutePoint;
+class WaypointMarker : public Entity {
+ public:
+  WaypointMarker();
+
+  uint32_t behaviour = 0;
+  RoutePoint* point = nullptr;
+  void (*placeRoutine)(WaypointMarker* marker) = nullptr;
+};
+
+class Aggregate : public Entity {
+ public:
+  Aggregate();  // AggregateConstruct
+  void Think() override;
+  void Update(float step) override;
+
+  uint8_t aByte = 0;
+  int32_t aWord = -1;
+  uint32_t active = 0;
+  int32_t capacity = 0;
+  int32_t count = 0;
+  Entity** members = nullptr;  // capacity slots; an empty slot is null
+  uint32_t word = 0;
+  AIController* commander = nullptr;
+  void* extra = nullptr;
+};
+
+class Ordnance : public Entity {
+ public:
+  Ordnance();  // OrdnanceConstruct
+  void Update(float step) override;
+
+  uint32_t armed = 0;
+  uint32_t motor = 0;
+  OrdnanceFlightFn routine = nullptr;
+  float life = 0;
+  float offsets[2][3] = {};
+  uint32_t launcherId = 0;
+};
+
+// Spawns an explosion fireball ("BOOM") at a position.
+void ExplosionSpawn(const float position[3], const float velocity[3], const float attitude[3], float life,
+                    uint32_t source);

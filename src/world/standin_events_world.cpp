@@ -1,0 +1,47 @@
+// NOT YET BUILT: the terrain, bridges, infantry and the explosion spawner arrive with their
+// own modules; until then the ground is flat at 0 and nothing is spawned.
+#include <cstdarg>
+#include <cstdio>
+
+#include "world/bridges.h"
+#include "world/classes.h"
+#include "world/infantry.h"
+#include "world/standin_calls.h"
+#include "world/terrain.h"
+
+float TerrainHeightAt(const float*, float normalOut[3]) {
+  if (normalOut) normalOut[0] = 0, normalOut[1] = 1, normalOut[2] = 0;
+  return 0;
+}
+void TerrainReset() {}
+void TerrainForgetAll() {}
+
+void BridgeSectionGeometry(const float point[3], Entity* bridge, float out[3]) {
+  float dx = point[0] - bridge->position[0], dz = point[2] - bridge->position[2];
+  float d = __builtin_sqrtf(dx * dx + dz * dz);
+  out[0] = out[1] = out[2] = d;
+}
+
+int SoldierSpawnRunning(float x, float, float z, int side) {
+  StandinCall("SoldierSpawnRunning %.1f %.1f %d", x, z, side);
+  return 0;
+}
+
+void ExplosionSpawn(const float*, const float*, const float*, float life, uint32_t) {
+  StandinCall("ExplosionSpawn %.1f", life);
+}
+
+std::vector<std::string>& StandinCalls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+void StandinCall(const char* format, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (StandinCalls().size() >= 4096) StandinCalls().clear();  // long runs keep only the recent calls
+  StandinCalls().emplace_back(line);
+}

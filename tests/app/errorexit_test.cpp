@@ -1,0 +1,163 @@
+// The fatal exit: release order, message, exit code, the fence of the game thread, and the
+// set-up failure's release; the window procedure after a fatal error.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "app/app.h"
+#include "app/gamemain.h"
+#include "app/mem.h"
+#include "app/release.h"
+#include "app/statestack.h"
+#include "datakit/lib/datakit.h"
+#include "flight/flight.h"
+#include "support/watchdog.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<bool> released{false};
+
+template <int I>
+void Recorder() {
+  released = true;
+  std::fprintf(stderr, "release:%s\n", AppReleaseSteps[I].name);
+}
+
+template <int... I>
+void InstallRecorders(std::integer_sequence<int, I...>) {
+  ((AppReleaseSteps[I].run = Recorder<I>), ...);
+}
+
+const char* const kReleaseOrder =
+    "release:network\nrelease:image kit\nrelease:sound\nrelease:keyboard\nrelease:mouse\n"
+    "release:gui session\nrelease:gui\nrelease:resources\nrelease:memory\nrelease:previous mission\n";
+
+class FatalExitDeathTest : public ::testing::Test {
+ protected:
+  // Forked children: they share the parent's file names (which hold the parent's pid).
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+};
+
+TEST_F(FatalExitDeathTest, ReleasesInOrderThenShowsTheMessageAndExitsMinusOne) {
+  EXPECT_EXIT(
+      {
+        InstallRecorders(std::make_integer_sequence<int, kReleaseStepCount>{});
+        ErrorExit("Cannot open %s (%d)", "terrain.sqs", 7);
+      },
+      ::testing::ExitedWithCode(255), std::string(kReleaseOrder) + "Fatal Error: Cannot open terrain.sqs \\(7\\)\n");
+}
+
+TEST_F(FatalExitDeathTest, MessageIsCutAt511Characters) {
+  std::string x511(511, 'x');
+  EXPECT_EXIT(ErrorExit("%s%s", x511.c_str(), "tail beyond the buffer"), ::testing::ExitedWithCode(255),
+              "Fatal Error: x{511}\n");
+}
+
+TEST_F(FatalExitDeathTest, RealReleaseDeletesThePreviousMissionCopy) {
+  fs::path copy = fs::temp_directory_path() / ("kq7-previous-" + std::to_string(::getpid()) + ".mis");
+  std::ofstream(copy) << "mission\n";
+  std::snprintf(PreviousMissionPath, sizeof PreviousMissionPath, "%s", copy.c_str());
+  EXPECT_EXIT(ErrorExit("boom"), ::testing::ExitedWithCode(255), "Fatal Error: boom");
+  EXPECT_FALSE(fs::exists(copy));
+  PreviousMissionPath[0] = '\0';
+  EXPECT_EXIT(ErrorExit("no flight ran"), ::testing::ExitedWithCode(255), "Fatal Error: no flight ran");
+}
+
+// The window thread ends the program (a network timer fails) while the game thread runs its
+// loop and keeps sending display-mode requests. The release must not start before the game
+// thread is stopped, and the game thread must never run on after it started.
+void FenceRecorder() {
+  bool stopped = GameThreadParked || !ThreadIsActive(GameThreadHandle) || WindowPendingSends() > 0;
+  std::fprintf(stderr, "release starts, game thread stopped=%d\n", stopped ? 1 : 0);
+  released = true;
+}
+
+void BusyShell(uint32_t, uint32_t) {
+  if (released) {
+    std::fprintf(stderr, "game thread ran after the release started\n");
+    std::_Exit(42);
+  }
+  WindowSendMessage(MainWindow, kMsgDisplayMode, 0, 0);
+  std::this_thread::sleep_for(1ms);
+}
+
+void FailingTimer(WindowHandle, uint32_t, WParam id, LParam) { ErrorExit("network timer %u failed", unsigned(id)); }
+
+int BusyGame() {
+  StateStackInit(&GameStates);
+  StateStackPush(&GameStates, kStateShell, BusyShell, 0);
+  WindowSetTimer(MainWindow, 1, 100, FailingTimer);
+  GameMainLoop();
+  return 0;
+}
+
+TEST_F(FatalExitDeathTest, OnTheWindowThreadItStopsTheGameThreadBeforeReleasing) {
+  fs::path root = fs::temp_directory_path() / ("kq7-fence-" + std::to_string(::getpid()));
+  auto run = [&] {
+    fs::remove_all(root);
+    datakit::WriteWorld(root);
+    fs::current_path(root / "BIN");
+    testsupport::Watchdog dog(30s, "fatal exit fence");
+    AppReleaseSteps[0].run = FenceRecorder;
+    GameThreadBody = BusyGame;
+    static char token;
+    WinMain(&token, nullptr, "", 1);
+    std::_Exit(3);  // not reached: the timer ends the program
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(255),
+              "release starts, game thread stopped=1\n(.|\n)*Fatal Error: network timer 1 failed");
+  fs::remove_all(root);
+}
+
+TEST(SetupFailure, ReleasesRestoresTheScreenSaverAndReportsTheReason) {
+  ReleaseStep saved[kReleaseStepCount];
+  std::copy(std::begin(AppReleaseSteps), std::end(AppReleaseSteps), saved);
+  InstallRecorders(std::make_integer_sequence<int, kReleaseStepCount>{});
+  ASSERT_TRUE(WindowRegisterClass("TestSetupFailure", WindowDefaultProc));
+  WindowHandle w = WindowCreate("TestSetupFailure", "native", 0, 0, 64, 48, kWindowPopup);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(ScreenSaverSet(false));
+  ScreenSaverWasOn = 1;
+
+  ::testing::internal::CaptureStderr();
+  int code = GameSetupFailed(4, "The keyboard could not be set up.");
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(log, std::string(kReleaseOrder) + "Start-up Error: The keyboard could not be set up.\n");
+  bool active = false;
+  EXPECT_TRUE(ScreenSaverQuery(&active));
+  EXPECT_TRUE(active) << "the screen saver is switched on again";
+  EXPECT_EQ(ScreenSaverWasOn, 0u);
+
+  WindowDestroy(w);
+  std::copy(std::begin(saved), std::end(saved), AppReleaseSteps);
+}
+
+TEST(MainWindowProcedure, AfterAFatalErrorOnlyTheDefaultProcessingAnswers) {
+  static char someThread;  // any handle: the procedure only tests that a game thread exists
+  GameThreadHandle = reinterpret_cast<ThreadHandle>(&someThread);
+  for (uint32_t fatal : {0u, 1u}) {
+    FatalErrorActive = fatal;
+    GameHalted = 0;
+    EXPECT_EQ(MainWndProc(nullptr, kMsgKillFocus, 0, 0), 0);
+    EXPECT_EQ(GameHalted, fatal ? 0u : 1u) << "fatal=" << fatal;
+    EXPECT_EQ(MainWndProc(nullptr, kMsgSetFocus, 0, 0), 0);
+    EXPECT_EQ(GameHalted, 0u);
+    EXPECT_EQ(MainWndProc(nullptr, kMsgEraseBackground, 0, 0), fatal ? 0 : 1) << "fatal=" << fatal;
+  }
+  FatalErrorActive = 0;
+  GameHalted = 0;
+  GameThreadHandle = nullptr;
+}
+
+}  // namespace

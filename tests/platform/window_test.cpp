@@ -1,0 +1,181 @@
+// The window layer: queues with post and blocking send, timers, the SDL close request, the
+// screen saver across threads and the headless splash.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window.h"
+#include "support/watchdog.h"
+
+using namespace std::chrono_literals;
+using testsupport::Watchdog;
+
+namespace {
+
+struct Seen {
+  std::vector<uint32_t> messages;
+  std::vector<ThreadId> threads;
+};
+Seen seen;
+
+LResult RecordingProc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
+  seen.messages.push_back(message);
+  seen.threads.push_back(ThreadCurrentId());
+  if (message == kMsgUser + 1) return static_cast<LResult>(wParam) + 1;
+  return WindowDefaultProc(window, message, wParam, lParam);
+}
+
+class WindowLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seen = {};
+    ASSERT_TRUE(WindowRegisterClass("TestRecording", RecordingProc));
+  }
+  void TearDown() override { WindowDiscardPostedMessages(); }
+};
+
+TEST_F(WindowLayer, SendFromAnotherThreadIsAnsweredWhileTheOwnerOnlyServesSends) {
+  Watchdog dog(10s, "cross-thread send");
+  WindowHandle w = WindowCreate("TestRecording", "q", 0, 0, 10, 10, kWindowNoNative);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(WindowPostMessage(w, kMsgUser + 7, 0, 0));  // must stay queued while sends are served
+
+  std::atomic<LResult> answer{-1};
+  std::thread sender([&] { answer = WindowSendMessage(w, kMsgUser + 1, 41, 0); });
+  while (answer == -1) WindowServeSentMessages(5);  // as the close handler waits
+  sender.join();
+  EXPECT_EQ(answer, 42);
+  ASSERT_EQ(seen.messages.size(), 1u);
+  EXPECT_EQ(seen.threads[0], ThreadCurrentId()) << "the procedure runs on the owner thread";
+
+  // The owner's own send runs at once; the posted message comes afterwards, in the loop.
+  EXPECT_EQ(WindowSendMessage(w, kMsgUser + 1, 1, 0), 2);
+  WindowPostQuitMessage(3);
+  WindowMessage m;
+  ASSERT_TRUE(WindowGetMessage(&m));
+  EXPECT_EQ(m.message, kMsgUser + 7);
+  EXPECT_EQ(m.window, w);
+  EXPECT_FALSE(WindowGetMessage(&m));
+  EXPECT_EQ(m.message, kMsgQuit);
+  EXPECT_EQ(m.wParam, 3u);
+
+  EXPECT_TRUE(WindowDestroy(w));
+  EXPECT_EQ(seen.messages.back(), kMsgDestroy);
+  EXPECT_FALSE(WindowIsLive(w));
+  EXPECT_EQ(WindowSendMessage(w, kMsgUser + 1, 1, 0), 0) << "a window that is gone answers 0";
+  EXPECT_FALSE(WindowPostMessage(w, kMsgUser, 0, 0));
+}
+
+TEST_F(WindowLayer, ThreadMessagesAndCloseByTheDefaultProcedure) {
+  WindowHandle w = WindowCreate("TestRecording", "q", 0, 0, 10, 10, kWindowNoNative);
+  ASSERT_NE(w, nullptr);
+  std::thread poster([&] { WindowPostMessage(w, kMsgClose, 0, 0); });
+  poster.join();
+  ASSERT_TRUE(ThreadPostMessage(ThreadCurrentId(), kMsgUser + 2, 5, 6));
+  EXPECT_FALSE(ThreadPostMessage(0, kMsgUser, 0, 0));
+
+  WindowMessage m;
+  ASSERT_TRUE(WindowGetMessage(&m));
+  EXPECT_EQ(m.message, kMsgClose);
+  WindowDispatchMessage(&m);  // the default procedure destroys the window
+  EXPECT_FALSE(WindowIsLive(w));
+  ASSERT_TRUE(WindowGetMessage(&m));
+  EXPECT_EQ(m.window, nullptr);
+  EXPECT_EQ(m.message, kMsgUser + 2);
+  EXPECT_EQ(WindowDispatchMessage(&m), 0);
+  EXPECT_EQ(seen.messages, (std::vector<uint32_t>{kMsgClose, kMsgDestroy}));
+}
+
+std::atomic<int> timerCalls{0};
+std::vector<std::pair<WParam, uint32_t>> timerSeen;
+
+void TimerCallback(WindowHandle, uint32_t message, WParam id, LParam) {
+  timerSeen.emplace_back(id, message);
+  if (++timerCalls == 3) WindowPostQuitMessage(0);
+}
+
+TEST_F(WindowLayer, TimerCallbackIsCalledByTheDispatchAndNeverReachesTheProcedure) {
+  Watchdog dog(10s, "window timer");
+  timerCalls = 0;
+  timerSeen.clear();
+  WindowHandle w = WindowCreate("TestRecording", "q", 0, 0, 10, 10, kWindowNoNative);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(WindowSetTimer(w, 1, 100, TimerCallback), 1u);
+  auto start = std::chrono::steady_clock::now();
+  WindowMessage m;
+  while (WindowGetMessage(&m)) WindowDispatchMessage(&m);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(timerCalls, 3);
+  EXPECT_GE(elapsed, 280ms);
+  for (auto [id, message] : timerSeen) {
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(message, kMsgTimer);
+  }
+  EXPECT_TRUE(seen.messages.empty()) << "the procedure saw a timer message";
+  EXPECT_TRUE(WindowKillTimer(w, 1));
+  EXPECT_FALSE(WindowKillTimer(w, 1));
+  WindowDestroy(w);
+}
+
+TEST_F(WindowLayer, SigtermReachesTheWindowAsItsCloseRequest) {
+  Watchdog dog(10s, "SIGTERM close request");
+  WindowHandle w = WindowCreate("TestRecording", "native", 0, 0, 64, 48, kWindowPopup);
+  ASSERT_NE(w, nullptr) << "SDL's offscreen video must start";
+  ASSERT_NE(WindowNativeHandle(w), nullptr);
+  struct sigaction current {};
+  sigaction(SIGTERM, nullptr, &current);
+  if (current.sa_handler == SIG_DFL) {
+    WindowDestroy(w);
+    GTEST_SKIP() << "SDL did not take SIGTERM (a handler was installed before it started)";
+  }
+  ::raise(SIGTERM);
+  WindowMessage m;
+  do {
+    ASSERT_TRUE(WindowGetMessage(&m));
+  } while (m.message != kMsgClose);
+  EXPECT_EQ(m.window, w);
+  WindowDestroy(w);
+}
+
+TEST_F(WindowLayer, ScreenSaverIsAskedAndSwitchedFromTheGameThread) {
+  Watchdog dog(10s, "screen saver calls");
+  WindowHandle w = WindowCreate("TestRecording", "native", 0, 0, 64, 48, kWindowPopup);
+  ASSERT_NE(w, nullptr);
+  std::vector<int> answers;
+  std::atomic<bool> done{false};
+  std::thread game([&] {
+    bool active = false;
+    answers.push_back(ScreenSaverQuery(&active) ? active : -1);
+    ScreenSaverSet(false);
+    answers.push_back(ScreenSaverQuery(&active) ? active : -1);
+    ScreenSaverSet(true);
+    answers.push_back(ScreenSaverQuery(&active) ? active : -1);
+    done = true;
+  });
+  while (!done) WindowServeSentMessages(5);
+  game.join();
+  EXPECT_EQ(answers, (std::vector<int>{1, 0, 1}));
+  WindowDestroy(w);
+  bool active = true;
+  EXPECT_FALSE(ScreenSaverQuery(&active)) << "without video the question cannot be asked";
+}
+
+TEST_F(WindowLayer, HeadlessSplashIsOneLoggedLine) {
+  const char* texts[5] = {"a", "b", "Version 1.01 (Sep 20 1998)", "d", "e"};
+  ::testing::internal::CaptureStderr();
+  WindowHandle splash = SplashCreate(nullptr, texts, 5);
+  std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(log, "splash: a | b | Version 1.01 (Sep 20 1998) | d | e\n");
+  EXPECT_EQ(WindowNativeHandle(splash), nullptr);
+  SplashDestroy(splash);
+  EXPECT_FALSE(WindowIsLive(splash));
+}
+
+}  // namespace

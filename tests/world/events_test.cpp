@@ -1,0 +1,354 @@
+#include <cstring>
+
+#include "app/config.h"
+#include "fixture.h"
+#include "loopback.h"
+
+namespace {
+
+int TestDamageModel(Aircraft* a, float amount, int, int) {
+  a->damagePercent += amount;
+  return a->damagePercent >= 100.0f;
+}
+
+std::vector<unsigned char> Wire(uint32_t type, const void* payload, uint32_t size) {
+  std::vector<unsigned char> out(size + kWireOverhead);
+  EncodeWireRecord(type, size, payload, out.data());
+  return out;
+}
+
+std::vector<unsigned char> WireDamage(uint32_t attacker, uint32_t target, float amount) {
+  DamageEvent d;
+  d.attacker = attacker;
+  d.target = target;
+  d.location = 1;
+  d.kind = 1;
+  d.amount = amount;
+  unsigned char p[kDamageSize];
+  EncodeDamage(d, p);
+  return Wire(kEventDamage, p, kDamageSize);
+}
+
+std::vector<unsigned char> WireId(uint32_t type, uint32_t id) {
+  unsigned char p[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
+                        static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
+  return Wire(type, p, 4);
+}
+
+std::vector<unsigned char> WireChat(uint32_t sender, const char* text) {
+  ChatEvent c;
+  c.sender = sender;
+  std::strncpy(c.text, text, sizeof c.text - 1);
+  unsigned char p[kChatSize];
+  EncodeChat(c, p);
+  return Wire(kEventChat, p, kChatSize);
+}
+
+std::vector<unsigned char> WireAnnounce(uint32_t id, uint32_t cls, uint32_t subtype) {
+  EntityAnnouncement a;
+  a.id = id;
+  a.classWord = cls;
+  a.subtype = subtype;
+  unsigned char p[kAnnouncementSize];
+  EncodeAnnouncement(a, p);
+  return Wire(kEventEntityCreated, p, kAnnouncementSize);
+}
+
+}  // namespace
+
+class Events : public WorldTest {
+ protected:
+  void TearDown() override {
+    ConfigValues.invincible = 0;
+    LoopbackRemove();
+    WorldTest::TearDown();
+  }
+  Aircraft* Plane(float x = 0, float y = 0, float z = 0) {
+    auto* a = static_cast<Aircraft*>(Make("P51", 1, x, z));
+    a->position[1] = y;
+    a->damageRoutine = TestDamageModel;
+    a->airspeed = 100;
+    return a;
+  }
+  void Hit(Entity* target, Entity* attacker, int location, int kind, float amount) {
+    DamageEvent d;
+    d.attacker = attacker ? attacker->id : kNoEntity;
+    d.target = target->id;
+    d.location = location;
+    d.kind = kind;
+    d.amount = amount;
+    EventPostDamage(d, kEventLocal);
+    StandinCalls().clear();
+    EventHandleAll();
+  }
+  void Flush() {
+    EventHandleAll();
+    StandinCalls().clear();
+  }
+};
+
+TEST_F(Events, DamageToAircraft) {
+  Aircraft* a = Plane();
+  Aircraft* b = Plane();
+  Aircraft* c = Plane();
+  Flush();
+
+  Hit(a, b, 2, 4, 20);  // kind 4 counts one and a half
+  EXPECT_FLOAT_EQ(a->damagePercent, 30);
+  EXPECT_TRUE(Called("EmitGunnerFire"));
+  EXPECT_EQ(StandinCalls().back(), "SfxCockpitEvents 1 0");
+  EXPECT_EQ(a->lastAttacker, int32_t(b->id));
+  Hit(a, c, 2, 1, 1);
+  EXPECT_EQ(a->lastAttacker, int32_t(c->id));
+  EXPECT_EQ(a->secondLastAttacker, int32_t(b->id));
+
+  Hit(b, nullptr, 1, 1, 0.25f);  // a scratch still shows as 1 percent
+  EXPECT_FLOAT_EQ(b->damagePercent, 1.0f);
+  EXPECT_FALSE(Called("EmitGunnerFire"));
+
+  Hit(b, nullptr, 12, 1, 5);  // locations from 10 go to the part hits
+  EXPECT_TRUE(Called("DmgApplyHit 2 12 5.00"));
+  EXPECT_FLOAT_EQ(b->damagePercent, 1.0f);
+
+  Hit(b, nullptr, 1, 3, 100);  // a collision knock slows a local aircraft
+  EXPECT_NEAR(b->airspeed, 100 * (1 - 100 * 0.00033333f), 1e-3);
+
+  PlayerAircraft = c;  // the player's kill: full credit
+  Hit(a, c, 1, 1, 80);
+  EXPECT_TRUE(Called("MissionCountKill 1000 0.50"));  // shared with b
+
+  ConfigValues.invincible = 1;  // the invincible player hears the hit and takes nothing
+  Hit(c, a, 1, 1, 50);
+  EXPECT_FLOAT_EQ(c->damagePercent, 0);
+  EXPECT_TRUE(Called("SfxCockpitEvents 3 0"));
+}
+
+TEST_F(Events, DamageToVehiclesStructuresAndOthers) {
+  auto* tank = static_cast<GroundVehicle*>(Make("KINGTIGER", 1, 100, 200));
+  auto* soldier = static_cast<GroundVehicle*>(Make("HUMANRUN"));
+  auto* dump = static_cast<Structure*>(Make("FULCMPLX1"));
+  Entity* cow = Make("COW");
+  Aircraft* player = Plane();
+  PlayerAircraft = player;
+  Flush();
+
+  tank->damagePercent = 95;
+  Hit(tank, player, 1, 1, 10);  // destroyed by this hit: crew bails out, one kill
+  EXPECT_FLOAT_EQ(tank->damagePercent, 105);
+  EXPECT_EQ(CallCount("SoldierSpawnRunning"), 2);
+  EXPECT_TRUE(Called("SoldierSpawnRunning 101.0 203.0 1"));
+  EXPECT_EQ(CallCount("MissionCountKill 3000 1.00"), 1);
+  Hit(tank, player, 1, 1, 10);  // already destroyed: no second kill
+  EXPECT_EQ(CallCount("MissionCountKill"), 0);
+  EXPECT_EQ(CallCount("SoldierSpawnRunning"), 0);
+
+  Hit(soldier, nullptr, 1, 1, 120);  // soldiers leave no crew and make no burst
+  EXPECT_EQ(CallCount("SoldierSpawnRunning"), 0);
+  EXPECT_FALSE(Called("EmitGunnerFire"));
+  EXPECT_TRUE(Called("MissionCountKill 301d 0.00"));
+
+  Hit(dump, nullptr, 0, 7, 5);  // a fuel complex below 10 percent explodes
+  EXPECT_FLOAT_EQ(dump->damagePercent, 5);
+  EXPECT_TRUE(Called("ExplosionSpawn"));
+  EXPECT_TRUE(Called("SfxPlayEffectAt 76"));
+  Hit(dump, nullptr, 0, 7, 6);
+  EXPECT_TRUE(Called("ExplosionSpawn"));  // still below 10 when hit
+  Hit(dump, nullptr, 0, 7, 1);
+  EXPECT_FALSE(Called("ExplosionSpawn"));  // 11: no further explosion
+
+  Hit(cow, nullptr, 1, 1, 50);
+  EXPECT_TRUE(StandinCalls().empty());
+}
+
+TEST_F(Events, ImpactCratersAndBlastReach) {
+  Aircraft* near = Plane(21, 1, 0);
+  Aircraft* far = Plane(23, 1, 0);
+  Entity* hut = Make("CHATEAU", 1, 0, 39);
+  Entity* barn = Make("BARN1", 1, 0, 41);
+  Flush();
+  struct Case {
+    uint32_t subtype;
+    bool crater;
+  } cases[] = {{0x5009, false}, {0x5002, true}, {0x5006, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subtype);
+    ImpactEvent i;
+    i.source = near->id;
+    i.subtype = c.subtype;
+    i.size = 100;
+    EventPostImpact(i);
+    StandinCalls().clear();
+    EventHandleAll();
+    EXPECT_TRUE(Called("ExplosionSpawn 2.0"));
+    EXPECT_TRUE(Called("SfxPlayEffectAt 76"));
+    EXPECT_EQ(Called("CraterAdd"), c.crater);
+    EXPECT_EQ(Called("VfxExplosion"), c.crater);
+    auto scheduled = [&](Entity* e) {
+      for (const auto& call : StandinCalls()) {
+        float delay;
+        int attacker, target;
+        if (std::sscanf(call.c_str(), "TriggerScheduleDamage %f %d %d", &delay, &attacker, &target) == 3 &&
+            uint32_t(target) == e->id)
+          return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(scheduled(near));
+    EXPECT_FALSE(scheduled(far));
+    EXPECT_TRUE(scheduled(hut));
+    EXPECT_FALSE(scheduled(barn));
+  }
+}
+
+TEST_F(Events, PeersActOnlyAsTheirOwnPlayerCould) {
+  LoopbackInstall(0b111, 0);
+  Aircraft* mine = Plane();
+  Entity* hut = Make("CHATEAU");
+  auto* theirs = EntityNew<Aircraft>();
+  theirs->type = EntityTypeGet("P51");
+  theirs->id = 0x01000001;
+  theirs->flags = kEntityReplica;
+  theirs->damageRoutine = TestDamageModel;
+  std::strcpy(theirs->mpCallSign, "Blue Two");
+  EntityAddRemote(theirs);
+  Flush();
+
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> record;
+    bool accepted;
+  } cases[] = {
+      {"damage by its own aircraft", WireDamage(0x01000001, mine->id, 10), true},
+      {"damage in the name of ours", WireDamage(mine->id, mine->id, 10), false},
+      {"damage by nobody to an aircraft", WireDamage(kNoEntity, mine->id, 10), false},
+      {"negative damage", WireDamage(0x01000001, mine->id, -50), false},
+      {"damage by nobody to a structure", WireDamage(kNoEntity, hut->id, 10), true},
+      {"destroying ours", WireId(kEventEntityDestroyed, mine->id), false},
+      {"destroying its own", WireId(kEventEntityDestroyed, 0x01000001), true},
+      {"announcing for another player", WireAnnounce(0x02000001, 0x1000, 0x1000), false},
+      {"announcing an id no counter gives", WireAnnounce(0x01050001, 0x1000, 0x1000), false},
+      {"announcing a gun round", WireAnnounce(0x01000009, 0x7000, 0x7001), false},
+      {"announcing its own aircraft", WireAnnounce(0x01000009, 0x1000, 0x1000), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    float before = mine->damagePercent + static_cast<Structure*>(hut)->damagePercent;
+    size_t entities = 0;
+    for (Entity* e = EntityFirst(); e; e = EntityNext()) entities++;
+    LoopbackInject(1, c.record);
+    EventPollNetwork();
+    EventHandleAll();
+    size_t after = 0;
+    for (Entity* e = EntityFirst(); e; e = EntityNext()) after++;
+    bool changed = mine->damagePercent + static_cast<Structure*>(hut)->damagePercent != before || after != entities;
+    EXPECT_EQ(changed, c.accepted);
+  }
+  EXPECT_EQ(EntityFindById(mine->id), mine);
+}
+
+TEST_F(Events, ChatNamesTheSendingPlayerOnce) {
+  LoopbackInstall(0b11, 0);
+  auto* theirs = EntityNew<Aircraft>();
+  theirs->type = EntityTypeGet("P51");
+  theirs->id = 0x01000001;
+  std::strcpy(theirs->mpCallSign, "Blue Two");
+  EntityAddRemote(theirs);
+  Aircraft* mine = Plane();
+  std::strcpy(mine->mpCallSign, "Red One");
+  Flush();
+  LoopbackQueue(0, 1).clear();
+
+  LoopbackInject(1, WireChat(mine->id, "I am Red One"));  // forged sender
+  LoopbackInject(1, WireChat(0x01000001, "hello"));
+  EventPollNetwork();
+  EventHandleAll();
+  EXPECT_EQ(StandinCalls(), (std::vector<std::string>{"HudTextAddLogLine FF00AF00 Blue Two: hello"}));
+  EXPECT_TRUE(LoopbackQueue(0, 1).empty());  // not sent back
+
+  // Records that cannot be framed are dropped whole.
+  StandinCalls().clear();
+  LoopbackInject(1, {3, 0, 0});
+  LoopbackInject(1, {0});
+  auto bad = WireChat(0x01000001, "x");
+  bad[5] = 9;  // payload size disagrees with the length
+  LoopbackInject(1, bad);
+  EventPollNetwork();
+  EventHandleAll();
+  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_TRUE(LoopbackQueue(1, 0).empty());
+}
+
+TEST_F(Events, ModesReachTheRightPlaces) {
+  LoopbackInstall(0b11, 0);
+  unsigned char motion[kMotionStateSize] = {};
+  unsigned char id[4] = {1, 0, 0, 0};
+  EventPost(sizeof motion, kEventMotionState, motion, kEventLocal);
+  EventPost(4, kEventEntityDestroyed, id, kEventLocal);
+  EXPECT_TRUE(LoopbackQueue(0, 1).empty());
+  EXPECT_EQ(DrainTypes(), (std::vector<uint32_t>{kEventEntityDestroyed}));
+  const GameEvent* m = EventNext(EventMotionQueue);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Type(), kEventMotionState);
+  EXPECT_EQ(EventNext(EventMotionQueue), nullptr);
+
+  EventPost(4, kEventObjectives, id, kEventPeers);
+  EXPECT_TRUE(DrainTypes().empty());
+  EXPECT_EQ(LoopbackQueue(0, 1).size(), 16u);
+  LoopbackQueue(0, 1).clear();
+
+  EventPost(4, kEventObjectives, id, 1);  // one player
+  EXPECT_EQ(LoopbackQueue(0, 1).size(), 16u);
+  EXPECT_EQ(EventPost(300, kEventRadio, std::vector<unsigned char>(300).data(), kEventPeers), -1);
+}
+
+TEST_F(Events, ReplicaOnThePeerKeepsTheId) {
+  LoopbackInstall(0b11, 0);
+  Entity* flight = Make("Flight");
+  auto* a = EntityNew<Aircraft>();
+  a->type = EntityTypeGet("B17");
+  EntitySetupVisual(a, 0);
+  a->position[0] = 500;
+  a->velocity[2] = 80;
+  std::strcpy(a->callSign, "Fortress 1");
+  std::strcpy(a->mpCallSign, "Bomber Joe");
+  a->parent = flight;
+  EntityAdd(a, 1, -1);
+  uint32_t flightId = flight->id, id = a->id;
+
+  // The same process now plays player 1 and reads what player 0 sent.
+  EndSession();
+  LoopbackAct(1);
+  StartSession(1);
+  EventPollNetwork();
+  EventHandleAll();
+  Entity* replicaFlight = EntityFindById(flightId);
+  auto* replica = static_cast<Aircraft*>(EntityFindById(id));
+  ASSERT_NE(replicaFlight, nullptr);
+  ASSERT_NE(replica, nullptr);
+  EXPECT_EQ(replica->flags, kEntityReplica);
+  EXPECT_EQ(replica->Subtype(), 0x100au);
+  EXPECT_FLOAT_EQ(replica->position[0], 500);
+  EXPECT_FLOAT_EQ(replica->airspeed, 80);
+  EXPECT_STREQ(replica->callSign, "Fortress 1");
+  EXPECT_STREQ(replica->mpCallSign, "Bomber Joe");
+  EXPECT_EQ(replica->parent, replicaFlight);
+  EXPECT_EQ(static_cast<Aggregate*>(replicaFlight)->members[0], replica);
+  EXPECT_EQ(replica->engineCount, 4);
+  EXPECT_EQ(replica->engines[3].running, 1u);
+  EXPECT_NE(replica->motion, nullptr);
+  EXPECT_EQ(replica->flightStep, nullptr);
+  EXPECT_EQ(EntityFirstRemoteAircraft(), replica);
+  EXPECT_EQ(EntityFirstLocalAircraft(), nullptr);
+  char sync[32];
+  std::snprintf(sync, sizeof sync, "NetSyncAdd %08x", id);
+  EXPECT_TRUE(Called(sync));
+
+  // The same announcement again makes no second replica.
+  EntityAnnouncement again;
+  again.id = id;
+  again.classWord = 0x1000;
+  again.subtype = 0x1000;
+  EventCreateRemoteEntity(again);
+  EXPECT_EQ(EntityFindById(id), replica);
+  EXPECT_EQ(replica->Subtype(), 0x100au);
+}

@@ -1,0 +1,378 @@
+// The entity table and the parameter files: writers, checkers and fuzz seeds.
+#include "datakit/lib/entities.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "app/mem.h"
+#include "app/token.h"
+#include "datakit/lib/archive.h"
+#include "world/events.h"
+#include "world/types.h"
+
+namespace datakit {
+namespace {
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.4f", v);
+  return b;
+}
+
+struct AircraftFigures {
+  const char* name;
+  int engines, engineKind;
+  double S, b, cBar, weight, propD, maxRPM;
+};
+
+// Plausible figures (wing area ft^2, span ft, chord ft, mass slugs, propeller ft, rpm).
+const AircraftFigures kAircraft[] = {
+    {"P51", 1, 1, 233, 37.0, 6.6, 286, 11.2, 3000},    {"P47", 1, 3, 300, 40.8, 7.8, 404, 13.0, 2700},
+    {"P38", 2, 1, 328, 52.0, 6.8, 485, 11.5, 3000},    {"SPITFIRE", 1, 1, 242, 36.8, 6.9, 233, 10.9, 3000},
+    {"BF109", 1, 1, 173, 32.6, 5.6, 210, 9.8, 2800},   {"FW190", 1, 3, 197, 34.5, 6.0, 278, 10.8, 2700},
+    {"ME262", 2, 2, 234, 41.0, 6.1, 440, 0, 8700},     {"B17", 4, 3, 1420, 103.8, 14.8, 1710, 11.6, 2500},
+    {"B24", 4, 3, 1048, 110.0, 10.0, 1740, 11.6, 2700}, {"B26", 2, 3, 659, 71.0, 9.8, 1150, 13.5, 2400},
+    {"C47", 2, 3, 987, 95.0, 11.5, 1010, 11.5, 2700},  {"AR234", 2, 2, 284, 47.3, 6.3, 650, 0, 8700},
+    {"HE111", 2, 1, 942, 74.1, 13.0, 870, 11.5, 2400}, {"JU88", 2, 1, 586, 65.8, 9.0, 880, 11.0, 2500},
+    {"V1", 1, 2, 55, 17.6, 3.2, 150, 0, 0},
+};
+
+const AircraftFigures* FindAircraft(const std::string& kind) {
+  for (const auto& a : kAircraft)
+    if (Lower(a.name) == Lower(kind)) return &a;
+  return nullptr;
+}
+
+struct VehicleFigures {
+  double speed, turnRate, accel, turnTightness, mass, bumpy;
+};
+
+// Driving figures by kind of vehicle: tanks, wheeled vehicles, guns, soldiers.
+VehicleFigures VehicleFor(uint32_t subtype) {
+  switch (subtype) {
+    case 0x3000: case 0x3002: case 0x3004: case 0x3005: case 0x3006: case 0x3007: case 0x3008: case 0x300e:
+    case 0x300f: case 0x3010: case 0x3016: case 0x301a: case 0x3020:
+      return {9.0, 0.35, 1.5, 1.0, 40000, 0.05};
+    case 0x3001: case 0x300a: case 0x300b: case 0x300c: case 0x300d: case 0x3015: case 0x3018: case 0x3019:
+    case 0x301b: case 0x301c: case 0x3021: case 0x3022:
+      return {20.0, 0.6, 3.0, 0.8, 4000, 0.15};
+    case 0x301d: case 0x3025:
+      return {5.0, 2.0, 3.0, 0.5, 80, 0.3};
+    case 0x3023:
+      return {4.0, 0.5, 1.0, 0.7, 1500, 0.25};
+    default:  // guns, towers, the runway: they stand
+      return {1.0, 0.2, 0.5, 1.0, 5000, 0.0};
+  }
+}
+
+std::string Row(const std::vector<std::string>& cells) {
+  std::string s;
+  for (size_t i = 0; i < cells.size(); i++) s += (i ? "," : "") + cells[i];
+  return s + "\r\n";
+}
+
+std::string ShortName(const char* name) { return std::string(name).substr(0, 8); }
+
+// Rows of 12 values for coefficient tables: a smooth curve over 12 angle-of-attack steps.
+std::string Table(const char* keyword, int rows, int perRow, double base, double slope, double curve) {
+  std::string s = std::string(keyword) + "\n";
+  for (int r = 0; r < rows; r++) {
+    for (int i = 0; i < perRow; i++) {
+      double a = (i - 4) * 0.0872665;  // -20 .. +35 degrees in 5-degree steps
+      s += (i ? " " : "") + Num(base + slope * a + curve * a * a + 0.002 * r);
+    }
+    s += "\n";
+  }
+  return s;
+}
+
+void EnsurePools() {
+  if (!MemReady) MemInit();
+  if (!PoolFILM) PoolFILM = PoolCreate(PoolFlagSerialize);
+  if (!PoolSimNoFree) PoolSimNoFree = PoolCreate(PoolFlagSerialize);
+}
+
+std::string FileText(const fs::path& path) {
+  auto bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool CheckTable(const fs::path& path, std::string& report) {
+  EnsurePools();
+  std::string text = FileText(path);
+  // Walk the rows with the game's tokenizer rules: "," and "=" separate tokens.
+  TokenFile f;
+  TokenFileInit(&f, 1);
+  TokenizerAddWhitespace(&f.tokenizer, ',');
+  TokenizerAddWhitespace(&f.tokenizer, '=');
+  if (!TokenFileOpen(&f, path.string().c_str(), 1)) {
+    TokenFileDestroy(&f);
+    report = "cannot open the file\n";
+    return false;
+  }
+  std::vector<std::string> names;
+  char token[kTokenSize];
+  bool afterType = false;
+  while (TokenFileNextToken(&f, token, sizeof token) >= 0) {
+    if (afterType) names.emplace_back(token);
+    afterType = std::strcmp(token, "Type") == 0;
+  }
+  TokenFileDestroy(&f);
+  std::string problems;
+  std::set<std::string> seen;
+  std::map<uint32_t, int> perClass;
+  for (const auto& name : names) {
+    if (!seen.insert(Lower(name)).second) problems += "row " + name + " appears twice\n";
+    EntityType* type = EntityTableParse(text.data(), static_cast<uint32_t>(text.size()), name.c_str());
+    if (!type) {
+      problems += "row " + name + ": no such kind in the type-name table\n";
+      continue;
+    }
+    perClass[type->classWord]++;
+    if (type->classWord != 0x6000 && !type->modelName[0]) problems += "row " + name + ": no model name\n";
+    if ((type->classWord == 0x1000 || type->classWord == 0x3000) && !type->dataFile[0])
+      problems += "row " + name + ": no parameter file\n";
+    if (type->classWord == 0x1000 && (type->valueD < 1 || type->valueD > 4))
+      problems += "row " + name + ": engine count " + std::to_string(type->valueD) + " is not 1 to 4\n";
+  }
+  report = std::to_string(names.size()) + " rows";
+  for (auto [cls, n] : perClass) {
+    char b[32];
+    std::snprintf(b, sizeof b, ", %d of class 0x%x", n, cls);
+    report += b;
+  }
+  report += "\n" + problems;
+  return problems.empty() && !names.empty();
+}
+
+bool CheckFlightModel(const fs::path& path, std::string& report) {
+  EnsurePools();
+  std::string text = FileText(path);
+  FlightModelData fm;
+  float nan = std::numeric_limits<float>::quiet_NaN();
+  float* all = reinterpret_cast<float*>(&fm);
+  for (size_t i = 0; i < sizeof fm / sizeof(float); i++) all[i] = nan;
+  FlightModelParse(text.data(), static_cast<uint32_t>(text.size()), &fm);
+  size_t unset = 0;
+  for (size_t i = 0; i < sizeof fm / sizeof(float); i++) unset += std::isnan(all[i]);
+  report = "S " + Num(fm.S) + ", span " + Num(fm.b) + ", mass " + Num(fm.weight) + ", max rpm " + Num(fm.maxRPM) + "\n";
+  if (unset) report += std::to_string(unset) + " values not given by the file\n";
+  return unset == 0;
+}
+
+bool CheckVehicle(const fs::path& path, std::string& report) {
+  EnsurePools();
+  std::string text = FileText(path);
+  VehicleTypeParams p;
+  float nan = std::numeric_limits<float>::quiet_NaN();
+  p = {nan, nan, nan, nan, nan, nan, nan};
+  VehicleParamsParse(text.data(), static_cast<uint32_t>(text.size()), &p);
+  const float* all = &p.gasScaleFactor;
+  int unset = 0;
+  for (int i = 0; i < 7; i++) unset += std::isnan(all[i]);
+  report = "speed factor " + Num(p.gasScaleFactor) + ", mass " + Num(p.mass) + "\n";
+  if (unset) report += std::to_string(unset) + " values not given by the file\n";
+  return unset == 0;
+}
+
+bool IsVehicleFile(const fs::path& path) {
+  if (!HasExtension(path, ".dat")) return false;
+  try {
+    std::string text = FileText(path);
+    return text.find(".gasScaleFactor") != std::string::npos;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Loose in DATA (where the data patterns mount parameter files) and as members of the
+// archive "demo.sqd", which the game mounts at start before its first session.
+void WriteEntities(const Layout& layout) {
+  for (const auto& [name, text] : EntityDataFiles()) {
+    WriteText(layout.data / name, text);
+    bool table = name == kEntityTableName;
+    AddWorldArchiveMember("demo.sqd", {name, Bytes(text), table && CodecAvailable()});
+  }
+}
+
+void SeedTable(const fs::path& dir) {
+  WriteText(dir / "table.csv", EntityTableText());
+  WriteText(dir / "odd.csv", "Type,P51\r\nType,BF109,BF109,1,bf109.q5d\nType=Flight,,Type,NOSUCH,x\nType,50CAL,a,b,c,d,e,f,g,h,i,nan,99999999999\n");
+}
+
+void SeedParams(const fs::path& dir) {
+  WriteText(dir / "p51.flt", "F" + FlightModelText("P51"));
+  WriteText(dir / "tiger.dat", "V" + VehicleFileText("KINGTIGER"));
+  WriteText(dir / "short.flt", "F.CX 1 2\n.CMq 0.5 0.6\n.AIL 223 223\n.prop");
+}
+
+void SeedNet(const fs::path& dir) {
+  // Wire records as a peer would send them: an announcement, damage, chat, and a bad length.
+  auto record = [](uint32_t type, const std::vector<unsigned char>& payload) {
+    std::vector<unsigned char> out(payload.size() + kWireOverhead);
+    EncodeWireRecord(type, static_cast<uint32_t>(payload.size()), payload.data(), out.data());
+    return out;
+  };
+  EntityAnnouncement a;
+  a.id = 0x01000005;
+  a.classWord = 0x1000;
+  a.subtype = 0x1000;
+  std::strcpy(a.mpCallSign, "Red Leader");
+  std::vector<unsigned char> ann(kAnnouncementSize);
+  EncodeAnnouncement(a, ann.data());
+  DamageEvent d;
+  d.attacker = 0x01000005;
+  d.target = 0x00000001;
+  d.location = 2;
+  d.kind = 4;
+  d.amount = 20;
+  std::vector<unsigned char> dmg(kDamageSize);
+  EncodeDamage(d, dmg.data());
+  ChatEvent c;
+  c.sender = 0x01000005;
+  std::strcpy(c.text, "hello");
+  std::vector<unsigned char> chat(kChatSize);
+  EncodeChat(c, chat.data());
+  std::vector<unsigned char> all;
+  for (auto& r : {record(kEventEntityCreated, ann), record(kEventDamage, dmg), record(kEventChat, chat)})
+    all.insert(all.end(), r.begin(), r.end());
+  WriteFile(dir / "records.bin", all.data(), all.size());
+  unsigned char bad[] = {3, 1, 0, 2, 0};
+  WriteFile(dir / "bad.bin", bad, sizeof bad);
+}
+
+const Registrar tableFormat{Format{
+    "entities",
+    "the entity table KQ7EntData.csv (DATA)",
+    WriteEntities,
+    100,
+    [](const fs::path& p) { return Lower(p.filename().string()) == "kq7entdata.csv"; },
+    CheckTable,
+    {{"entity_table", SeedTable}, {"param_files", SeedParams}, {"event_net", SeedNet}},
+}};
+
+const Registrar flightFormat{Format{
+    "flightmodel",
+    "aircraft flight-model files (*.flt, DATA)",
+    nullptr,
+    100,
+    [](const fs::path& p) { return HasExtension(p, ".flt"); },
+    CheckFlightModel,
+    {},
+}};
+
+const Registrar vehicleFormat{Format{
+    "vehicle",
+    "ground-vehicle parameter files (*.dat holding .gasScaleFactor, DATA)",
+    nullptr,
+    100,
+    IsVehicleFile,
+    CheckVehicle,
+    {},
+}};
+
+}  // namespace
+
+std::string ParameterFileName(const std::string& kind) {
+  if (FindAircraft(kind)) return Lower(kind) + ".flt";
+  uint32_t cls = 0, subtype = 0;
+  if (EntityTypeLookupCodes(kind.c_str(), &cls, &subtype) && cls == 0x3000) return Lower(kind) + ".dat";
+  return "";
+}
+
+std::string EntityTableText() {
+  std::string s = "// Entity table of the sample world: Type, name, then the columns of its class\r\n";
+  for (const TypeNameRow& row : TypeNameTable) {
+    if (!row.classWord) break;
+    std::string name = row.name, model = Lower(name) + ".q5d", shortName = ShortName(row.name);
+    switch (row.classWord) {
+      case 0x1000: {
+        const AircraftFigures* a = FindAircraft(name);
+        int engines = a ? a->engines : 1, kind = a ? a->engineKind : 1;
+        s += Row({"Type", name, shortName, "1", model, std::to_string(engines), "0", std::to_string(kind),
+                  ParameterFileName(name), "0", "0"});
+        break;
+      }
+      case 0x3000:
+        s += Row({"Type", name, shortName, "1", model, "0", "0", "0", ParameterFileName(name), "0", "0"});
+        break;
+      case 0x5000: {
+        bool bomb = row.subtype <= 0x5005;
+        s += Row({"Type", name, shortName, bomb ? "1" : "0", model, "0", "0", bomb ? "1" : "0", "0", "0", "0"});
+        break;
+      }
+      case 0x7000: {
+        static const char* damage[] = {"1.5", "1.0", "2.5", "4.0", "1.2", "3.0"};
+        s += Row({"Type", name, shortName, "0", model, "0", "0", "0", "0", "1", "0",
+                  damage[(row.subtype & 7) % 6], "1"});
+        break;
+      }
+      case 0x6000:
+        s += Row({"Type", name});
+        break;
+      default:
+        s += Row({"Type", name, shortName, "0", model, "0", "0", "0", "0", "0", "0", "0", "0"});
+        break;
+    }
+  }
+  return s;
+}
+
+std::string FlightModelText(const std::string& kind) {
+  const AircraftFigures* a = FindAircraft(kind);
+  if (!a) return "";
+  double w = a->weight, b = a->b;
+  std::string s = "// Flight model of " + std::string(a->name) + "\n";
+  s += ".S " + Num(a->S) + "\n.b " + Num(b) + "\n.cBar " + Num(a->cBar) + "\n.weight " + Num(w) + "\n";
+  s += ".propD " + Num(a->propD) + "\n.maxRPM " + Num(a->maxRPM) + "\n";
+  s += Table(".prop", 2, 11, 0.75, 0.1, -0.2);
+  s += Table(".engine", 2, 6, 1.0, 0.05, 0.0);
+  s += Table(".CX", 5, 12, 0.022, 0.0, 0.35);
+  s += Table(".CxFlap", 6, 12, 0.03, 0.0, 0.4);
+  s += ".CYB -0.3500\n.CYdr 0.1200\n";
+  s += Table(".CZ", 5, 12, 0.15, 4.8, -2.5);
+  s += Table(".CzFlap", 6, 12, 0.55, 4.8, -2.5);
+  s += Table(".CM", 5, 12, 0.02, -0.6, 0.0);
+  for (const char* k : {".CLB", ".CLda", ".CLrdr", ".CNB", ".CNda", ".CNrdr"}) s += Table(k, 7, 12, -0.05, 0.02, 0.0);
+  s += ".VStabCL 0.0500\n.VStabCN 0.0800\n";
+  s += Table(".CXq", 1, 12, 0.0, 0.0, 0.0);
+  for (const char* k : {".CYR", ".CYP", ".CNR", ".CNP", ".CLR"}) s += Table(k, 7, 12, 0.1, 0.05, 0.0);
+  s += Table(".Czq", 1, 12, 3.5, 0.2, 0.0);
+  s += ".CLP -0.4500\n.CMq -12.0000\n";
+  s += Table(".Cdamp", 1, 9, 0.5, 0.0, 0.0);
+  s += ".Ixx " + Num(w * b * b * 0.02) + "\n.Iyy " + Num(w * b * b * 0.03) + "\n.Izz " + Num(w * b * b * 0.048) + "\n";
+  s += ".Iprop " + Num(a->propD > 0 ? 0.5 * a->propD * a->propD : 0.0) + "\n";
+  s += ".ELV 180 320\n.AIL 200 340\n.RUD 160 300\n";
+  return s;
+}
+
+std::string VehicleFileText(const std::string& kind) {
+  uint32_t cls = 0, subtype = 0;
+  if (!EntityTypeLookupCodes(kind.c_str(), &cls, &subtype) || cls != 0x3000) return "";
+  VehicleFigures v = VehicleFor(subtype);
+  return "// Driving of " + kind + "\n.gasScaleFactor " + Num(v.speed) + "\n.maxTurnRate " + Num(v.turnRate) +
+         "\n.maxAccel " + Num(v.accel) + "\n.turnTightness " + Num(v.turnTightness) + "\n.mass " + Num(v.mass) +
+         "\n.momentOfInertia " + Num(v.mass * 2.5) + "\n.bumpyFactor " + Num(v.bumpy) + "\n";
+}
+
+std::vector<std::pair<std::string, std::string>> EntityDataFiles() {
+  std::vector<std::pair<std::string, std::string>> files{{kEntityTableName, EntityTableText()}};
+  for (const TypeNameRow& row : TypeNameTable) {
+    if (!row.classWord) break;
+    if (row.classWord == 0x1000) files.emplace_back(ParameterFileName(row.name), FlightModelText(row.name));
+    if (row.classWord == 0x3000) files.emplace_back(ParameterFileName(row.name), VehicleFileText(row.name));
+  }
+  return files;
+}
+
+}  // namespace datakit
