@@ -194,7 +194,8 @@ void EnterLocal(Entity* e) {
   }
 }
 
-// Unlinks an aggregate and its members, so that neither keeps a pointer to a deleted block.
+// Unlinks an aggregate and its members, and forgets the player's aircraft, so that nothing
+// keeps a pointer to a block that is being deleted.
 void Unlink(Entity* e) {
   if (e->parent && e->parent->ClassWord() == kClassAggregate) {
     auto* g = static_cast<Aggregate*>(e->parent);

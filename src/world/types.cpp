@@ -191,6 +191,7 @@ EntityType* ReadRow(Tokens& t, const char* name, bool readParameterFiles) {
   if (cls == 0x7000) columns = round, count = 11;
   for (int i = 0; i < count && t.Next(); i++) {
     switch (columns[i]) {
+      // Eight characters at most, and terminated, so that no reader runs past the field.
       case Short: CopyBounded(type->shortName, sizeof type->shortName, t.token); break;
       case A: type->valueA = ParseInt(t.token); break;
       case Model: CopyBounded(type->modelName, sizeof type->modelName, t.token); break;
