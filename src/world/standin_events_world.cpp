@@ -1,5 +1,5 @@
-// NOT YET BUILT: the terrain, bridges, infantry and the explosion spawner arrive with their
-// own modules; until then the ground is flat at 0 and nothing is spawned.
+// NOT YET BUILT: the bridges, infantry and the explosion spawner arrive with their
+// own modules; until then nothing is spawned.
 #include <cstdarg>
 #include <cstdio>
 
@@ -7,14 +7,6 @@
 #include "world/classes.h"
 #include "world/infantry.h"
 #include "world/standin_calls.h"
-#include "world/terrain.h"
-
-float TerrainHeightAt(const float*, float normalOut[3]) {
-  if (normalOut) normalOut[0] = 0, normalOut[1] = 1, normalOut[2] = 0;
-  return 0;
-}
-void TerrainReset() {}
-void TerrainForgetAll() {}
 
 void BridgeSectionGeometry(const float point[3], Entity* bridge, float out[3]) {
   float dx = point[0] - bridge->position[0], dz = point[2] - bridge->position[2];

@@ -1,0 +1,504 @@
+// The software rasteriser: edge functions in 28.4 fixed point with a top-left fill rule,
+// attributes from plane equations evaluated at each pixel's sample point.
+#include "platform/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace raster {
+namespace {
+
+inline int Ch(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
+inline uint32_t Argb(int a, int r, int g, int b) {
+  return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
+inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int Mul255(int a, int b) { return (a * b + 127) / 255; }
+
+bool CompareOk(Compare f, uint32_t value, uint32_t ref) {
+  switch (f) {
+    case Compare::Never: return false;
+    case Compare::Less: return value < ref;
+    case Compare::Equal: return value == ref;
+    case Compare::LessEqual: return value <= ref;
+    case Compare::Greater: return value > ref;
+    case Compare::NotEqual: return value != ref;
+    case Compare::GreaterEqual: return value >= ref;
+    case Compare::Always: return true;
+  }
+  return true;
+}
+
+int AddressOf(int i, int size, Address mode) {
+  switch (mode) {
+    case Address::Clamp: return i < 0 ? 0 : (i >= size ? size - 1 : i);
+    case Address::Mirror: {
+      int period = size * 2;
+      int m = i % period;
+      if (m < 0) m += period;
+      return m < size ? m : period - 1 - m;
+    }
+    case Address::Wrap:
+    default: {
+      int m = i % size;
+      return m < 0 ? m + size : m;
+    }
+  }
+}
+
+// Nearest texel of a level.
+uint32_t FetchNearest(const TextureLevel& l, const State& s, float u, float v, bool* keyed) {
+  int i = AddressOf(int(std::floor(u * float(l.width))), l.width, s.addressU);
+  int j = AddressOf(int(std::floor(v * float(l.height))), l.height, s.addressV);
+  size_t at = size_t(j) * size_t(l.width) + size_t(i);
+  *keyed = l.keyed && l.keyed[at];
+  return l.texels[at];
+}
+
+// Bilinear sample of a level: texel centres at (i + 0.5) / size. Keyed texels take no part;
+// the sample is keyed when they hold more than half the weight.
+uint32_t FetchLinear(const TextureLevel& l, const State& s, float u, float v, bool* keyed) {
+  float fs = u * float(l.width) - 0.5f, ft = v * float(l.height) - 0.5f;
+  float fi = std::floor(fs), fj = std::floor(ft);
+  float wx = fs - fi, wy = ft - fj;
+  int i0 = int(fi), j0 = int(fj);
+  int is[2] = {AddressOf(i0, l.width, s.addressU), AddressOf(i0 + 1, l.width, s.addressU)};
+  int js[2] = {AddressOf(j0, l.height, s.addressV), AddressOf(j0 + 1, l.height, s.addressV)};
+  float w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
+  float acc[4] = {0, 0, 0, 0}, used = 0, keyWeight = 0;
+  for (int k = 0; k < 4; ++k) {
+    size_t at = size_t(js[k >> 1]) * size_t(l.width) + size_t(is[k & 1]);
+    if (l.keyed && l.keyed[at]) {
+      keyWeight += w[k];
+      continue;
+    }
+    uint32_t t = l.texels[at];
+    acc[0] += w[k] * float(Ch(t, 24));
+    acc[1] += w[k] * float(Ch(t, 16));
+    acc[2] += w[k] * float(Ch(t, 8));
+    acc[3] += w[k] * float(Ch(t, 0));
+    used += w[k];
+  }
+  *keyed = keyWeight > 0.5f;
+  if (used <= 0) return 0;
+  float scale = 1.0f / used;
+  int c[4];
+  for (int k = 0; k < 4; ++k) c[k] = Clamp255(int(std::lround(acc[k] * scale)));
+  return Argb(c[0], c[1], c[2], c[3]);
+}
+
+uint32_t Lerp(uint32_t a, uint32_t b, float t) {
+  int c[4];
+  for (int k = 0; k < 4; ++k) {
+    int sh = 24 - 8 * k;
+    c[k] = Clamp255(int(std::lround(float(Ch(a, sh)) + (float(Ch(b, sh)) - float(Ch(a, sh))) * t)));
+  }
+  return Argb(c[0], c[1], c[2], c[3]);
+}
+
+// Ordered dither thresholds, 0..15.
+constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+inline int Quantise(int v, int maxq, int bayer) {
+  return bayer < 0 ? (v * maxq + 127) / 255 : (v * maxq * 16 + bayer * 255) / (255 * 16);
+}
+
+uint16_t Pack(int r, int g, int b, PixelLayout layout, int bayer) {
+  if (layout == PixelLayout::Rgb565)
+    return uint16_t((Quantise(r, 31, bayer) << 11) | (Quantise(g, 63, bayer) << 5) | Quantise(b, 31, bayer));
+  return uint16_t((Quantise(r, 31, bayer) << 10) | (Quantise(g, 31, bayer) << 5) | Quantise(b, 31, bayer));
+}
+
+int Factor(BlendFactor f, int channelSrc, int channelDst, int srcA, int dstA) {
+  switch (f) {
+    case BlendFactor::Zero: return 0;
+    case BlendFactor::One: return 255;
+    case BlendFactor::SrcColour: return channelSrc;
+    case BlendFactor::InvSrcColour: return 255 - channelSrc;
+    case BlendFactor::SrcAlpha: return srcA;
+    case BlendFactor::InvSrcAlpha: return 255 - srcA;
+    case BlendFactor::DestAlpha: return dstA;
+    case BlendFactor::InvDestAlpha: return 255 - dstA;
+    case BlendFactor::DestColour: return channelDst;
+    case BlendFactor::InvDestColour: return 255 - channelDst;
+    case BlendFactor::SrcAlphaSat: return std::min(srcA, 255 - dstA);
+  }
+  return 255;
+}
+
+// A value interpolated across the triangle: value = a * x + b * y + c at sample (x, y).
+struct Plane {
+  float a = 0, b = 0, c = 0;
+  float At(float x, float y) const { return a * x + b * y + c; }
+};
+
+Plane MakePlane(const float* xs, const float* ys, const float* vs, float invArea) {
+  float dx1 = xs[1] - xs[0], dy1 = ys[1] - ys[0], dx2 = xs[2] - xs[0], dy2 = ys[2] - ys[0];
+  float dv1 = vs[1] - vs[0], dv2 = vs[2] - vs[0];
+  Plane p;
+  p.a = (dv1 * dy2 - dv2 * dy1) * invArea;
+  p.b = (dv2 * dx1 - dv1 * dx2) * invArea;
+  p.c = vs[0] - p.a * xs[0] - p.b * ys[0];
+  return p;
+}
+
+struct Edge {
+  int64_t dx, dy;  // b - a, fixed point
+  int64_t ax, ay;
+  int64_t bias;    // 0 on top-left edges, -1 elsewhere
+  int64_t At(int64_t px, int64_t py) const { return dx * (py - ay) - dy * (px - ax) + bias; }
+};
+
+uint32_t Quantise01(float z, int bits) {
+  if (!(z > 0)) return 0;
+  if (z >= 1) z = 1;
+  double maxv = bits >= 32 ? 4294967295.0 : double((uint64_t(1) << bits) - 1);
+  return uint32_t(std::llround(double(z) * maxv));
+}
+
+}  // namespace
+
+uint16_t PackColour(uint32_t argb, PixelLayout layout) {
+  return Pack(Ch(argb, 16), Ch(argb, 8), Ch(argb, 0), layout, -1);
+}
+
+uint32_t UnpackColour(uint16_t p, PixelLayout layout) {
+  int r, g, b;
+  if (layout == PixelLayout::Rgb565) {
+    r = (p >> 11) & 31; g = (p >> 5) & 63; b = p & 31;
+    return Argb(255, (r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+  }
+  r = (p >> 10) & 31; g = (p >> 5) & 31; b = p & 31;
+  return Argb(255, (r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2));
+}
+
+uint32_t ReadPixel(const ColourTarget& t, int x, int y) {
+  if (x < 0 || y < 0 || x >= t.width || y >= t.height) return 0;
+  uint16_t p;
+  std::memcpy(&p, t.pixels + size_t(y) * size_t(t.pitch) + size_t(x) * 2, 2);
+  return UnpackColour(p, t.layout);
+}
+
+uint32_t ReadDepth(const DepthTarget& d, int x, int y) {
+  if (x < 0 || y < 0 || x >= d.width || y >= d.height) return 0;
+  const uint8_t* row = d.data + size_t(y) * size_t(d.pitch);
+  if (d.bits == 16) {
+    uint16_t v;
+    std::memcpy(&v, row + size_t(x) * 2, 2);
+    return v;
+  }
+  uint32_t v;
+  std::memcpy(&v, row + size_t(x) * 4, 4);
+  return v;
+}
+
+void FillColour(const ColourTarget& t, int left, int top, int right, int bottom, uint32_t argb) {
+  left = std::max(left, 0); top = std::max(top, 0);
+  right = std::min(right, t.width); bottom = std::min(bottom, t.height);
+  uint16_t p = PackColour(argb, t.layout);
+  for (int y = top; y < bottom; ++y) {
+    uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
+    for (int x = left; x < right; ++x) std::memcpy(row + size_t(x) * 2, &p, 2);
+  }
+}
+
+void FillDepth(const DepthTarget& d, int left, int top, int right, int bottom, float z) {
+  left = std::max(left, 0); top = std::max(top, 0);
+  right = std::min(right, d.width); bottom = std::min(bottom, d.height);
+  uint32_t q = Quantise01(z, d.bits);
+  for (int y = top; y < bottom; ++y) {
+    uint8_t* row = d.data + size_t(y) * size_t(d.pitch);
+    for (int x = left; x < right; ++x) {
+      if (d.bits == 16) {
+        uint16_t v = uint16_t(q);
+        std::memcpy(row + size_t(x) * 2, &v, 2);
+      } else {
+        std::memcpy(row + size_t(x) * 4, &q, 4);
+      }
+    }
+  }
+}
+
+uint32_t SampleTexture(const Texture& tex, const State& s, float u, float v, float lod, bool* keyedOut) {
+  bool keyed = false;
+  uint32_t out = 0;
+  if (tex.levels.empty()) {
+    if (keyedOut) *keyedOut = false;
+    return 0xFFFFFFFF;
+  }
+  int count = int(tex.levels.size());
+  if (lod <= 0) {
+    const TextureLevel& l = tex.levels[0];
+    out = s.mag == Filter::Nearest ? FetchNearest(l, s, u, v, &keyed) : FetchLinear(l, s, u, v, &keyed);
+  } else {
+    bool linear = false, mip = false, between = false;
+    switch (s.min) {
+      case Filter::Nearest: break;
+      case Filter::Linear: linear = true; break;
+      case Filter::MipNearest: mip = true; break;
+      case Filter::MipLinear: mip = true; linear = true; break;
+      case Filter::LinearMipNearest: mip = between = true; break;
+      case Filter::LinearMipLinear: mip = between = linear = true; break;
+    }
+    auto fetch = [&](int level, bool* k) {
+      const TextureLevel& l = tex.levels[size_t(level)];
+      return linear ? FetchLinear(l, s, u, v, k) : FetchNearest(l, s, u, v, k);
+    };
+    if (!mip || count == 1) {
+      out = fetch(0, &keyed);
+    } else if (!between) {
+      int level = std::min(int(std::floor(lod + 0.5f)), count - 1);
+      out = fetch(level, &keyed);
+    } else {
+      int l0 = std::min(int(std::floor(lod)), count - 1);
+      int l1 = std::min(l0 + 1, count - 1);
+      float t = l0 == l1 ? 0.0f : lod - float(l0);
+      bool k0 = false, k1 = false;
+      uint32_t c0 = fetch(l0, &k0), c1 = fetch(l1, &k1);
+      out = Lerp(c0, c1, t);
+      keyed = t < 0.5f ? k0 : k1;
+    }
+  }
+  if (!tex.hasAlpha) out |= 0xFF000000;
+  if (keyedOut) *keyedOut = keyed;
+  return out;
+}
+
+void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const State& s, const Vertex& va,
+                  const Vertex& vb, const Vertex& vc, Stats* stats) {
+  const Vertex* v[3] = {&va, &vb, &vc};
+  // Fixed point positions, 1/16 pixel.
+  int64_t fx[3], fy[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > 1e6f || std::fabs(v[i]->y) > 1e6f)
+      return;
+    fx[i] = std::llround(double(v[i]->x) * 16.0);
+    fy[i] = std::llround(double(v[i]->y) * 16.0);
+  }
+  int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fy[1] - fy[0]) * (fx[2] - fx[0]);
+  if (area == 0) return;
+  // Positive area: clockwise on screen (y down).
+  if (s.cull == Cull::Clockwise && area > 0) return;
+  if (s.cull == Cull::CounterClockwise && area < 0) return;
+  int order[3] = {0, 1, 2};
+  if (area < 0) {
+    std::swap(order[1], order[2]);
+    area = -area;
+  }
+  Edge e[3];
+  for (int k = 0; k < 3; ++k) {
+    int a = order[k], b = order[(k + 1) % 3];
+    e[k].ax = fx[a]; e[k].ay = fy[a];
+    e[k].dx = fx[b] - fx[a]; e[k].dy = fy[b] - fy[a];
+    // Interior is where dx * (py - ay) - dy * (px - ax) > 0. Top edge: horizontal with the
+    // interior below (dx > 0); left edge: the interior to its right (dy < 0).
+    bool topLeft = e[k].dy < 0 || (e[k].dy == 0 && e[k].dx > 0);
+    e[k].bias = topLeft ? 0 : -1;
+  }
+  int64_t minX = std::min({fx[0], fx[1], fx[2]}), maxX = std::max({fx[0], fx[1], fx[2]});
+  int64_t minY = std::min({fy[0], fy[1], fy[2]}), maxY = std::max({fy[0], fy[1], fy[2]});
+  int clipL = 0, clipT = 0, clipR = target.width, clipB = target.height;
+  if (s.clipRight > s.clipLeft && s.clipBottom > s.clipTop) {
+    clipL = std::max(clipL, s.clipLeft); clipT = std::max(clipT, s.clipTop);
+    clipR = std::min(clipR, s.clipRight); clipB = std::min(clipB, s.clipBottom);
+  }
+  if (depth) {
+    clipR = std::min(clipR, depth->width);
+    clipB = std::min(clipB, depth->height);
+  }
+  int x0 = int(std::max<int64_t>(clipL, (minX + 15) >> 4));
+  int x1 = int(std::min<int64_t>(clipR - 1, maxX >> 4));
+  int y0 = int(std::max<int64_t>(clipT, (minY + 15) >> 4));
+  int y1 = int(std::min<int64_t>(clipB - 1, maxY >> 4));
+  if (stats) ++stats->triangles;
+  if (x0 > x1 || y0 > y1) return;
+
+  // Plane equations from the snapped positions.
+  float xs[3], ys[3];
+  for (int i = 0; i < 3; ++i) { xs[i] = float(fx[i]) / 16.0f; ys[i] = float(fy[i]) / 16.0f; }
+  float signedArea = float((xs[1] - xs[0]) * (ys[2] - ys[0]) - (ys[1] - ys[0]) * (xs[2] - xs[0]));
+  float invArea = 1.0f / signedArea;
+  auto plane = [&](auto get) {
+    float vs[3] = {get(*v[0]), get(*v[1]), get(*v[2])};
+    return MakePlane(xs, ys, vs, invArea);
+  };
+  const Vertex& first = *v[0];
+  bool textured = s.texture && !s.texture->levels.empty();
+  bool persp = s.perspective;
+  Plane pz = plane([](const Vertex& q) { return q.z; });
+  Plane pw = plane([](const Vertex& q) { return q.rhw; });
+  Plane pu = plane([&](const Vertex& q) { return persp ? q.u * q.rhw : q.u; });
+  Plane pv = plane([&](const Vertex& q) { return persp ? q.v * q.rhw : q.v; });
+  Plane pc[8];
+  for (int k = 0; k < 4; ++k) {
+    int sh = 24 - 8 * k;
+    bool flat = s.flatShade || (k == 0 && s.alphaShading == 1);
+    pc[k] = plane([&](const Vertex& q) {
+      if (k == 0 && s.alphaShading == 2) return 255.0f;
+      return float(Ch(flat ? first.diffuse : q.diffuse, sh));
+    });
+    pc[4 + k] = plane([&](const Vertex& q) { return float(Ch(s.flatShade ? first.specular : q.specular, sh)); });
+  }
+  float texW = textured ? float(s.texture->levels[0].width) : 1.0f;
+  float texH = textured ? float(s.texture->levels[0].height) : 1.0f;
+  bool tableFog = s.fog && s.fogTable != FogTable::None;
+  bool vertexFog = s.fog && s.fogTable == FogTable::None;
+  int fogR = Ch(s.fogColour, 16), fogG = Ch(s.fogColour, 8), fogB = Ch(s.fogColour, 0);
+  uint16_t mask16 = PackColour(s.planeMask, target.layout);
+  float bias = float(s.zBias) / 65536.0f;
+
+  for (int y = y0; y <= y1; ++y) {
+    int64_t py = int64_t(y) * 16, px0 = int64_t(x0) * 16;
+    int64_t w0 = e[0].At(px0, py), w1 = e[1].At(px0, py), w2 = e[2].At(px0, py);
+    int64_t s0 = -e[0].dy * 16, s1 = -e[1].dy * 16, s2 = -e[2].dy * 16;
+    uint8_t* row = target.pixels + size_t(y) * size_t(target.pitch);
+    uint8_t* drow = depth ? depth->data + size_t(y) * size_t(depth->pitch) : nullptr;
+    float fy = float(y);
+    for (int x = x0; x <= x1; ++x, w0 += s0, w1 += s1, w2 += s2) {
+      if ((w0 | w1 | w2) < 0) continue;
+      float fxp = float(x);
+      // Depth test first value; written only once the pixel survives.
+      float z = pz.At(fxp, fy) - bias;
+      uint32_t zq = 0;
+      if (depth && s.zEnable) {
+        zq = Quantise01(z, depth->bits);
+        uint32_t stored;
+        if (depth->bits == 16) {
+          uint16_t t16;
+          std::memcpy(&t16, drow + size_t(x) * 2, 2);
+          stored = t16;
+        } else {
+          std::memcpy(&stored, drow + size_t(x) * 4, 4);
+        }
+        if (!CompareOk(s.zFunc, zq, stored)) continue;
+      }
+      float rhw = pw.At(fxp, fy);
+      int dr = Clamp255(int(std::lround(pc[1].At(fxp, fy))));
+      int dg = Clamp255(int(std::lround(pc[2].At(fxp, fy))));
+      int db = Clamp255(int(std::lround(pc[3].At(fxp, fy))));
+      int da = Clamp255(int(std::lround(pc[0].At(fxp, fy))));
+      int r = dr, g = dg, b = db, a = da;
+      if (textured) {
+        float u, vv, lod;
+        float du_dx, dv_dx, du_dy, dv_dy;
+        if (persp && rhw != 0) {
+          float inv = 1.0f / rhw;
+          float uw = pu.At(fxp, fy), vw = pv.At(fxp, fy);
+          u = uw * inv; vv = vw * inv;
+          du_dx = (pu.a - u * pw.a) * inv; dv_dx = (pv.a - vv * pw.a) * inv;
+          du_dy = (pu.b - u * pw.b) * inv; dv_dy = (pv.b - vv * pw.b) * inv;
+        } else {
+          u = pu.At(fxp, fy); vv = pv.At(fxp, fy);
+          du_dx = pu.a; dv_dx = pv.a; du_dy = pu.b; dv_dy = pv.b;
+        }
+        float rx = (du_dx * texW) * (du_dx * texW) + (dv_dx * texH) * (dv_dx * texH);
+        float ry = (du_dy * texW) * (du_dy * texW) + (dv_dy * texH) * (dv_dy * texH);
+        float rho2 = std::max(rx, ry);
+        lod = rho2 > 0 ? 0.5f * std::log2(rho2) + s.lodBias : -100.0f;
+        bool keyed = false;
+        uint32_t t = SampleTexture(*s.texture, s, u, vv, lod, &keyed);
+        if (s.colourKey && keyed) continue;
+        int tr = Ch(t, 16), tg = Ch(t, 8), tb = Ch(t, 0), ta = Ch(t, 24);
+        switch (s.textureBlend) {
+          case TextureBlend::Decal:
+          case TextureBlend::DecalMask:
+          case TextureBlend::Copy:
+            r = tr; g = tg; b = tb; a = ta;
+            break;
+          case TextureBlend::Modulate:
+          case TextureBlend::ModulateMask:
+            r = Mul255(tr, dr); g = Mul255(tg, dg); b = Mul255(tb, db);
+            a = s.texture->hasAlpha ? ta : da;
+            break;
+          case TextureBlend::ModulateAlpha:
+            r = Mul255(tr, dr); g = Mul255(tg, dg); b = Mul255(tb, db); a = Mul255(ta, da);
+            break;
+          case TextureBlend::DecalAlpha:
+            r = (tr * ta + dr * (255 - ta) + 127) / 255;
+            g = (tg * ta + dg * (255 - ta) + 127) / 255;
+            b = (tb * ta + db * (255 - ta) + 127) / 255;
+            a = da;
+            break;
+          case TextureBlend::Add:
+            r = Clamp255(tr + dr); g = Clamp255(tg + dg); b = Clamp255(tb + db); a = da;
+            break;
+        }
+      }
+      if (s.specular) {
+        r = Clamp255(r + Clamp255(int(std::lround(pc[5].At(fxp, fy)))));
+        g = Clamp255(g + Clamp255(int(std::lround(pc[6].At(fxp, fy)))));
+        b = Clamp255(b + Clamp255(int(std::lround(pc[7].At(fxp, fy)))));
+      }
+      if (s.fog) {
+        int f = 255;
+        if (vertexFog) {
+          f = Clamp255(int(std::lround(pc[4].At(fxp, fy))));
+        } else if (tableFog) {
+          float ff = 1;
+          float dist = rhw > 0 ? 1.0f / rhw : 1e30f;
+          switch (s.fogTable) {
+            case FogTable::Exp: ff = std::exp(-s.fogDensity * dist); break;
+            case FogTable::Exp2: { float d = s.fogDensity * dist; ff = std::exp(-d * d); break; }
+            case FogTable::Linear:
+              ff = s.fogEnd != s.fogStart ? (s.fogEnd - z) / (s.fogEnd - s.fogStart) : 1.0f;
+              break;
+            case FogTable::None: break;
+          }
+          ff = std::clamp(ff, 0.0f, 1.0f);
+          f = int(std::lround(ff * 255.0f));
+        }
+        r = (r * f + fogR * (255 - f) + 127) / 255;
+        g = (g * f + fogG * (255 - f) + 127) / 255;
+        b = (b * f + fogB * (255 - f) + 127) / 255;
+      }
+      if (s.alphaTest && !CompareOk(s.alphaFunc, uint32_t(a), uint32_t(s.alphaRef))) {
+        if (s.alphaTestWritesDepth && depth && s.zEnable && s.zWrite) {
+          if (depth->bits == 16) {
+            uint16_t z16 = uint16_t(zq);
+            std::memcpy(drow + size_t(x) * 2, &z16, 2);
+          } else {
+            std::memcpy(drow + size_t(x) * 4, &zq, 4);
+          }
+        }
+        continue;
+      }
+      uint16_t* dst = reinterpret_cast<uint16_t*>(row + size_t(x) * 2);
+      uint16_t old;
+      std::memcpy(&old, dst, 2);
+      if (s.blend) {
+        uint32_t d = UnpackColour(old, target.layout);
+        int dR = Ch(d, 16), dG = Ch(d, 8), dB = Ch(d, 0), dA = 255;
+        auto mix = [&](int sc, int dc) {
+          int fs = Factor(s.src, sc, dc, a, dA), fd = Factor(s.dst, sc, dc, a, dA);
+          return Clamp255((sc * fs + dc * fd + 127) / 255);
+        };
+        r = mix(r, dR); g = mix(g, dG); b = mix(b, dB);
+      }
+      uint16_t p = Pack(r, g, b, target.layout, s.dither ? kBayer[y & 3][x & 3] : -1);
+      p = uint16_t((old & ~mask16) | (p & mask16));
+      std::memcpy(dst, &p, 2);
+      if (depth && s.zEnable && s.zWrite) {
+        if (depth->bits == 16) {
+          uint16_t z16 = uint16_t(zq);
+          std::memcpy(drow + size_t(x) * 2, &z16, 2);
+        } else {
+          std::memcpy(drow + size_t(x) * 4, &zq, 4);
+        }
+      }
+      if (stats) ++stats->pixels;
+    }
+  }
+}
+
+void DrawIndexedTriangles(const ColourTarget& target, const DepthTarget* depth, const State& state,
+                          const Vertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
+                          Stats* stats) {
+  for (int i = 0; i + 2 < indexCount; i += 3) {
+    if (indices[i] >= vertexCount || indices[i + 1] >= vertexCount || indices[i + 2] >= vertexCount) continue;
+    DrawTriangle(target, depth, state, vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]],
+                 stats);
+  }
+}
+
+}  // namespace raster

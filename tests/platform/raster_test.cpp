@@ -1,0 +1,383 @@
+// The software rasteriser: coverage, depth, blending, fog, texturing and filtering.
+#include "platform/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace {
+
+using namespace raster;
+
+struct Canvas {
+  int w, h;
+  std::vector<uint16_t> colour;
+  std::vector<uint16_t> z;
+  ColourTarget target;
+  DepthTarget depth;
+  Canvas(int width, int height, PixelLayout layout = PixelLayout::Rgb565)
+      : w(width), h(height), colour(size_t(width * height)), z(size_t(width * height), 0xFFFF) {
+    target = {reinterpret_cast<uint8_t*>(colour.data()), w, h, w * 2, layout};
+    depth = {reinterpret_cast<uint8_t*>(z.data()), w, h, w * 2, 16};
+  }
+  uint32_t At(int x, int y) const { return ReadPixel(target, x, y) & 0xFFFFFF; }
+};
+
+Vertex V(float x, float y, float z = 0.5f, uint32_t diffuse = 0xFFFFFFFF, float u = 0, float v = 0, float rhw = 1) {
+  Vertex q;
+  q.x = x; q.y = y; q.z = z; q.rhw = rhw; q.diffuse = diffuse; q.u = u; q.v = v;
+  return q;
+}
+
+TEST(Raster, PackingRoundTripsAndReplicatesBits) {
+  EXPECT_EQ(PackColour(0xFFFF0000, PixelLayout::Rgb565), 0xF800);
+  EXPECT_EQ(PackColour(0xFF00FF00, PixelLayout::Rgb555), 0x03E0);
+  EXPECT_EQ(UnpackColour(0xF800, PixelLayout::Rgb565), 0xFFFF0000u);
+  EXPECT_EQ(UnpackColour(0x07E0, PixelLayout::Rgb565), 0xFF00FF00u);
+  EXPECT_EQ(UnpackColour(0x7FFF, PixelLayout::Rgb555), 0xFFFFFFFFu);
+  EXPECT_EQ(UnpackColour(0x0010, PixelLayout::Rgb565), 0xFF000084u);
+}
+
+// Pixels are sampled at integer points; the top and left edges belong to a triangle.
+TEST(Raster, CoverageFollowsTopLeftRule) {
+  Canvas c(8, 8);
+  State s;
+  s.zEnable = false;
+  // Square from (1,1) to (5,5) as two triangles: exactly the 4x4 pixels 1..4.
+  DrawTriangle(c.target, nullptr, s, V(1, 1, 0, 0xFFFFFFFF), V(5, 1, 0, 0xFFFFFFFF), V(5, 5, 0, 0xFFFFFFFF));
+  DrawTriangle(c.target, nullptr, s, V(1, 1, 0, 0xFFFFFFFF), V(5, 5, 0, 0xFFFFFFFF), V(1, 5, 0, 0xFFFFFFFF));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(c.At(x, y), (x >= 1 && x <= 4 && y >= 1 && y <= 4) ? 0xFFFFFFu : 0u) << x << "," << y;
+}
+
+// A fan of triangles with odd, sub-pixel vertices: additive drawing shows every pixel inside
+// the fan exactly once (no gaps, no double hits), whatever the winding.
+TEST(Raster, AdjacentTrianglesNeitherOverlapNorLeaveGaps) {
+  Canvas c(64, 64);
+  State s;
+  s.zEnable = false;
+  s.blend = true;
+  s.src = BlendFactor::One;
+  s.dst = BlendFactor::One;
+  const float cx = 31.3f, cy = 30.7f;
+  const int n = 13;
+  std::vector<Vertex> ring;
+  for (int i = 0; i < n; ++i) {
+    double a = 6.2831853 * i / n;
+    ring.push_back(V(float(cx + 27.7 * std::cos(a)), float(cy + 25.1 * std::sin(a)), 0, 0xFF080808));
+  }
+  for (int i = 0; i < n; ++i) {
+    const Vertex& p = ring[size_t(i)];
+    const Vertex& q = ring[size_t((i + 1) % n)];
+    if (i % 2)
+      DrawTriangle(c.target, nullptr, s, V(cx, cy, 0, 0xFF080808), p, q);
+    else
+      DrawTriangle(c.target, nullptr, s, q, p, V(cx, cy, 0, 0xFF080808));
+  }
+  int covered = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      uint32_t p = c.At(x, y);
+      EXPECT_TRUE(p == 0 || p == 0x080808u) << x << "," << y << " " << std::hex << p;
+      covered += p != 0;
+    }
+  EXPECT_GT(covered, 1500);
+  // The centre and a point well inside each fan blade are covered.
+  EXPECT_EQ(c.At(31, 31), 0x080808u);
+  EXPECT_EQ(c.At(31, 10), 0x080808u);
+}
+
+TEST(Raster, DepthTestWriteAndBias) {
+  struct Case {
+    Compare func;
+    float second;  // depth of the second triangle (first at 0.5)
+    bool write;
+    int bias;
+    uint32_t expect;  // colour at the centre
+  };
+  const Case cases[] = {
+      {Compare::LessEqual, 0.25f, true, 0, 0x0000FF},   // nearer wins
+      {Compare::LessEqual, 0.75f, true, 0, 0xFF0000},   // farther loses
+      {Compare::LessEqual, 0.5f, true, 0, 0x0000FF},    // equal passes
+      {Compare::Less, 0.5f, true, 0, 0xFF0000},         // equal fails
+      {Compare::Less, 0.5f, true, 4, 0x0000FF},         // bias pulls it in front
+      {Compare::Greater, 0.75f, true, 0, 0x0000FF},
+      {Compare::Never, 0.0f, true, 0, 0xFF0000},
+      {Compare::Always, 0.9f, true, 0, 0x0000FF},
+  };
+  for (const Case& k : cases) {
+    Canvas c(16, 16);
+    State s;
+    DrawTriangle(c.target, &c.depth, s, V(0, 0, 0.5f, 0xFFFF0000), V(16, 0, 0.5f, 0xFFFF0000), V(0, 16, 0.5f, 0xFFFF0000));
+    s.zFunc = k.func;
+    s.zWrite = k.write;
+    s.zBias = k.bias;
+    DrawTriangle(c.target, &c.depth, s, V(0, 0, k.second, 0xFF0000FF), V(16, 0, k.second, 0xFF0000FF),
+                 V(0, 16, k.second, 0xFF0000FF));
+    EXPECT_EQ(c.At(3, 3), k.expect) << int(k.func) << " " << k.second;
+  }
+  // Depth writes off: a later far triangle still passes against the cleared buffer.
+  Canvas c(8, 8);
+  State s;
+  s.zWrite = false;
+  DrawTriangle(c.target, &c.depth, s, V(0, 0, 0.1f, 0xFFFF0000), V(8, 0, 0.1f, 0xFFFF0000), V(0, 8, 0.1f, 0xFFFF0000));
+  EXPECT_EQ(ReadDepth(c.depth, 1, 1), 0xFFFFu);
+  s.zWrite = true;
+  DrawTriangle(c.target, &c.depth, s, V(0, 0, 0.9f, 0xFF00FF00), V(8, 0, 0.9f, 0xFF00FF00), V(0, 8, 0.9f, 0xFF00FF00));
+  EXPECT_EQ(c.At(1, 1), 0x00FF00u);
+  EXPECT_EQ(ReadDepth(c.depth, 1, 1), uint32_t(std::llround(double(0.9f) * 65535.0)));
+}
+
+TEST(Raster, BlendFactorsAlphaTestAndPlaneMask) {
+  struct Case {
+    BlendFactor src, dst;
+    uint32_t colour;   // source diffuse
+    uint32_t expect;   // over a 0x404040 background, read back from 5-6-5
+  };
+  const Case cases[] = {
+      {BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha, 0x80FFFFFF, 0xA5A2A5},
+      {BlendFactor::One, BlendFactor::One, 0xFF404040, 0x848284},
+      {BlendFactor::Zero, BlendFactor::One, 0xFFFFFFFF, 0x424142},
+      {BlendFactor::DestColour, BlendFactor::Zero, 0xFF808080, 0x212021},
+      {BlendFactor::SrcColour, BlendFactor::Zero, 0xFF808080, 0x424142},
+  };
+  for (const Case& k : cases) {
+    Canvas c(8, 8);
+    FillColour(c.target, 0, 0, 8, 8, 0xFF404040);
+    State s;
+    s.zEnable = false;
+    s.blend = true;
+    s.src = k.src;
+    s.dst = k.dst;
+    DrawTriangle(c.target, nullptr, s, V(0, 0, 0, k.colour), V(8, 0, 0, k.colour), V(0, 8, 0, k.colour));
+    EXPECT_EQ(c.At(1, 1), k.expect) << int(k.src) << "/" << int(k.dst);
+  }
+  // Alpha test: alpha 206 fails "greater or equal 207", 207 passes.
+  Canvas c(8, 8);
+  State s;
+  s.zEnable = false;
+  s.alphaTest = true;
+  s.alphaFunc = Compare::GreaterEqual;
+  s.alphaRef = 207;
+  DrawTriangle(c.target, &c.depth, s, V(0, 0, 0, 0xCEFF0000), V(8, 0, 0, 0xCEFF0000), V(0, 8, 0, 0xCEFF0000));
+  EXPECT_EQ(c.At(1, 1), 0u);
+  DrawTriangle(c.target, &c.depth, s, V(0, 0, 0, 0xCFFF0000), V(8, 0, 0, 0xCFFF0000), V(0, 8, 0, 0xCFFF0000));
+  EXPECT_EQ(c.At(1, 1), 0xFF0000u);
+  // Plane mask: only green is written.
+  s.alphaTest = false;
+  s.planeMask = 0x00FF00;
+  DrawTriangle(c.target, nullptr, s, V(0, 0, 0, 0xFF00FF00), V(8, 0, 0, 0xFF00FF00), V(0, 8, 0, 0xFF00FF00));
+  EXPECT_EQ(c.At(1, 1), 0xFFFF00u);
+}
+
+TEST(Raster, GouraudSpecularAndVertexFog) {
+  Canvas c(64, 4);
+  State s;
+  s.zEnable = false;
+  // Black on the left, white on the right, sampled along row 1.
+  DrawTriangle(c.target, nullptr, s, V(0, 0, 0, 0xFF000000), V(64, 0, 0, 0xFFFFFFFF), V(64, 4, 0, 0xFFFFFFFF));
+  DrawTriangle(c.target, nullptr, s, V(0, 0, 0, 0xFF000000), V(64, 4, 0, 0xFFFFFFFF), V(0, 4, 0, 0xFF000000));
+  uint32_t mid = c.At(32, 1) & 0xFF;
+  EXPECT_NEAR(int(mid), 128, 5);
+  EXPECT_LT(c.At(2, 1) & 0xFF, 0x10u);
+  EXPECT_GT(c.At(62, 1) & 0xFF, 0xF0u);
+
+  // Specular adds its colour; vertex fog blends towards the fog colour by specular alpha.
+  struct Case {
+    bool specular, fog;
+    uint32_t spec;
+    uint32_t expect;
+  };
+  const Case cases[] = {
+      {false, false, 0x0000FF00, 0x840000},
+      {true, false, 0x0000FF00, 0x84FF00},
+      {false, true, 0x00000000, 0x0000FF},  // fog factor 0: all fog
+      {false, true, 0xFF000000, 0x840000},  // factor 255: no fog
+  };
+  for (const Case& k : cases) {
+    Canvas d(8, 8);
+    State t;
+    t.zEnable = false;
+    t.specular = k.specular;
+    t.fog = k.fog;
+    t.fogColour = 0x0000FF;
+    Vertex a = V(0, 0, 0, 0xFF800000), b = V(8, 0, 0, 0xFF800000), e = V(0, 8, 0, 0xFF800000);
+    a.specular = b.specular = e.specular = k.spec;
+    DrawTriangle(d.target, nullptr, t, a, b, e);
+    EXPECT_EQ(d.At(1, 1), k.expect) << k.specular << k.fog;
+  }
+}
+
+TEST(Raster, TableFogUsesEyeDistanceForExponentialModes) {
+  struct Case {
+    FogTable mode;
+    float density, rhw;
+    int minGreen, maxGreen;
+  };
+  const Case cases[] = {
+      {FogTable::Exp2, 0.1f, 1.0f / 200.0f, 0xF8, 0xFF},  // far plane: fully fogged
+      {FogTable::Exp2, 0.1f, 1.0f, 0, 0x08},               // one unit away: hardly any fog
+      {FogTable::Exp, 0.5f, 1.0f / 2.0f, 0x9C, 0xA8},      // exp(-1): 63% fog
+  };
+  for (const Case& k : cases) {
+    Canvas c(8, 8);
+    State s;
+    s.zEnable = false;
+    s.fog = true;
+    s.fogTable = k.mode;
+    s.fogDensity = k.density;
+    s.fogColour = 0x00FF00;
+    Vertex a = V(0, 0, 1, 0xFF000000, 0, 0, k.rhw), b = V(8, 0, 1, 0xFF000000, 0, 0, k.rhw),
+           e = V(0, 8, 1, 0xFF000000, 0, 0, k.rhw);
+    DrawTriangle(c.target, nullptr, s, a, b, e);
+    int g = int((c.At(1, 1) >> 8) & 0xFF);
+    EXPECT_GE(g, k.minGreen) << int(k.mode);
+    EXPECT_LE(g, k.maxGreen) << int(k.mode);
+  }
+}
+
+// A 2x2 texture: red, green / blue, white.
+struct Checker {
+  std::vector<uint32_t> texels{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  std::vector<uint8_t> keys{0, 0, 0, 1};
+  Texture tex;
+  Checker(bool keyed = false) {
+    tex.levels.push_back({texels.data(), keyed ? keys.data() : nullptr, 2, 2});
+  }
+};
+
+TEST(Raster, BilinearFilterMatchesHandValues) {
+  Checker ch;
+  State s;
+  s.mag = s.min = Filter::Linear;
+  s.addressU = s.addressV = Address::Clamp;
+  struct Case {
+    float u, v;
+    uint32_t expect;
+  };
+  const Case cases[] = {
+      {0.25f, 0.25f, 0xFFFF0000},  // texel centre
+      {0.5f, 0.25f, 0xFF808000},   // halfway red-green
+      {0.5f, 0.5f, 0xFF808080},    // all four: (255+0+0+255)/4 each channel
+      {0.375f, 0.25f, 0xFFBF4000}, // a quarter of the way
+      {0.0f, 0.0f, 0xFFFF0000},    // clamped edge
+  };
+  for (const Case& k : cases) EXPECT_EQ(SampleTexture(ch.tex, s, k.u, k.v, 0), k.expect) << k.u << "," << k.v;
+  // Wrap takes the opposite edge: halfway between white... at u=0 v=0.75 blue and green wrap.
+  s.addressU = s.addressV = Address::Wrap;
+  EXPECT_EQ(SampleTexture(ch.tex, s, 0.0f, 0.25f, 0), 0xFF808000u);
+  s.mag = Filter::Nearest;
+  EXPECT_EQ(SampleTexture(ch.tex, s, 0.74f, 0.74f, 0), 0xFFFFFFFFu);
+  s.addressU = Address::Mirror;
+  EXPECT_EQ(SampleTexture(ch.tex, s, 1.25f, 0.25f, 0), 0xFF00FF00u);
+  // Keyed texels drop out of the filter.
+  Checker keyed(true);
+  s.mag = Filter::Linear;
+  s.addressU = s.addressV = Address::Clamp;
+  bool k = false;
+  EXPECT_EQ(SampleTexture(keyed.tex, s, 0.5f, 0.5f, 0, &k), 0xFF555555u);
+  EXPECT_FALSE(k);
+  SampleTexture(keyed.tex, s, 0.7f, 0.7f, 0, &k);
+  EXPECT_TRUE(k);
+}
+
+TEST(Raster, MipLevelsFollowTheFilter) {
+  std::vector<uint32_t> l0(16, 0xFFFF0000), l1(4, 0xFF00FF00), l2(1, 0xFF0000FF);
+  Texture t;
+  t.levels = {{l0.data(), nullptr, 4, 4}, {l1.data(), nullptr, 2, 2}, {l2.data(), nullptr, 1, 1}};
+  State s;
+  struct Case {
+    Filter min;
+    float lod;
+    uint32_t expect;
+  };
+  const Case cases[] = {
+      {Filter::Linear, 1.0f, 0xFFFF0000},         // no mip filter: top level
+      {Filter::MipNearest, 1.0f, 0xFF00FF00},
+      {Filter::MipNearest, 1.6f, 0xFF0000FF},
+      {Filter::MipLinear, 5.0f, 0xFF0000FF},      // clamped to the last level
+      {Filter::LinearMipNearest, 1.5f, 0xFF008080},
+      {Filter::LinearMipLinear, 0.5f, 0xFF808000},
+  };
+  for (const Case& k : cases) {
+    s.min = k.min;
+    EXPECT_EQ(SampleTexture(t, s, 0.3f, 0.3f, k.lod), k.expect) << int(k.min) << " " << k.lod;
+  }
+}
+
+// A quad receding in depth: perspective-correct mapping puts the texture's middle column
+// far from the screen middle; affine mapping puts it on the middle.
+TEST(Raster, PerspectiveTextureMapping) {
+  std::vector<uint32_t> stripes(64);
+  for (int i = 0; i < 64; ++i) stripes[size_t(i)] = i < 32 ? 0xFFFF0000 : 0xFF0000FF;
+  Texture t;
+  t.levels.push_back({stripes.data(), nullptr, 64, 1});
+  auto firstBlue = [&](bool perspective) {
+    Canvas c(100, 4);
+    State s;
+    s.zEnable = false;
+    s.texture = &t;
+    s.perspective = perspective;
+    s.addressU = s.addressV = Address::Clamp;
+    // Left edge near (w = 1), right edge far (w = 4).
+    Vertex a = V(0, 0, 0, 0xFFFFFFFF, 0, 0, 1.0f), b = V(100, 0, 0, 0xFFFFFFFF, 1, 0, 0.25f),
+           d = V(100, 4, 0, 0xFFFFFFFF, 1, 1, 0.25f), e = V(0, 4, 0, 0xFFFFFFFF, 0, 1, 1.0f);
+    DrawTriangle(c.target, nullptr, s, a, b, d);
+    DrawTriangle(c.target, nullptr, s, a, d, e);
+    for (int x = 0; x < 100; ++x)
+      if (c.At(x, 1) == 0x0000FF) return x;
+    return -1;
+  };
+  EXPECT_EQ(firstBlue(false), 50);
+  // u = 0.5 where (x/100 * 0.25) / (1 - 0.75 x/100) = 0.5 ... x = 80.
+  EXPECT_NEAR(firstBlue(true), 80, 1);
+}
+
+TEST(Raster, ColourKeyDiscardsAndDitherKeepsExtremes) {
+  Checker ch(true);
+  Canvas c(8, 8);
+  FillColour(c.target, 0, 0, 8, 8, 0xFF123456);
+  uint32_t before = c.At(6, 6);
+  State s;
+  s.zEnable = false;
+  s.texture = &ch.tex;
+  s.colourKey = true;
+  s.textureBlend = TextureBlend::Decal;
+  DrawTriangle(c.target, nullptr, s, V(0, 0, 0, ~0u, 0, 0), V(8, 0, 0, ~0u, 1, 0), V(8, 8, 0, ~0u, 1, 1));
+  DrawTriangle(c.target, nullptr, s, V(0, 0, 0, ~0u, 0, 0), V(8, 8, 0, ~0u, 1, 1), V(0, 8, 0, ~0u, 0, 1));
+  EXPECT_EQ(c.At(1, 1), 0xFF0000u);
+  EXPECT_EQ(c.At(6, 6), before);  // keyed white texel left the background
+
+  Canvas d(8, 8);
+  State t;
+  t.zEnable = false;
+  t.dither = true;
+  for (uint32_t colour : {0xFFFFFFFFu, 0xFF000000u}) {
+    DrawTriangle(d.target, nullptr, t, V(0, 0, 0, colour), V(8, 0, 0, colour), V(0, 8, 0, colour));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(d.At(x, y), colour & 0xFFFFFF);
+  }
+  // A mid grey dithers into two neighbouring levels.
+  DrawTriangle(d.target, nullptr, t, V(0, 0, 0, 0xFF7C7C7C), V(8, 0, 0, 0xFF7C7C7C), V(0, 8, 0, 0xFF7C7C7C));
+  std::set<uint32_t> seen;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) seen.insert(d.At(x, y) >> 16);
+  EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(Raster, HostileGeometryIsClippedOrDropped) {
+  Canvas c(8, 8);
+  State s;
+  DrawTriangle(c.target, &c.depth, s, V(-1e9f, -5, 0), V(1e9f, 0, 0), V(0, 1e9f, 0));
+  DrawTriangle(c.target, &c.depth, s, V(NAN, 0, 0), V(4, 0, 0), V(0, 4, 0));
+  DrawTriangle(c.target, &c.depth, s, V(-100, -100, 0.2f), V(200, -100, 0.2f), V(-100, 200, 0.2f));
+  EXPECT_EQ(c.At(0, 0), 0xFFFFFFu);
+  uint16_t idx[] = {0, 1, 7};
+  Vertex vs[3] = {V(0, 0), V(8, 0), V(0, 8)};
+  DrawIndexedTriangles(c.target, &c.depth, s, vs, 3, idx, 3);
+}
+
+}  // namespace
