@@ -4,6 +4,8 @@
 #include <cstdint>
 
 class Entity;
+struct EntityType;
 
 void SessionReset();
-void GroupCreateMembers(Entity* group, int flags);
+// Creates a group's members: a flight's of the type, a division's at random; answers 1.
+int GroupCreateMembers(Entity* group, const EntityType* type);

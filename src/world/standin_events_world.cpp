@@ -1,26 +1,16 @@
-// NOT YET BUILT: the bridges, infantry and the explosion spawner arrive with their
-// own modules; until then nothing is spawned.
+// NOT YET BUILT: the bridges arrive with their own module; until then a bridge's three
+// sections all lie at its centre.
 #include <cstdarg>
 #include <cstdio>
 
 #include "world/bridges.h"
 #include "world/classes.h"
-#include "world/infantry.h"
 #include "world/standin_calls.h"
 
 void BridgeSectionGeometry(const float point[3], Entity* bridge, float out[3]) {
   float dx = point[0] - bridge->position[0], dz = point[2] - bridge->position[2];
   float d = __builtin_sqrtf(dx * dx + dz * dz);
   out[0] = out[1] = out[2] = d;
-}
-
-int SoldierSpawnRunning(float x, float, float z, int side) {
-  StandinCall("SoldierSpawnRunning %.1f %.1f %d", x, z, side);
-  return 0;
-}
-
-void ExplosionSpawn(const float*, const float*, const float*, float life, uint32_t) {
-  StandinCall("ExplosionSpawn %.1f", life);
 }
 
 std::vector<std::string>& StandinCalls() {

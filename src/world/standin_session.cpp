@@ -3,4 +3,3 @@
 #include "world/session.h"
 
 void SessionReset() {}
-void GroupCreateMembers(Entity*, int) {}
