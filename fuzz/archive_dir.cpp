@@ -9,7 +9,6 @@
 
 #include "app/mem.h"
 #include "app/res.h"
-#include "placeholder_errorexit.h"
 
 namespace {
 

@@ -10,15 +10,6 @@
 #include "app/app.h"
 #include "app/config.h"
 
-// Temporary: the program's fatal exit is not linked into this target yet.
-__attribute__((weak)) void ErrorExit(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  _exit(255);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ConfigSetDefaults();
   std::string problems;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -59,8 +60,15 @@ const char kTable[] =
     "Type,BOOM,BOOM,0,boom.q5d,0,0,0,0,0,0,0,0\n"
     "Type,Flight\n";
 
+std::filesystem::path TableDir;
+
 bool Setup() {
-  auto dir = std::filesystem::temp_directory_path() / ("kq7-fuzz-events-" + std::to_string(getpid()));
+  TableDir = std::filesystem::temp_directory_path() / ("kq7-fuzz-events-" + std::to_string(getpid()));
+  const auto& dir = TableDir;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(TableDir, ignored);
+  });
   std::filesystem::create_directories(dir / "DATA");
   if (std::FILE* f = std::fopen((dir / "DATA" / "KQ7EntData.csv").c_str(), "wb")) {
     std::fwrite(kTable, 1, sizeof kTable - 1, f);

@@ -10,7 +10,6 @@
 #include "app/mem.h"
 #include "app/packed.h"
 #include "app/res.h"
-#include "placeholder_errorexit.h"
 
 namespace fs = std::filesystem;
 

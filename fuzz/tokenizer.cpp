@@ -13,15 +13,6 @@
 #include "app/res.h"
 #include "app/token.h"
 
-// Temporary: the program's fatal exit is not linked into this target yet.
-__attribute__((weak)) void ErrorExit(const char* format, ...) {
-  std::va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  _exit(255);
-}
-
 namespace {
 
 void Configure(Tokenizer* t, uint8_t flags) {

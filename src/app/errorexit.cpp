@@ -88,7 +88,10 @@ void ErrorExit(const char* format, ...) {
   if (written < 0) std::snprintf(message, sizeof message, "%s", "ERROR - vsprintf failed in ErrorExit()\n");
 
   // One fatal exit at a time: a second caller stops here and the first one ends the process.
-  if (fatalEntered.exchange(true)) ParkForever();
+  if (fatalEntered.exchange(true)) {
+    if (ThreadCurrentId() == GameThreadId) GameThreadParked = 1;
+    ParkForever();
+  }
 
   // Fence: from here the window procedure answers only with the default processing (no
   // network notices, no display-mode changes), and the game thread is stopped at a safe

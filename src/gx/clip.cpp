@@ -291,6 +291,22 @@ void GXCullPoints(uint32_t* flags, uint16_t* out, int* outCount, const uint16_t*
 
 namespace {
 
+// Appends a clipped polygon of m vertices to an index list: as a fan of triangles, or as the
+// one line it became.
+template <int PrimSize>
+void EmitClipped(uint16_t* list, int& count, const uint16_t* poly, int m) {
+  if (PrimSize == 3) {
+    for (int k = 2; k < m; ++k) {
+      list[count++] = poly[0];
+      list[count++] = poly[k - 1];
+      list[count++] = poly[k];
+    }
+  } else if (m >= 2) {
+    list[count++] = poly[0];
+    list[count++] = poly[1];
+  }
+}
+
 // Routes the fan of a clipped polygon; `side` picks the list by the input codes.
 template <int PrimSize>
 void NearFarStage(uint32_t* flags, GXScreenVertex* slots, int* slotCount, uint16_t* compactMap, int* compactCount,
@@ -321,16 +337,7 @@ void NearFarStage(uint32_t* flags, GXScreenVertex* slots, int* slotCount, uint16
     }
     uint16_t* list = toInside ? inside : stage2;
     int& count = toInside ? nIn : n2;
-    if (PrimSize == 3) {
-      for (int k = 2; k < m; ++k) {
-        list[count++] = poly[0];
-        list[count++] = poly[k - 1];
-        list[count++] = poly[k];
-      }
-    } else if (m >= 2) {
-      list[count++] = poly[0];
-      list[count++] = poly[1];
-    }
+    EmitClipped<PrimSize>(list, count, poly, m);
   }
   *insideCount = nIn;
   *stage2Count = n2;
@@ -365,16 +372,7 @@ void SidesStage(uint32_t* flags, GXScreenVertex* slots, int* slotCount, uint16_t
       GXReportOverflow("Clipping");
       continue;
     }
-    if (PrimSize == 3) {
-      for (int k = 2; k < m; ++k) {
-        inside[nIn++] = poly[0];
-        inside[nIn++] = poly[k - 1];
-        inside[nIn++] = poly[k];
-      }
-    } else if (m >= 2) {
-      inside[nIn++] = poly[0];
-      inside[nIn++] = poly[1];
-    }
+    EmitClipped<PrimSize>(inside, nIn, poly, m);
   }
   *insideCount = nIn;
   *flags |= GX_PRIM_CLIPPED_SIDES;

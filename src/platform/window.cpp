@@ -300,7 +300,9 @@ ThreadId WindowOwnerThread(WindowHandle window) {
 }
 
 bool WindowDestroy(WindowHandle window) {
-  if (!WindowIsLive(window)) return false;
+  ThreadId owner = 0;
+  if (!LookUp(window, nullptr, &owner)) return false;
+  if (window->native && owner != ThreadCurrentId()) return false;  // SDL windows go on their own thread
   WindowSendMessage(window, kMsgDestroy, 0, 0);
   auto& s = State();
   {

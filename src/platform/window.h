@@ -64,7 +64,7 @@ enum : uint32_t {
 WindowHandle WindowCreate(const char* className, const char* title, int x, int y, int width, int height,
                           uint32_t flags);
 // Sends kMsgDestroy to the window's procedure, then removes the window. False when the
-// handle is not a live window.
+// handle is not a live window, or is a native window of another thread.
 bool WindowDestroy(WindowHandle window);
 bool WindowIsLive(WindowHandle window);
 void WindowShow(WindowHandle window);

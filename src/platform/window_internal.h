@@ -15,6 +15,7 @@ struct PlatformWindow {
   uint32_t flags = 0;
   SDL_Window* native = nullptr;
   bool splash = false;
+  PlatformWindow* parent = nullptr;  // the splash's owner, which gets the focus back
   std::vector<std::string> texts;  // splash lines
 };
 

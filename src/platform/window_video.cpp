@@ -216,17 +216,24 @@ WindowHandle SplashCreate(WindowHandle parent, const char* const* texts, int cou
     if (!splash) return nullptr;
   }
   splash->splash = true;
+  splash->parent = parent;
   for (int i = 0; i < count; ++i) splash->texts.emplace_back(texts[i] ? texts[i] : "");
   if (splash->native) {
     SDL_SetWindowAlwaysOnTop(splash->native, SDL_TRUE);
     SDL_ShowWindow(splash->native);
     WindowUpdate(splash);
   }
-  (void)parent;
   return splash;
 }
 
-void SplashDestroy(WindowHandle splash) { WindowDestroy(splash); }
+void SplashDestroy(WindowHandle splash) {
+  if (!WindowIsLive(splash)) return;
+  WindowHandle parent = splash->parent;
+  bool hadNative = splash->native != nullptr;
+  WindowDestroy(splash);
+  // As a dialog hands the focus back to its owner when it goes.
+  if (hadNative) WindowSetForeground(parent);
+}
 
 void MessageBoxShow(const char* caption, const char* text) {
   std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");

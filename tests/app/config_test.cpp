@@ -9,6 +9,7 @@
 
 #include "app/config.h"
 #include "datakit/lib/datakit.h"
+#include "support/tempdir.h"
 #include "datakit/lib/textcfg.h"
 
 namespace fs = std::filesystem;
@@ -34,10 +35,7 @@ std::string ReadOverDefaults(const std::string& text, const ConfigKey* keys = Co
 class ConfigFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kq7-config-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testsupport::UniqueTempDir("config");
     ConfigSetFolder(dir_.c_str());
   }
   void TearDown() override {

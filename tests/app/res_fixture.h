@@ -13,19 +13,11 @@
 #include "app/res.h"
 #include "datakit/lib/datakit.h"
 #include "platform/files.h"
+#include "support/tempdir.h"
 
 namespace testsupport {
 
 namespace fs = std::filesystem;
-
-inline fs::path UniqueTempDir(const char* tag) {
-  static std::atomic<int> counter{0};
-  fs::path dir = fs::temp_directory_path() /
-                 ("kq7-" + std::string(tag) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 inline std::string Windows(const fs::path& p) { return FilesWindowsPath(p.string()); }
 

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "ai/autopilot.h"
 #include "app/app.h"
 #include "app/gamemain.h"
 #include "app/statestack.h"
+#include "missions/mission.h"
 
 namespace {
 
@@ -123,6 +125,40 @@ TEST(StartFolder, CutAtTheLastSeparator) {
     EXPECT_EQ(FolderCutAtLastSeparator(buffer), c.cut) << c.in;
     EXPECT_STREQ(buffer, c.out) << c.in;
   }
+}
+
+}  // namespace
+
+namespace {
+
+int frames = 0;
+int seenPending = -1, seenAutopilot = -1, seenCinema = -1;
+
+void FlightFrameProbe(uint32_t, uint32_t) {
+  if (++frames == 1) {
+    seenPending = static_cast<int>(PendingMissionLoad);
+    seenAutopilot = AutopilotFlag;
+    seenCinema = TriggerCinemaFlag;
+  }
+  if (frames == 3) StateStackPop(&GameStates);  // leaves the stack empty
+}
+
+TEST(MainLoop, ScheduledMissionLoadsBeforeTheFrameAndAnEmptiedStackEndsTheLoop) {
+  GameRunning = 1;
+  GameHalted = 0;
+  StateStackInit(&GameStates);
+  StateStackPush(&GameStates, kStateFlight, FlightFrameProbe, 0);
+  PendingMissionLoad = 1;
+  AutopilotFlag = 1;
+  TriggerCinemaFlag = 1;
+  GameMainLoop();
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(seenPending, 0);
+  EXPECT_EQ(seenAutopilot, 0) << "the autopilot is off after a scheduled mission";
+  EXPECT_EQ(seenCinema, 0);
+  EXPECT_EQ(StateStackTop(&GameStates), kStateExit);
+  EXPECT_EQ(GameStates.count, 1u);
+  GameRunning = 0;
 }
 
 }  // namespace

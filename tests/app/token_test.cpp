@@ -11,6 +11,7 @@
 #include "app/token.h"
 #include "platform/files.h"
 #include "datakit/lib/datakit.h"
+#include "support/tempdir.h"
 #include "datakit/lib/textcfg.h"
 
 namespace fs = std::filesystem;
@@ -48,10 +49,7 @@ Tokens Flatten(const std::vector<Tokens>& lines) {
 class TokenFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kq7-token-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testsupport::UniqueTempDir("token");
     ASSERT_EQ(MemInit(), 1);
     // Creates the resource file system and its "FILM" pool, which the line buffers come from.
     ResMount(FilesWindowsPath((dir_ / "*.none").string()).c_str());

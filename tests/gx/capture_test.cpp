@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/tempdir.h"
 #include "texsupport.h"
 
 namespace {
@@ -21,10 +22,7 @@ class Capture : public texsupport::TexContext {
  protected:
   void SetUp() override {
     TexContext::SetUp();
-    dir_ = fs::temp_directory_path() / ("kq7-capture-" + std::to_string(::getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testsupport::UniqueTempDir("capture");
     Create();
   }
   void TearDown() override {

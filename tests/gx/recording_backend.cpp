@@ -169,14 +169,4 @@ void OpenRecordingContext(GXC* storage, int width, int height) {
 
 void CloseRecordingContext(GXC* storage) { GXDestroyContext(storage); }
 
-// Until the window layer and the start-up land in this tree, weak stand-ins let the tests
-// link; the real definitions take precedence once present. The message stand-in serves a
-// mode request the way the window procedure does.
-__attribute__((weak)) WindowHandle MainWindow = nullptr;
-__attribute__((weak)) LResult WindowSendMessage(WindowHandle, uint32_t message, WParam, LParam lParam) {
-  if (message == GX_MESSAGE_MODE_REQUEST) GXWindowThreadModeRequest(reinterpret_cast<GXModeRequest*>(lParam));
-  return 0;
-}
-__attribute__((weak)) SDL_Window* WindowNativeHandle(WindowHandle) { return nullptr; }
-__attribute__((weak)) void NoOp() {}
-__attribute__((weak)) int ReturnZero() { return 0; }
+

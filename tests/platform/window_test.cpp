@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "platform/window.h"
 #include "support/watchdog.h"
 
@@ -140,6 +142,27 @@ TEST_F(WindowLayer, SigtermReachesTheWindowAsItsCloseRequest) {
     ASSERT_TRUE(WindowGetMessage(&m));
   } while (m.message != kMsgClose);
   EXPECT_EQ(m.window, w);
+  WindowDestroy(w);
+}
+
+TEST_F(WindowLayer, DesktopWindowEventsBecomeMessages) {
+  Watchdog dog(10s, "desktop events");
+  WindowHandle w = WindowCreate("TestRecording", "native", 0, 0, 64, 48, kWindowPopup);
+  ASSERT_NE(w, nullptr);
+  const uint8_t events[] = {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_ENTER,
+                            SDL_WINDOWEVENT_CLOSE};
+  for (uint8_t e : events) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(WindowNativeHandle(w));
+    event.window.event = e;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+  }
+  std::vector<uint32_t> got;
+  WindowMessage m;
+  while (got.size() < 4 && WindowGetMessage(&m))
+    if (m.window == w) got.push_back(m.message);
+  EXPECT_EQ(got, (std::vector<uint32_t>{kMsgKillFocus, kMsgSetFocus, kMsgSetCursor, kMsgClose}));
   WindowDestroy(w);
 }
 

@@ -1,6 +1,8 @@
 #include <cstring>
 
 #include "app/config.h"
+#include "missions/kills.h"
+#include "multi/netsync.h"
 #include "fixture.h"
 #include "loopback.h"
 
@@ -371,4 +373,48 @@ TEST_F(Events, ReplicaOnThePeerKeepsTheId) {
   EventCreateRemoteEntity(again);
   EXPECT_EQ(EntityFindById(id), replica);
   EXPECT_EQ(replica->Subtype(), 0x100au);
+}
+
+TEST_F(Events, StateFiringObjectivesAndEffects) {
+  LoopbackInstall(0b11, 0);
+  Aircraft* mine = Plane();
+  auto* theirs = EntityNew<Aircraft>();
+  theirs->type = EntityTypeGet("P51");
+  theirs->id = 0x01000001;
+  theirs->velocity[2] = 50;
+  auto* motion = static_cast<DeadReckonState*>(PoolAlloc(PoolSimNoFree, sizeof(DeadReckonState), 1));
+  theirs->motion = motion;
+  EntityAddRemote(theirs);
+  mine->damagePercent = 60;
+  Flush();
+
+  EntityStateEvent s;
+  s.id = mine->id;
+  s.altitude = 1500;
+  s.yaw = 1.5f;
+  unsigned char state[kEntityStateSize];
+  EncodeEntityState(s, state);
+  EventPost(kEntityStateSize, kEventEntityState, state, kEventLocal);
+  unsigned char firing[8] = {1, 0, 0, 1, 0, 0, 0, 0x40};  // id 0x01000001, bit 0x40000000
+  EventPost(8, kEventFiring, firing, kEventLocal);
+  unsigned char open[4] = {0, 0, 0, 0};
+  EventPost(4, kEventObjectives, open, kEventLocal);
+  EventHandleAll();
+  EXPECT_FLOAT_EQ(mine->position[1], 1500);
+  EXPECT_FLOAT_EQ(mine->attitude[0], 1.5f);
+  EXPECT_FLOAT_EQ(mine->damagePercent, 0);
+  EXPECT_EQ(motion->firing, 1u);
+  EXPECT_FALSE(Called("SfxStopEffect 121"));
+  EXPECT_TRUE(Called("SfxStopEffect 119 16777217"));
+  EXPECT_EQ(MissionObjectivesOpen, 0);
+  EXPECT_TRUE(Called("HudTextAddLogLine FF00AF00 You have completed all of the mission objectives."));
+
+  StandinCalls().clear();
+  LoopbackQueue(0, 1).clear();
+  EventPostEffectOnEntity(91, 0x7777);  // unknown entity: played without an owner
+  float at[3] = {1, 2, 3};
+  EventPostEffectAt(47, at);
+  EXPECT_EQ(LoopbackQueue(0, 1).size(), 2u * kWireOverhead + 8 + 16);  // both go to the peers too
+  EventHandleAll();
+  EXPECT_EQ(StandinCalls(), (std::vector<std::string>{"SfxPlayEffect 91 0", "SfxPlayEffectAt 47"}));
 }

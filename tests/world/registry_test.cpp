@@ -83,6 +83,27 @@ TEST_F(Registry, SomeKindsAreNeverAnnouncedToPeers) {
   LoopbackRemove();
 }
 
+TEST_F(Registry, ShutdownDestroysEveryEntityOnceAndNewIdsStayLocal) {
+  LoopbackInstall(0b11, 0);
+  for (const char* type : {"P51", "KINGTIGER", "CHATEAU", "Flight"}) {
+    EntityType* t = EntityTypeGet(type);
+    Entity* e = t->classWord == kClassAircraft  ? static_cast<Entity*>(EntityNew<Aircraft>())
+                : t->classWord == kClassVehicle ? static_cast<Entity*>(EntityNew<GroundVehicle>())
+                : t->classWord == kClassAggregate ? static_cast<Entity*>(EntityNew<Aggregate>())
+                                                  : static_cast<Entity*>(EntityNew<Structure>());
+    e->type = t;
+    e->soundVoices = 1;
+    EntityAddWithNewId(e);
+  }
+  EXPECT_TRUE(LoopbackQueue(0, 1).empty());
+  EXPECT_EQ(DrainTypes().size(), 4u + 4u);  // four type notices and four local announcements
+  EntityRegistryShutdown();
+  EXPECT_EQ(CallCount("SfxStopOwner"), 4);
+  for (uint32_t id = 1; id <= 4; id++) EXPECT_TRUE(Called("SfxStopOwner " + std::to_string(id)));
+  EntityRegistry();
+  LoopbackRemove();
+}
+
 TEST_F(Registry, IdCounterWrapsPastLiveIds) {
   Entity* keeper = Make("P51");  // id 1 stays live
   ASSERT_EQ(keeper->id, 1u);
