@@ -9,9 +9,6 @@
 #include <cstring>
 #include <map>
 
-// The window module provides the SDL window of a window handle; a program without it (the
-// rasteriser's own tests) presents nowhere.
-extern SDL_Window* WindowNativeHandle(WindowHandle window) __attribute__((weak));
 
 namespace dd {
 
@@ -236,9 +233,15 @@ void ConvertLevel(SurfaceData& s, const DeviceQuirks& quirks) {
       }
       size_t at = size_t(y) * s.width + x;
       s.texels[at] = out;
-      if (keyOn) s.keyed[at] = raw >= s.key.low && raw <= s.key.high;
+      // Keys compare the colour bits only: a key colour with any alpha is keyed.
+      if (keyOn) {
+        uint32_t m = palettised ? 0xFFFFFFFFu : ~s.format.alphaMask;
+        s.keyed[at] = (raw & m) >= (s.key.low & m) && (raw & m) <= (s.key.high & m);
+      }
     }
   }
+  // Without a keyed texel the level needs no key map.
+  if (keyOn && std::find(s.keyed.begin(), s.keyed.end(), 1) == s.keyed.end()) s.keyed.clear();
   s.convertedVersion = s.version;
   s.convertedPalette = palVersion;
   s.convertedKeyed = keyOn;
@@ -364,7 +367,7 @@ Result Surface::Flip(Surface* target, uint32_t flags) {
   std::swap(d_->memory, back->memory);
   ++d_->version;
   ++back->version;
-  if (WindowNativeHandle && d_->driver->window) PresentToWindow(WindowNativeHandle(d_->driver->window), this);
+  if (d_->driver->window) PresentToWindow(WindowNativeHandle(d_->driver->window), this);
   return kOk;
 }
 
@@ -379,9 +382,10 @@ Result Surface::Blt(const int32_t* destRect, Surface* source, const int32_t* src
       dr[1] > dr[3])
     return kErrInvalidParams;
   uint32_t bits = d.IsZ() ? (d.zBits == 16 ? 16 : 32) : d.format.bitCount;
-  if (bits % 8) return kErrUnsupported;
+  if (bits != 4 && (bits == 0 || bits % 8)) return kErrUnsupported;
   uint32_t bpp = bits / 8;
   if (flags & kBltColourFill) {
+    if (bits == 4) return kErrUnsupported;
     for (int32_t y = dr[1]; y < dr[3]; ++y)
       for (int32_t x = dr[0]; x < dr[2]; ++x)
         std::memcpy(d.memory.data() + size_t(y) * size_t(d.pitch) + size_t(x) * bpp, &fill, bpp);
@@ -397,10 +401,13 @@ Result Surface::Blt(const int32_t* destRect, Surface* source, const int32_t* src
   if (s.format.bitCount != d.format.bitCount || sr[2] - sr[0] != dr[2] - dr[0] || sr[3] - sr[1] != dr[3] - dr[1] ||
       sr[0] < 0 || sr[1] < 0 || sr[2] > int32_t(s.width) || sr[3] > int32_t(s.height))
     return kErrUnsupported;
+  // 4-bit pixels are copied in whole bytes: the rectangles must start on a byte.
+  if (bits == 4 && (sr[0] % 2 || dr[0] % 2)) return kErrUnsupported;
+  auto byteOf = [bits, bpp](int32_t x) { return bits == 4 ? size_t(x) / 2 : size_t(x) * bpp; };
   size_t rowBytes = bits == 4 ? size_t(dr[2] - dr[0] + 1) / 2 : size_t(dr[2] - dr[0]) * bpp;
   for (int32_t y = 0; y < dr[3] - dr[1]; ++y) {
-    const uint8_t* from = s.memory.data() + size_t(sr[1] + y) * size_t(s.pitch) + size_t(sr[0]) * bpp;
-    uint8_t* to = d.memory.data() + size_t(dr[1] + y) * size_t(d.pitch) + size_t(dr[0]) * bpp;
+    const uint8_t* from = s.memory.data() + size_t(sr[1] + y) * size_t(s.pitch) + byteOf(sr[0]);
+    uint8_t* to = d.memory.data() + size_t(dr[1] + y) * size_t(d.pitch) + byteOf(dr[0]);
     std::memmove(to, from, rowBytes);
   }
   ++d.version;
@@ -685,7 +692,7 @@ raster::State Device::BuildState(const raster::Texture** texture) {
   s.alphaTest = rs[kRsAlphaTestEnable] != 0;
   s.alphaFunc = compare(rs[kRsAlphaFunc], caps.alphaCmpCaps);
   s.alphaRef = int(rs[kRsAlphaRef] & 0xFF);
-  s.alphaTestWritesDepth = script_.quirks.alphaTestWritesDepth;
+  s.droppedWritesDepth = script_.quirks.droppedWritesDepth;
   s.colourKey = rs[kRsColourKeyEnable] != 0;
   uint32_t src = rs[kRsSrcBlend], dst = rs[kRsDestBlend];
   bool srcOk = src >= 1 && src <= 11 && (caps.srcBlendCaps & (1u << (src - 1)));
@@ -864,6 +871,9 @@ Result DrawObject::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitC
     if (m.width == width && m.height == height && m.bitCount == bitCount) {
       driver_->mode = m;
       driver_->modeSet = true;
+      // A window shows the display: it takes the mode's size.
+      if (driver_->window)
+        if (SDL_Window* w = WindowNativeHandle(driver_->window)) SDL_SetWindowSize(w, int(width), int(height));
       return kOk;
     }
   return kErrInvalidMode;

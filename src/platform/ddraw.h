@@ -165,7 +165,7 @@ struct DisplayMode {
 
 // Behaviour that capabilities do not describe.
 struct DeviceQuirks {
-  bool alphaTestWritesDepth = false;  // texels dropped by the alpha test still write depth
+  bool droppedWritesDepth = false;  // texels dropped by the alpha test or colour key still write depth
   bool noColourKey = false;           // colour keys are ignored
   bool noPaletteColourKey = false;    // colour keys are ignored on palettised textures
   bool noDither = false;

@@ -15,6 +15,24 @@ inline uint32_t Argb(int a, int r, int g, int b) {
 }
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 inline int Mul255(int a, int b) { return (a * b + 127) / 255; }
+// Nearest integer of a channel value, clamped to 0..255 (halves round up).
+inline int Channel(float v) { return v <= 0 ? 0 : (v >= 255 ? 255 : int(v + 0.5f)); }
+// Largest integer not above v, for values well inside the int range.
+inline int Floor(float v) {
+  int i = int(v);
+  return float(i) > v ? i - 1 : i;
+}
+// log2 from the float's exponent and a linear mantissa: within 0.09 of the true value,
+// enough to choose mip levels.
+inline float Log2(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  float exponent = float(int((bits >> 23) & 0xFF) - 127);
+  uint32_t mbits = (bits & 0x007FFFFFu) | 0x3F800000u;
+  float mantissa;
+  std::memcpy(&mantissa, &mbits, 4);
+  return exponent + (mantissa - 1.0f);
+}
 
 bool CompareOk(Compare f, uint32_t value, uint32_t ref) {
   switch (f) {
@@ -31,6 +49,7 @@ bool CompareOk(Compare f, uint32_t value, uint32_t ref) {
 }
 
 int AddressOf(int i, int size, Address mode) {
+  if (mode == Address::Wrap && (size & (size - 1)) == 0) return i & (size - 1);
   switch (mode) {
     case Address::Clamp: return i < 0 ? 0 : (i >= size ? size - 1 : i);
     case Address::Mirror: {
@@ -49,8 +68,8 @@ int AddressOf(int i, int size, Address mode) {
 
 // Nearest texel of a level.
 uint32_t FetchNearest(const TextureLevel& l, const State& s, float u, float v, bool* keyed) {
-  int i = AddressOf(int(std::floor(u * float(l.width))), l.width, s.addressU);
-  int j = AddressOf(int(std::floor(v * float(l.height))), l.height, s.addressV);
+  int i = AddressOf(Floor(u * float(l.width)), l.width, s.addressU);
+  int j = AddressOf(Floor(v * float(l.height)), l.height, s.addressV);
   size_t at = size_t(j) * size_t(l.width) + size_t(i);
   *keyed = l.keyed && l.keyed[at];
   return l.texels[at];
@@ -60,39 +79,41 @@ uint32_t FetchNearest(const TextureLevel& l, const State& s, float u, float v, b
 // the sample is keyed when they hold more than half the weight.
 uint32_t FetchLinear(const TextureLevel& l, const State& s, float u, float v, bool* keyed) {
   float fs = u * float(l.width) - 0.5f, ft = v * float(l.height) - 0.5f;
-  float fi = std::floor(fs), fj = std::floor(ft);
-  float wx = fs - fi, wy = ft - fj;
-  int i0 = int(fi), j0 = int(fj);
+  int i0 = Floor(fs), j0 = Floor(ft);
+  float wx = fs - float(i0), wy = ft - float(j0);
   int is[2] = {AddressOf(i0, l.width, s.addressU), AddressOf(i0 + 1, l.width, s.addressU)};
   int js[2] = {AddressOf(j0, l.height, s.addressV), AddressOf(j0 + 1, l.height, s.addressV)};
-  float w[4] = {(1 - wx) * (1 - wy), wx * (1 - wy), (1 - wx) * wy, wx * wy};
-  float acc[4] = {0, 0, 0, 0}, used = 0, keyWeight = 0;
-  for (int k = 0; k < 4; ++k) {
-    size_t at = size_t(js[k >> 1]) * size_t(l.width) + size_t(is[k & 1]);
-    if (l.keyed && l.keyed[at]) {
-      keyWeight += w[k];
-      continue;
-    }
-    uint32_t t = l.texels[at];
-    acc[0] += w[k] * float(Ch(t, 24));
-    acc[1] += w[k] * float(Ch(t, 16));
-    acc[2] += w[k] * float(Ch(t, 8));
-    acc[3] += w[k] * float(Ch(t, 0));
-    used += w[k];
+  // Weights in 1/256 steps each way; the four add up to exactly 65536.
+  int ax = int(wx * 256.0f + 0.5f), ay = int(wy * 256.0f + 0.5f);
+  uint32_t w4[4] = {uint32_t((256 - ax) * (256 - ay)), uint32_t(ax * (256 - ay)), uint32_t((256 - ax) * ay),
+                    uint32_t(ax * ay)};
+  size_t at[4] = {size_t(js[0]) * size_t(l.width) + size_t(is[0]), size_t(js[0]) * size_t(l.width) + size_t(is[1]),
+                  size_t(js[1]) * size_t(l.width) + size_t(is[0]), size_t(js[1]) * size_t(l.width) + size_t(is[1])};
+  uint32_t used = 65536;
+  if (l.keyed) {
+    for (int k = 0; k < 4; ++k)
+      if (l.keyed[at[k]]) {
+        used -= w4[k];
+        w4[k] = 0;
+      }
   }
-  *keyed = keyWeight > 0.5f;
-  if (used <= 0) return 0;
-  float scale = 1.0f / used;
-  int c[4];
-  for (int k = 0; k < 4; ++k) c[k] = Clamp255(int(std::lround(acc[k] * scale)));
-  return Argb(c[0], c[1], c[2], c[3]);
+  // Keyed texels hold more than half the weight: the sample is keyed.
+  *keyed = used < 32768;
+  if (used == 0) return 0;
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    uint32_t sum = used / 2;
+    for (int k = 0; k < 4; ++k) sum += ((l.texels[at[k]] >> sh) & 0xFF) * w4[k];
+    out |= (used == 65536 ? sum >> 16 : sum / used) << sh;
+  }
+  return out;
 }
 
 uint32_t Lerp(uint32_t a, uint32_t b, float t) {
   int c[4];
   for (int k = 0; k < 4; ++k) {
     int sh = 24 - 8 * k;
-    c[k] = Clamp255(int(std::lround(float(Ch(a, sh)) + (float(Ch(b, sh)) - float(Ch(a, sh))) * t)));
+    c[k] = Channel(float(Ch(a, sh)) + (float(Ch(b, sh)) - float(Ch(a, sh))) * t);
   }
   return Argb(c[0], c[1], c[2], c[3]);
 }
@@ -153,8 +174,9 @@ struct Edge {
 uint32_t Quantise01(float z, int bits) {
   if (!(z > 0)) return 0;
   if (z >= 1) z = 1;
+  if (bits == 16) return uint32_t(z * 65535.0f + 0.5f);
   double maxv = bits >= 32 ? 4294967295.0 : double((uint64_t(1) << bits) - 1);
-  return uint32_t(std::llround(double(z) * maxv));
+  return uint32_t(double(z) * maxv + 0.5);
 }
 
 }  // namespace
@@ -248,10 +270,10 @@ uint32_t SampleTexture(const Texture& tex, const State& s, float u, float v, flo
     if (!mip || count == 1) {
       out = fetch(0, &keyed);
     } else if (!between) {
-      int level = std::min(int(std::floor(lod + 0.5f)), count - 1);
+      int level = std::min(Floor(lod + 0.5f), count - 1);
       out = fetch(level, &keyed);
     } else {
-      int l0 = std::min(int(std::floor(lod)), count - 1);
+      int l0 = std::min(Floor(lod), count - 1);
       int l1 = std::min(l0 + 1, count - 1);
       float t = l0 == l1 ? 0.0f : lod - float(l0);
       bool k0 = false, k1 = false;
@@ -340,6 +362,9 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
     });
     pc[4 + k] = plane([&](const Vertex& q) { return float(Ch(s.flatShade ? first.specular : q.specular, sh)); });
   }
+  // The level of detail matters with mip levels or when the two filters differ.
+  auto linearMin = s.min == Filter::Linear || s.min == Filter::MipLinear || s.min == Filter::LinearMipLinear;
+  bool needLod = textured && (s.texture->levels.size() > 1 || linearMin != (s.mag == Filter::Linear));
   float texW = textured ? float(s.texture->levels[0].width) : 1.0f;
   float texH = textured ? float(s.texture->levels[0].height) : 1.0f;
   bool tableFog = s.fog && s.fogTable != FogTable::None;
@@ -373,11 +398,20 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
         }
         if (!CompareOk(s.zFunc, zq, stored)) continue;
       }
+      auto WriteDroppedDepth = [&] {
+        if (!s.droppedWritesDepth || !depth || !s.zEnable || !s.zWrite) return;
+        if (depth->bits == 16) {
+          uint16_t z16 = uint16_t(zq);
+          std::memcpy(drow + size_t(x) * 2, &z16, 2);
+        } else {
+          std::memcpy(drow + size_t(x) * 4, &zq, 4);
+        }
+      };
       float rhw = pw.At(fxp, fy);
-      int dr = Clamp255(int(std::lround(pc[1].At(fxp, fy))));
-      int dg = Clamp255(int(std::lround(pc[2].At(fxp, fy))));
-      int db = Clamp255(int(std::lround(pc[3].At(fxp, fy))));
-      int da = Clamp255(int(std::lround(pc[0].At(fxp, fy))));
+      int dr = Channel(pc[1].At(fxp, fy));
+      int dg = Channel(pc[2].At(fxp, fy));
+      int db = Channel(pc[3].At(fxp, fy));
+      int da = Channel(pc[0].At(fxp, fy));
       int r = dr, g = dg, b = db, a = da;
       if (textured) {
         float u, vv, lod;
@@ -392,13 +426,19 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
           u = pu.At(fxp, fy); vv = pv.At(fxp, fy);
           du_dx = pu.a; dv_dx = pv.a; du_dy = pu.b; dv_dy = pv.b;
         }
-        float rx = (du_dx * texW) * (du_dx * texW) + (dv_dx * texH) * (dv_dx * texH);
-        float ry = (du_dy * texW) * (du_dy * texW) + (dv_dy * texH) * (dv_dy * texH);
-        float rho2 = std::max(rx, ry);
-        lod = rho2 > 0 ? 0.5f * std::log2(rho2) + s.lodBias : -100.0f;
+        lod = 0;
+        if (needLod) {
+          float rx = (du_dx * texW) * (du_dx * texW) + (dv_dx * texH) * (dv_dx * texH);
+          float ry = (du_dy * texW) * (du_dy * texW) + (dv_dy * texH) * (dv_dy * texH);
+          float rho2 = std::max(rx, ry);
+          lod = rho2 > 0 ? 0.5f * Log2(rho2) + s.lodBias : -100.0f;
+        }
         bool keyed = false;
         uint32_t t = SampleTexture(*s.texture, s, u, vv, lod, &keyed);
-        if (s.colourKey && keyed) continue;
+        if (s.colourKey && keyed) {
+          WriteDroppedDepth();
+          continue;
+        }
         int tr = Ch(t, 16), tg = Ch(t, 8), tb = Ch(t, 0), ta = Ch(t, 24);
         switch (s.textureBlend) {
           case TextureBlend::Decal:
@@ -426,14 +466,14 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
         }
       }
       if (s.specular) {
-        r = Clamp255(r + Clamp255(int(std::lround(pc[5].At(fxp, fy)))));
-        g = Clamp255(g + Clamp255(int(std::lround(pc[6].At(fxp, fy)))));
-        b = Clamp255(b + Clamp255(int(std::lround(pc[7].At(fxp, fy)))));
+        r = Clamp255(r + Channel(pc[5].At(fxp, fy)));
+        g = Clamp255(g + Channel(pc[6].At(fxp, fy)));
+        b = Clamp255(b + Channel(pc[7].At(fxp, fy)));
       }
       if (s.fog) {
         int f = 255;
         if (vertexFog) {
-          f = Clamp255(int(std::lround(pc[4].At(fxp, fy))));
+          f = Channel(pc[4].At(fxp, fy));
         } else if (tableFog) {
           float ff = 1;
           float dist = rhw > 0 ? 1.0f / rhw : 1e30f;
@@ -446,21 +486,14 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
             case FogTable::None: break;
           }
           ff = std::clamp(ff, 0.0f, 1.0f);
-          f = int(std::lround(ff * 255.0f));
+          f = Channel(ff * 255.0f);
         }
         r = (r * f + fogR * (255 - f) + 127) / 255;
         g = (g * f + fogG * (255 - f) + 127) / 255;
         b = (b * f + fogB * (255 - f) + 127) / 255;
       }
       if (s.alphaTest && !CompareOk(s.alphaFunc, uint32_t(a), uint32_t(s.alphaRef))) {
-        if (s.alphaTestWritesDepth && depth && s.zEnable && s.zWrite) {
-          if (depth->bits == 16) {
-            uint16_t z16 = uint16_t(zq);
-            std::memcpy(drow + size_t(x) * 2, &z16, 2);
-          } else {
-            std::memcpy(drow + size_t(x) * 4, &zq, 4);
-          }
-        }
+        WriteDroppedDepth();
         continue;
       }
       uint16_t* dst = reinterpret_cast<uint16_t*>(row + size_t(x) * 2);

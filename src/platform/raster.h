@@ -89,7 +89,7 @@ struct State {
   bool alphaTest = false;
   Compare alphaFunc = Compare::Always;
   int alphaRef = 0;
-  bool alphaTestWritesDepth = false;  // pixels dropped by the alpha test still write depth
+  bool droppedWritesDepth = false;  // pixels dropped by the alpha test or colour key still write depth
   bool colourKey = false;
   bool blend = false;
   BlendFactor src = BlendFactor::One, dst = BlendFactor::Zero;

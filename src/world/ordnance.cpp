@@ -8,6 +8,7 @@
 #include "flight/damage.h"
 #include "flight/driving.h"
 #include "render/visual.h"
+#include "sound/radio.h"
 #include "sound/radiocalls.h"
 #include "sound/sfx.h"
 #include "world/classes.h"

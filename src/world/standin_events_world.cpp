@@ -1,17 +1,9 @@
-// NOT YET BUILT: the bridges arrive with their own module; until then a bridge's three
-// sections all lie at its centre.
+// NOT YET BUILT: while the sound, effects, HUD, missions and AI modules are stand-ins, their
+// stand-ins note their calls here for the tests of their callers. Goes with the last stand-in.
 #include <cstdarg>
 #include <cstdio>
 
-#include "world/bridges.h"
-#include "world/classes.h"
 #include "world/standin_calls.h"
-
-void BridgeSectionGeometry(const float point[3], Entity* bridge, float out[3]) {
-  float dx = point[0] - bridge->position[0], dz = point[2] - bridge->position[2];
-  float d = __builtin_sqrtf(dx * dx + dz * dz);
-  out[0] = out[1] = out[2] = d;
-}
 
 std::vector<std::string>& StandinCalls() {
   static std::vector<std::string> calls;

@@ -180,10 +180,12 @@ bool TerrainTileLoad(const char* fileName, TerrainTile* tile) {
   if (!PoolSimShapeOther) return false;  // no session: the ground stays empty
   uint32_t size = 0;
   void* data = ResLoadFile(fileName, &size, PoolFILM, 0);
+  // A failed load is caught before anything is parsed; the tile then stays empty (outside the
+  // data's region that is the normal case, and not reported).
+  if (!data) return false;
   std::string error;
-  // A failed load is caught before anything is parsed; the tile then stays empty.
-  bool ok = data ? TerrainTileParse(data, size, tile, &error) : Fail(&error, "cannot be read");
-  if (data) PoolFree(data);
+  bool ok = TerrainTileParse(data, size, tile, &error);
+  PoolFree(data);
   if (!ok) std::fprintf(stderr, "Terrain tile %s: %s\n", fileName, error.c_str());
   return ok;
 }

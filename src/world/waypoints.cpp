@@ -64,6 +64,8 @@ void WaypointTablesClear() {
 }
 
 void WaypointMakeDefault() {
+  // The records of the previous session went with its pool: no row may keep pointing there.
+  WaypointTablesClear();
   for (auto& slot : FlightWaypointTable[kDefaultFlight]) slot = nullptr;
   FlightWaypoint* w = NewWaypoint();
   w->position[0] = 100000, w->position[1] = 3000, w->position[2] = 80000;

@@ -72,7 +72,8 @@ extern RoutePoint* RouteTable[kRoutes][kRouteSlots];
 
 // Clears the rows of both tables (the records stay in their pool); the default row stays.
 void WaypointTablesClear();
-// Makes the default waypoint of the session (slot 0 of flight 48).
+// Makes the default waypoint of a new session (slot 0 of flight 48); the other rows, whose
+// records went with the previous session's pool, are cleared.
 void WaypointMakeDefault();
 
 void WaypointInit(FlightWaypoint* record);

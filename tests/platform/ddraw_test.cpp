@@ -499,6 +499,30 @@ TEST(DisplayDevice, TexturesWithMipChainsPalettesAndColourKeys) {
   EXPECT_EQ(d.Pixel(d.back, 2, 2), 0xFFFFFFu);
   pal->Release();
 
+  // 4-bit surfaces copy whole bytes; a colour fill of them is refused.
+  SurfaceDesc fd = pd;
+  fd.width = fd.height = 3;
+  fd.format = DisplayTextureFormats()[6];
+  Surface *four = nullptr, *copy = nullptr;
+  ASSERT_EQ(d.dd->CreateSurface(fd, &four), kOk);
+  fd.caps = kScTexture | kScVideoMemory;
+  ASSERT_EQ(d.dd->CreateSurface(fd, &copy), kOk);
+  ASSERT_EQ(four->Lock(&ld, 0), kOk);
+  EXPECT_EQ(ld.pitch, 4);
+  ld.memory[0] = 0x12; ld.memory[1] = 0x30; ld.memory[2 * ld.pitch + 1] = 0xF0;
+  four->Unlock();
+  ASSERT_EQ(copy->Blt(nullptr, four, nullptr, 0, 0), kOk);
+  ASSERT_EQ(copy->Lock(&ld, 0), kOk);
+  EXPECT_EQ(ld.memory[0], 0x12);
+  EXPECT_EQ(ld.memory[1], 0x30);
+  EXPECT_EQ(ld.memory[2 * ld.pitch + 1], 0xF0);
+  copy->Unlock();
+  int32_t odd[4] = {1, 0, 3, 1};
+  EXPECT_EQ(copy->Blt(odd, four, odd, 0, 0), kErrUnsupported);
+  EXPECT_EQ(copy->Blt(nullptr, nullptr, nullptr, kBltColourFill, 0), kErrUnsupported);
+  four->Release();
+  copy->Release();
+
   // Video memory for textures runs out.
   DisplayScript s = DisplayGetScript();
   s.drivers[0].textureMemory = 800;

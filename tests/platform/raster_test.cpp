@@ -38,6 +38,13 @@ TEST(Raster, PackingRoundTripsAndReplicatesBits) {
   EXPECT_EQ(UnpackColour(0x07E0, PixelLayout::Rgb565), 0xFF00FF00u);
   EXPECT_EQ(UnpackColour(0x7FFF, PixelLayout::Rgb555), 0xFFFFFFFFu);
   EXPECT_EQ(UnpackColour(0x0010, PixelLayout::Rgb565), 0xFF000084u);
+  // Drawing into a 5-5-5 surface.
+  Canvas c(4, 4, PixelLayout::Rgb555);
+  State s;
+  s.zEnable = false;
+  DrawTriangle(c.target, nullptr, s, V(0, 0, 0, 0xFF00FF00), V(4, 0, 0, 0xFF00FF00), V(0, 4, 0, 0xFF00FF00));
+  EXPECT_EQ(c.colour[0], 0x03E0);
+  EXPECT_EQ(c.At(0, 0), 0x00FF00u);
 }
 
 // Pixels are sampled at integer points; the top and left edges belong to a triangle.
@@ -128,7 +135,7 @@ TEST(Raster, DepthTestWriteAndBias) {
   s.zWrite = true;
   DrawTriangle(c.target, &c.depth, s, V(0, 0, 0.9f, 0xFF00FF00), V(8, 0, 0.9f, 0xFF00FF00), V(0, 8, 0.9f, 0xFF00FF00));
   EXPECT_EQ(c.At(1, 1), 0x00FF00u);
-  EXPECT_EQ(ReadDepth(c.depth, 1, 1), uint32_t(std::llround(double(0.9f) * 65535.0)));
+  EXPECT_EQ(ReadDepth(c.depth, 1, 1), uint32_t(0.9f * 65535.0f + 0.5f));
 }
 
 TEST(Raster, BlendFactorsAlphaTestAndPlaneMask) {
@@ -188,7 +195,7 @@ TEST(Raster, GouraudSpecularAndVertexFog) {
   // Specular adds its colour; vertex fog blends towards the fog colour by specular alpha.
   struct Case {
     bool specular, fog;
-    uint32_t spec;
+    uint32_t specularColour;
     uint32_t expect;
   };
   const Case cases[] = {
@@ -205,7 +212,7 @@ TEST(Raster, GouraudSpecularAndVertexFog) {
     t.fog = k.fog;
     t.fogColour = 0x0000FF;
     Vertex a = V(0, 0, 0, 0xFF800000), b = V(8, 0, 0, 0xFF800000), e = V(0, 8, 0, 0xFF800000);
-    a.specular = b.specular = e.specular = k.spec;
+    a.specular = b.specular = e.specular = k.specularColour;
     DrawTriangle(d.target, nullptr, t, a, b, e);
     EXPECT_EQ(d.At(1, 1), k.expect) << k.specular << k.fog;
   }

@@ -22,7 +22,7 @@ TEST_F(Stores, BombsFallToTheirImpact) {
     Ordnance* bomb = OrdnanceRelease(subtype, at, v, kZero, plane, 0, 1);
     ASSERT_NE(bomb, nullptr);
     EXPECT_EQ(bomb->routine, OrdnanceFlyBomb);
-    EXPECT_TRUE(Called("RadioSayArgs 3 -1 1"));
+    EXPECT_TRUE(Called("RadioSayArgs 3 1 1"));  // the launcher's place in the flight, one argument
     EXPECT_TRUE(Called("SfxPlayEffect 120 " + std::to_string(plane->id)));
     EXPECT_TRUE(Called("SfxPlayEffect 47"));  // looped on the bomb
     float lived = RunUntilGone(bomb, 0.02f, 60);

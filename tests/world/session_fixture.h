@@ -56,3 +56,48 @@ class DataTest : public ::testing::Test {
 };
 
 }  // namespace worldtest
+
+#include "app/config.h"
+#include "multi/netdriver.h"
+#include "world/classes.h"
+#include "world/registry.h"
+#include "world/session.h"
+#include "world/standin_calls.h"
+#include "world/types.h"
+
+namespace worldtest {
+
+// The sample world with a live session: pools, registry, fixtures.
+class SessionTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    ConfigSetDefaults();
+    NetDriver = NetDriverTable{};
+    StandinCalls().clear();
+    SessionReset();
+  }
+  void TearDown() override {
+    if (SessionIsLive()) SessionTeardown();
+    NetDriver = NetDriverTable{};
+    DataTest::TearDown();
+  }
+  // An aircraft of the sample entity table, in the air at (x, altitude, z).
+  Aircraft* MakeAircraft(const char* typeName, int side, float x, float y, float z) {
+    auto* a = EntityNew<Aircraft>();
+    a->type = EntityTypeGet(typeName);
+    EXPECT_NE(a->type, nullptr) << typeName;
+    a->side = side;
+    a->position[0] = x, a->position[1] = y, a->position[2] = z;
+    EntityAdd(a, 0, -1);
+    return a;
+  }
+  template <class Fn>
+  int CountEntities(Fn pick) {
+    int n = 0;
+    for (Entity* e = EntityFirst(); e; e = EntityNext()) n += pick(e) ? 1 : 0;
+    return n;
+  }
+};
+
+}  // namespace worldtest

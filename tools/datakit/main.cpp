@@ -1,10 +1,12 @@
 // datakit: writes the sample world in the game's own formats and checks files with the
 // game's own readers.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "datakit/lib/datakit.h"
+#include "datakit/lib/scene.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ int Usage() {
                "usage: datakit write DIR        lay out a sample installation in DIR\n"
                "       datakit check FILE...    read each file with the game's reader\n"
                "       datakit seed TARGET DIR  write seed inputs for a fuzz target\n"
+               "       datakit scene --api N [--size WxH] OUT.bmp\n"
+               "                                render the graphics test scene (api 0: device back-end)\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -52,6 +56,38 @@ int Seed(const std::string& target, const datakit::fs::path& dir) {
   return found ? 0 : 1;
 }
 
+// datakit scene --api N [--size WxH] OUT.bmp
+int Scene(int argc, char** argv) {
+  int api = -1, width = 640, height = 480;
+  std::string out;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--api" && i + 1 < argc) {
+      char* end = nullptr;
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || v < 0 || v > 99) return Usage();
+      api = int(v);
+    } else if (a == "--size" && i + 1 < argc) {
+      char x = 0;
+      char tail = 0;
+      if (std::sscanf(argv[++i], "%d%c%d%c", &width, &x, &height, &tail) != 3 || (x != 'x' && x != 'X'))
+        return Usage();
+    } else if (out.empty() && !a.empty() && a[0] != '-') {
+      out = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (api < 0 || out.empty()) return Usage();
+  std::string error;
+  if (!datakit::RenderSceneBmp(api, width, height, out, &error)) {
+    std::fprintf(stderr, "datakit: scene: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("datakit: scene written to %s\n", out.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +101,7 @@ int main(int argc, char** argv) {
     }
     if (cmd == "check" && argc >= 3) return Check(argc, argv);
     if (cmd == "seed" && argc == 4) return Seed(argv[2], argv[3]);
+    if (cmd == "scene") return Scene(argc, argv);
     if (cmd == "help") {
       for (const auto& f : datakit::Formats()) std::printf("%-16s %s\n", f.name.c_str(), f.description.c_str());
       return 0;

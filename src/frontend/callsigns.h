@@ -1,0 +1,6 @@
+// Call-sign bookings of both sides: 10 call signs x 4 flights each, Allied then Axis.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t CallSignBookings[2][40];

@@ -1,0 +1,11 @@
+// The in-flight edit mode, the developer displays and the keyboard state, as a session
+// reset puts them back.
+#pragma once
+
+#include <cstdint>
+
+void DynEditReset();
+void DynEditClearSelection();
+void KeyboardReset();
+extern int DevDisplayMode;          // 0 off
+extern uint32_t DevOverlayColour;   // ARGB

@@ -1,0 +1,101 @@
+// The mission session reset and teardown, in their fixed order.
+#include "world/session.h"
+
+#include "ai/autopilot.h"
+#include "app/clock.h"
+#include "app/mem.h"
+#include "app/res.h"
+#include "flight/flightsession.h"
+#include "frontend/callsigns.h"
+#include "missions/triggers.h"
+#include "multi/netdriver.h"
+#include "multi/netsynclist.h"
+#include "render/model.h"
+#include "render/sceneworld.h"
+#include "sound/radio.h"
+#include "views/dynedit.h"
+#include "world/events.h"
+#include "world/flak.h"
+#include "world/registry.h"
+#include "world/terrain.h"
+#include "world/types.h"
+#include "world/worlddata.h"
+
+namespace {
+bool Live = false;
+}
+
+bool SessionIsLive() { return Live; }
+
+void SessionReset() {
+  // A session still live is dropped first, so that its pools are not lost.
+  if (Live) SessionTeardown();
+  CollisionInitTables();
+  FlakZonesReset();
+  AutopilotFlag = 0;
+  SceneWorldForget();
+  ModelCacheForget();
+  PoolSimNoFree = PoolCreate(PoolFlagSerialize);
+  PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, PoolFlagSerialize);
+  PoolSimShapeOther = PoolCreate(PoolFlagSerialize);
+  PoolSimLiteUsage = PoolCreate(PoolFlagSerialize);
+  PoolSimHeavyUsage = PoolCreate(PoolFlagSerialize);
+  EntityIdBase = 0;
+  if (NetDriver.ListPlayers) {
+    NetPlayerList players{};
+    NetDriver.ListPlayers(&players);
+    EntityIdBase = (players.ownIndex & 0xFFu) << 24;
+  }
+  PlayerReviveCount = 0;
+  EntityRegistry();
+  MissionResetState();
+  EventBusInit();
+  EntityTypeCacheReset();
+  NetSyncListCreate();
+  DynEditReset();
+  TriggerManagerCreate();
+  DynEditClearSelection();
+  SfxSessionStart();
+  DevDisplayMode = 0;
+  for (auto& side : CallSignBookings)
+    for (int32_t& slot : side) slot = 0;
+  SimClock.timeScale = 1.0f;
+  SimClock.dayHours = 12;
+  SimClock.dayMinutes = 0;
+  SimClock.daySeconds = 0;
+  DevOverlayColour = 0xFFFFFFFFu;
+  KeyboardReset();
+  Live = true;
+  BridgesLoad();
+  BuildingsLoad();
+  AirbasesLoad();
+  WaypointMakeDefault();
+}
+
+void SessionTeardown() {
+  KeyboardReset();
+  EntityRegistryShutdown();
+  NetSyncListFree();
+  TriggerManagerFree(nullptr);
+  RadioShutdown();
+  // The queues, the type cache and the model cache live in the pools dropped below: nothing
+  // may reach them once the session is gone.
+  EventBusShutdown();
+  EntityTypeCacheReset();
+  ModelCacheForget();
+  for (PoolHandle* pool : {&PoolSimNoFree, &PoolSimShapeOther, &PoolSimShapeData, &PoolSimLiteUsage, &PoolSimHeavyUsage}) {
+    if (*pool) MemPoolRelease(*pool);
+    *pool = nullptr;
+  }
+  Live = false;
+}
+
+int SessionRegisterDataPatterns() {
+  static const char* const patterns[] = {
+      "DATA\\missions\\*.mis", "DATA\\campaigns\\*.mis", "DATA\\missions\\*.mpm", "DATA\\*.flt",
+      "DATA\\pxrproto\\*.bmp", "UI\\*.TTF", "<CD2>\\*.tzk", "DATA\\*.tzk", "*.dat",
+  };
+  int last = 0;
+  for (const char* p : patterns) last = ResMountPattern(p);
+  return last;
+}

@@ -1,0 +1,154 @@
+// Ground height, normal, segment and sight-line queries over tiles with known triangles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/clock.h"
+#include "datakit/lib/terrain.h"
+#include "render/model.h"
+#include "session_fixture.h"
+#include "world/terrain.h"
+
+namespace {
+
+using datakit::TileBlock;
+using datakit::TileDesc;
+
+// Tile (1, 1), centre (2002, 2002). In the tile-local frame (x and z turned), two triangles
+// share the edge from (0, 0) to (1000, 1000): a level one at 100 and one rising toward -x; a
+// third triangle is a sliver whose corners lie on one line seen from above.
+TileDesc KnownTile() {
+  TileDesc t;
+  t.textures = {"grass"};
+  TileBlock b;
+  b.vertices = {
+      {0, 100, 0, 0, 1, 0, 0, 0},     {0, 100, 1000, 0, 1, 0, 0, 1}, {1000, 100, 1000, 0, 1, 0, 1, 1},
+      {0, 100, 0, 0, 1, 0, 0, 0},     {1000, 100, 1000, 0, 1, 0, 1, 1}, {1000, 300, 0, 0, 1, 0, 1, 0},
+      {-500, 50, -500, 0, 1, 0, 0, 0}, {-400, 80, -400, 0, 1, 0, 0, 0}, {-300, 90, -300, 0, 1, 0, 0, 0},
+      {-1000, -400, -1000, 0, 1, 0, 0, 0}, {-1000, -400, -600, 0, 1, 0, 0, 0}, {-600, 200, -1000, 0, 1, 0, 0, 0},
+  };
+  b.indices = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  b.narrowIndices = true;
+  t.groups.push_back(b);
+  t.ground = b;
+  return t;
+}
+
+class GroundTest : public worldtest::DataTest {
+ protected:
+  void Prepare() override {
+    datakit::WriteWorld(dir_);
+    std::vector<uint8_t> bytes = datakit::EncodeTile(KnownTile());
+    datakit::WriteFile(dir_ / "DATA" / "x001_y001.q5t", bytes.data(), bytes.size());
+  }
+  void SetUp() override {
+    worldtest::DataTest::SetUp();
+    MakeShapePools();
+    ModelCacheForget();
+    TerrainReset();
+  }
+  void TearDown() override {
+    TerrainForgetAll();
+    ModelCacheForget();
+    worldtest::DataTest::TearDown();
+  }
+  // World point of a tile-local point of tile (1, 1).
+  static float W(float local) { return 2002.0f - local; }
+};
+
+TEST_F(GroundTest, HeightAndNormalOnKnownTriangles) {
+  struct Case {
+    float lx, lz, height;
+  } cases[] = {
+      {100, 500, 100},   // level triangle
+      {500, 500, 100},   // on the shared edge: the first triangle in order wins
+      {900, 100, 100 + 200 * 0.9f - 200 * 0.1f},  // rising triangle: y = 100 + 0.2 (x - z)
+      {-400, -400, 50},  // on the sliver's line: its first vertex's height
+      {-950, -850, 0},   // interpolated below 0 comes back as 0
+      {1900, 1500, 0},   // on no triangle
+  };
+  for (const Case& c : cases) {
+    float p[3] = {W(c.lx), 5000, W(c.lz)}, n[3] = {9, 9, 9};
+    EXPECT_NEAR(TerrainHeightAt(p, n), c.height, 0.01f) << c.lx << "," << c.lz;
+  }
+  float p[3] = {W(900), 0, W(100)}, n[3];
+  TerrainHeightAt(p, n);
+  // The rising triangle's local normal (-0.192, 0.962, 0.192) comes back with x and z negated.
+  EXPECT_NEAR(n[0], 0.192f, 0.01f);
+  EXPECT_NEAR(n[1], 0.962f, 0.01f);
+  EXPECT_NEAR(n[2], -0.192f, 0.01f);
+  float off[3] = {-100, 0, 500}, n2[3] = {9, 9, 9};
+  EXPECT_EQ(TerrainHeightAt(off, n2), 0.0f);  // tile 1 by truncation, but no triangle there
+  EXPECT_EQ(n2[1], 1.0f);
+  float outside[3] = {58 * 4004.0f + 10, 0, 100};
+  EXPECT_EQ(TerrainHeightAt(outside, nullptr), 0.0f);
+}
+
+TEST_F(GroundTest, CachedTriangleWinsOnASharedEdgeAndAltitudeDoesNotMatter) {
+  // Two points at the same distance from the origin share a cache slot: one inside the
+  // rising triangle, one on the edge it shares with the level triangle (which comes first).
+  float edge[3] = {W(575), 0, W(575)};
+  float r = std::sqrt(edge[0] * edge[0] + edge[2] * edge[2]);
+  float inRising[3] = {1300, 0, std::sqrt(r * r - 1300 * 1300)};
+  float n[3];
+  TerrainHeightAt(edge, n);
+  EXPECT_EQ(n[0], 0.0f);  // searched: the level triangle
+  TerrainHeightAt(inRising, n);
+  EXPECT_GT(n[0], 0.1f);
+  TerrainHeightAt(edge, n);
+  EXPECT_GT(n[0], 0.1f);  // cached: the rising triangle
+  // The same point at two altitudes reads the same entry and the same height.
+  float high[3] = {W(300), 9000, W(600)}, low[3] = {W(300), 0, W(600)};
+  EXPECT_EQ(TerrainHeightAt(high, nullptr), TerrainHeightAt(low, nullptr));
+}
+
+TEST_F(GroundTest, SampleWorldFollowsItsHeightField) {
+  for (float x : {76100.0f, 78500.5f, 81000.0f, 87000.0f})
+    for (float z : {89000.0f, 95500.0f, 99800.2f, 103000.0f}) {
+      float p[3] = {x, 0, z};
+      // Flat cells between the sampled corners: within a few metres of the field.
+      EXPECT_NEAR(TerrainHeightAt(p, nullptr), datakit::SampleHeight(x, z), 8.0f) << x << "," << z;
+    }
+}
+
+TEST_F(GroundTest, SegmentHitsOnlyGroundThatHasBeenDrawn) {
+  SimClock.scaledStep = 0.1f;
+  float pos[3] = {W(100), 150, W(500)}, vel[3] = {0, 100, 0};  // from 150 down to 50
+  float hit[4];
+  EXPECT_EQ(TerrainSegmentHit(hit, nullptr, pos, vel, 7), 0);
+  static GXTexture drawn;  // stands for a texture bound by a first draw
+  for (MeshGroup* g = TerrainTiles[0][0].groups; g; g = g->next) g->texture = &drawn;
+  ASSERT_EQ(TerrainSegmentHit(hit, nullptr, pos, vel, 7), 1);
+  EXPECT_NEAR(hit[0], pos[0], 0.01f);
+  EXPECT_NEAR(hit[1], 100, 0.01f);
+  EXPECT_NEAR(hit[2], pos[2], 0.01f);
+  EXPECT_TRUE(TerrainSegmentCache[7].valid);
+  float high[3] = {W(100), 400, W(500)};
+  EXPECT_EQ(TerrainSegmentHit(hit, nullptr, high, vel, 7 + 200), 0);  // slot 207 is slot 7
+  float outside[3] = {-5000, 10, -5000};
+  EXPECT_EQ(TerrainSegmentHit(hit, nullptr, outside, vel, 3), 0);
+}
+
+TEST_F(GroundTest, SightLineOverTheRidgeFromEitherSide) {
+  // Along local z = 600 the ground is level at 100 for local x 0..600, then rises to 180 at
+  // local x 1000 (world x falls as local x grows); beyond it there is no ground.
+  float z = W(600);
+  struct Case {
+    float pointLx, pointY, cameraLx, cameraY;
+    int visible;
+  } cases[] = {
+      {550, 105, 1000, 400, 1},  // camera on the low-x side, high above the rise: seen
+      {550, 101, 1000, 150, 0},  // the rise hides it
+      {950, 171, 300, 400, 1},   // camera on the high-x side, over falling ground
+      {1100, 10, 0, 120, 0},     // the rise hides it from the high-x side
+  };
+  for (const Case& c : cases) {
+    TerrainViewer[0] = W(c.cameraLx), TerrainViewer[1] = c.cameraY, TerrainViewer[2] = z;
+    EXPECT_EQ(TerrainVisibleFromViewer(W(c.pointLx), c.pointY, z, 0.1f, 5000), c.visible)
+        << c.pointLx << " from " << c.cameraLx;
+  }
+  TerrainViewer[0] = W(0), TerrainViewer[1] = 500, TerrainViewer[2] = z;
+  EXPECT_EQ(TerrainVisibleFromViewer(W(0) + 3000, 110, z, 0.1f, 2000), 0);  // too far
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Data kit: the test scene of the graphics back-ends. A few textured, lit, fogged and
+// translucent objects and a line of text, drawn through the game's graphics layer on a
+// headless back-end and saved by the game's own screen capture.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "datakit/lib/datakit.h"
+#include "gx/gx.h"
+
+namespace datakit {
+
+// The files the graphics layer reads while the scene is drawn (fonts, the capability tests'
+// texture and the scene's own textures), by file name.
+const std::map<std::string, std::vector<uint8_t>>& SceneFiles();
+
+// Hides a file of SceneFiles() from the graphics layer (for tests of missing data), or shows
+// it again.
+void HideSceneFile(const std::string& name, bool hidden);
+
+// Opens a graphics context in `storage` on back-end `api` (0 is the only one built), headless,
+// reading its files from SceneFiles(), on the display machine the current script describes
+// (platform/ddraw.h). `deviceFlags` as the host passes them (10: hardware
+// device of the primary driver). False, with the reason in `error`, when it cannot.
+bool OpenSceneContext(GXC* storage, int api, int width, int height, uint32_t deviceFlags, std::string* error);
+void CloseSceneContext(GXC* storage);
+
+// Draws one frame of the scene into the back buffer of the current context; `frame` moves
+// the objects a little. Answers the number of triangles sent.
+int DrawScene(int frame);
+
+// Renders the scene at the size and saves it as a BMP file (the capture adds ".bmp" to the
+// name; `out` may carry it). False, with the reason in `error`, on failure.
+bool RenderSceneBmp(int api, int width, int height, const fs::path& out, std::string* error);
+
+}  // namespace datakit
