@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/mem.h"
+#include "app/res.h"
 #include "app/token.h"
 
 namespace {
@@ -23,7 +24,14 @@ std::string MakeText(size_t bytes) {
   return text;
 }
 
+// The line buffers and file images come from the resource file system's "FILM" pool.
+void StartResources() {
+  static const bool ready = (MemInit(), ResMount("*.none"), true);
+  (void)ready;
+}
+
 void BM_TokenFileParse(benchmark::State& state) {
+  StartResources();
   std::string text = MakeText(static_cast<size_t>(state.range(0)));
   char token[kTokenSize];
   TokenFile f;
