@@ -7,6 +7,7 @@
 
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/scene.h"
+#include "datakit/lib/terrain_scene.h"
 
 namespace {
 
@@ -15,8 +16,9 @@ int Usage() {
                "usage: datakit write DIR        lay out a sample installation in DIR\n"
                "       datakit check FILE...    read each file with the game's reader\n"
                "       datakit seed TARGET DIR  write seed inputs for a fuzz target\n"
-               "       datakit scene --api N [--size WxH] OUT.bmp\n"
-               "                                render the graphics test scene (api 0: device back-end)\n"
+               "       datakit scene [--terrain] --api N [--size WxH] OUT.bmp\n"
+               "                                render the graphics test scene (api 0: device back-end),\n"
+               "                                or the sample world's terrain\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -59,10 +61,13 @@ int Seed(const std::string& target, const datakit::fs::path& dir) {
 // datakit scene --api N [--size WxH] OUT.bmp
 int Scene(int argc, char** argv) {
   int api = -1, width = 640, height = 480;
+  bool terrain = false;
   std::string out;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--api" && i + 1 < argc) {
+    if (a == "--terrain") {
+      terrain = true;
+    } else if (a == "--api" && i + 1 < argc) {
       char* end = nullptr;
       long v = std::strtol(argv[++i], &end, 10);
       if (!end || *end || v < 0 || v > 99) return Usage();
@@ -80,7 +85,9 @@ int Scene(int argc, char** argv) {
   }
   if (api < 0 || out.empty()) return Usage();
   std::string error;
-  if (!datakit::RenderSceneBmp(api, width, height, out, &error)) {
+  bool ok = terrain ? datakit::RenderTerrainBmp(api, width, height, out, &error)
+                    : datakit::RenderSceneBmp(api, width, height, out, &error);
+  if (!ok) {
     std::fprintf(stderr, "datakit: scene: %s\n", error.c_str());
     return 1;
   }

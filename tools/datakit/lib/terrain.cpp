@@ -141,6 +141,24 @@ namespace {
 constexpr uint32_t kGrassA = 0x4E8A3A, kGrassB = 0x5A9A44, kRiverA = 0x2E5E9E, kRiverB = 0x3A6EB0;
 constexpr uint32_t kRoadA = 0x8A8070, kRoadB = 0x9A9080, kForestA = 0x1E4A22, kForestB = 0x2A5A2C;
 
+// A ground texture with its smaller levels in a row under it: a soft two-colour pattern on
+// top, the levels below in the blend of both colours (what the pattern averages to).
+Bmp8 GroundTexture(uint32_t a, uint32_t b) {
+  auto mix = [](uint32_t p, uint32_t q) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) out |= (((p >> shift & 0xFF) + (q >> shift & 0xFF)) / 2) << shift;
+    return out;
+  };
+  const int size = 64;
+  Bmp8 t = MakeBmp8(size, size + size / 2, {0xFF00FF, a, b, mix(a, b)}, 3);
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) {
+      unsigned h = static_cast<unsigned>(x * 73 + y * 151 + (x / 8) * (y / 8) * 37) % 7;
+      t.At(x, y) = static_cast<uint8_t>(h < 3 ? 1 : h < 6 ? 3 : 2);
+    }
+  return t;
+}
+
 // The one-texture picture of a whole tile, cell by cell, for the coarse draw.
 Bmp8 GroundPicture(int tx, int tz) {
   Bmp8 b = MakeBmp8(64, 64, {0xFF00FF, kGrassA, kRiverA, kRoadA, kForestA}, 1);
@@ -163,10 +181,10 @@ void WriteAll(const Layout& l) {
       std::snprintf(name, sizeof name, "x%.3d_y%.3d.bmp", tx, tz);
       WriteBmp8(l.data / name, GroundPicture(tx, tz));
     }
-  WriteBmp8(l.data / "grass.bmp", MakeTexture(32, false, kGrassA, kGrassB));
-  WriteBmp8(l.data / "river.bmp", MakeTexture(32, false, kRiverA, kRiverB));
-  WriteBmp8(l.data / "road.bmp", MakeTexture(32, false, kRoadA, kRoadB));
-  WriteBmp8(l.data / "forest.bmp", MakeTexture(32, false, kForestA, kForestB));
+  WriteBmp8(l.data / "grass.bmp", GroundTexture(kGrassA, kGrassB));
+  WriteBmp8(l.data / "river.bmp", GroundTexture(kRiverA, kRiverB));
+  WriteBmp8(l.data / "road.bmp", GroundTexture(kRoadA, kRoadB));
+  WriteBmp8(l.data / "forest.bmp", GroundTexture(kForestA, kForestB));
   WriteBmp8(l.data / "wall.bmp", MakeTexture(32, false, 0xB0A090, 0xA09080));
   WriteBmp8(l.data / "roof.bmp", MakeTexture(32, false, 0x903020, 0x802818));
 }

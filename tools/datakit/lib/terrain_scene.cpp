@@ -1,0 +1,181 @@
+// Data kit: the terrain picture.
+#include "datakit/lib/terrain_scene.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "app/config.h"
+#include "app/mem.h"
+#include "app/res.h"
+#include "datakit/lib/terrain.h"
+#include "gx/d3d/d3d.h"
+#include "gx/gxtex.h"
+#include "gx/modereq.h"
+#include "platform/ddraw.h"
+#include "render/model.h"
+#include "render/scenebounds.h"
+#include "world/classes.h"
+#include "world/registry.h"
+#include "world/session.h"
+#include "world/terrain.h"
+#include "world/types.h"
+
+namespace datakit {
+
+namespace {
+
+void* Allocate(size_t bytes) { return std::calloc(1, bytes); }
+void Free(void* block) { std::free(block); }
+void* ReadResource(size_t* bytes, const char* name) {
+  uint32_t size = 0;
+  void* data = ResLoadFile(name, &size, nullptr, 0);
+  *bytes = data ? size : 0;
+  return data;
+}
+void FreeResource(void* data) {
+  if (data) PoolFree(data);
+}
+void Spare() {}
+int ServeModeRequest(GXModeRequest* request) {
+  GXWindowThreadModeRequest(request);
+  return request->result;
+}
+int StartD3D(GXC* c, int width, int height, int depth, int option) { return GXInitD3D(c, width, height, depth, option); }
+
+// Draws every mesh group of a model at a place, its nodes at their offsets from the root.
+void DrawModel(Model* m, const float position[3], float heading, float scale) {
+  if (!m || !m->nodes) return;
+  GXPushMatrix();
+  GXTranslate(position[0], position[1], position[2]);
+  GXRotateY(heading);
+  GXScale(scale, scale, scale);
+  for (int n = 0; n < m->nodeCount; n++) {
+    ModelNode& node = m->nodes[n];
+    if (n > 0 && node.parent != m->nodes) continue;  // frames and deeper parts are left out
+    GXPushMatrix();
+    if (n > 0) GXTranslate(node.offset[0], node.offset[1], node.offset[2]);
+    for (MeshGroup* g = node.groups; g; g = g->next) {
+      if (!g->texture && g->textureIndex >= 0 && g->textureIndex < m->textureCount)
+        g->texture = GXLoadTexture(m->textureNames[g->textureIndex], 6, 3);
+      GXPushTexture(g->texture);
+      GXTLR_TriList(g->vertices, g->vertexCount, g->indices, g->faceCount * 3, g->planes, 1);
+      GXPopTexture();
+    }
+    GXPopMatrix();
+  }
+  GXPopMatrix();
+}
+
+const char* ModelFor(const Entity* e) {
+  uint32_t sub = e->type ? e->type->subtype : 0;
+  if (sub == 0x6003) return "airbase.q5d";
+  if (sub == 0x2000) return "stonebridge.q5d";
+  if (sub == 0x2002) return "combobridge.q5d";
+  if (sub == 0x2004) return "woodbridge.q5d";
+  if (e->ClassWord() == kClassStructure) return std::strstr(e->type->name, "CH") ? "church.q5d" : "house.q5d";
+  return nullptr;
+}
+
+void DrawFrame(int width, int height) {
+  GXC& c = *GXCurrentContext;
+  GXSetGamma(1.0f, 1.0f, 1.0f, 1.0f);
+  GXBeginFrame(0, 0, width, height);
+  GXPerspective(static_cast<float>(M_PI / 3.0), static_cast<float>(width) / static_cast<float>(height), 10.0f, 30000.0f);
+  GXClear(0xFF8CA8C8, 3);
+  GXMatrixMode(1);
+  GXResetMatrixStack();
+  // Above the south of the sample region, looking north over the town to the river.
+  GXSetCamera(77400, 900, 88300, 0, -0.22f, -0.25f);
+  GXMatrixMode(0);
+  GXResetMatrixStack();
+  GXLight ambient = GXDefaultLight;
+  ambient.ambient[0] = ambient.ambient[1] = ambient.ambient[2] = 0.45f;
+  GXSetLight(0, &ambient);
+  GXLight sun = GXOffLight;
+  sun.kind = 1;
+  sun.diffuse[0] = sun.diffuse[1] = sun.diffuse[2] = 0.85f;
+  sun.direction[0] = 0.4f, sun.direction[1] = -0.8f, sun.direction[2] = 0.3f;
+  sun.intensity = 1.0f;
+  GXSetLight(1, &sun);
+  c.SetFog(2, 0.55f, 0.66f, 0.78f, 0, 0, 0.00006f);
+  SceneFrustumBounds();
+  TerrainUpdateAroundViewer();
+  // The fixtures and the forests, with the sample's simple models.
+  for (Entity* e = EntityFirst(); e; e = EntityNext()) {
+    if (e->ClassWord() == kClassScenery) {
+      int n = 0;
+      float* trees = ForestTrees(static_cast<BehaviourObject*>(e), &n);
+      for (int i = 0; i < n; i++) DrawModel(ModelLoad("pine.q5d", 3.0f), trees + i * 3, 0, 1);
+      continue;
+    }
+    const char* name = ModelFor(e);
+    if (!name) continue;
+    float scale = e->ClassWord() == kClassStructure ? std::max(static_cast<Structure*>(e)->scale, 0.5f) * 3 : 1;
+    DrawModel(ModelLoad(name, 1.0f), e->position, e->attitude[0], scale);
+  }
+  GXEndFrame();
+}
+
+}  // namespace
+
+bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::string* error) {
+  if (width < 64 || height < 48 || width > 2048 || height > 2048) {
+    if (error) *error = "size out of range (64x48 to 2048x2048)";
+    return false;
+  }
+  if (api != 0) {
+    if (error) *error = api == 1 || api == 2 ? "back-end " + std::to_string(api) + " is not built yet"
+                                             : "unknown back-end " + std::to_string(api);
+    return false;
+  }
+  fs::path target = fs::absolute(out);
+  fs::path saved = fs::current_path();
+  fs::path dir = fs::temp_directory_path() / ("kq7-terrain-scene-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  WriteWorld(dir);
+  fs::current_path(dir);
+  MemInit();
+  ResMount("DATA\\*.*");
+  ConfigSetDefaults();
+  ConfigValues.culturalDetail = 1;
+  ConfigValues.numDeer = 0;
+  ConfigValues.terrainDetail = 4;
+  SessionReset();
+
+  dd::DisplayScript script = dd::DisplayDefaultScript();
+  bool listed = false;
+  for (const dd::DisplayMode& m : script.drivers[0].modes)
+    listed |= static_cast<int>(m.width) == width && static_cast<int>(m.height) == height && m.bitCount == 16;
+  if (!listed) script.drivers[0].modes.push_back({static_cast<uint32_t>(width), static_cast<uint32_t>(height), 16});
+  dd::DisplaySetScript(script);
+  GXBackendStarts[0] = StartD3D;
+  GXModeRequestDX = ServeModeRequest;
+  GXReadFBDelayMs = 0;
+  static GXC context;
+  bool ok = GXCreateContext(&context, Allocate, Free, ReadResource, FreeResource, Spare, nullptr, api, 10, width,
+                            height, 16, 0) != 0;
+  if (!ok) {
+    if (error) *error = "the graphics context could not be opened";
+  } else {
+    // The software device's mipmapped minification filters do not yet read the smaller
+    // levels of a texture right (they come out nearly black): the picture uses the linear one.
+    context.bestMinFilter = 2;
+    DrawFrame(width, height);
+    std::string name = target.string();
+    if (target.extension() == ".bmp" || target.extension() == ".BMP") name.resize(name.size() - 4);
+    ok = GXSaveScreenBMP(name.c_str(), 0, 0, width, height, 0) != 0;
+    if (!ok && error) *error = "the screen capture could not write " + name + ".bmp";
+    GXDestroyContext(&context);
+  }
+  SessionTeardown();
+  ResShutdown();
+  MemShutdown();
+  fs::current_path(saved);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return ok;
+}
+
+}  // namespace datakit
