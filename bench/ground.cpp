@@ -81,6 +81,7 @@ void BM_TileLoad(benchmark::State& state) {
     state.PauseTiming();
     PoolDestroy(PoolSimShapeOther);
     PoolSimShapeOther = PoolCreate(0);
+    ModelCacheForget();  // the cached edge model's arrays went with the pool
     TerrainReset();
     state.ResumeTiming();
   }
