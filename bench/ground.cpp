@@ -75,16 +75,20 @@ BENCHMARK(BM_HeightAircraftPath);
 void BM_TileLoad(benchmark::State& state) {
   TheWorld();
   std::string name = datakit::TileFileName(datakit::kSampleTileX0, datakit::kSampleTileZ0);
+  // Each load goes to a pool of its own, dropped after it; the session's pool (which the
+  // other benchmarks' tiles and the edge model live in) is left alone.
+  PoolHandle session = PoolSimShapeOther;
   for (auto _ : state) {
+    state.PauseTiming();
+    PoolSimShapeOther = PoolCreate(0);
     TerrainTile tile{};
+    state.ResumeTiming();
     benchmark::DoNotOptimize(TerrainTileLoad(name.c_str(), &tile));
     state.PauseTiming();
     PoolDestroy(PoolSimShapeOther);
-    PoolSimShapeOther = PoolCreate(0);
-    ModelCacheForget();  // the cached edge model's arrays went with the pool
-    TerrainReset();
     state.ResumeTiming();
   }
+  PoolSimShapeOther = session;
 }
 BENCHMARK(BM_TileLoad);
 

@@ -999,7 +999,7 @@ Result DrawObject::Query3D(Engine3D** out) {
 
 void DrawObject::LoseSurfaces() {
   for (auto& w : driver_->surfaces)
-    if (auto s = w.lock()) s->lost = true;
+    if (auto s = w.lock(); s && (s->caps & kScVideoMemory)) s->lost = true;
 }
 
 Result DisplayEnumerateDrivers(int (*callback)(const Guid*, const char*, const char*, void*), void* context) {

@@ -413,7 +413,7 @@ class DrawObject : public Object {
   Result Query3D(Engine3D** out);
 
   const DisplayMode& mode() const;
-  // Test hook: marks every surface of this object lost.
+  // Test hook: marks every video-memory surface of this object lost (system memory is kept).
   void LoseSurfaces();
 
  private:

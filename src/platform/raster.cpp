@@ -16,9 +16,10 @@ inline uint32_t Argb(int a, int r, int g, int b) {
 inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 inline int Mul255(int a, int b) { return (a * b + 127) / 255; }
 // Nearest integer of a channel value, clamped to 0..255 (halves round up).
-inline int Channel(float v) { return v <= 0 ? 0 : (v >= 255 ? 255 : int(v + 0.5f)); }
-// Largest integer not above v, for values well inside the int range.
+inline int Channel(float v) { return v > 0 ? (v < 255 ? int(v + 0.5f) : 255) : 0; }
+// Largest integer not above v; values outside +-1e9 (and NaN) give 0.
 inline int Floor(float v) {
+  if (!(v > -1e9f && v < 1e9f)) return 0;
   int i = int(v);
   return float(i) > v ? i - 1 : i;
 }
@@ -245,6 +246,10 @@ void FillDepth(const DepthTarget& d, int left, int top, int right, int bottom, f
 uint32_t SampleTexture(const Texture& tex, const State& s, float u, float v, float lod, bool* keyedOut) {
   bool keyed = false;
   uint32_t out = 0;
+  // Coordinates past any texture's repeat (or not numbers) sample at 0.
+  if (!(u > -1e6f && u < 1e6f)) u = 0;
+  if (!(v > -1e6f && v < 1e6f)) v = 0;
+  if (!(lod > -1e6f && lod < 1e6f)) lod = 0;
   if (tex.levels.empty()) {
     if (keyedOut) *keyedOut = false;
     return 0xFFFFFFFF;
@@ -364,7 +369,9 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   }
   // The level of detail matters with mip levels or when the two filters differ.
   auto linearMin = s.min == Filter::Linear || s.min == Filter::MipLinear || s.min == Filter::LinearMipLinear;
-  bool needLod = textured && (s.texture->levels.size() > 1 || linearMin != (s.mag == Filter::Linear));
+  bool mipMin = s.min != Filter::Nearest && s.min != Filter::Linear;
+  bool needLod =
+      textured && ((mipMin && s.texture->levels.size() > 1) || linearMin != (s.mag == Filter::Linear));
   float texW = textured ? float(s.texture->levels[0].width) : 1.0f;
   float texH = textured ? float(s.texture->levels[0].height) : 1.0f;
   bool tableFog = s.fog && s.fogTable != FogTable::None;

@@ -100,7 +100,10 @@ MeshGroup* StoreGroup(const WorkGroup& g) {
 // a model is never split.
 constexpr int kNodeMaxFaces = 10922;
 
-// The checks of a model file image; reads nothing outside it.
+// The checks of a model file image, made before anything is built: the counts against the
+// file's length, every face's vertices and texture byte, every node's faces, links (in range,
+// each node reached once, no cycles) and bounded names. A model that fails is refused whole
+// rather than read past its end.
 bool Validate(const uint8_t* p, size_t size, std::string* error) {
   if (size < kModelHeaderSize) return Fail(error, "file of %zu bytes is shorter than the 16-byte header", size);
   uint64_t V = U32(p), F = U32(p + 4), T = U32(p + 8), N = U32(p + 12);

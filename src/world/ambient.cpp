@@ -54,7 +54,10 @@ void PushLook(Entity* e, const GXMaterial& material) {
   GXPushMatrix();
   GXPushMaterial(&material);
   Model* m = e->models[0];
-  GXPushTextureByName(m && m->textureNames ? m->textureNames[0] : "", 37, 259);
+  if (m && m->textureNames)
+    GXPushTextureByName(m->textureNames[0], 37, 259);
+  else
+    GXPushNullTexture();
   GXTranslate(e->position[0], e->position[1], e->position[2]);
   GXRotateY(e->attitude[0]);
   GXRotateX(-e->attitude[1]);

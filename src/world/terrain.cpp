@@ -62,6 +62,8 @@ bool ReadBlock(Reader& r, Block* b, const char* what, std::string* error) {
   b->f = U16(r.p + r.at + 2);
   b->texture = r.p[r.at + 4];
   r.at += 5;
+  // The mesh records count in signed 16-bit words.
+  if (b->v > 32767 || b->f > 32767) return Fail(error, "%s: %u vertices and %u triangles (at most 32767)", what, b->v, b->f);
   size_t vbytes = size_t{b->v} * 32;
   if (!r.Has(vbytes + 1)) return Fail(error, "%s: %u vertices run past the end of the file", what, b->v);
   b->vertices.resize(b->v);

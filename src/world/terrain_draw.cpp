@@ -151,6 +151,7 @@ void TerrainDrawTileGroups(int tx, int tz, float distance, const float centre[3]
 
 void TerrainDrawTileGround(int tx, int tz, const float centre[3], int clipCodes) {
   TerrainTile& tile = TerrainTiles[tx - 1][tz - 1];
+  if (!tile.groundTriangleCount) return;  // a tile without a file has no ground to draw
   GXPushMatrix();
   GXTranslate(centre[0], 0, centre[2]);
   GXRotateY(kPi);
@@ -162,9 +163,8 @@ void TerrainDrawTileGround(int tx, int tz, const float centre[3], int clipCodes)
   GXPushTexture(tile.groundTexture);
   GXSetState(kStateAddressV, 3);
   GXSetState(kStateAddressU, 3);
-  if (tile.groundTriangleCount)
-    GXTLR_TriList(tile.groundVertices, tile.groundVertexCount, tile.groundIndices, tile.groundTriangleCount * 3,
-                  tile.groundPlanes, clipCodes);
+  GXTLR_TriList(tile.groundVertices, tile.groundVertexCount, tile.groundIndices, tile.groundTriangleCount * 3,
+                tile.groundPlanes, clipCodes);
   GXSetState(kStateAddressV, 1);
   GXSetState(kStateAddressU, 1);
   GXPopTexture();

@@ -253,9 +253,25 @@ TEST_F(D3DSlots, FogOnVertexAndTableDevices) {
   EXPECT_EQ(C().vertexFog, 0);
 }
 
+GXTexture* Create(const datakit::Bmp8& picture, int kind, uint32_t flags);
+void Destroy(GXTexture* t);
+
 TEST_F(D3DSlots, LostSurfacesAreRestoredByTheFlip) {
+  GXTexture* t = Create(datakit::MakeTexture(16, false, 0x00FF0000, 0x000000FF), 6, 3);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(GXLoadVideoTextureDX(t, 1, t->sizeCode), -1);
   GXClear(0xFFFFFFFF, 3);
   Dx().lpDD->LoseSurfaces();
+  // The video copy of a texture is lost until it is downloaded again; its system copy stays.
+  EXPECT_EQ(GXSetTextureDX(t), 3);
+  GXImage img{};
+  EXPECT_EQ(GXLockTextureDX(&img, t, 0, t->sizeCode), -1);
+  EXPECT_EQ(GXUnLockTextureDX(t, t->sizeCode), -1);
+  GXEvictTextureDX(t);
+  ASSERT_EQ(GXLoadVideoTextureDX(t, 1, t->sizeCode), -1);
+  EXPECT_EQ(GXSetTextureDX(t), -1);
+  GXEvictTextureDX(t);
+  Destroy(t);
   EXPECT_EQ(C().Flip(), kOk);
   EXPECT_EQ(Dx().lpFrontBuffer->IsLost(), kOk);
   EXPECT_EQ(Pixel(3, 3), 0u);  // restored surfaces come back black

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -559,6 +560,52 @@ TEST(DisplayDevice, ViewportClearUsesTheBackgroundMaterial) {
   EXPECT_EQ(d.Pixel(d.back, 5, 5), p);
   EXPECT_EQ(d.viewport->Clear(1, nullptr, kClearTarget), kErrInvalidParams);
   EXPECT_EQ(d.viewport->SetBackground(12345), kErrInvalidParams);
+}
+
+// Any render-state values and any vertices: the device draws or refuses, never misbehaves.
+TEST(DisplayDevice, ArbitraryStatesAndVerticesAreSafe) {
+  Display d(48, 32, true, 32);
+  SurfaceDesc td;
+  td.flags = kSdCaps | kSdWidth | kSdHeight | kSdPixelFormat | kSdMipMapCount;
+  td.width = td.height = 8;
+  td.mipMapCount = 4;
+  td.format = DisplayTextureFormats()[2];
+  td.caps = kScTexture | kScSystemMemory | kScMipMap | kScComplex;
+  Surface* tex = nullptr;
+  ASSERT_EQ(d.dd->CreateSurface(td, &tex), kOk);
+  ColourKey key{0x7C1F, 0x7C1F};
+  tex->SetColourKey(kColourKeySrcBlt, &key);
+  uint32_t handle = 0;
+  tex->GetTextureHandle(d.device, &handle);
+  uint32_t x = 12345;
+  auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 8;
+  };
+  const float extremes[] = {0.0f, -1.0f, 1e30f, -1e30f, NAN, INFINITY, 0.5f, 47.9f, 1e-30f, 3.0f};
+  for (int round = 0; round < 300; ++round) {
+    for (int k = 0; k < 4; ++k) {
+      uint32_t state = 1 + next() % (kRsCount - 1);
+      uint32_t value = next() % 4 == 0 ? next() : next() % 12;
+      if (state == kRsTextureHandle) value = next() % 2 ? handle : value;
+      d.device->SetRenderState(state, value);
+    }
+    raster::Vertex v[3];
+    for (auto& q : v) {
+      bool wild = next() % 5 == 0;
+      q.x = wild ? extremes[next() % 10] : float(next() % 64) - 8;
+      q.y = wild ? extremes[next() % 10] : float(next() % 48) - 8;
+      q.z = next() % 7 == 0 ? extremes[next() % 10] : float(next() % 100) / 100.0f;
+      q.rhw = next() % 7 == 0 ? extremes[next() % 10] : 0.01f + float(next() % 100) / 100.0f;
+      q.u = next() % 7 == 0 ? extremes[next() % 10] : float(next() % 300) / 100.0f;
+      q.v = next() % 7 == 0 ? extremes[next() % 10] : float(next() % 300) / 100.0f;
+      q.diffuse = next() | (next() << 24);
+      q.specular = next() | (next() << 24);
+    }
+    uint16_t idx[3] = {0, 1, 2};
+    d.device->DrawIndexedPrimitive(kPrimTriangleList, kVertexScreen, v, 3, idx, 3, 0);
+  }
+  tex->Release();
 }
 
 TEST(DisplayDevice, FlipPresentsTheFrontBufferInAWindow) {

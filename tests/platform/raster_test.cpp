@@ -382,6 +382,15 @@ TEST(Raster, HostileGeometryIsClippedOrDropped) {
   DrawTriangle(c.target, &c.depth, s, V(NAN, 0, 0), V(4, 0, 0), V(0, 4, 0));
   DrawTriangle(c.target, &c.depth, s, V(-100, -100, 0.2f), V(200, -100, 0.2f), V(-100, 200, 0.2f));
   EXPECT_EQ(c.At(0, 0), 0xFFFFFFu);
+  // Texture coordinates far out, infinite or not numbers, with every filter.
+  Checker ch(true);
+  s.texture = &ch.tex;
+  s.zEnable = false;
+  for (Filter f : {Filter::Nearest, Filter::Linear, Filter::LinearMipLinear}) {
+    s.mag = s.min = f;
+    Vertex a = V(0, 0, 0, ~0u, 1e30f, NAN), b = V(8, 0, 0, ~0u, -INFINITY, 0, 1e-30f), e = V(0, 8, 0, ~0u, 0, 1e9f);
+    DrawTriangle(c.target, nullptr, s, a, b, e);
+  }
   uint16_t idx[] = {0, 1, 7};
   Vertex vs[3] = {V(0, 0), V(8, 0), V(0, 8)};
   DrawIndexedTriangles(c.target, &c.depth, s, vs, 3, idx, 3);

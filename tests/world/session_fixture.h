@@ -3,35 +3,25 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <string>
 
 #include "app/mem.h"
 #include "app/res.h"
-#include "render/model.h"
 #include "datakit/lib/datakit.h"
+#include "render/model.h"
+#include "support/tempdir.h"
 
 namespace worldtest {
 
 namespace fs = std::filesystem;
 
-inline fs::path TempDir(const char* tag) {
-  static std::atomic<int> counter{0};
-  fs::path dir = fs::temp_directory_path() /
-                 ("kq7-" + std::string(tag) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 // The data kit's sample installation as the current folder, its DATA folder mounted.
 class DataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = TempDir("worlddata");
+    dir_ = testsupport::UniqueTempDir("worlddata");
     saved_ = fs::current_path();
     fs::current_path(dir_);
     ASSERT_EQ(MemInit(), 1);

@@ -1,23 +1,24 @@
 // The sample world's terrain drawn on the software back-end: ground, forests, road, town.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/terrain_scene.h"
+#include "support/tempdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(TerrainPicture, SampleWorldFromAbove) {
-  fs::path out = fs::temp_directory_path() / ("kq7-terrain-picture-" + std::to_string(::getpid()) + ".bmp");
+  fs::path dir = testsupport::UniqueTempDir("terrain-picture");
+  fs::path out = dir / "terrain.bmp";
   std::string error;
   ASSERT_TRUE(datakit::RenderTerrainBmp(0, 320, 240, out, &error)) << error;
   std::vector<unsigned char> bmp = datakit::ReadFile(out);
-  fs::remove(out);
+  fs::remove_all(dir);
   ASSERT_GT(bmp.size(), 54u);
   uint32_t offset, bpp = bmp[28];
   int32_t w, h;

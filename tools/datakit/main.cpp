@@ -91,7 +91,9 @@ int Scene(int argc, char** argv) {
     std::fprintf(stderr, "datakit: scene: %s\n", error.c_str());
     return 1;
   }
-  std::printf("datakit: scene written to %s\n", out.c_str());
+  datakit::fs::path written = out;
+  if (written.extension() != ".bmp" && written.extension() != ".BMP") written += ".bmp";
+  std::printf("datakit: scene written to %s\n", written.string().c_str());
   return 0;
 }
 

@@ -78,7 +78,9 @@ const char* ModelFor(const Entity* e) {
   return nullptr;
 }
 
-void DrawFrame(int width, int height) {
+}  // namespace
+
+void DrawTerrainFrame(int width, int height, const float eye[3], float pitch, float heading) {
   GXC& c = *GXCurrentContext;
   GXSetGamma(1.0f, 1.0f, 1.0f, 1.0f);
   GXBeginFrame(0, 0, width, height);
@@ -86,8 +88,7 @@ void DrawFrame(int width, int height) {
   GXClear(0xFF8CA8C8, 3);
   GXMatrixMode(1);
   GXResetMatrixStack();
-  // Above the south of the sample region, looking north over the town to the river.
-  GXSetCamera(77400, 900, 88300, 0, -0.22f, -0.25f);
+  GXSetCamera(eye[0], eye[1], eye[2], 0, pitch, heading);
   GXMatrixMode(0);
   GXResetMatrixStack();
   GXLight ambient = GXDefaultLight;
@@ -118,16 +119,35 @@ void DrawFrame(int width, int height) {
   GXEndFrame();
 }
 
-}  // namespace
+bool OpenTerrainContext(GXC* context, int api, int width, int height, std::string* error) {
+  if (api != 0) {
+    if (error) *error = api == 1 || api == 2 ? "back-end " + std::to_string(api) + " is not built yet"
+                                             : "unknown back-end " + std::to_string(api);
+    return false;
+  }
+  dd::DisplayScript script = dd::DisplayDefaultScript();
+  bool listed = false;
+  for (const dd::DisplayMode& m : script.drivers[0].modes)
+    listed |= static_cast<int>(m.width) == width && static_cast<int>(m.height) == height && m.bitCount == 16;
+  if (!listed) script.drivers[0].modes.push_back({static_cast<uint32_t>(width), static_cast<uint32_t>(height), 16});
+  dd::DisplaySetScript(script);
+  GXBackendStarts[0] = StartD3D;
+  GXModeRequestDX = ServeModeRequest;
+  GXReadFBDelayMs = 0;
+  if (!GXCreateContext(context, Allocate, Free, ReadResource, FreeResource, Spare, nullptr, api, 10, width, height,
+                       16, 0)) {
+    if (error) *error = "the graphics context could not be opened";
+    return false;
+  }
+  // The software device's mipmapped minification filters do not yet read the smaller
+  // levels of a texture right (they come out nearly black): the terrain uses the linear one.
+  context->bestMinFilter = 2;
+  return true;
+}
 
 bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::string* error) {
   if (width < 64 || height < 48 || width > 2048 || height > 2048) {
     if (error) *error = "size out of range (64x48 to 2048x2048)";
-    return false;
-  }
-  if (api != 0) {
-    if (error) *error = api == 1 || api == 2 ? "back-end " + std::to_string(api) + " is not built yet"
-                                             : "unknown back-end " + std::to_string(api);
     return false;
   }
   fs::path target = fs::absolute(out);
@@ -144,25 +164,12 @@ bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::
   ConfigValues.terrainDetail = 4;
   SessionReset();
 
-  dd::DisplayScript script = dd::DisplayDefaultScript();
-  bool listed = false;
-  for (const dd::DisplayMode& m : script.drivers[0].modes)
-    listed |= static_cast<int>(m.width) == width && static_cast<int>(m.height) == height && m.bitCount == 16;
-  if (!listed) script.drivers[0].modes.push_back({static_cast<uint32_t>(width), static_cast<uint32_t>(height), 16});
-  dd::DisplaySetScript(script);
-  GXBackendStarts[0] = StartD3D;
-  GXModeRequestDX = ServeModeRequest;
-  GXReadFBDelayMs = 0;
   static GXC context;
-  bool ok = GXCreateContext(&context, Allocate, Free, ReadResource, FreeResource, Spare, nullptr, api, 10, width,
-                            height, 16, 0) != 0;
-  if (!ok) {
-    if (error) *error = "the graphics context could not be opened";
-  } else {
-    // The software device's mipmapped minification filters do not yet read the smaller
-    // levels of a texture right (they come out nearly black): the picture uses the linear one.
-    context.bestMinFilter = 2;
-    DrawFrame(width, height);
+  bool ok = OpenTerrainContext(&context, api, width, height, error);
+  if (ok) {
+    // Above the south of the sample region, looking north over the town to the river.
+    const float eye[3] = {77400, 900, 88300};
+    DrawTerrainFrame(width, height, eye, -0.22f, -0.25f);
     std::string name = target.string();
     if (target.extension() == ".bmp" || target.extension() == ".BMP") name.resize(name.size() - 4);
     ok = GXSaveScreenBMP(name.c_str(), 0, 0, width, height, 0) != 0;

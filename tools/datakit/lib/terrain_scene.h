@@ -5,11 +5,18 @@
 #include <string>
 
 #include "datakit/lib/datakit.h"
+#include "gx/gx.h"
 
 namespace datakit {
 
 // Writes the sample world into a temporary folder, builds a session on it, draws the terrain
 // and the fixtures and saves the frame as a BMP file. False, with the reason, on failure.
 bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::string* error);
+
+// The pieces of the picture, for tests that draw on a session of their own: a headless
+// context on back-end `api` that reads its files through the resource file system, and one
+// frame of the terrain and the fixtures seen from `eye` with the camera's pitch and heading.
+bool OpenTerrainContext(GXC* storage, int api, int width, int height, std::string* error);
+void DrawTerrainFrame(int width, int height, const float eye[3], float pitch, float heading);
 
 }  // namespace datakit

@@ -1,0 +1,85 @@
+// Deer and parachutes drawn frame by frame on the software back-end.
+#include <gtest/gtest.h>
+
+#include "datakit/lib/terrain.h"
+#include "draw_fixture.h"
+#include "render/model.h"
+#include "world/ambient.h"
+#include "world/events.h"
+
+namespace {
+
+using AmbientDraw = worldtest::TerrainDraw;
+
+BehaviourObject* Find(const char* typeName) {
+  BehaviourObject* found = nullptr;
+  for (Entity* e = EntityFirst(); e; e = EntityNext())
+    if (e->type && std::string(e->type->name) == typeName) found = static_cast<BehaviourObject*>(e);
+  return found;
+}
+
+bool DestroyPosted() {
+  bool posted = false;
+  while (const GameEvent* e = EventNext(EventGameQueue)) posted |= e->Type() == kEventEntityDestroyed;
+  return posted;
+}
+
+TEST_F(AmbientDraw, LivingDeerLoopTheirWalkAndDyingDeerEnd) {
+  const float x = (datakit::kSampleTileX0 - 0.5f) * 4004.0f, z = (datakit::kSampleTileZ0 - 0.5f) * 4004.0f;
+  DeerSpawn(x, 0, z, 9000, 0);
+  BehaviourObject* deer = Find("DEER");
+  ASSERT_NE(deer, nullptr);
+  std::vector<int> frames;
+  for (int i = 0; i < 8; i++) {
+    DeerDraw(deer, 0);  // every frame is a 1/7 s tick while the frame timers are stand-ins
+    frames.push_back(deer->frame);
+  }
+  EXPECT_EQ(frames, std::vector<int>({1, 2, 3, 4, 5, 6, 1, 2}));
+  deer->partIndex = 1;  // killed
+  frames.clear();
+  for (int i = 0; i < 7; i++) {
+    DeerDraw(deer, 0);
+    frames.push_back(deer->frame);
+  }
+  EXPECT_EQ(frames, std::vector<int>({9, 10, 11, 12, 13, 14, 15}));
+  DestroyPosted();
+  deer->Update(0.05f);
+  EXPECT_TRUE(DestroyPosted());
+}
+
+TEST_F(AmbientDraw, ParachuteLandingTakesTwoTicksAFrameThenEnds) {
+  const float x = (datakit::kSampleTileX0 - 0.5f) * 4004.0f, z = (datakit::kSampleTileZ0 - 0.5f) * 4004.0f;
+  ParachuteSpawn(x, 900, z, 0, 0, 0, 0, 0, 0, 600, 0);
+  BehaviourObject* p = Find("PARACHUTE");
+  ASSERT_NE(p, nullptr);
+  p->frame = 8;  // touched down
+  std::vector<int> frames;
+  for (int i = 0; i < 40 && p->frame < p->frameLimit; i++) {
+    ParachuteDraw(p, 0);
+    frames.push_back(p->frame);
+  }
+  std::vector<int> expected = {8};
+  for (int f = 9; f <= 19; f++) expected.insert(expected.end(), {f, f});
+  expected.push_back(20);
+  EXPECT_EQ(frames, expected);
+  DestroyPosted();
+  p->Update(0.05f);
+  EXPECT_TRUE(DestroyPosted());
+}
+
+TEST_F(AmbientDraw, KilledParachutistEndsAfterFrame12) {
+  const float x = (datakit::kSampleTileX0 - 0.5f) * 4004.0f, z = (datakit::kSampleTileZ0 - 0.5f) * 4004.0f;
+  ParachuteSpawn(x, 900, z, 0, 0, 0, 0, 0, 0, 600, 0);
+  BehaviourObject* p = Find("PARACHUTE");
+  ASSERT_NE(p, nullptr);
+  p->frame = 10;
+  p->partIndex = 1;
+  std::vector<int> frames;
+  for (int i = 0; i < 10 && p->frame < p->frameLimit; i++) {
+    ParachuteDraw(p, 0);
+    frames.push_back(p->frame);
+  }
+  EXPECT_EQ(frames, std::vector<int>({10, 11, 11, 20}));  // frame 12 is never shown
+}
+
+}  // namespace
