@@ -216,6 +216,16 @@ TEST_F(Waypoints, AddingWaypointsAndRoutePoints) {
   RoutePointAdd(2, p0, nullptr, -1);
   EXPECT_STREQ(RouteTable[2][0]->marker->type->name, "WPMARKFRIEND");
 
+  // A waypoint's editor marker goes with it.
+  auto* mark = EntityNew<WaypointMarker>();
+  mark->type = EntityTypeGet("WPMARKFRIEND");
+  EntityAddWaypointMark(mark);
+  FlightWaypointTable[0][0]->marker = mark;
+  uint32_t markId = mark->id;
+  WaypointFree(FlightWaypointTable[0][0]);
+  EXPECT_EQ(FlightWaypointTable[0][0]->marker, nullptr);
+  EXPECT_EQ(EntityFindWaypointMark(markId), nullptr);
+
   uint32_t markerId = m->id;
   RoutePointsFreeAll();
   EXPECT_EQ(RouteTable[3][2], nullptr);
