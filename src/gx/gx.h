@@ -675,6 +675,9 @@ int GXTextureFreeAll();
 void GXResetTextureStack();
 void GXTextureCacheBind(int force);
 void GXTextureAge();
+// The UnLockTexture slot of the back-ends that keep a texture's levels in system memory:
+// clears the level's bit in `lockedLevels`; answers -1.
+int GXUnLockTexture(GXTexture* texture, int sizeCode);
 GXTexture* GXPushTexture(GXTexture* texture);
 GXTexture* GXPushNullTexture();
 void GXPopTexture();

@@ -122,9 +122,9 @@ TEST_F(D3DScene, FramesRepeatExactly) {
 TEST(D3DSceneCommand, OtherBackEndsAnswerAClearError) {
   std::string error;
   auto out = std::filesystem::temp_directory_path() / ("d3d_none_" + std::to_string(getpid()) + ".bmp");
-  EXPECT_FALSE(datakit::RenderSceneBmp(1, 320, 240, out, &error));
-  EXPECT_NE(error.find("not built"), std::string::npos) << error;
-  EXPECT_FALSE(datakit::RenderSceneBmp(2, 320, 240, out, &error));
+  EXPECT_FALSE(datakit::RenderSceneBmp(1, 320, 240, out, &error));  // not a size the board opens
+  EXPECT_FALSE(datakit::RenderSceneBmp(3, 320, 240, out, &error));
+  EXPECT_NE(error.find("unknown back-end"), std::string::npos) << error;
   EXPECT_FALSE(datakit::RenderSceneBmp(0, 10, 10, out, &error));
   EXPECT_FALSE(std::filesystem::exists(out));
 }

@@ -17,8 +17,9 @@ int Usage() {
                "       datakit check FILE...    read each file with the game's reader\n"
                "       datakit seed TARGET DIR  write seed inputs for a fuzz target\n"
                "       datakit scene [--terrain] --api N [--size WxH] OUT.bmp\n"
-               "                                render the graphics test scene (api 0: device back-end),\n"
-               "                                or the sample world's terrain\n"
+               "                                render the graphics test scene, or the sample world's\n"
+               "                                terrain (api 0: device back-end, 1: board back-end at\n"
+               "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit help             list the formats\n");
   return 2;
 }

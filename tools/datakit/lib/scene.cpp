@@ -8,9 +8,12 @@
 
 #include "datakit/lib/textures.h"
 #include "gx/d3d/d3d.h"
+#include "gx/glide/glide.h"
 #include "gx/gxtex.h"
+#include "app/app.h"
 #include "gx/modereq.h"
 #include "platform/ddraw.h"
+#include "platform/window.h"
 
 namespace datakit {
 
@@ -46,6 +49,26 @@ int ServeModeRequest(GXModeRequest* request) {
 }
 
 int StartD3D(GXC* c, int width, int height, int depth, int option) { return GXInitD3D(c, width, height, depth, option); }
+int StartGlide(GXC* c, int width, int height, int depth, int) { return GXInitGlide(c, width, height, depth); }
+int StartGL(GXC* c, int width, int height, int depth, int) { return GXInitGL(c, width, height, depth); }
+
+// The OpenGL back-end draws into a window: an offscreen one, which serves the display-mode
+// request on this thread, as the main window does on the window thread. It stays for the run
+// and every OpenGL scene reuses it: closing the last OpenGL window would unload the system's
+// OpenGL driver, which leaves what it allocated for itself behind as leaks.
+WindowHandle SceneWindow = nullptr;
+
+LResult SceneWindowProc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam) {
+  if (message == GX_MESSAGE_MODE_REQUEST) {
+    if (lParam) GXWindowThreadModeRequest(reinterpret_cast<GXModeRequest*>(lParam));
+    return 0;
+  }
+  return WindowDefaultProc(window, message, wParam, lParam);
+}
+
+void CloseSceneWindow() {
+  if (SceneWindow && MainWindow == SceneWindow) MainWindow = nullptr;
+}
 
 // A cube of side 2 around the origin: 24 vertices with face normals and texture corners.
 struct Cube {
@@ -133,24 +156,39 @@ void HideSceneFile(const std::string& name, bool hidden) {
 }
 
 bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error) {
-  if (api != 0) {
-    if (error) *error = api == 1 || api == 2 ? "back-end " + std::to_string(api) + " is not built yet"
-                                             : "unknown back-end " + std::to_string(api);
+  if (api < 0 || api > 2) {
+    if (error) *error = "unknown back-end " + std::to_string(api);
     return false;
   }
   GXBackendStarts[0] = StartD3D;
+  GXBackendStarts[1] = StartGlide;  // the emulated board, on its default configuration
+  GXBackendStarts[2] = StartGL;
+  GXGlideModeRequest = ServeModeRequest;
   GXModeRequestDX = ServeModeRequest;
   GXReadFBDelayMs = 0;
-  if (!GXCreateContext(c, Allocate, Free, ReadFile, FreeFile, Spare, nullptr, api, deviceFlags, width, height, 16,
-                       0)) {
+  if (api == 2) {
+    if (!SceneWindow && WindowRegisterClass("KQ7SceneWindow", SceneWindowProc))
+      SceneWindow = WindowCreate("KQ7SceneWindow", "scene", 0, 0, width, height, kWindowPopup);
+    if (!SceneWindow) {
+      if (error) *error = "no window for the OpenGL back-end";
+      return false;
+    }
+    MainWindow = SceneWindow;
+  }
+  if (!GXCreateContext(c, Allocate, Free, ReadFile, FreeFile, Spare, api == 2 ? SceneWindow : nullptr, api,
+                       deviceFlags, width, height, 16, 0)) {
     if (error) *error = "the graphics context could not be opened at " + std::to_string(width) + "x" +
                         std::to_string(height);
+    CloseSceneWindow();
     return false;
   }
   return true;
 }
 
-void CloseSceneContext(GXC* c) { GXDestroyContext(c); }
+void CloseSceneContext(GXC* c) {
+  GXDestroyContext(c);
+  CloseSceneWindow();
+}
 
 int DrawScene(int frame) {
   GXC& c = *GXCurrentContext;

@@ -21,7 +21,8 @@ const std::map<std::string, std::vector<uint8_t>>& SceneFiles();
 // it again.
 void HideSceneFile(const std::string& name, bool hidden);
 
-// Opens a graphics context in `storage` on back-end `api` (0 is the only one built), headless,
+// Opens a graphics context in `storage` on back-end `api` (0; 1 at the board's sizes; 2 draws
+// into an offscreen window of the scene's size through the system OpenGL library), headless,
 // reading its files from SceneFiles(), on the display machine the current script describes
 // (platform/ddraw.h). `deviceFlags` as the host passes them (10: hardware
 // device of the primary driver). False, with the reason in `error`, when it cannot.

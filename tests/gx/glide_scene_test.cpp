@@ -1,0 +1,84 @@
+// The data kit's test scene drawn through the board back-end matches the picture of the
+// device back-end within a small tolerance.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "datakit/lib/scene.h"
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;  // top row first
+};
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+Picture Render(int api, const std::filesystem::path& file) {
+  std::string error;
+  Picture p;
+  EXPECT_TRUE(datakit::RenderSceneBmp(api, 640, 480, file, &error)) << api << ": " << error;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bmp.size() < 54) return p;
+  uint32_t offset = Le32(bmp, 10);
+  int32_t w = int32_t(Le32(bmp, 18)), h = int32_t(Le32(bmp, 22));
+  int rows = h < 0 ? -h : h;
+  if (w <= 0 || bmp.size() < offset + size_t(w) * size_t(rows) * 4) return p;
+  p.width = w;
+  p.height = rows;
+  for (int y = 0; y < rows; ++y) {
+    int row = h > 0 ? rows - 1 - y : y;
+    for (int x = 0; x < w; ++x) p.rgb.push_back(Le32(bmp, offset + (size_t(row) * size_t(w) + size_t(x)) * 4) & 0xFFFFFF);
+  }
+  return p;
+}
+
+TEST(GlideScene, MatchesTheDeviceBackEndsPicture) {
+  auto dir = std::filesystem::temp_directory_path() / ("glide_scene_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  Picture device = Render(0, dir / "device.bmp");
+  Picture board = Render(1, dir / "board.bmp");
+  ASSERT_EQ(board.width, 640);
+  ASSERT_EQ(board.height, 480);
+  ASSERT_EQ(device.rgb.size(), board.rgb.size());
+
+  // The board samples textures across 255/256 of their width and adds specular colour after
+  // fog, so edges of texels and highlights differ; the picture as a whole does not.
+  double total = 0;
+  size_t far = 0, distinct = 0;
+  for (size_t i = 0; i < board.rgb.size(); ++i) {
+    int worst = 0;
+    for (int s = 0; s < 24; s += 8) {
+      int d = std::abs(int((board.rgb[i] >> s) & 0xFF) - int((device.rgb[i] >> s) & 0xFF));
+      total += d;
+      worst = std::max(worst, d);
+    }
+    far += worst > 64;
+    distinct += board.rgb[i] != board.rgb[0];
+  }
+  double mean = total / double(board.rgb.size() * 3);
+  EXPECT_LT(mean, 20.0);
+  EXPECT_LT(double(far) / double(board.rgb.size()), 0.05);
+  EXPECT_GT(distinct, board.rgb.size() / 2) << "the picture has content";
+  if (!HasFailure()) std::filesystem::remove_all(dir);
+}
+
+TEST(GlideScene, OnlyTheBoardsSizesOpen) {
+  std::string error;
+  auto out = std::filesystem::temp_directory_path() / ("glide_size_" + std::to_string(getpid()) + ".bmp");
+  EXPECT_FALSE(datakit::RenderSceneBmp(1, 320, 240, out, &error));
+  EXPECT_NE(error.find("could not be opened"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace

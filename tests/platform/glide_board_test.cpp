@@ -1,0 +1,267 @@
+// The emulated board: library lookup by name, texture memory and downloads, texel formats,
+// combine units, the second unit, chroma key, depth functions and bias, fog tables, the
+// clip window, frame-buffer locks and buffer swaps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/glide.h"
+
+namespace {
+
+using namespace glideboard;
+
+// The entry points, bound the way a back-end binds them.
+struct Board {
+  GlideLibrary* lib = nullptr;
+#define BOARD_ENTRY(name, bytes, result, params) glidefn::name* name = nullptr;
+  GLIDE_BOARD_ENTRIES(BOARD_ENTRY)
+#undef BOARD_ENTRY
+};
+
+class GlideBoard : public ::testing::Test {
+ protected:
+  Config config;
+  Board b;
+
+  void Open(int resolution = 7) {
+    Configure(config);
+    b.lib = GlideLibraryOpen("Glide2x.dll");
+    ASSERT_NE(b.lib, nullptr);
+#define BOARD_BIND(name, bytes, result, params) \
+  b.name = reinterpret_cast<glidefn::name*>(GlideLibrarySymbol(b.lib, "_" #name "@" #bytes));
+    GLIDE_BOARD_ENTRIES(BOARD_BIND)
+#undef BOARD_BIND
+    b.grGlideInit();
+    ASSERT_TRUE(b.grSstWinOpen(nullptr, resolution, 1, 0, 0, 2, 1));
+    b.grDepthBufferMode(kDepthW);
+    b.grDepthMask(1);
+    b.grDepthBufferFunction(kCmpLessEqual);
+    b.grDitherMode(0);
+    b.grBufferClear(0, 0, 0xFFFF);
+  }
+  void TearDown() override {
+    if (b.lib) {
+      b.grGlideShutdown();
+      GlideLibraryClose(b.lib);
+    }
+    HideEntry("");
+  }
+
+  // Colour and alpha straight from the texture of the chosen unit.
+  void Textured() {
+    b.grColorCombine(kFuncScaleOther, kFactorOne, kLocalIterated, kOtherTexture, 0);
+    b.grAlphaCombine(kFuncScaleOther, kFactorOne, kLocalIterated, kOtherTexture, 0);
+  }
+  void Flat() {
+    b.grColorCombine(kFuncLocal, kFactorZero, kLocalIterated, kOtherIterated, 0);
+    b.grAlphaCombine(kFuncLocal, kFactorZero, kLocalIterated, kOtherIterated, 0);
+  }
+  // A square texture of one level at `start` on `tmu`, made current.
+  void Source(int tmu, uint32_t start, int format, int lod, const void* texels) {
+    b.grTexDownloadMipMapLevel(tmu, start, lod, lod, kAspect1x1, format, kMipLevelsBoth, texels);
+    GlideTexInfo info{lod, lod, kAspect1x1, format, nullptr};
+    b.grTexSource(tmu, start, kMipLevelsBoth, &info);
+  }
+  // A rectangle from (x0, y0) to (x1, y1) at 1/w `oow`, colour `argb`, texture 0..256.
+  void Rect(float x0, float y0, float x1, float y1, float oow, uint32_t argb) {
+    GlideVertex v[4]{};
+    float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1}, ss[4] = {0, 256, 256, 0}, ts[4] = {0, 0, 256, 256};
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = xs[i], v[i].y = ys[i], v[i].oow = oow;
+      v[i].r = float((argb >> 16) & 0xFF), v[i].g = float((argb >> 8) & 0xFF), v[i].b = float(argb & 0xFF);
+      v[i].a = float(argb >> 24);
+      v[i].tmu[0] = {ss[i] * oow, ts[i] * oow, oow};
+    }
+    b.grDrawTriangle(&v[0], &v[1], &v[2]);
+    b.grDrawTriangle(&v[0], &v[2], &v[3]);
+  }
+  static uint32_t Pixel(int x, int y, int buffer = kBufferBack) {
+    return raster::ReadPixel(ColourBuffer(buffer), x, y) & 0xFFFFFF;
+  }
+};
+
+TEST_F(GlideBoard, LibraryIsFoundByNameAndEntryPointsByDecoratedName) {
+  config.libraryPresent = true;
+  Configure(config);
+  EXPECT_EQ(GlideLibraryOpen("other.dll"), nullptr);
+  GlideLibrary* lib = GlideLibraryOpen("GLIDE2X.DLL");
+  ASSERT_NE(lib, nullptr);
+  EXPECT_NE(GlideLibrarySymbol(lib, "_grDrawTriangle@12"), nullptr);
+  EXPECT_NE(GlideLibrarySymbol(lib, "_grSplash@20"), nullptr) << "exported though it does nothing";
+  EXPECT_EQ(GlideLibrarySymbol(lib, "grDrawTriangle"), nullptr);
+  EXPECT_EQ(GlideLibrarySymbol(lib, "_grDrawTriangle@16"), nullptr);
+  HideEntry("_grDrawTriangle@12");
+  EXPECT_EQ(GlideLibrarySymbol(lib, "_grDrawTriangle@12"), nullptr);
+  GlideLibraryClose(lib);
+  config.libraryPresent = false;
+  Configure(config);
+  EXPECT_EQ(GlideLibraryOpen("Glide2x.dll"), nullptr);
+}
+
+TEST_F(GlideBoard, TexelFormatsDecode) {
+  struct Case {
+    int format;
+    std::vector<uint8_t> texel;
+    uint32_t rgb;
+  };
+  Open();
+  Textured();
+  uint32_t palette[256] = {};
+  palette[7] = 0x00123456;
+  b.grTexDownloadTable(kTmu0, kTablePalette, palette);
+  for (const Case& k : {Case{kTexRgb565, {0x1F, 0xF8}, 0xFF00FF}, Case{kTexArgb1555, {0xE0, 0x83}, 0x00FF00},
+                        Case{kTexArgb4444, {0x00, 0xFF}, 0xFF0000}, Case{kTexArgb8332, {0x1C, 0xFF}, 0x00FF00},
+                        Case{kTexP8, {7}, 0x123456}}) {
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 4; ++i) texels.insert(texels.end(), k.texel.begin(), k.texel.end());
+    Source(kTmu0, 0x1000, k.format, 7, texels.data());  // 2 x 2 texels
+    Rect(0, 0, 64, 64, 1.0f, 0xFFFFFFFFu);
+    uint32_t p = Pixel(20, 20);
+    EXPECT_NEAR(int(p >> 16), int(k.rgb >> 16), 4) << k.format;
+    EXPECT_NEAR(int((p >> 8) & 0xFF), int((k.rgb >> 8) & 0xFF), 4) << k.format;
+    EXPECT_NEAR(int(p & 0xFF), int(k.rgb & 0xFF), 4) << k.format;
+  }
+  // Texel alpha reaches the blender: half-transparent white over black.
+  uint8_t grey[8] = {0xFF, 0x8F, 0xFF, 0x8F, 0xFF, 0x8F, 0xFF, 0x8F};
+  Source(kTmu0, 0x1000, kTexArgb4444, 7, grey);
+  b.grBufferClear(0, 0, 0xFFFF);
+  b.grAlphaBlendFunction(kBlendSrcAlpha, kBlendOneMinusSrcAlpha, kBlendOne, kBlendZero);
+  Rect(0, 0, 64, 64, 1.0f, 0xFFFFFFFFu);
+  EXPECT_NEAR(int(Pixel(20, 20) >> 16), 0x88, 8);
+}
+
+TEST_F(GlideBoard, DownloadsStayInsideTheUnitsAddressRange) {
+  config.texMin[0] = 0x10000;
+  config.texMax[0] = 0x20000;
+  Open();
+  uint16_t texels[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  b.grTexDownloadMipMapLevel(kTmu0, 0x8000, 7, 7, kAspect1x1, kTexRgb565, kMipLevelsBoth, texels);
+  b.grTexDownloadMipMapLevel(kTmu0, 0x1FFFC, 7, 7, kAspect1x1, kTexRgb565, kMipLevelsBoth, texels);
+  b.grTexDownloadMipMapLevel(kTmu0, 0x1FFF8, 7, 7, kAspect1x1, kTexRgb565, kMipLevelsBoth, texels);
+  const std::vector<uint8_t>& memory = TextureMemory(kTmu0);
+  ASSERT_EQ(memory.size(), 0x20000u);
+  EXPECT_EQ(memory[0x8000], 0) << "below the unit's first address";
+  EXPECT_EQ(memory[0x1FFFC], 0xFF) << "the last whole level that fits";
+  EXPECT_EQ(b.grTexMinAddress(kTmu0), 0x10000u);
+  EXPECT_EQ(b.grTexMaxAddress(kTmu1), 0x200000u);
+  // A chain's levels follow one another, largest first.
+  GlideTexInfo chain{kLod1, 6, kAspect1x1, kTexRgb565, nullptr};
+  EXPECT_EQ(b.grTexTextureMemRequired(kMipLevelsBoth, &chain), uint32_t(2 * (16 + 4 + 1)));
+}
+
+TEST_F(GlideBoard, DetailFactorChoosesWhichUnitsTexelIsDrawn) {
+  config.texelUnits = 2;
+  Open();
+  uint16_t red[4] = {0xF800, 0xF800, 0xF800, 0xF800}, blue[4] = {0x001F, 0x001F, 0x001F, 0x001F};
+  Source(kTmu0, 0, kTexRgb565, 7, red);
+  Source(kTmu1, 0, kTexRgb565, 7, blue);
+  b.grTexCombine(kTmu0, kFuncBlend, kFactorDetail, kFuncBlend, kFactorDetail, 0, 0);
+  b.grTexCombine(kTmu1, kFuncLocal, kFactorZero, kFuncLocal, kFactorZero, 0, 0);
+  Textured();
+  b.grTexDetailControl(kTmu0, 0, 7, 0.0f);
+  Rect(0, 0, 32, 32, 1.0f, 0xFFFFFFFFu);
+  b.grTexDetailControl(kTmu0, 31, 7, 1.0f);
+  Rect(32, 0, 64, 32, 1.0f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(10, 10), 0xFF0000u);
+  EXPECT_EQ(Pixel(40, 10), 0x0000FFu);
+}
+
+TEST_F(GlideBoard, ChromaKeyRemovesMatchingTexels) {
+  Open();
+  uint16_t texels[4] = {0xF81F, 0x07E0, 0x07E0, 0xF81F};  // magenta, green / green, magenta
+  Source(kTmu0, 0, kTexRgb565, 7, texels);
+  Textured();
+  b.grBufferClear(0x000000FFu, 0, 0xFFFF);
+  b.grChromakeyValue(0x00FF00FF);
+  b.grChromakeyMode(1);
+  Rect(0, 0, 64, 64, 1.0f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(10, 10), 0x0000FFu) << "keyed: the clear colour stays";
+  EXPECT_EQ(Pixel(50, 10), 0x00FF00u);
+  b.grChromakeyMode(0);
+  Rect(0, 0, 64, 64, 1.0f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(10, 10), 0xFF00FFu);
+}
+
+TEST_F(GlideBoard, DepthFunctionsCompareOneOverWAndBiasMovesNearer) {
+  struct Case {
+    int func;
+    float secondOow;
+    int bias;
+    bool secondWins;
+  };
+  Open();
+  Flat();
+  for (Case k : {Case{kCmpLessEqual, 0.5f, 0, true}, Case{kCmpLessEqual, 0.1f, 0, false},
+                 Case{kCmpLessEqual, 0.25f, 0, true}, Case{kCmpLess, 0.25f, 0, false},
+                 Case{kCmpLess, 0.25f, -1, true}, Case{kCmpGreater, 0.1f, 0, true}, Case{kCmpAlways, 0.1f, 0, true}}) {
+    b.grDepthMask(1);
+    b.grBufferClear(0, 0, 0xFFFF);
+    b.grDepthBufferFunction(kCmpLessEqual);
+    b.grDepthBiasLevel(0);
+    Rect(0, 0, 64, 64, 0.25f, 0xFFFF0000u);
+    b.grDepthBufferFunction(k.func);
+    b.grDepthBiasLevel(k.bias);
+    Rect(0, 0, 64, 64, k.secondOow, 0xFF00FF00u);
+    EXPECT_EQ(Pixel(20, 20), k.secondWins ? 0x00FF00u : 0xFF0000u) << k.func << " " << k.secondOow << " " << k.bias;
+  }
+}
+
+TEST_F(GlideBoard, FogTableFogsFarSurfaces) {
+  Open();
+  Flat();
+  uint8_t table[kFogTableSize];
+  b.guFogGenerateExp2(table, 0.01f);
+  EXPECT_LT(table[0], 2);
+  EXPECT_EQ(table[kFogTableSize - 1], 255);
+  for (int i = 1; i < kFogTableSize; ++i) EXPECT_GE(table[i], table[i - 1]);
+  b.grFogTable(table);
+  b.grFogColorValue(0x00FFFFFF);
+  b.grFogMode(kFogWithTable);
+  Rect(0, 0, 32, 32, 1.0f, 0xFF000000u);           // w = 1: clear
+  Rect(32, 0, 64, 32, 1.0f / 10000.0f, 0xFF000000u);  // w = 10000: fog colour
+  EXPECT_LT(Pixel(10, 10) & 0xFF, 0x10u);
+  EXPECT_GT(Pixel(40, 10) & 0xFF, 0xF0u);
+  b.grFogMode(kFogDisable);
+  Rect(32, 0, 64, 32, 1.0f / 10000.0f, 0xFF000000u);
+  EXPECT_EQ(Pixel(40, 10), 0u);
+}
+
+TEST_F(GlideBoard, ClipWindowExcludesItsMaximumCorner) {
+  Open();
+  Flat();
+  b.grClipWindow(10, 10, 20, 20);
+  Rect(0, 0, 64, 64, 1.0f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(10, 10), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(19, 19), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(20, 19), 0u);
+  EXPECT_EQ(Pixel(9, 15), 0u);
+}
+
+TEST_F(GlideBoard, FrameBufferLockAndBufferSwap) {
+  Open(8);
+  EXPECT_EQ(WindowWidth(), 800);
+  GlideLfbInfo info{};
+  info.size = int32_t(sizeof info);
+  ASSERT_TRUE(b.grLfbLock(kLfbWriteOnly, kBufferBack, kLfbWriteModeAny, 0, 0, &info));
+  EXPECT_EQ(info.writeMode, kLfbWriteMode565);
+  EXPECT_EQ(info.stride, 1600);
+  uint16_t white = 0xFFFF;
+  std::memcpy(static_cast<uint8_t*>(info.pixels) + 5 * info.stride + 7 * 2, &white, 2);
+  b.grLfbUnlock(kLfbWriteOnly, kBufferBack);
+  EXPECT_EQ(Pixel(7, 5), 0xFFFFFFu);
+  int swaps = SwapCount();
+  b.grBufferSwap(1);
+  EXPECT_EQ(SwapCount(), swaps + 1);
+  EXPECT_EQ(Pixel(7, 5, kBufferFront), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(7, 5, kBufferBack), 0u);
+  info.size = 20;
+  EXPECT_FALSE(b.grLfbLock(kLfbReadOnly, kBufferFront, kLfbWriteModeAny, 0, 0, &info)) << "a record of another size";
+  b.grSstWinClose();
+  EXPECT_FALSE(WindowOpen());
+  EXPECT_EQ(b.grSstWinOpen(nullptr, 3, 1, 0, 0, 2, 1), 0) << "a resolution the board lacks";
+}
+
+}  // namespace
