@@ -270,7 +270,7 @@ TEST(BmpKit, TestTextureServesEveryCapabilityTestsReadPoints) {
   const Bmp8 colour = datakit::MakeTestTexture();
   const Bmp8 alpha = datakit::MakeTestTextureAlpha();
   ASSERT_EQ(colour.width, alpha.width);
-  enum Want { kKeyed, kWhite, kBlue, kOpaqueBlack, kOpaque, kNotWhite };
+  enum Want { kKeyed, kWhite, kBlue, kOpaqueBlack, kOpaque, kNotWhite, kNearKey };
   struct Rect {
     double l, t, r, b;
   };
@@ -294,7 +294,8 @@ TEST(BmpKit, TestTextureServesEveryCapabilityTestsReadPoints) {
       {"keyed and translucent fog", {0.1, 0.1, 0.9, 0.9}, 1, 0.5, -20, 10, kOpaque},
       {"gouraud modulate", {0.1, 0.1, 0.9, 0.49}, 1, 1, -20, -20, kWhite},
       {"specular top", {0.1, 0.1, 0.4, 0.9}, 1, 0, -20, 20, kOpaqueBlack},
-      {"specular bottom", {0.1, 0.1, 0.4, 0.9}, 1, 1, -20, -20, kWhite},
+      // Bright only once the green specular is added.
+      {"specular bottom", {0.1, 0.1, 0.4, 0.9}, 1, 1, -20, -20, kNearKey},
   };
   const int displays[][2] = {{640, 480}, {800, 600}, {1024, 768}, {960, 720}};
   const uint32_t key = 0x00FF00FF;
@@ -317,6 +318,7 @@ TEST(BmpKit, TestTextureServesEveryCapabilityTestsReadPoints) {
             case kOpaqueBlack: ok = c == 0 && a == 255; break;
             case kOpaque: ok = c != key && a == 255; break;
             case kNotWhite: ok = c == 0 || c == key; break;
+            case kNearKey: ok = c == 0x00FF00F0 && a == 255; break;
           }
           EXPECT_TRUE(ok) << r.test << " at " << w << "x" << h << " texel " << x << "," << y;
         }

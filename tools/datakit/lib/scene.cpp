@@ -11,6 +11,7 @@
 #include "gx/glide/glide.h"
 #include "gx/gxtex.h"
 #include "app/app.h"
+#include "app/res.h"
 #include "gx/modereq.h"
 #include "platform/ddraw.h"
 #include "platform/window.h"
@@ -40,6 +41,16 @@ void* ReadFile(size_t* bytes, const char* name) {
   std::memcpy(data, it->second.data(), it->second.size());
   *bytes = it->second.size();
   return data;
+}
+
+void* ReadResource(size_t* bytes, const char* name) {
+  uint32_t size = 0;
+  void* data = ResLoadFile(name, &size, nullptr, 0);
+  *bytes = data ? size : 0;
+  return data;
+}
+void FreeResource(void* data) {
+  if (data) PoolFree(data);
 }
 
 // Headless: the display-mode request is served at once, as the window thread would.
@@ -115,20 +126,6 @@ struct Ground {
   }
 };
 
-// The capability tests' texture, with the specular test's lower read in a near-magenta that
-// only the added green specular turns bright (plain white there passes without specular).
-Bmp8 CapsTestTexture() {
-  Bmp8 b = MakeTestTexture();
-  uint8_t nearKey = uint8_t(b.palette.size());
-  b.palette.push_back(0x00FF00F0);
-  for (int y = 0; y < b.height; ++y)
-    for (int x = 0; x < b.width; ++x) {
-      double u = (x + 0.5) / b.width, v = (y + 0.5) / b.height;
-      if (u >= 0.30 && u < 0.5 && v >= 0.75) b.At(x, y) = nearKey;
-    }
-  return b;
-}
-
 }  // namespace
 
 const std::map<std::string, std::vector<uint8_t>>& SceneFiles() {
@@ -136,7 +133,7 @@ const std::map<std::string, std::vector<uint8_t>>& SceneFiles() {
     std::map<std::string, std::vector<uint8_t>> f;
     for (const FontSpec& s : FontSpecs())
       f[std::string(s.name) + ".bmp"] = EncodeBmp8(MakeFontSheet(256, s.scale, s.scale == 1 ? 256 : 128));
-    f["tex1.bmp"] = EncodeBmp8(CapsTestTexture());
+    f["tex1.bmp"] = EncodeBmp8(MakeTestTexture());
     f["tex1a.bmp"] = EncodeBmp8(MakeTestTextureAlpha());
     f["scenegrid.bmp"] = EncodeBmp8(MakeTexture(64, true, 0x0030A040, 0x00607030));
     f["scenebox.bmp"] = EncodeBmp8(MakeTexture(32, false, 0x00C08040, 0x00F0E0C0));
@@ -155,7 +152,8 @@ void HideSceneFile(const std::string& name, bool hidden) {
   else Hidden().erase(name);
 }
 
-bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error) {
+bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error,
+                      bool fromResources) {
   if (api < 0 || api > 2) {
     if (error) *error = "unknown back-end " + std::to_string(api);
     return false;
@@ -175,7 +173,10 @@ bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFla
     }
     MainWindow = SceneWindow;
   }
-  if (!GXCreateContext(c, Allocate, Free, ReadFile, FreeFile, Spare, api == 2 ? SceneWindow : nullptr, api,
+  void* (*read)(size_t*, const char*) = ReadFile;
+  void (*freeFile)(void*) = FreeFile;
+  if (fromResources) read = ReadResource, freeFile = FreeResource;
+  if (!GXCreateContext(c, Allocate, Free, read, freeFile, Spare, api == 2 ? SceneWindow : nullptr, api,
                        deviceFlags, width, height, 16, 0)) {
     if (error) *error = "the graphics context could not be opened at " + std::to_string(width) + "x" +
                         std::to_string(height);

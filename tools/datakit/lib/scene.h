@@ -26,7 +26,9 @@ void HideSceneFile(const std::string& name, bool hidden);
 // reading its files from SceneFiles(), on the display machine the current script describes
 // (platform/ddraw.h). `deviceFlags` as the host passes them (10: hardware
 // device of the primary driver). False, with the reason in `error`, when it cannot.
-bool OpenSceneContext(GXC* storage, int api, int width, int height, uint32_t deviceFlags, std::string* error);
+// With `fromResources`, the layer reads its files through the resource file system instead.
+bool OpenSceneContext(GXC* storage, int api, int width, int height, uint32_t deviceFlags, std::string* error,
+                      bool fromResources = false);
 void CloseSceneContext(GXC* storage);
 
 // Draws one frame of the scene into the back buffer of the current context; `frame` moves

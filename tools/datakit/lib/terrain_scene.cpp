@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/mem.h"
 #include "app/res.h"
+#include "datakit/lib/scene.h"
 #include "datakit/lib/terrain.h"
 #include "gx/d3d/d3d.h"
 #include "gx/gxtex.h"
@@ -25,24 +26,6 @@
 namespace datakit {
 
 namespace {
-
-void* Allocate(size_t bytes) { return std::calloc(1, bytes); }
-void Free(void* block) { std::free(block); }
-void* ReadResource(size_t* bytes, const char* name) {
-  uint32_t size = 0;
-  void* data = ResLoadFile(name, &size, nullptr, 0);
-  *bytes = data ? size : 0;
-  return data;
-}
-void FreeResource(void* data) {
-  if (data) PoolFree(data);
-}
-void Spare() {}
-int ServeModeRequest(GXModeRequest* request) {
-  GXWindowThreadModeRequest(request);
-  return request->result;
-}
-int StartD3D(GXC* c, int width, int height, int depth, int option) { return GXInitD3D(c, width, height, depth, option); }
 
 // Draws every mesh group of a model at a place, its nodes at their offsets from the root.
 void DrawModel(Model* m, const float position[3], float heading, float scale) {
@@ -120,25 +103,13 @@ void DrawTerrainFrame(int width, int height, const float eye[3], float pitch, fl
 }
 
 bool OpenTerrainContext(GXC* context, int api, int width, int height, std::string* error) {
-  if (api != 0) {
-    if (error) *error = api == 1 || api == 2 ? "back-end " + std::to_string(api) + " is not built yet"
-                                             : "unknown back-end " + std::to_string(api);
-    return false;
-  }
   dd::DisplayScript script = dd::DisplayDefaultScript();
   bool listed = false;
   for (const dd::DisplayMode& m : script.drivers[0].modes)
     listed |= static_cast<int>(m.width) == width && static_cast<int>(m.height) == height && m.bitCount == 16;
   if (!listed) script.drivers[0].modes.push_back({static_cast<uint32_t>(width), static_cast<uint32_t>(height), 16});
   dd::DisplaySetScript(script);
-  GXBackendStarts[0] = StartD3D;
-  GXModeRequestDX = ServeModeRequest;
-  GXReadFBDelayMs = 0;
-  if (!GXCreateContext(context, Allocate, Free, ReadResource, FreeResource, Spare, nullptr, api, 10, width, height,
-                       16, 0)) {
-    if (error) *error = "the graphics context could not be opened";
-    return false;
-  }
+  if (!OpenSceneContext(context, api, width, height, 10, error, true)) return false;
   // The software device's mipmapped minification filters do not yet read the smaller
   // levels of a texture right (they come out nearly black): the terrain uses the linear one.
   context->bestMinFilter = 2;
@@ -174,7 +145,7 @@ bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::
     if (target.extension() == ".bmp" || target.extension() == ".BMP") name.resize(name.size() - 4);
     ok = GXSaveScreenBMP(name.c_str(), 0, 0, width, height, 0) != 0;
     if (!ok && error) *error = "the screen capture could not write " + name + ".bmp";
-    GXDestroyContext(&context);
+    CloseSceneContext(&context);
   }
   SessionTeardown();
   ResShutdown();

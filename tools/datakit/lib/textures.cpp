@@ -171,9 +171,9 @@ const std::vector<FontSpec>& FontSpecs() {
 // (0.1, 0.1)-(0.9, 0.9) and read chosen points: the regions below give every test's points
 // the content that a device with the feature draws as the test expects.
 Bmp8 MakeTestTexture() {
-  enum : uint8_t { kBlack, kWhite, kKey, kBlue };
+  enum : uint8_t { kBlack, kWhite, kKey, kBlue, kNearKey };
   const int n = 128;
-  Bmp8 b = MakeBmp8(n, n, {0x00000000, 0x00FFFFFF, kMagenta, 0x000000FF}, kBlack);
+  Bmp8 b = MakeBmp8(n, n, {0x00000000, 0x00FFFFFF, kMagenta, 0x000000FF, 0x00FF00F0}, kBlack);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       double u = (x + 0.5) / n, v = (y + 0.5) / n;
@@ -182,7 +182,9 @@ Bmp8 MakeTestTexture() {
       if (u >= 0.75 && v < 0.6) c = kWhite;                         // opaque right column
       if (u < 0.25 && v >= 0.75) c = kBlue;                         // alpha-format key test
       if (u >= 0.30 && u < 0.48 && v >= 0.45 && v < 0.6) c = kKey;  // key beside the filtered read
-      if (u >= 0.30 && u < 0.5 && v >= 0.75) c = kWhite;            // specular test, lower read
+      // Specular test, lower read: a colour just off the key, so that only a device that adds
+      // the specular colour turns it white.
+      if (u >= 0.30 && u < 0.5 && v >= 0.75) c = kNearKey;
       b.At(x, y) = c;
     }
   return b;
