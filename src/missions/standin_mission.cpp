@@ -1,9 +1,11 @@
 // NOT YET BUILT: stand-in for the missions and triggers until they land.
 #include "missions/mission.h"
+#include "world/waypoints.h"
 
 TriggerManager* MissionTriggers = nullptr;
 int TriggerCinemaFlag = 0;
 
 int MissionRead(const char*, int) { return 0; }
-void MissionClearTables() {}
+// Until the mission module lands only the waypoint and route tables are cleared.
+void MissionClearTables() { WaypointTablesClear(); }
 void TriggerBindAll(TriggerManager*) {}

@@ -3,6 +3,8 @@
 #include "app/clock.h"
 #include "render/visual.h"
 #include "world/entity.h"
+#include "world/infantry.h"
+#include "world/vehicles.h"
 #include "world/standin_calls.h"
 
 void EntitySetupVisual(Entity* e, int rebind) {
@@ -15,6 +17,14 @@ void EntitySetupVisual(Entity* e, int rebind) {
   e->group = 0;
   e->parent = nullptr;
   e->models[2] = e->models[3] = nullptr;
+  // The soldier kinds: their draw callbacks and defaults.
+  if (e->Subtype() == 0x3025) {
+    e->draw = InfantryGroupDraw;
+    InfantryGroupInit(e);
+  } else if (e->Subtype() == 0x301d) {
+    e->draw = InfantryDraw;
+    InfantryInit(e);
+  }
 }
 
 void EntityDamageFxNone(Entity* e) { e->effectTime = SimClock.simTime; }

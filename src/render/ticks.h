@@ -5,3 +5,4 @@
 int TickSeventh();   // every 1/7 s
 int TickTwelfth();   // every 1/12 s
 int TickQuarter();   // every 1/4 s
+int TickTenth();    // every 1/10 s

@@ -8,6 +8,7 @@
 
 #include "ai/ai.h"
 #include "flight/gunround.h"
+#include "world/behaviour.h"
 #include "world/terrain.h"
 
 const size_t EntityBlockSize =
@@ -89,7 +90,7 @@ bool Structure::IsDestroyed() { return damagePercent >= 100.0f; }
 bool Structure::IsAlive() { return damagePercent < 100.0f; }
 bool Structure::IsHeavilyDamaged() { return damagePercent >= 80.0f; }
 
-BehaviourObject::BehaviourObject() = default;
+BehaviourObject::BehaviourObject() { routine = FragmentMotion; }
 void BehaviourObject::Update(float step) {
   if (routine) routine(this, step);
 }

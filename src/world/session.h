@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Entity;
+struct EntityType;
 
 // Builds a new session; a session that is still live is torn down first.
 void SessionReset();
@@ -15,4 +16,5 @@ bool SessionIsLive();
 int SessionRegisterDataPatterns();
 // The default waypoint: slot 0 of flight 48 of the flight waypoint table.
 void WaypointMakeDefault();
-void GroupCreateMembers(Entity* group, int flags);
+// Creates a group's members: a flight's of the type, a division's at random; answers 1.
+int GroupCreateMembers(Entity* group, const EntityType* type);

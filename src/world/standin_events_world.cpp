@@ -1,20 +1,9 @@
-// NOT YET BUILT: infantry and the explosion spawner arrive with their own modules; until
-// then nothing is spawned.
+// NOT YET BUILT: while the sound, effects, HUD, missions and AI modules are stand-ins, their
+// stand-ins note their calls here for the tests of their callers. Goes with the last stand-in.
 #include <cstdarg>
 #include <cstdio>
 
-#include "world/classes.h"
-#include "world/infantry.h"
 #include "world/standin_calls.h"
-
-int SoldierSpawnRunning(float x, float, float z, int side) {
-  StandinCall("SoldierSpawnRunning %.1f %.1f %d", x, z, side);
-  return 0;
-}
-
-void ExplosionSpawn(const float*, const float*, const float*, float life, uint32_t) {
-  StandinCall("ExplosionSpawn %.1f", life);
-}
 
 std::vector<std::string>& StandinCalls() {
   static std::vector<std::string> calls;

@@ -87,6 +87,25 @@ class Events : public WorldTest {
     EventHandleAll();
     StandinCalls().clear();
   }
+  // Entities of a kind in the world, the last of them, and whether one stands at (x, z) on
+  // the side.
+  int Spawned(const char* kind) {
+    int n = 0;
+    for (Entity* e = EntityFirst(); e; e = EntityNext()) n += std::strcmp(e->type->name, kind) == 0;
+    return n;
+  }
+  Entity* LastSpawned(const char* kind) {
+    Entity* last = nullptr;
+    for (Entity* e = EntityFirst(); e; e = EntityNext())
+      if (std::strcmp(e->type->name, kind) == 0) last = e;
+    return last;
+  }
+  bool SpawnedAt(const char* kind, float x, float z, int side) {
+    for (Entity* e = EntityFirst(); e; e = EntityNext())
+      if (std::strcmp(e->type->name, kind) == 0 && e->position[0] == x && e->position[2] == z && e->side == side)
+        return true;
+    return false;
+  }
 };
 
 TEST_F(Events, DamageToAircraft) {
@@ -137,26 +156,26 @@ TEST_F(Events, DamageToVehiclesStructuresAndOthers) {
   tank->damagePercent = 95;
   Hit(tank, player, 1, 1, 10);  // destroyed by this hit: crew bails out, one kill
   EXPECT_FLOAT_EQ(tank->damagePercent, 105);
-  EXPECT_EQ(CallCount("SoldierSpawnRunning"), 2);
-  EXPECT_TRUE(Called("SoldierSpawnRunning 101.0 203.0 1"));
+  EXPECT_EQ(Spawned("HUMANRUN"), 1 + 2);  // the soldier above and the crew
+  EXPECT_TRUE(SpawnedAt("HUMANRUN", 101, 203, 1));
   EXPECT_EQ(CallCount("MissionCountKill 3000 1.00"), 1);
   Hit(tank, player, 1, 1, 10);  // already destroyed: no second kill
   EXPECT_EQ(CallCount("MissionCountKill"), 0);
-  EXPECT_EQ(CallCount("SoldierSpawnRunning"), 0);
+  EXPECT_EQ(Spawned("HUMANRUN"), 3);
 
   Hit(soldier, nullptr, 1, 1, 120);  // soldiers leave no crew and make no burst
-  EXPECT_EQ(CallCount("SoldierSpawnRunning"), 0);
+  EXPECT_EQ(Spawned("HUMANRUN"), 3);
   EXPECT_FALSE(Called("EmitGunnerFire"));
   EXPECT_TRUE(Called("MissionCountKill 301d 0.00"));
 
   Hit(dump, nullptr, 0, 7, 5);  // a fuel complex below 10 percent explodes
   EXPECT_FLOAT_EQ(dump->damagePercent, 5);
-  EXPECT_TRUE(Called("ExplosionSpawn"));
+  EXPECT_EQ(Spawned("BOOM"), 1);
   EXPECT_TRUE(Called("SfxPlayEffectAt 76"));
   Hit(dump, nullptr, 0, 7, 6);
-  EXPECT_TRUE(Called("ExplosionSpawn"));  // still below 10 when hit
+  EXPECT_EQ(Spawned("BOOM"), 2);  // still below 10 when hit
   Hit(dump, nullptr, 0, 7, 1);
-  EXPECT_FALSE(Called("ExplosionSpawn"));  // 11: no further explosion
+  EXPECT_EQ(Spawned("BOOM"), 2);  // 11: no further explosion
 
   Hit(cow, nullptr, 1, 1, 50);
   EXPECT_TRUE(StandinCalls().empty());
@@ -181,7 +200,8 @@ TEST_F(Events, ImpactCratersAndBlastReach) {
     EventPostImpact(i);
     StandinCalls().clear();
     EventHandleAll();
-    EXPECT_TRUE(Called("ExplosionSpawn 2.0"));
+    EXPECT_TRUE(SpawnedAt("BOOM", 0, 0, 0));
+    EXPECT_FLOAT_EQ(static_cast<BehaviourObject*>(LastSpawned("BOOM"))->life, 2.0f);
     EXPECT_TRUE(Called("SfxPlayEffectAt 76"));
     EXPECT_EQ(Called("CraterAdd"), c.crater);
     EXPECT_EQ(Called("VfxExplosion"), c.crater);

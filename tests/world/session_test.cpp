@@ -6,6 +6,7 @@
 #include "app/clock.h"
 #include "session_fixture.h"
 #include "world/flak.h"
+#include "world/waypoints.h"
 #include "world/worlddata.h"
 
 namespace {
@@ -20,11 +21,12 @@ size_t IndexOf(const std::string& call) {
 TEST_F(SessionTest, ResetBuildsTheSessionInOrderWithTheFixtures) {
   std::vector<std::string> order = {"CollisionInitTables", "SceneWorldForget",      "MissionResetState",
                                     "NetSyncListCreate",   "DynEditReset",          "TriggerManagerCreate",
-                                    "DynEditClearSelection", "SfxSessionStart",     "KeyboardReset",
-                                    "WaypointMakeDefault"};
+                                    "DynEditClearSelection", "SfxSessionStart",     "KeyboardReset"};
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_TRUE(PoolIsLive(PoolSimNoFree));
   EXPECT_TRUE(PoolIsLive(PoolSimHeavyUsage));
+  ASSERT_NE(FlightWaypointTable[kDefaultFlight][0], nullptr);  // the default waypoint, made last
+  EXPECT_EQ(FlightWaypointTable[kDefaultFlight][0]->position[0], 100000);
   int keep = CountEntities([](Entity* e) { return (e->flags & kEntityKeep) != 0; });
   int all = CountEntities([](Entity*) { return true; });
   EXPECT_EQ(keep, all);

@@ -1,0 +1,36 @@
+// The AI controllers as the world classes reach them: creation, ownership, the steering
+// targets that waypoints and routes write, and division membership.
+#pragma once
+
+#include <cstdint>
+
+class Entity;
+
+enum : uint32_t { kAIDivisionMember = 0x80000 };
+
+struct AIController {
+  Entity* owner = nullptr;
+  uint32_t flags = 0;  // kAIDivisionMember when a division commander holds it
+  int32_t state = 0;
+};
+
+// The aircraft pilot: where the waypoints steer it.
+struct AIPilot : AIController {
+  float steerTarget[3] = {};  // x, altitude, z
+  float steerSpeed = 0;
+};
+
+// The controller of ground vehicles and soldiers.
+struct VehicleAI : AIController {
+  float target[3] = {};              // x, altitude, z of the route point steered to
+  AIController* commander = nullptr;  // the division commander, or null
+  int32_t moving = 0;                 // nonzero while it drives its vehicle
+};
+
+// Kind 1 a VehicleAI, any other kind an AIPilot (from the session pool "SimNoFree").
+AIController* AIControllerCreate(int kind);
+// The attach operation: the controller takes the entity.
+void AIControllerAttach(AIController* controller, Entity* entity);
+void AIControllerSetOwner(AIController* controller, Entity* entity);
+// Counts the vehicle, marks its controller as a division member and lists it.
+void DivisionCommanderAddMember(AIController* commander, Entity* vehicle);

@@ -1,0 +1,25 @@
+// NOT YET BUILT: the pilot and vehicle controllers; until the AI lands they are plain records
+// that hold their owner and the targets written into them, and a commander only counts.
+#include <new>
+
+#include "ai/controllers.h"
+#include "app/mem.h"
+#include "world/classes.h"
+
+AIController* AIControllerCreate(int kind) {
+  if (kind == 1) return new (PoolAlloc(PoolSimNoFree, sizeof(VehicleAI), 1)) VehicleAI;
+  return new (PoolAlloc(PoolSimNoFree, sizeof(AIPilot), 1)) AIPilot;
+}
+
+void AIControllerAttach(AIController* c, Entity* e) { AIControllerSetOwner(c, e); }
+void AIControllerSetOwner(AIController* c, Entity* e) {
+  if (c) c->owner = e;
+}
+
+void DivisionCommanderAddMember(AIController* commander, Entity* vehicle) {
+  if (!commander || !vehicle) return;
+  commander->state++;
+  AIController* ai = nullptr;
+  if (vehicle->ClassWord() == kClassVehicle) ai = static_cast<GroundVehicle*>(vehicle)->ai;
+  if (ai) ai->flags |= kAIDivisionMember;
+}

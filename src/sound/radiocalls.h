@@ -1,0 +1,7 @@
+// The radio's test of bomber and transport types (the speaker of a bomb release call).
+#pragma once
+
+class Entity;
+
+// 1 for the bomber and transport types (B17, B24, B26, AR234, HE111, JU88, C47).
+int RadioIsBomberType(Entity* entity);
