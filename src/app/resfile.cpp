@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "app/res.h"
+#include "platform/bytes.h"
 #include "app/res_internal.h"
 #include "platform/dcl.h"
 #include "platform/image.h"
 
 namespace {
 
-uint32_t U32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 void* PoolCopy(PoolHandle pool, const void* data, size_t size) {
   void* out = PoolAlloc(pool, size, 0);
@@ -47,8 +45,8 @@ ArchiveCheck ArchiveReadDirectory(const uint8_t* data, size_t available, uint64_
                                   std::vector<ArchiveEntry>* entries, std::string* error) {
   if (entries) entries->clear();
   if (!data || available < kArchiveHeaderSize || fileSize < kArchiveHeaderSize) return ArchiveCheck::NotArchive;
-  uint32_t count = U32(data + 12);
-  if (U32(data) != kArchiveHeaderSize || U32(data + 4) != 1 || U32(data + 8) != 1 || count == 0)
+  uint32_t count = LeU32(data + 12);
+  if (LeU32(data) != kArchiveHeaderSize || LeU32(data + 4) != 1 || LeU32(data + 8) != 1 || count == 0)
     return ArchiveCheck::NotArchive;
   // The directory read from disk is checked entry by entry before anything is trusted.
   uint64_t dirEnd = kArchiveHeaderSize + uint64_t{count} * kArchiveEntrySize;
@@ -64,10 +62,10 @@ ArchiveCheck ArchiveReadDirectory(const uint8_t* data, size_t available, uint64_
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = data + kArchiveHeaderSize + uint64_t{i} * kArchiveEntrySize;
     ArchiveEntry entry;
-    entry.size = U32(e);
-    entry.storedSize = U32(e + 4);
-    entry.flags = U32(e + 8);
-    entry.dataOffset = U32(e + 12);
+    entry.size = LeU32(e);
+    entry.storedSize = LeU32(e + 4);
+    entry.flags = LeU32(e + 8);
+    entry.dataOffset = LeU32(e + 12);
     std::memcpy(entry.name, e + 16, sizeof entry.name);
     std::string where = "entry " + std::to_string(i);
     if (!std::memchr(entry.name, 0, sizeof entry.name)) {
@@ -111,7 +109,7 @@ int ResArchiveRegister(FileNode* node) {
   std::string error;
   FileView* dir = nullptr;
   if (check != ArchiveCheck::NotArchive) {
-    uint32_t count = U32(head->data + 12);
+    uint32_t count = LeU32(head->data + 12);
     uint64_t dirEnd = kArchiveHeaderSize + uint64_t{count} * kArchiveEntrySize;
     if (dirEnd <= fileSize) dir = FileNodeMapView(node, 0, static_cast<uint32_t>(dirEnd));
     check = ArchiveReadDirectory(dir ? dir->data : head->data, dir ? static_cast<size_t>(dirEnd) : headSize,
@@ -150,7 +148,7 @@ uint32_t ResSniffType(const uint8_t* d, size_t size) {
   if (size >= 6 && std::memcmp(d, "GIF89a", 6) == 0) return ResTypeGif;
   static const uint8_t png[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
   if (size >= 8 && std::memcmp(d, png, 8) == 0) return ResTypePng;
-  if (size >= 10 && d[0] == 'B' && d[1] == 'M' && U32(d + 6) == 0) return ResTypeBmp;
+  if (size >= 10 && d[0] == 'B' && d[1] == 'M' && LeU32(d + 6) == 0) return ResTypeBmp;
   return ResTypeOther;
 }
 
@@ -314,8 +312,8 @@ const uint8_t* ResBmpPixels(const ResFile* handle, const uint8_t** outBits, uint
   if (outSize) *outSize = 0;
   if (!handle || !handle->data || ResSniffType(handle->data, handle->size) != ResTypeBmp || handle->size < 14)
     return nullptr;
-  uint32_t fileSize = U32(handle->data + 2);
-  uint32_t offset = U32(handle->data + 10);
+  uint32_t fileSize = LeU32(handle->data + 2);
+  uint32_t offset = LeU32(handle->data + 10);
   // The header's sizes are checked against the data before they are used.
   if (offset < 14 || offset > fileSize || fileSize > handle->size) return nullptr;
   if (outBits) *outBits = handle->data + offset;

@@ -3,11 +3,10 @@
 #include <cstdlib>
 
 #include "gx/gx.h"
+#include "platform/bytes.h"
 #include "gx/gxtex.h"
 #include "gx/texture_internal.h"
 
-using gxtex::Get16;
-using gxtex::Get32;
 
 namespace {
 
@@ -18,13 +17,13 @@ struct Reader {
   bool Has(size_t n) const { return *cursor <= end && static_cast<size_t>(end - *cursor) >= n; }
   bool U16(uint16_t* v) {
     if (!Has(2)) return false;
-    *v = Get16(*cursor);
+    *v = LeU16(*cursor);
     *cursor += 2;
     return true;
   }
   bool U32(uint32_t* v) {
     if (!Has(4)) return false;
-    *v = Get32(*cursor);
+    *v = LeU32(*cursor);
     *cursor += 4;
     return true;
   }
@@ -78,16 +77,16 @@ int BMP_BitmapPalette(uint32_t palette[256], const BMPInfoHeader* info, const ui
 
 uint32_t BMP_PaletteSize(const uint8_t* dib, size_t size) {
   if (!dib || size < 4) return 0;
-  uint32_t headerSize = Get32(dib);
+  uint32_t headerSize = LeU32(dib);
   if (headerSize == 12) {
     if (size < 12) return 0;
-    unsigned bits = Get16(dib + 10);
+    unsigned bits = LeU16(dib + 10);
     return bits <= 8 ? 3u * (1u << bits) : 0;
   }
   if (size < 36) return 0;
-  unsigned bits = Get16(dib + 14);
-  uint32_t compression = Get32(dib + 16);
-  uint32_t used = Get32(dib + 32) & 0xFFFF;
+  unsigned bits = LeU16(dib + 14);
+  uint32_t compression = LeU32(dib + 16);
+  uint32_t used = LeU32(dib + 32) & 0xFFFF;
   uint32_t bytes = used ? 4 * used : (bits <= 8 ? 4u * (1u << bits) : 0);
   if (compression == 3) bytes += 12;
   return bytes;
@@ -203,11 +202,11 @@ void Pack(void* out, const GXPixelFormat* f, int count, const uint8_t* r, int rs
     if constexpr (Bytes == 1) {
       o[0] = static_cast<uint8_t>(v);
     } else if constexpr (Bytes == 2) {
-      gxtex::Put16(o, v);
+      PutLeU16(o, v);
     } else if constexpr (Bytes == 3) {
       o[0] = static_cast<uint8_t>(v), o[1] = static_cast<uint8_t>(v >> 8), o[2] = static_cast<uint8_t>(v >> 16);
     } else {
-      gxtex::Put32(o, v);
+      PutLeU32(o, v);
     }
     o += Bytes;
     r += rs, g += gs, b += bs, a += as;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gx/gx.h"
+#include "platform/bytes.h"
 #include "gx/gxtex.h"
 #include "gx/texture_internal.h"
 
@@ -48,14 +49,14 @@ uint32_t* GXFrameToRGB32(int width, int height, const uint8_t* pixels, const GXP
     // blue in their places.
     for (size_t i = 0; i < count; ++i) {
       const uint8_t* p = pixels + i * bytes;
-      uint32_t v = bytes == 2 ? gxtex::Get16(p) : bytes == 3 ? (p[0] | p[1] << 8 | p[2] << 16) : gxtex::Get32(p);
+      uint32_t v = bytes == 2 ? LeU16(p) : bytes == 3 ? (p[0] | p[1] << 8 | p[2] << 16) : LeU32(p);
       out[i] = WidenChannel(v, f->redMask) << 16 | WidenChannel(v, f->greenMask) << 8 | WidenChannel(v, f->blueMask);
     }
   } else if (bytes == 3 || bytes == 4) {
     for (size_t i = 0; i < count; ++i) {
       const uint8_t* p = pixels + i * bytes;
       uint8_t q[4] = {p[2], p[1], p[0], static_cast<uint8_t>(bytes == 4 ? p[3] : 0)};
-      out[i] = gxtex::Get32(q);
+      out[i] = LeU32(q);
     }
   }
   return out;
@@ -72,10 +73,10 @@ int GXCaptureToDIBSection(void* window, const uint32_t* pixels, int firstLine, i
 }
 
 uint16_t GXDIBNumColors(const uint8_t* header) {
-  uint32_t size = gxtex::Get32(header);
-  unsigned bits = size == 12 ? gxtex::Get16(header + 10) : gxtex::Get16(header + 14);
+  uint32_t size = LeU32(header);
+  unsigned bits = size == 12 ? LeU16(header + 10) : LeU16(header + 14);
   if (size != 12) {
-    uint16_t used = static_cast<uint16_t>(gxtex::Get32(header + 32) & 0xFFFF);
+    uint16_t used = static_cast<uint16_t>(LeU32(header + 32) & 0xFFFF);
     if (used) return used;
   }
   return bits <= 8 ? static_cast<uint16_t>(1u << bits) : 0;
@@ -88,14 +89,14 @@ uint8_t* GXDIBFromBitmap(int compression, int bitCount, size_t* size) {
   size_t total = BMP_INFO_HEADER_SIZE + image;
   auto* dib = static_cast<uint8_t*>(std::calloc(total, 1));
   if (!dib) return nullptr;
-  gxtex::Put32(dib + 0, 40);
-  gxtex::Put32(dib + 4, static_cast<uint32_t>(bitmap.width));
-  gxtex::Put32(dib + 8, static_cast<uint32_t>(bitmap.height));
-  gxtex::Put16(dib + 12, 1);
-  gxtex::Put16(dib + 14, 32);
-  gxtex::Put32(dib + 20, image);
+  PutLeU32(dib + 0, 40);
+  PutLeU32(dib + 4, static_cast<uint32_t>(bitmap.width));
+  PutLeU32(dib + 8, static_cast<uint32_t>(bitmap.height));
+  PutLeU16(dib + 12, 1);
+  PutLeU16(dib + 14, 32);
+  PutLeU32(dib + 20, image);
   uint8_t* px = dib + BMP_INFO_HEADER_SIZE;
-  for (size_t i = 0; i < bitmap.pixels.size(); ++i) gxtex::Put32(px + 4 * i, bitmap.pixels[i]);
+  for (size_t i = 0; i < bitmap.pixels.size(); ++i) PutLeU32(px + 4 * i, bitmap.pixels[i]);
   *size = total;
   return dib;
 }
@@ -133,8 +134,8 @@ int GXSaveScreenBMP(const char* name, int x0, int y0, int x1, int y1, int lockMo
     if (uint8_t* dib = GXDIBFromBitmap(0, 32, &dibSize)) {
       uint32_t table = BMP_PaletteSize(dib, dibSize);
       uint8_t header[BMP_FILE_HEADER_SIZE] = {'B', 'M'};
-      gxtex::Put32(header + 2, static_cast<uint32_t>(BMP_FILE_HEADER_SIZE + dibSize));
-      gxtex::Put32(header + 10, static_cast<uint32_t>(BMP_FILE_HEADER_SIZE + gxtex::Get32(dib) + table));
+      PutLeU32(header + 2, static_cast<uint32_t>(BMP_FILE_HEADER_SIZE + dibSize));
+      PutLeU32(header + 10, static_cast<uint32_t>(BMP_FILE_HEADER_SIZE + LeU32(dib) + table));
       if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
         bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
                   std::fwrite(dib, 1, dibSize, file) == dibSize;

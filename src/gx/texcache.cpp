@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gx/gx.h"
+#include "platform/bytes.h"
 #include "gx/gxtex.h"
 #include "gx/texture_internal.h"
 
@@ -142,13 +143,13 @@ void GXPutLockedPixel(GXImage* img, int x, int y, uint32_t value) {
       break;
     }
     case 8: row[x] = static_cast<uint8_t>(value); break;
-    case 16: gxtex::Put16(row + 2 * x, value); break;
+    case 16: PutLeU16(row + 2 * x, value); break;
     case 24: {
       uint8_t* p = row + 3 * x;
       p[0] = static_cast<uint8_t>(value >> 16), p[1] = static_cast<uint8_t>(value >> 8), p[2] = static_cast<uint8_t>(value);
       break;
     }
-    case 32: gxtex::Put32(row + 4 * x, value); break;
+    case 32: PutLeU32(row + 4 * x, value); break;
     default: break;
   }
 }
@@ -158,12 +159,12 @@ uint32_t GXGetLockedPixel(const GXImage* img, int x, int y) {
   switch (img->format.bitsPerPixel) {
     case 4: return (x & 1) ? row[x / 2] >> 4 : row[x / 2] & 0x0F;
     case 8: return row[x];
-    case 16: return gxtex::Get16(row + 2 * x);
+    case 16: return LeU16(row + 2 * x);
     case 24: {
       const uint8_t* p = row + 3 * x;
       return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
     }
-    case 32: return gxtex::Get32(row + 4 * x);
+    case 32: return LeU32(row + 4 * x);
     default: return 0;
   }
 }

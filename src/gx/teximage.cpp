@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gx/gx.h"
+#include "platform/bytes.h"
 #include "gx/gxtex.h"
 #include "gx/texture_internal.h"
 
@@ -22,9 +23,9 @@ inline const uint8_t* AlphaRow(const GXImage* img, int y, int r) {
 void Store(uint8_t* p, int bytes, uint32_t v) {
   switch (bytes) {
     case 1: p[0] = static_cast<uint8_t>(v); break;
-    case 2: gxtex::Put16(p, v); break;
+    case 2: PutLeU16(p, v); break;
     case 3: p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8), p[2] = static_cast<uint8_t>(v >> 16); break;
-    case 4: gxtex::Put32(p, v); break;
+    case 4: PutLeU32(p, v); break;
     default: break;
   }
 }
@@ -32,9 +33,9 @@ void Store(uint8_t* p, int bytes, uint32_t v) {
 uint32_t Load(const uint8_t* p, int bytes) {
   switch (bytes) {
     case 1: return p[0];
-    case 2: return gxtex::Get16(p);
+    case 2: return LeU16(p);
     case 3: return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
-    case 4: return gxtex::Get32(p);
+    case 4: return LeU32(p);
     default: return 0;
   }
 }

@@ -5,23 +5,12 @@
 #include <cstring>
 
 #include "gx/gx.h"
+#include "platform/bytes.h"
 
 namespace gxtex {
 
 inline GXC& Ctx() { return *GXCurrentContext; }
 
-inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // Channel value of an 8-bit component reduced by `loss` and placed at `shift`; an absent
 // channel (shift or loss 31 or more) gives nothing.

@@ -5,6 +5,7 @@
 // with longjmp to the decoding function, which then only cleans up. Objects with destructors
 // are all created before the jump point, so no destructor is skipped.
 #include "platform/image.h"
+#include "platform/bytes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,14 +30,6 @@ constexpr long kJpegMaxMemory = 256L << 20;
 // Largest ancillary PNG chunk kept in memory.
 constexpr size_t kPngMaxChunk = 8u << 20;
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
-}
 
 bool WithinLimits(uint64_t width, uint64_t height) {
   return width > 0 && height > 0 && width <= kImageMaxSide && height <= kImageMaxSide &&
@@ -75,24 +68,24 @@ bool StartBmp(uint32_t width, uint32_t height, std::vector<uint8_t>& bmp, BmpCan
   // File header: type, file size, two reserved words, offset of the pixels.
   f[0] = 'B';
   f[1] = 'M';
-  Put32(f + 2, static_cast<uint32_t>(bmp.size()));
-  Put16(f + 6, 0);
-  Put16(f + 8, 0);
-  Put32(f + 10, static_cast<uint32_t>(offset));
+  PutLeU32(f + 2, static_cast<uint32_t>(bmp.size()));
+  PutLeU16(f + 6, 0);
+  PutLeU16(f + 8, 0);
+  PutLeU32(f + 10, static_cast<uint32_t>(offset));
   // Information header: its size, width, height (positive: rows bottom-up), planes, bits per
   // pixel, compression (none), image size, resolution (72 dpi), colours used and important.
   uint8_t* h = f + kBmpFileHeaderSize;
-  Put32(h + 0, kBmpInfoHeaderSize);
-  Put32(h + 4, width);
-  Put32(h + 8, height);
-  Put16(h + 12, 1);
-  Put16(h + 14, 24);
-  Put32(h + 16, 0);
-  Put32(h + 20, static_cast<uint32_t>(imageSize));
-  Put32(h + 24, 2835);
-  Put32(h + 28, 2835);
-  Put32(h + 32, 0);
-  Put32(h + 36, 0);
+  PutLeU32(h + 0, kBmpInfoHeaderSize);
+  PutLeU32(h + 4, width);
+  PutLeU32(h + 8, height);
+  PutLeU16(h + 12, 1);
+  PutLeU16(h + 14, 24);
+  PutLeU32(h + 16, 0);
+  PutLeU32(h + 20, static_cast<uint32_t>(imageSize));
+  PutLeU32(h + 24, 2835);
+  PutLeU32(h + 28, 2835);
+  PutLeU32(h + 32, 0);
+  PutLeU32(h + 36, 0);
   c.pixels = f + offset;
   return true;
 }

@@ -1,5 +1,6 @@
 // Model files, model lists, mesh groups and the model cache.
 #include "render/model.h"
+#include "platform/bytes.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -18,16 +19,6 @@ Model* ModelCacheHead = nullptr;
 
 namespace {
 
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-int16_t I16(const uint8_t* p) { return static_cast<int16_t>(U16(p)); }
-float F32(const uint8_t* p) {
-  uint32_t u = U32(p);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 
 bool Fail(std::string* error, const char* format, ...) __attribute__((format(printf, 2, 3)));
 bool Fail(std::string* error, const char* format, ...) {
@@ -106,7 +97,7 @@ constexpr int kNodeMaxFaces = 10922;
 // rather than read past its end.
 bool Validate(const uint8_t* p, size_t size, std::string* error) {
   if (size < kModelHeaderSize) return Fail(error, "file of %zu bytes is shorter than the 16-byte header", size);
-  uint64_t V = U32(p), F = U32(p + 4), T = U32(p + 8), N = U32(p + 12);
+  uint64_t V = LeU32(p), F = LeU32(p + 4), T = LeU32(p + 8), N = LeU32(p + 12);
   uint64_t need = kModelHeaderSize + V * kModelVertexSize + F * kModelFaceSize + T * kModelNameSize +
                   N * kModelNodeSize + F;
   if (need > size)
@@ -127,14 +118,14 @@ bool Validate(const uint8_t* p, size_t size, std::string* error) {
     const uint8_t* r = nodes + n * kModelNodeSize;
     if (!Terminated(r, kModelNameSize))
       return Fail(error, "node %llu: name is not terminated within 32 bytes", (unsigned long long)n);
-    int32_t links[3] = {I32(r + 60), I32(r + 68), I32(r + 72)};
+    int32_t links[3] = {LeI32(r + 60), LeI32(r + 68), LeI32(r + 72)};
     for (int32_t l : links)
       if (l < -1 || l >= static_cast<int64_t>(N))
         return Fail(error, "node %llu: link %d outside the %llu nodes", (unsigned long long)n, l, (unsigned long long)N);
     if (n == 0 && links[1] != -1) return Fail(error, "node 0 is not a root");
     for (int32_t l : {links[0], links[2]})
       if (l >= 0 && ++inDegree[l] > 1) return Fail(error, "node %d is linked from two places", l);
-    int faceCount = I16(r + 76), firstFace = I16(r + 78), firstVertex = I16(r + 82);
+    int faceCount = LeI16(r + 76), firstFace = LeI16(r + 78), firstVertex = LeI16(r + 82);
     if (faceCount < 0 || firstFace < 0 || firstVertex < 0)
       return Fail(error, "node %llu: negative face count, first face or first vertex", (unsigned long long)n);
     if (faceCount > kNodeMaxFaces)
@@ -144,7 +135,7 @@ bool Validate(const uint8_t* p, size_t size, std::string* error) {
                   firstFace + faceCount - 1, (unsigned long long)F);
     for (int f = firstFace; f < firstFace + faceCount; f++) {
       for (int k = 0; k < 3; k++) {
-        uint64_t v = static_cast<uint64_t>(firstVertex) + U16(faces + f * kModelFaceSize + k * 2);
+        uint64_t v = static_cast<uint64_t>(firstVertex) + LeU16(faces + f * kModelFaceSize + k * 2);
         if (v >= V)
           return Fail(error, "face %d: vertex %llu outside the %llu vertices", f, (unsigned long long)v,
                       (unsigned long long)V);
@@ -162,7 +153,7 @@ bool Validate(const uint8_t* p, size_t size, std::string* error) {
     while (at >= 0 && state[at] == 0) {
       state[at] = 1;
       path.push_back(at);
-      at = I32(nodes + at * kModelNodeSize + 68);
+      at = LeI32(nodes + at * kModelNodeSize + 68);
     }
     if (at >= 0 && state[at] == 1) return Fail(error, "parent links of node %llu form a cycle", (unsigned long long)n);
     for (int64_t q : path) state[q] = 2;
@@ -179,7 +170,7 @@ bool Validate(const uint8_t* p, size_t size, std::string* error) {
       stack.pop_back();
       reached++;
       const uint8_t* r = nodes + at * kModelNodeSize;
-      for (int32_t l : {I32(r + 60), I32(r + 72)})
+      for (int32_t l : {LeI32(r + 60), LeI32(r + 72)})
         if (l >= 0) stack.push_back(l);
     }
   }
@@ -243,7 +234,7 @@ bool LoadList(const char* name, Model* first, float scale, std::string* error, s
 bool ModelParse(const void* data, size_t size, Model* model, float scale, std::string* error) {
   const auto* p = static_cast<const uint8_t*>(data);
   if (!p || !Validate(p, size, error)) return false;
-  uint32_t V = U32(p), F = U32(p + 4), T = U32(p + 8), N = U32(p + 12);
+  uint32_t V = LeU32(p), F = LeU32(p + 4), T = LeU32(p + 8), N = LeU32(p + 12);
   const uint8_t* verts = p + kModelHeaderSize;
   const uint8_t* faces = verts + static_cast<size_t>(V) * kModelVertexSize;
   const uint8_t* names = faces + static_cast<size_t>(F) * kModelFaceSize;
@@ -257,11 +248,11 @@ bool ModelParse(const void* data, size_t size, Model* model, float scale, std::s
   std::vector<GXVertex> work(V);
   for (uint32_t i = 0; i < V; i++) {
     float f[10];
-    for (int k = 0; k < 10; k++) f[k] = F32(verts + i * kModelVertexSize + k * 4);
+    for (int k = 0; k < 10; k++) f[k] = LeF32(verts + i * kModelVertexSize + k * 4);
     work[i] = GXVertex{f[0] * scale, f[1] * scale, f[2] * scale, f[3], f[4], f[5], f[6], f[7], f[8], f[9]};
   }
   std::vector<uint16_t> faceWork(static_cast<size_t>(F) * 3);
-  for (size_t i = 0; i < faceWork.size(); i++) faceWork[i] = U16(faces + i * 2);
+  for (size_t i = 0; i < faceWork.size(); i++) faceWork[i] = LeU16(faces + i * 2);
   model->textureNames = nullptr;
   if (T) {
     model->textureNames = static_cast<char(*)[32]>(PoolAlloc(PoolSimShapeOther, kModelNameSize * T, 1));
@@ -272,22 +263,22 @@ bool ModelParse(const void* data, size_t size, Model* model, float scale, std::s
     const uint8_t* r = nodes + static_cast<size_t>(n) * kModelNodeSize;
     ModelNode& node = out[n];
     node.partId = PartIdFromName(reinterpret_cast<const char*>(r));
-    for (int k = 0; k < 3; k++) node.offset[k] = F32(r + 32 + k * 4) * scale;
-    node.extra = F32(r + 44);
-    node.rotY = F32(r + 48);
-    node.rotX = F32(r + 52);
-    node.rotZ = F32(r + 56);
-    int32_t next = I32(r + 60), parent = I32(r + 68), child = I32(r + 72);
+    for (int k = 0; k < 3; k++) node.offset[k] = LeF32(r + 32 + k * 4) * scale;
+    node.extra = LeF32(r + 44);
+    node.rotY = LeF32(r + 48);
+    node.rotX = LeF32(r + 52);
+    node.rotZ = LeF32(r + 56);
+    int32_t next = LeI32(r + 60), parent = LeI32(r + 68), child = LeI32(r + 72);
     node.next = next < 0 ? nullptr : &out[next];
     node.parent = parent < 0 ? nullptr : &out[parent];
     node.child = child < 0 ? nullptr : &out[child];
     node.model = model;
-    node.faceCount = I16(r + 76);
-    node.firstFace = I16(r + 78);
-    node.extraWord = U16(r + 80);
-    node.firstVertex = I16(r + 82);
-    node.texturedCount = I16(r + 84);
-    node.flags = U16(r + 92);
+    node.faceCount = LeI16(r + 76);
+    node.firstFace = LeI16(r + 78);
+    node.extraWord = LeU16(r + 80);
+    node.firstVertex = LeI16(r + 82);
+    node.texturedCount = LeI16(r + 84);
+    node.flags = LeU16(r + 92);
     node.groups = nullptr;
     if (!node.parent && node.partId != 416 && node.partId != 417 && node.partId != 418) node.partId = kPartRoot;
   }

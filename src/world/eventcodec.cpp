@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "world/events.h"
 
 namespace {
@@ -9,13 +10,13 @@ namespace {
 struct Writer {
   unsigned char* p;
   void U32(uint32_t v) {
-    for (int i = 0; i < 4; i++) *p++ = static_cast<unsigned char>(v >> (8 * i));
+    PutLeU32(p, v);
+    p += 4;
   }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
   void F32(float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    U32(u);
+    PutLeF32(p, v);
+    p += 4;
   }
   void Bytes(const void* data, size_t n) {
     std::memcpy(p, data, n);
@@ -26,15 +27,14 @@ struct Writer {
 struct Reader {
   const unsigned char* p;
   uint32_t U32() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; i++) v |= uint32_t(*p++) << (8 * i);
+    uint32_t v = LeU32(p);
+    p += 4;
     return v;
   }
   int32_t I32() { return static_cast<int32_t>(U32()); }
   float F32() {
-    uint32_t u = U32();
-    float v;
-    std::memcpy(&v, &u, 4);
+    float v = LeF32(p);
+    p += 4;
     return v;
   }
   void Bytes(void* out, size_t n) {

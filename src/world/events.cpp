@@ -1,6 +1,7 @@
 // The game event bus: posting to the local queues and the network, polling the network,
 // and the dispatch of each event type.
 #include "world/events.h"
+#include "platform/bytes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -54,13 +55,6 @@ EventQueue* MakeQueue(uint32_t mask, int slot) {
   return q;
 }
 
-uint32_t ReadU32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-float ReadF32(const unsigned char* p) {
-  uint32_t u = ReadU32(p);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 
 float Distance(const float a[3], const float b[3]) {
   float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
@@ -101,7 +95,7 @@ bool PeerMayPost(uint32_t peer, uint32_t type, const unsigned char* payload, uin
     case kEventFiring:
     case kEventEntityFlag:
     case kEventChat:
-      return OwnerOf(ReadU32(payload)) == peer;
+      return OwnerOf(LeU32(payload)) == peer;
     case kEventDamage: {
       DamageEvent d;
       DecodeDamage(payload, size, &d);
@@ -347,7 +341,7 @@ void Dispatch(uint32_t type, const unsigned char* p, uint32_t size) {
     case kEventDamage: HandleDamage(p, size); break;
     case kEventEntityDestroyed:
       if (size == 4)
-        if (Entity* e = EntityFindById(ReadU32(p))) EntityDestroy(e, 1);
+        if (Entity* e = EntityFindById(LeU32(p))) EntityDestroy(e, 1);
       break;
     case kEventTypeNeeded: {
       TypeNeededEvent t;
@@ -360,7 +354,7 @@ void Dispatch(uint32_t type, const unsigned char* p, uint32_t size) {
     case kEventImpact: HandleImpact(p, size); break;
     case kEventEntityState: HandleState(p, size); break;
     case kEventEffectOnEntity:
-      if (size == 8) SfxPlayEffect(static_cast<int>(ReadU32(p)), EntityFindById(ReadU32(p + 4)), 0);
+      if (size == 8) SfxPlayEffect(static_cast<int>(LeU32(p)), EntityFindById(LeU32(p + 4)), 0);
       break;
     case kEventRadio: {
       RadioEvent r;
@@ -370,14 +364,14 @@ void Dispatch(uint32_t type, const unsigned char* p, uint32_t size) {
     case kEventChat: HandleChat(p, size); break;
     case kEventEffectAt:
       if (size == 16) {
-        float at[3] = {ReadF32(p + 4), ReadF32(p + 8), ReadF32(p + 12)};
-        SfxPlayEffectAt(static_cast<int>(ReadU32(p)), at, 0);
+        float at[3] = {LeF32(p + 4), LeF32(p + 8), LeF32(p + 12)};
+        SfxPlayEffectAt(static_cast<int>(LeU32(p)), at, 0);
       }
       break;
     case kEventFiring:
       if (size == 8)
-        if (Entity* e = EntityFindById(ReadU32(p))) {
-          uint32_t bits = ReadU32(p + 4);
+        if (Entity* e = EntityFindById(LeU32(p))) {
+          uint32_t bits = LeU32(p + 4);
           if (e->Owner() != LocalOwner() && e->motion) e->motion->firing = bits != 0;
           if (!(bits & 0x40000000)) SfxStopEffect(121, e);
           if (!(bits & 0x20000000)) SfxStopEffect(119, e);
@@ -385,14 +379,14 @@ void Dispatch(uint32_t type, const unsigned char* p, uint32_t size) {
       break;
     case kEventObjectives:
       if (size == 4) {
-        MissionObjectivesOpen = static_cast<int32_t>(ReadU32(p));
+        MissionObjectivesOpen = static_cast<int32_t>(LeU32(p));
         if (MissionObjectivesOpen == 0)
           HudTextAddLogLine(HudText, "You have completed all of the mission objectives.", kLogColour);
       }
       break;
     case kEventEntityFlag:
       if (size == 4)
-        if (Entity* e = EntityFindById(ReadU32(p)); e && e->ClassWord() == kClassVehicle)
+        if (Entity* e = EntityFindById(LeU32(p)); e && e->ClassWord() == kClassVehicle)
           if (auto* v = static_cast<GroundVehicle*>(e); v->dynamics) VehicleDynamicsRecoil(v->dynamics, 0.1f);
       break;
     default: break;

@@ -1,5 +1,6 @@
 // Terrain tiles: the tile table, the tile file reader, loading on demand and the mission reset.
 #include "world/terrain.h"
+#include "platform/bytes.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -33,13 +34,6 @@ bool Fail(std::string* error, const char* format, ...) {
   return false;
 }
 
-float F32(const uint8_t* p) {
-  uint32_t u = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // A read position over the image that never passes its end.
 struct Reader {
@@ -58,8 +52,8 @@ struct Block {
 
 bool ReadBlock(Reader& r, Block* b, const char* what, std::string* error) {
   if (!r.Has(5)) return Fail(error, "%s: the file ends in the block header", what);
-  b->v = U16(r.p + r.at);
-  b->f = U16(r.p + r.at + 2);
+  b->v = LeU16(r.p + r.at);
+  b->f = LeU16(r.p + r.at + 2);
   b->texture = r.p[r.at + 4];
   r.at += 5;
   // The mesh records count in signed 16-bit words.
@@ -71,9 +65,9 @@ bool ReadBlock(Reader& r, Block* b, const char* what, std::string* error) {
     const uint8_t* q = r.p + r.at + size_t{i} * 32;
     GXVertex& g = b->vertices[i];
     g = GXVertex{};
-    g.x = F32(q), g.y = F32(q + 4), g.z = F32(q + 8);
-    g.nx = F32(q + 12), g.ny = F32(q + 16), g.nz = F32(q + 20);
-    g.u = F32(q + 24), g.v = F32(q + 28);
+    g.x = LeF32(q), g.y = LeF32(q + 4), g.z = LeF32(q + 8);
+    g.nx = LeF32(q + 12), g.ny = LeF32(q + 16), g.nz = LeF32(q + 20);
+    g.u = LeF32(q + 24), g.v = LeF32(q + 28);
   }
   r.at += vbytes;
   bool narrow = r.p[r.at++] != 0;
@@ -81,7 +75,7 @@ bool ReadBlock(Reader& r, Block* b, const char* what, std::string* error) {
   if (!r.Has(ibytes)) return Fail(error, "%s: %u triangles run past the end of the file", what, b->f);
   b->indices.resize(n);
   for (size_t i = 0; i < n; i++) {
-    uint16_t x = narrow ? r.p[r.at + i] : U16(r.p + r.at + i * 2);
+    uint16_t x = narrow ? r.p[r.at + i] : LeU16(r.p + r.at + i * 2);
     if (x >= b->v) return Fail(error, "%s: index %u outside its %u vertices", what, x, b->v);
     b->indices[i] = x;
   }

@@ -9,14 +9,12 @@
 #include "app/packed.h"
 #include "app/res.h"
 #include "platform/dcl.h"
+#include "platform/bytes.h"
 
 namespace datakit {
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 std::map<std::string, std::vector<ArchiveMember>>& WorldArchives() {
   static std::map<std::string, std::vector<ArchiveMember>> archives;
@@ -131,7 +129,7 @@ void SeedPacked(const fs::path& dir) {
     }
     std::string name = "seed" + std::to_string(n) + ".mis";
     std::vector<uint8_t> input(4);
-    PutU32(input, 0, static_cast<uint32_t>(text.size()));
+    PutLeU32(input.data(), static_cast<uint32_t>(text.size()));
     input.push_back(static_cast<uint8_t>(name.size()));
     input.insert(input.end(), name.begin(), name.end());
     input.insert(input.end(), image.begin(), image.end());
@@ -182,19 +180,19 @@ std::vector<uint8_t> PackedImage(const std::vector<uint8_t>& data) { return Impl
 std::vector<uint8_t> ArchiveBytes(const std::vector<ArchiveMember>& members) {
   size_t dirEnd = kArchiveHeaderSize + kArchiveEntrySize * members.size();
   std::vector<uint8_t> out(dirEnd);
-  PutU32(out, 0, kArchiveHeaderSize);
-  PutU32(out, 4, 1);
-  PutU32(out, 8, 1);
-  PutU32(out, 12, static_cast<uint32_t>(members.size()));
+  PutLeU32(out.data(), kArchiveHeaderSize);
+  PutLeU32(out.data() + 4, 1);
+  PutLeU32(out.data() + 8, 1);
+  PutLeU32(out.data() + 12, static_cast<uint32_t>(members.size()));
   for (size_t i = 0; i < members.size(); ++i) {
     const ArchiveMember& m = members[i];
     if (m.name.size() > kResNameMax) throw std::runtime_error("archive member name too long: " + m.name);
     std::vector<uint8_t> stored = m.implode ? Implode(m.data, true) : m.data;
     size_t at = kArchiveHeaderSize + kArchiveEntrySize * i;
-    PutU32(out, at, static_cast<uint32_t>(m.data.size()));
-    PutU32(out, at + 4, static_cast<uint32_t>(stored.size()));
-    PutU32(out, at + 8, ResSniffType(m.data.data(), m.data.size()));
-    PutU32(out, at + 12, static_cast<uint32_t>(out.size()));
+    PutLeU32(out.data() + at, static_cast<uint32_t>(m.data.size()));
+    PutLeU32(out.data() + at + 4, static_cast<uint32_t>(stored.size()));
+    PutLeU32(out.data() + at + 8, ResSniffType(m.data.data(), m.data.size()));
+    PutLeU32(out.data() + at + 12, static_cast<uint32_t>(out.size()));
     std::memcpy(out.data() + at + 16, m.name.c_str(), m.name.size());
     out.insert(out.end(), stored.begin(), stored.end());
   }

@@ -7,23 +7,12 @@
 
 #include "app/mem.h"
 #include "render/model.h"
+#include "platform/bytes.h"
 
 namespace datakit {
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; i++) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutF(std::vector<uint8_t>& out, float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  Put32(out, u);
-}
 void PutName(std::vector<uint8_t>& out, const std::string& name) {
   char field[32] = {};
   std::strncpy(field, name.c_str(), 31);
@@ -57,31 +46,31 @@ int ModelDesc::AddNode(const std::string& name, int parent, const float offset[3
 
 std::vector<uint8_t> EncodeModel(const ModelDesc& m) {
   std::vector<uint8_t> out;
-  Put32(out, static_cast<uint32_t>(m.vertices.size()));
-  Put32(out, static_cast<uint32_t>(m.faces.size() / 3));
-  Put32(out, static_cast<uint32_t>(m.textures.size()));
-  Put32(out, static_cast<uint32_t>(m.nodes.size()));
+  AppendLeU32(out, static_cast<uint32_t>(m.vertices.size()));
+  AppendLeU32(out, static_cast<uint32_t>(m.faces.size() / 3));
+  AppendLeU32(out, static_cast<uint32_t>(m.textures.size()));
+  AppendLeU32(out, static_cast<uint32_t>(m.nodes.size()));
   for (const ModelVertexDesc& v : m.vertices)
-    for (float f : {v.x, v.y, v.z, 1.0f, v.nx, v.ny, v.nz, 0.0f, v.u, v.v}) PutF(out, f);
-  for (uint16_t i : m.faces) Put16(out, i);
+    for (float f : {v.x, v.y, v.z, 1.0f, v.nx, v.ny, v.nz, 0.0f, v.u, v.v}) AppendLeF32(out, f);
+  for (uint16_t i : m.faces) AppendLeU16(out, i);
   for (const std::string& t : m.textures) PutName(out, t);
   for (const ModelNodeDesc& n : m.nodes) {
     PutName(out, n.name);
-    for (float f : n.offset) PutF(out, f);
-    PutF(out, 0);
-    for (float f : n.rot) PutF(out, f);
-    Put32(out, static_cast<uint32_t>(n.next));
-    Put32(out, 0);
-    Put32(out, static_cast<uint32_t>(n.parent));
-    Put32(out, static_cast<uint32_t>(n.child));
-    Put16(out, static_cast<uint32_t>(n.faceCount));
-    Put16(out, static_cast<uint32_t>(n.firstFace));
-    Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(n.firstVertex));
-    Put16(out, n.faceCount ? 1u : 0u);
+    for (float f : n.offset) AppendLeF32(out, f);
+    AppendLeF32(out, 0);
+    for (float f : n.rot) AppendLeF32(out, f);
+    AppendLeU32(out, static_cast<uint32_t>(n.next));
+    AppendLeU32(out, 0);
+    AppendLeU32(out, static_cast<uint32_t>(n.parent));
+    AppendLeU32(out, static_cast<uint32_t>(n.child));
+    AppendLeU16(out, static_cast<uint32_t>(n.faceCount));
+    AppendLeU16(out, static_cast<uint32_t>(n.firstFace));
+    AppendLeU16(out, 0);
+    AppendLeU16(out, static_cast<uint32_t>(n.firstVertex));
+    AppendLeU16(out, n.faceCount ? 1u : 0u);
     for (int i = 0; i < 6; i++) out.push_back(0);
-    Put16(out, n.flags);
-    Put16(out, 0);
+    AppendLeU16(out, n.flags);
+    AppendLeU16(out, 0);
   }
   out.insert(out.end(), m.faceTextures.begin(), m.faceTextures.end());
   return out;

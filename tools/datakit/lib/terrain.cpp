@@ -6,33 +6,25 @@
 
 #include "datakit/lib/textures.h"
 #include "world/terrain.h"
+#include "platform/bytes.h"
 
 namespace datakit {
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutF(std::vector<uint8_t>& out, float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  for (int i = 0; i < 4; i++) out.push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
 
 void PutBlock(std::vector<uint8_t>& out, const TileBlock& b) {
-  Put16(out, static_cast<uint32_t>(b.vertices.size()));
-  Put16(out, static_cast<uint32_t>(b.indices.size() / 3));
+  AppendLeU16(out, static_cast<uint32_t>(b.vertices.size()));
+  AppendLeU16(out, static_cast<uint32_t>(b.indices.size() / 3));
   out.push_back(b.texture);
   for (const TileVertex& v : b.vertices)
-    for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v}) PutF(out, f);
+    for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v}) AppendLeF32(out, f);
   out.push_back(b.narrowIndices ? 1 : 0);
   for (uint16_t i : b.indices) {
     if (b.narrowIndices)
       out.push_back(static_cast<uint8_t>(i));
     else
-      Put16(out, i);
+      AppendLeU16(out, i);
   }
 }
 

@@ -7,18 +7,12 @@
 #include <stdexcept>
 
 #include "gx/gxtex.h"
+#include "platform/bytes.h"
 
 namespace datakit {
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 constexpr uint32_t kMagenta = 0x00FF00FF;
 
@@ -77,23 +71,23 @@ std::vector<uint8_t> EncodeBmp8(const Bmp8& p) {
   uint32_t size = offBits + static_cast<uint32_t>(p.pixels.size());
   std::vector<uint8_t> out;
   out.reserve(size);
-  Put16(out, 0x4D42);
-  Put32(out, size);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put32(out, offBits);
-  Put32(out, 40);
-  Put32(out, static_cast<uint32_t>(p.width));
-  Put32(out, static_cast<uint32_t>(p.bottomUp ? p.height : -p.height));
-  Put16(out, 1);
-  Put16(out, 8);
-  Put32(out, 0);
-  Put32(out, static_cast<uint32_t>(p.pixels.size()));
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, colours == 256 ? 0 : colours);
-  Put32(out, 0);
-  for (uint32_t c : p.palette) Put32(out, c & 0x00FFFFFF);
+  AppendLeU16(out, 0x4D42);
+  AppendLeU32(out, size);
+  AppendLeU16(out, 0);
+  AppendLeU16(out, 0);
+  AppendLeU32(out, offBits);
+  AppendLeU32(out, 40);
+  AppendLeU32(out, static_cast<uint32_t>(p.width));
+  AppendLeU32(out, static_cast<uint32_t>(p.bottomUp ? p.height : -p.height));
+  AppendLeU16(out, 1);
+  AppendLeU16(out, 8);
+  AppendLeU32(out, 0);
+  AppendLeU32(out, static_cast<uint32_t>(p.pixels.size()));
+  AppendLeU32(out, 2835);
+  AppendLeU32(out, 2835);
+  AppendLeU32(out, colours == 256 ? 0 : colours);
+  AppendLeU32(out, 0);
+  for (uint32_t c : p.palette) AppendLeU32(out, c & 0x00FFFFFF);
   for (int r = 0; r < p.height; ++r) {
     int y = p.bottomUp ? p.height - 1 - r : r;
     const uint8_t* row = &p.pixels[static_cast<size_t>(y) * p.width];
