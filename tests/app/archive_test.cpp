@@ -9,6 +9,7 @@
 #include "datakit/lib/images.h"
 #include "platform/image.h"
 #include "res_fixture.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -16,18 +17,15 @@ using datakit::ArchiveMember;
 using datakit::Bytes;
 namespace fs = std::filesystem;
 
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 std::vector<uint8_t> Bmp(uint32_t reserved, uint32_t pixelOffset, uint32_t fileSize) {
   std::vector<uint8_t> b(64, 0);
   b[0] = 'B';
   b[1] = 'M';
-  PutU32(b, 2, fileSize);
-  PutU32(b, 6, reserved);
-  PutU32(b, 10, pixelOffset);
-  PutU32(b, 14, 40);
+  PutLeU32(b.data() + 2, fileSize);
+  PutLeU32(b.data() + 6, reserved);
+  PutLeU32(b.data() + 10, pixelOffset);
+  PutLeU32(b.data() + 14, 40);
   return b;
 }
 
@@ -94,15 +92,15 @@ TEST_F(ArchiveTest, UntrustworthyDirectoriesAreRefused) {
     std::function<void(std::vector<uint8_t>&)> spoil;
     const char* message;
   } cases[] = {
-      {"count past the end", [](auto& b) { PutU32(b, 12, 1000); }, "runs past the end of the file"},
-      {"huge count", [](auto& b) { PutU32(b, 12, 0xFFFFFFFF); }, "runs past the end of the file"},
+      {"count past the end", [](auto& b) { PutLeU32(b.data() + 12, 1000); }, "runs past the end of the file"},
+      {"huge count", [](auto& b) { PutLeU32(b.data() + 12, 0xFFFFFFFF); }, "runs past the end of the file"},
       {"unterminated name", [&](auto& b) { std::memset(b.data() + e1 + 16, 'x', 32); }, "not terminated"},
-      {"data offset 0", [&](auto& b) { PutU32(b, e1 + 12, 0); }, "lies in the header or directory"},
-      {"data in the directory", [&](auto& b) { PutU32(b, e1 + 12, 20); }, "lies in the header or directory"},
-      {"data past the end", [&](auto& b) { PutU32(b, e1 + 4, 4); PutU32(b, e1 + 0, 4); PutU32(b, e1 + 12, static_cast<uint32_t>(b.size() - 2)); }, "runs past the end"},
-      {"offset and size wrap", [&](auto& b) { PutU32(b, e1 + 12, 0xFFFFFFF0u); }, "runs past the end"},
-      {"stored larger than size", [&](auto& b) { PutU32(b, e1 + 0, 2); }, "larger than its size"},
-      {"expands beyond the limit", [&](auto& b) { PutU32(b, e1 + 0, 0xFFFFFFFFu); }, "beyond the limit"},
+      {"data offset 0", [&](auto& b) { PutLeU32(b.data() + e1 + 12, 0); }, "lies in the header or directory"},
+      {"data in the directory", [&](auto& b) { PutLeU32(b.data() + e1 + 12, 20); }, "lies in the header or directory"},
+      {"data past the end", [&](auto& b) { PutLeU32(b.data() + e1 + 4, 4); PutLeU32(b.data() + e1 + 0, 4); PutLeU32(b.data() + e1 + 12, static_cast<uint32_t>(b.size() - 2)); }, "runs past the end"},
+      {"offset and size wrap", [&](auto& b) { PutLeU32(b.data() + e1 + 12, 0xFFFFFFF0u); }, "runs past the end"},
+      {"stored larger than size", [&](auto& b) { PutLeU32(b.data() + e1 + 0, 2); }, "larger than its size"},
+      {"expands beyond the limit", [&](auto& b) { PutLeU32(b.data() + e1 + 0, 0xFFFFFFFFu); }, "beyond the limit"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -130,7 +128,7 @@ TEST_F(ArchiveTest, OtherHeadersAreNoArchive) {
   } cases[] = {{0, 17}, {4, 2}, {8, 0}, {12, 0}};
   for (const auto& c : cases) {
     auto bytes = good;
-    PutU32(bytes, c.at, c.value);
+    PutLeU32(bytes.data() + c.at, c.value);
     EXPECT_EQ(ArchiveReadDirectory(bytes.data(), bytes.size(), bytes.size(), nullptr, nullptr),
               ArchiveCheck::NotArchive);
   }
@@ -262,8 +260,8 @@ TEST_F(ArchiveTest, AnImageThatCannotBeDecodedGivesNothing) {
 TEST_F(ArchiveTest, MembersThatDoNotExpandFailToLoad) {
   // Entries that claim to be imploded but hold garbage, or nothing.
   auto bytes = datakit::ArchiveBytes({{"junk.dat", Bytes("\x07\x09garbage!"), false}, {"none.dat", {}, false}});
-  PutU32(bytes, 16, 500);       // junk.dat expands to 500 bytes
-  PutU32(bytes, 16 + 48, 10);   // none.dat: 10 bytes from nothing
+  PutLeU32(bytes.data() + 16, 500);       // junk.dat expands to 500 bytes
+  PutLeU32(bytes.data() + 16 + 48, 10);   // none.dat: 10 bytes from nothing
   int count = 0;
   Mount("broken.sqi", bytes, &count);
   EXPECT_EQ(count, 3);

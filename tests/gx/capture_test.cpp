@@ -8,15 +8,13 @@
 
 #include "support/tempdir.h"
 #include "texsupport.h"
+#include "platform/bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using texsupport::Dev;
 
-uint32_t Get32(const std::vector<unsigned char>& f, size_t at) {
-  return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | static_cast<uint32_t>(f[at + 3]) << 24;
-}
 
 class Capture : public texsupport::TexContext {
  protected:
@@ -48,17 +46,17 @@ TEST_F(Capture, WritesA32BitFileBottomRowFirst) {
   ASSERT_EQ(f.size(), 54u + 8 * 4 * 4);
   EXPECT_EQ(f[0], 'B');
   EXPECT_EQ(f[1], 'M');
-  EXPECT_EQ(Get32(f, 2), f.size());
-  EXPECT_EQ(Get32(f, 10), 54u);
-  EXPECT_EQ(Get32(f, 14), 40u);
-  EXPECT_EQ(Get32(f, 18), 8u);
-  EXPECT_EQ(Get32(f, 22), 4u);
+  EXPECT_EQ(LeU32(f.data() + 2), f.size());
+  EXPECT_EQ(LeU32(f.data() + 10), 54u);
+  EXPECT_EQ(LeU32(f.data() + 14), 40u);
+  EXPECT_EQ(LeU32(f.data() + 18), 8u);
+  EXPECT_EQ(LeU32(f.data() + 22), 4u);
   EXPECT_EQ(f[26] | f[27] << 8, 1);
   EXPECT_EQ(f[28] | f[29] << 8, 32);
-  EXPECT_EQ(Get32(f, 30), 0u);
-  EXPECT_EQ(Get32(f, 54), 0x00FF0000u);       // blue, green, red, 0 in memory order
-  EXPECT_EQ(Get32(f, 58), 0x0000FF00u);
-  EXPECT_EQ(Get32(f, 54 + 3 * 32), 0x000000FFu);  // the top row comes last
+  EXPECT_EQ(LeU32(f.data() + 30), 0u);
+  EXPECT_EQ(LeU32(f.data() + 54), 0x00FF0000u);       // blue, green, red, 0 in memory order
+  EXPECT_EQ(LeU32(f.data() + 58), 0x0000FF00u);
+  EXPECT_EQ(LeU32(f.data() + 54 + 3 * 32), 0x000000FFu);  // the top row comes last
   EXPECT_EQ(Dev().locksHeld, 0);
   EXPECT_EQ(Dev().reads, 4);
 }
@@ -71,10 +69,10 @@ TEST_F(Capture, ReadsARectangleOfA32BitDisplayWithoutSwappingChannels) {
   ASSERT_EQ(GXSaveScreenBMP(name.c_str(), 2, 1, 5, 3, 0), 1);
   std::vector<unsigned char> f = datakit::ReadFile(name + ".bmp");
   ASSERT_EQ(f.size(), 54u + 3 * 2 * 4);
-  EXPECT_EQ(Get32(f, 18), 3u);
-  EXPECT_EQ(Get32(f, 22), 2u);
-  EXPECT_EQ(Get32(f, 54), 0x00123456u);
-  EXPECT_EQ(Get32(f, 54 + 5 * 4), 0x00ABCDEFu);
+  EXPECT_EQ(LeU32(f.data() + 18), 3u);
+  EXPECT_EQ(LeU32(f.data() + 22), 2u);
+  EXPECT_EQ(LeU32(f.data() + 54), 0x00123456u);
+  EXPECT_EQ(LeU32(f.data() + 54 + 5 * 4), 0x00ABCDEFu);
 }
 
 TEST_F(Capture, StopsWhenTheFrameBufferWillNotLock) {

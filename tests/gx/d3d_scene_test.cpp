@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "d3d_support.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -37,9 +38,6 @@ uint64_t Digest(const std::vector<uint16_t>& frame) {
   return h;
 }
 
-uint32_t Le32(const std::vector<uint8_t>& d, size_t at) {
-  return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
-}
 
 class D3DScene : public D3DContext {
  protected:
@@ -86,8 +84,8 @@ TEST_F(D3DScene, GoldenFrameAndCapture) {
   std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bmp.size(), 54u);
   EXPECT_EQ(bmp[0], 'B');
-  uint32_t offset = Le32(bmp, 10);
-  int32_t bw = int32_t(Le32(bmp, 18)), bh = int32_t(Le32(bmp, 22));
+  uint32_t offset = LeU32(bmp.data() + 10);
+  int32_t bw = int32_t(LeU32(bmp.data() + 18)), bh = int32_t(LeU32(bmp.data() + 22));
   ASSERT_EQ(bw, w);
   ASSERT_EQ(bh < 0 ? -bh : bh, h);
   ASSERT_GE(bmp.size(), offset + size_t(w) * h * 4);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datakit/lib/scene.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ struct Picture {
   std::vector<uint32_t> rgb;  // top row first
 };
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
 
 Picture Render(int api, const std::filesystem::path& file) {
   std::string error;
@@ -30,15 +28,15 @@ Picture Render(int api, const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bmp.size() < 54) return p;
-  uint32_t offset = Le32(bmp, 10);
-  int32_t w = int32_t(Le32(bmp, 18)), h = int32_t(Le32(bmp, 22));
+  uint32_t offset = LeU32(bmp.data() + 10);
+  int32_t w = int32_t(LeU32(bmp.data() + 18)), h = int32_t(LeU32(bmp.data() + 22));
   int rows = h < 0 ? -h : h;
   if (w <= 0 || bmp.size() < offset + size_t(w) * size_t(rows) * 4) return p;
   p.width = w;
   p.height = rows;
   for (int y = 0; y < rows; ++y) {
     int row = h > 0 ? rows - 1 - y : y;
-    for (int x = 0; x < w; ++x) p.rgb.push_back(Le32(bmp, offset + (size_t(row) * size_t(w) + size_t(x)) * 4) & 0xFFFFFF);
+    for (int x = 0; x < w; ++x) p.rgb.push_back(LeU32(bmp.data() + offset + (size_t(row) * size_t(w) + size_t(x)) * 4) & 0xFFFFFF);
   }
   return p;
 }

@@ -11,6 +11,7 @@
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/images.h"
 #include "platform/image.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ using datakit::GifFrame;
 using datakit::Rgb;
 using datakit::RgbImage;
 
-uint32_t U32(const Bytes& b, size_t at) {
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
-}
-uint16_t U16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
 // Reads back a BMP as written by the kit, checking every header field and the row padding.
 RgbImage ReadBmp(const Bytes& bmp) {
@@ -31,17 +28,17 @@ RgbImage ReadBmp(const Bytes& bmp) {
   if (bmp.size() < 54) return img;
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');
-  EXPECT_EQ(U32(bmp, 2), bmp.size());
-  EXPECT_EQ(U32(bmp, 6), 0u);  // reserved words
-  EXPECT_EQ(U32(bmp, 10), 54u);
-  EXPECT_EQ(U32(bmp, 14), 40u);
-  img.width = U32(bmp, 18);
-  img.height = U32(bmp, 22);
-  EXPECT_EQ(U16(bmp, 26), 1);
-  EXPECT_EQ(U16(bmp, 28), 24);
-  EXPECT_EQ(U32(bmp, 30), 0u);
+  EXPECT_EQ(LeU32(bmp.data() + 2), bmp.size());
+  EXPECT_EQ(LeU32(bmp.data() + 6), 0u);  // reserved words
+  EXPECT_EQ(LeU32(bmp.data() + 10), 54u);
+  EXPECT_EQ(LeU32(bmp.data() + 14), 40u);
+  img.width = LeU32(bmp.data() + 18);
+  img.height = LeU32(bmp.data() + 22);
+  EXPECT_EQ(LeU16(bmp.data() + 26), 1);
+  EXPECT_EQ(LeU16(bmp.data() + 28), 24);
+  EXPECT_EQ(LeU32(bmp.data() + 30), 0u);
   size_t stride = (img.width * 3 + 3) / 4 * 4;
-  EXPECT_EQ(U32(bmp, 34), stride * img.height);
+  EXPECT_EQ(LeU32(bmp.data() + 34), stride * img.height);
   EXPECT_EQ(bmp.size(), 54 + stride * img.height);
   if (bmp.size() != 54 + stride * img.height) return img;
   img.rgb.resize(size_t{img.width} * img.height * 3);
