@@ -1,6 +1,8 @@
 // Data kit: resource archives and packed files.
 #include "datakit/lib/archive.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -85,6 +87,30 @@ const char kSampleText[] =
     ".name demo\r\n"
     ".text This file is read from an archive member.\r\n";
 
+// The program finds its data only through what it mounts ("*.sqi", "demo.sqd", "terrain.sqs"
+// and a few more), so the files the other writers laid loose in DATA also go into the archives:
+// terrain tiles and their pictures into "terrain.sqs", everything else into "demo.sqd". The
+// loose copies stay for the tests that mount the folder itself.
+void PackDataFolder(const Layout& layout) {
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(layout.data))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& path : files) {
+    std::string name = path.filename().string();
+    if (HasExtension(path, ".tzk") || name == "loose.txt") continue;
+    bool tile = name.size() > 9 && (name[0] == 'x' || name[0] == 'X') && name[4] == '_';
+    std::vector<ArchiveMember>& members = WorldArchives()[tile ? "terrain.sqs" : "demo.sqd"];
+    bool present = false;
+    for (const ArchiveMember& m : members) present |= upper(m.name) == upper(name);
+    if (!present) members.push_back({name, ReadFile(path), false});
+  }
+}
+
 void WriteArchives(const Layout& layout) {
   // The sample world's own files: a loose file in DATA, and two archives, one of them in the
   // installation folder, one in DATA.
@@ -94,6 +120,7 @@ void WriteArchives(const Layout& layout) {
   AddWorldArchiveMember("base.sqi", {"packed.txt", Bytes(longText), CodecAvailable()});
   AddWorldArchiveMember("DATA/demo.tzk", {"demo.txt", Bytes(kSampleText), false});
   WriteText(layout.data / "loose.txt", "a loose file in the data folder\r\n");
+  PackDataFolder(layout);
   auto archives = std::move(WorldArchives());
   WorldArchives().clear();
   for (const auto& [name, members] : archives) WriteArchive(layout.root / name, members);
