@@ -443,6 +443,9 @@ void EventPollNetwork() {
       // A length below the record's head cannot frame a record: its byte is taken and dropped
       // (reading nothing would ask for the same byte for ever).
       int want = n < static_cast<int>(kWireOverhead) ? 1 : n;
+      // The driver's size is not trusted to fit the record buffer: a longer record cannot be a
+      // wire record (its length is one byte), so it is taken a buffer at a time and dropped.
+      if (want > static_cast<int>(sizeof B.wire)) want = static_cast<int>(sizeof B.wire);
       int got = NetDriver.Receive(p, B.wire, want, 1);
       if (got <= 0) break;
       uint32_t type, size;

@@ -106,6 +106,8 @@ void TerrainDrawTileGround(int tx, int tz, const float centre[3], int clipCodes)
 void TerrainDrawEdge(int tx, int tz);
 // Scatters the forests and deer of one tile (once per tile and mission).
 void TerrainScatter(int tx, int tz);
+// Highest cultural detail the scatter honours; larger settings count as this.
+constexpr int kCulturalDetailMax = 100;
 // A forest of `count` trees around the centre (set on the ground); the caller fills the tree
 // positions. Null when the type database has no "LARGEPINE".
 BehaviourObject* ForestCreate(float centre[3], int count);

@@ -87,9 +87,12 @@ void TerrainForgetForests() { Forests().clear(); }
 
 void TerrainScatter(int tx, int tz) {
   TerrainTile& tile = TerrainTiles[tx - 1][tz - 1];
-  int n = 2 * ConfigValues.culturalDetail + 7, m = ConfigValues.culturalDetail + 7;
+  // The setting comes from the settings file: a huge value would overflow the counts (and ask
+  // for billions of trees), so it is held far above anything the options page sets.
+  int detail = std::clamp(ConfigValues.culturalDetail, -1000, kCulturalDetailMax);
+  int n = 2 * detail + 7, m = detail + 7;
   float cx = TileCentre(tx), cz = TileCentre(tz);
-  if (tile.forestCount < n && ConfigValues.culturalDetail != 0) {
+  if (tile.forestCount < n && detail != 0) {
     Lcg r{static_cast<uint32_t>(tx * tz)};
     for (int i = 0; i < n; i++) {
       float centre[3];

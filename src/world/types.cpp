@@ -281,7 +281,8 @@ void OverText(const char* text, uint32_t size, bool table, Fn read) {
   TokenFile f;
   TokenFileInit(&f, 0);
   if (table) TableTokenizer(&f);
-  auto* image = static_cast<char*>(PoolAlloc(PoolFILM, size + 1, 0));
+  // The terminator is counted in 64 bits: a size of 2^32 - 1 would wrap to nothing.
+  auto* image = static_cast<char*>(PoolAlloc(PoolFILM, size_t{size} + 1, 0));
   std::memcpy(image, text, size);
   image[size] = 0;
   if (TokenFileAdoptImage(&f, image, size)) {

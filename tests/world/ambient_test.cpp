@@ -1,6 +1,7 @@
 // Forests and deer scattered on tiles, parachutes and the edit marker.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "datakit/lib/terrain.h"
@@ -48,6 +49,14 @@ TEST_F(Ambient, ForestsAndDeerAreTheSameOnEveryVisit) {
   SessionReset();  // the next mission scatters the tile again, alike
   TerrainScatter(kTx, kTz);
   EXPECT_EQ(ScatteredTrees(nullptr), first);
+}
+
+TEST_F(Ambient, HugeDetailSettingIsHeld) {
+  ConfigValues.culturalDetail = INT32_MAX;
+  ConfigValues.numDeer = 0;
+  TerrainScatter(kTx, kTz);
+  constexpr size_t forests = 2 * kCulturalDetailMax + 7, trees = kCulturalDetailMax + 7;
+  EXPECT_EQ(ScatteredTrees(nullptr).size(), forests * (1 + trees) * 3);
 }
 
 TEST_F(Ambient, NoForestsOrDeerWhenSwitchedOff) {

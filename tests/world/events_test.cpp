@@ -298,6 +298,14 @@ TEST_F(Events, ChatNamesTheSendingPlayerOnce) {
   EventHandleAll();
   EXPECT_TRUE(StandinCalls().empty());
   EXPECT_TRUE(LoopbackQueue(1, 0).empty());
+
+  // A driver that frames a record longer than any wire record: read without overrun, dropped.
+  NetDriver.PeekSize = [](int p) { return LoopbackQueue(p, 0).empty() ? -1 : static_cast<int>(LoopbackQueue(p, 0).size()); };
+  LoopbackInject(1, std::vector<unsigned char>(1000, 0));
+  EventPollNetwork();
+  EventHandleAll();
+  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_TRUE(LoopbackQueue(1, 0).empty());
 }
 
 TEST_F(Events, ModesReachTheRightPlaces) {
