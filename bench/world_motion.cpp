@@ -12,36 +12,17 @@
 #include "world/ordnance.h"
 #include "world/registry.h"
 #include "world/types.h"
+#include "world_support.h"
 
 namespace {
 
+using benchsupport::MakeType;
+using benchsupport::Session;
+
 constexpr int kObjects = 1000;
 
-EntityType MakeType(uint32_t cls, uint32_t subtype) {
-  EntityType t{};
-  t.classWord = cls;
-  t.subtype = subtype;
-  return t;
-}
 EntityType DebrisKind = MakeType(0x4000, 0x4006), BombKind = MakeType(0x5000, 0x5001),
            VehicleKind = MakeType(0x3000, 0x300e), DivisionKind = MakeType(0x6000, 0x6002);
-
-struct Session {
-  Session() {
-    static bool mem = MemInit();
-    (void)mem;
-    PoolSimNoFree = PoolCreate(PoolFlagSerialize);
-    EntityIdBase = 0;
-    EntityRegistry();
-    EventBusInit();
-  }
-  ~Session() {
-    EventBusShutdown();
-    EntityRegistryShutdown();
-    PoolDestroy(PoolSimNoFree);
-    PoolSimNoFree = nullptr;
-  }
-};
 
 void BM_DebrisMotion(benchmark::State& state) {
   Session session;

@@ -11,37 +11,18 @@
 #include "world/events.h"
 #include "world/registry.h"
 #include "world/types.h"
+#include "world_support.h"
 
 namespace {
+
+using benchsupport::MakeType;
+using benchsupport::Session;
 
 constexpr int kEntities = 10000;
 
 // Type records made here, so that the benchmark reads no files.
-EntityType MakeType(uint32_t cls, uint32_t subtype) {
-  EntityType t{};
-  t.classWord = cls;
-  t.subtype = subtype;
-  return t;
-}
 EntityType AircraftKind = MakeType(0x1000, 0x1000), VehicleKind = MakeType(0x3000, 0x3000),
            StructureKind = MakeType(0x2000, 0x2005);
-
-struct Session {
-  Session() {
-    static bool mem = MemInit();
-    (void)mem;
-    PoolSimNoFree = PoolCreate(PoolFlagSerialize);
-    EntityIdBase = 0;
-    EntityRegistry();
-    EventBusInit();
-  }
-  ~Session() {
-    EventBusShutdown();
-    EntityRegistryShutdown();
-    PoolDestroy(PoolSimNoFree);
-    PoolSimNoFree = nullptr;
-  }
-};
 
 Entity* NewEntity(int i) {
   Entity* e;

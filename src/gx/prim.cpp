@@ -135,6 +135,18 @@ void UnpackList(GXScreenVertex* screen, const uint16_t* list, int n) {
   }
 }
 
+// Last stages of the triangle paths: viewport mapping (the model path clamps to the viewport),
+// vertex fog and packed colours.
+template <bool Lit>
+void FinishScreenVertices(uint32_t* flags, GXScreenVertex* s, const uint16_t* list, int n) {
+  if (Lit)
+    GXViewportMap(flags, s, list, n);
+  else
+    GXViewportMapClamped(flags, s, list, n);
+  GXApplyVertexFog(flags, s, list, n);
+  GXPackColours(flags, s, list, n);
+}
+
 // Shared chain of the model and pre-lit triangle paths over one part of at most 2000 triangles.
 template <typename V, bool Lit>
 void TrianglePath(const V* v, int nv, const uint16_t* idx, int ni, const float* faces, int clip) {
@@ -159,12 +171,7 @@ void TrianglePath(const V* v, int nv, const uint16_t* idx, int ni, const float* 
       GXLightVertexList(&flags, s, w.used, nUsed, v);
     }
     GXPerspectiveDivide(&flags, s, w.used, nUsed);
-    if (Lit)
-      GXViewportMap(&flags, s, w.used, nUsed);
-    else
-      GXViewportMapClamped(&flags, s, w.used, nUsed);
-    GXApplyVertexFog(&flags, s, w.used, nUsed);
-    GXPackColours(&flags, s, w.used, nUsed);
+    FinishScreenVertices<Lit>(&flags, s, w.used, nUsed);
     for (int i = 0; i < nCulled; ++i) w.submit[i] = w.used[w.culled[i]];
     GXSubmitTriangles(&flags, s, nv, w.submit, nCulled);
     return;
@@ -193,12 +200,7 @@ void TrianglePath(const V* v, int nv, const uint16_t* idx, int ni, const float* 
   if (stage2Count > 0)
     GXClipTrianglesSides(&flags, s, &slotCount, w.compact, &compactCount, w.inside, &insideCount, w.stage2,
                          stage2Count);
-  if (Lit)
-    GXViewportMap(&flags, s, w.compact, compactCount);
-  else
-    GXViewportMapClamped(&flags, s, w.compact, compactCount);
-  GXApplyVertexFog(&flags, s, w.compact, compactCount);
-  GXPackColours(&flags, s, w.compact, compactCount);
+  FinishScreenVertices<Lit>(&flags, s, w.compact, compactCount);
   for (int i = 0; i < insideCount; ++i) w.submit[i] = w.compact[w.inside[i]];
   if (insideCount > 0) GXSubmitTriangles(&flags, s, slotCount, w.submit, insideCount);
 }
