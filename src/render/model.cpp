@@ -225,6 +225,7 @@ bool LoadList(const char* name, Model* first, float scale, std::string* error, s
     if (!LoadModelFile(damaged->name, damaged, scale, &why))
       return Fail(error, "damaged model \"%s\": %s", damaged->name, why.c_str());
     level->next = damaged;
+    damaged->damagedModel = 1;
   }
   return true;
 }

@@ -69,6 +69,7 @@ struct Model {
   float switchSize;   // projected size in pixels below which the next level is drawn
   int16_t levelCount;
   Model* next;        // cache link, and the level chain of a list
+  uint8_t damagedModel;  // 1 on a list's damaged model (the one after its last level)
 };
 
 constexpr uint32_t kModelHeaderSize = 16;

@@ -1,10 +1,14 @@
-// The frame's view-frustum bounds on the ground and the camera position, which the scene pass
-// takes from the current view before anything is drawn.
+// The frame's view bounds: the camera, and the axis-aligned box of the view frustum's eight
+// world-space corners, which the scene pass and the world's cull tests read.
 #pragma once
 
 struct SceneBoundsRecord {
   float minX, maxX, minZ, maxZ;  // world x and z of the frustum corners
-  float camera[3];               // the camera position
+  float camera[3];               // the camera position (x, altitude, z)
+  float minY, maxY;              // altitudes of the frustum corners
+  float angles[3];               // the view's angles as the view matrix gives them
+  float cameraPoint[4];          // the camera as a homogeneous point
+  float nearestX, nearestZ;      // x (z) of the corner nearest the camera in x (z)
 };
 
 extern SceneBoundsRecord SceneBounds;

@@ -8,6 +8,12 @@ HudTextOverlay* HudText;
 void HudTextAddLogLine(HudTextOverlay*, const char* text, uint32_t colour) {
   StandinCall("HudTextAddLogLine %08X %s", colour, text);
 }
+void HudTextHide(HudTextOverlay* overlay) {
+  if (overlay) overlay->hidden = 1;
+}
+void HudTextShow(HudTextOverlay* overlay) {
+  if (overlay) overlay->hidden = 0;
+}
 void CraterAdd(const float*, const float*, float size) { StandinCall("CraterAdd %.3f", size); }
 void VfxExplosion(const float*, const float*, float radius, int kind) {
   StandinCall("VfxExplosion %.1f %d", radius, kind);

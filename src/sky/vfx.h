@@ -1,5 +1,26 @@
-// Visual effects the world core places: craters and explosions.
+// Visual effects: those the world core places (craters, explosions) and those the flight
+// view's world pass draws and drives.
 #pragma once
+
+#include <cstdint>
+
+class Entity;
 
 void CraterAdd(const float position[3], const float velocity[3], float size);
 void VfxExplosion(const float position[3], const float velocity[3], float radius, int kind);
+
+// Set by explosions near the camera; cleared by the world pass every frame.
+extern int VfxCameraJolt;
+void VfxFrameCleanup();
+void VfxDrawAll(int band);
+void VfxDrawRingShocks(int band);
+void VfxDrawDeviceInfo();
+void VfxGroundTypeUnderCamera();
+void CraterDrawAll();
+// A small burst of particles moving with the velocity.
+void VfxSmallBurst(const float position[3], const float velocity[3]);
+// Fire particles at the node of that part id when strength x 0.25 is at least 10.
+void VfxEmitFire(Entity* entity, uint32_t partId, float strength);
+// Turns the current model matrix about its Z axis so that a quad in the model's XZ plane
+// faces the eye.
+void VfxFaceCameraRotation();

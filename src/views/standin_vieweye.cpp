@@ -1,10 +1,11 @@
 // NOT YET BUILT: the camera modes; until they land the eye is the scene's camera and the
-// main view is drawn in an outside mode.
+// modes are those of the view records.
 #include "render/scenebounds.h"
 #include "views/vieweye.h"
+#include "views/viewstate.h"
 
 void ViewGetEye(float eye[3]) {
   for (int i = 0; i < 3; i++) eye[i] = SceneBounds.camera[i];
 }
-int ViewDrawingPopUp() { return 0; }
-int ViewMainMode() { return 0; }
+int ViewDrawingPopUp() { return ViewCurrentIndex == 1; }
+int ViewMainMode() { return ViewStates[0].mode; }

@@ -47,7 +47,9 @@ enum : int { kSideNone = 0, kSideAllied = 1, kSideAxis = 2 };
 using EntityDrawFn = void (*)(Entity* entity, int pass);
 using EntityEffectsFn = void (*)(Entity* entity);
 using EntityAnimateFn = void (*)(Entity* entity, ModelNode* node);
-using EntityPartFilterFn = int (*)(int* out, Entity* entity, ModelNode* node, int pass);
+// A part filter may hand back a post-callback, called after the node's children are drawn.
+using PartPostFn = void (*)(Entity* entity, ModelNode* node, int pass);
+using EntityPartFilterFn = int (*)(PartPostFn* post, Entity* entity, ModelNode* node, int pass);
 
 class Entity {
  public:
@@ -77,8 +79,8 @@ class Entity {
   EntityDrawFn draw2 = nullptr;
   EntityEffectsFn damageEffects = nullptr;
   float effectTime = 0;         // simulation time of the last damage-effects run
-  uint32_t aircraftFlag = 0;    // drawn as an aircraft
-  uint32_t hasParts = 0;        // the kind animates or filters parts
+  uint32_t effectsAlways = 0;   // run the damage effects before the visibility test
+  uint32_t translucent = 0;     // queued for the sorted translucent pass
   EntityAnimateFn animateParts = nullptr;
   EntityPartFilterFn filterPart = nullptr;
   Model* models[5] = {};

@@ -4,6 +4,7 @@
 #include "datakit/lib/terrain.h"
 #include "draw_fixture.h"
 #include "render/model.h"
+#include "render/ticks.h"
 #include "world/ambient.h"
 #include "world/events.h"
 
@@ -16,6 +17,11 @@ BehaviourObject* Find(const char* typeName) {
   for (Entity* e = EntityFirst(); e; e = EntityNext())
     if (e->type && std::string(e->type->name) == typeName) found = static_cast<BehaviourObject*>(e);
   return found;
+}
+
+// Every frame timer's flag raised, as in a frame in which each period elapsed.
+void AllTicks() {
+  for (int& t : TickTimers.ticks) t = 1;
 }
 
 bool DestroyPosted() {
@@ -31,13 +37,15 @@ TEST_F(AmbientDraw, LivingDeerLoopTheirWalkAndDyingDeerEnd) {
   ASSERT_NE(deer, nullptr);
   std::vector<int> frames;
   for (int i = 0; i < 8; i++) {
-    DeerDraw(deer, 0);  // every frame is a 1/7 s tick while the frame timers are stand-ins
+    AllTicks();
+    DeerDraw(deer, 0);
     frames.push_back(deer->frame);
   }
   EXPECT_EQ(frames, std::vector<int>({1, 2, 3, 4, 5, 6, 1, 2}));
   deer->partIndex = 1;  // killed
   frames.clear();
   for (int i = 0; i < 7; i++) {
+    AllTicks();
     DeerDraw(deer, 0);
     frames.push_back(deer->frame);
   }
@@ -55,6 +63,7 @@ TEST_F(AmbientDraw, ParachuteLandingTakesTwoTicksAFrameThenEnds) {
   p->frame = 8;  // touched down
   std::vector<int> frames;
   for (int i = 0; i < 40 && p->frame < p->frameLimit; i++) {
+    AllTicks();
     ParachuteDraw(p, 0);
     frames.push_back(p->frame);
   }
@@ -76,6 +85,7 @@ TEST_F(AmbientDraw, KilledParachutistEndsAfterFrame12) {
   p->partIndex = 1;
   std::vector<int> frames;
   for (int i = 0; i < 10 && p->frame < p->frameLimit; i++) {
+    AllTicks();
     ParachuteDraw(p, 0);
     frames.push_back(p->frame);
   }

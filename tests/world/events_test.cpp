@@ -116,7 +116,7 @@ TEST_F(Events, DamageToAircraft) {
 
   Hit(a, b, 2, 4, 20);  // kind 4 counts one and a half
   EXPECT_FLOAT_EQ(a->damagePercent, 30);
-  EXPECT_TRUE(Called("EmitGunnerFire"));
+  EXPECT_TRUE(Called("VfxSmallBurst"));  // the gunner-fire burst
   EXPECT_EQ(StandinCalls().back(), "SfxCockpitEvents 1 0");
   EXPECT_EQ(a->lastAttacker, int32_t(b->id));
   Hit(a, c, 2, 1, 1);
@@ -125,7 +125,7 @@ TEST_F(Events, DamageToAircraft) {
 
   Hit(b, nullptr, 1, 1, 0.25f);  // a scratch still shows as 1 percent
   EXPECT_FLOAT_EQ(b->damagePercent, 1.0f);
-  EXPECT_FALSE(Called("EmitGunnerFire"));
+  EXPECT_FALSE(Called("VfxSmallBurst"));
 
   Hit(b, nullptr, 12, 1, 5);  // locations from 10 go to the part hits
   EXPECT_TRUE(Called("DmgApplyHit 2 12 5.00"));
@@ -165,7 +165,7 @@ TEST_F(Events, DamageToVehiclesStructuresAndOthers) {
 
   Hit(soldier, nullptr, 1, 1, 120);  // soldiers leave no crew and make no burst
   EXPECT_EQ(Spawned("HUMANRUN"), 3);
-  EXPECT_FALSE(Called("EmitGunnerFire"));
+  EXPECT_FALSE(Called("VfxSmallBurst"));
   EXPECT_TRUE(Called("MissionCountKill 301d 0.00"));
 
   Hit(dump, nullptr, 0, 7, 5);  // a fuel complex below 10 percent explodes

@@ -11,7 +11,9 @@
 #include "app/mem.h"
 #include "app/res.h"
 #include "datakit/lib/entities.h"
+#include "datakit/lib/models_world.h"
 #include "multi/netdriver.h"
+#include "render/model.h"
 #include "render/visual.h"
 #include "world/classes.h"
 #include "world/events.h"
@@ -28,11 +30,18 @@ class WorldTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "DATA");
     for (const auto& [name, text] : datakit::EntityDataFiles()) datakit::WriteText(dir_ / "DATA" / name, text);
+    // The models that the entity table names: the visual set-up loads them.
+    for (const auto& set : {datakit::SampleModels(), datakit::WorldModels()})
+      for (const auto& [name, desc] : set) {
+        std::vector<uint8_t> bytes = datakit::EncodeModel(desc);
+        datakit::WriteFile(dir_ / "DATA" / name, bytes.data(), bytes.size());
+      }
     std::filesystem::current_path(dir_);
     ASSERT_EQ(MemInit(), 1);
     ResMount("DATA\\*.csv");
     ResMountPattern("DATA\\*.flt");
     ResMountPattern("DATA\\*.dat");
+    ResMountPattern("DATA\\*.q5d");
     NetDriver = NetDriverTable{};
     StartSession(0);
   }
@@ -49,6 +58,9 @@ class WorldTest : public ::testing::Test {
   // What a session reset does for the world core: pools, id base, registry, bus, type cache.
   void StartSession(int player) {
     PoolSimNoFree = PoolCreate(PoolFlagSerialize);
+    PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
+    PoolSimShapeOther = PoolCreate(0);
+    ModelCacheForget();
     EntityIdBase = static_cast<uint32_t>(player) << 24;
     EntityRegistry();
     EventBusInit();
@@ -61,6 +73,10 @@ class WorldTest : public ::testing::Test {
     EntityRegistryShutdown();
     PoolDestroy(PoolSimNoFree);
     PoolSimNoFree = nullptr;
+    ModelCacheForget();
+    PoolDestroy(PoolSimShapeData);
+    PoolDestroy(PoolSimShapeOther);
+    PoolSimShapeData = PoolSimShapeOther = nullptr;
   }
 
   // The creation road: type, block, class, visuals, fields, registration.

@@ -6,6 +6,7 @@
 
 #include "app/random.h"
 #include "render/scenebounds.h"
+#include "render/ticks.h"
 #include "session_fixture.h"
 #include "world/events.h"
 #include "world/flak.h"
@@ -81,6 +82,7 @@ TEST_F(Flak, AltitudeMemoryStartsAtTheFirstBurstAndClearsWithoutTarget) {
   for (int i = 0; i < 40 && FlakZoneAltitude[kLiege] == 0; i++) FlakZoneFire(&z, a, kLiege);
   EXPECT_GE(FlakZoneAltitude[kLiege], 1300.0f);
   a->position[1] = 20000;  // above every ceiling: no zone has a target
+  TickTimers.ticks[4] = 1;  // a quarter-second tick
   FlakZonesUpdate();
   EXPECT_EQ(FlakZoneAltitude[kLiege], 0.0f);
 }

@@ -19,7 +19,7 @@ size_t IndexOf(const std::string& call) {
 }
 
 TEST_F(SessionTest, ResetBuildsTheSessionInOrderWithTheFixtures) {
-  std::vector<std::string> order = {"CollisionInitTables", "SceneWorldForget",      "MissionResetState",
+  std::vector<std::string> order = {"CollisionInitTables", "MissionResetState",
                                     "NetSyncListCreate",   "DynEditReset",          "TriggerManagerCreate",
                                     "DynEditClearSelection", "SfxSessionStart",     "KeyboardReset"};
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];

@@ -1,0 +1,11 @@
+// The sky of the flight view: colours of the time of day, sun, moon and sky dome.
+#pragma once
+
+// Sets the clear colour, the fog colour and the world light's colours and direction
+// (SceneWorldLight) for the time of day.
+void SkyUpdateColours();
+extern float SkyClearColour[3];  // red, green, blue, 0..1
+extern float SkyFogColour[3];
+void SkyDrawSun();
+void SkyDrawMoon();
+void SkyDraw();

@@ -1,0 +1,63 @@
+// A recording graphics context with a camera at the origin and the session's shape pools, for
+// drawing models built in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/mem.h"
+#include "datakit/lib/models.h"
+#include "gx/recording_backend.h"
+#include "render/model.h"
+
+namespace rendertest {
+
+class DrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(MemInit(), 1);
+    PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
+    PoolSimShapeOther = PoolCreate(0);
+    ModelCacheForget();
+    OpenRecordingContext(&context_);
+    GXPerspective(1.0f, 4.0f / 3.0f, 1.0f, 5000.0f);
+    GXMatrixMode(1);
+    GXResetMatrixStack();
+    GXSetCamera(0, 0, 0, 0, 0, 0);
+    GXMatrixMode(0);
+    GXResetMatrixStack();
+    float ahead[3] = {0, 0, 10};
+    forward_ = GXSphereInView(ahead, 1.0f) ? 1.0f : -1.0f;
+    Recording.Reset();
+  }
+  void TearDown() override {
+    CloseRecordingContext(&context_);
+    ModelCacheForget();
+    PoolDestroy(PoolSimShapeData);
+    PoolDestroy(PoolSimShapeOther);
+    PoolSimShapeData = PoolSimShapeOther = nullptr;
+    MemShutdown();
+  }
+  Model* Build(const datakit::ModelDesc& desc, const char* name = "test.q5d") {
+    std::vector<uint8_t> bytes = datakit::EncodeModel(desc);
+    auto* m = static_cast<Model*>(PoolAllocFixed(PoolSimShapeData));
+    std::memset(m, 0, sizeof *m);
+    std::strncpy(m->name, name, sizeof m->name - 1);
+    std::string error;
+    EXPECT_TRUE(ModelParse(bytes.data(), bytes.size(), m, 1.0f, &error)) << error;
+    return m;
+  }
+  // A double-sided square of side 1 centred at (x, y, z), as the vertices of one node.
+  static void Square(std::vector<datakit::ModelVertexDesc>& v, std::vector<uint16_t>& t, float x, float y, float z) {
+    uint16_t b = static_cast<uint16_t>(v.size());
+    for (auto [dx, dy] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}})
+      v.push_back({x + dx, y + dy, z, 0, 0, 1, 0, 0});
+    for (int i : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}) t.push_back(static_cast<uint16_t>(b + i));
+  }
+  GXC context_{};
+  float forward_ = 1;
+};
+
+}  // namespace rendertest

@@ -1,0 +1,234 @@
+// Data kit: a model for every kind the entity table names, and the fixed models and textures
+// that the flight view loads by name (shadows, damaged models, the shell case, tracers, flak
+// frames, blasts, gunsight and propeller discs). Simple shapes of ours, with the node names
+// that the part services and the kind callbacks look for.
+#include "datakit/lib/models_world.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "datakit/lib/textures.h"
+#include "world/types.h"
+
+namespace datakit {
+
+namespace {
+
+using Verts = std::vector<ModelVertexDesc>;
+using Tris = std::vector<uint16_t>;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A node owning one box, its corners relative to the node.
+int BoxNode(ModelDesc& m, const std::string& name, int parent, const float offset[3], float x0, float y0, float z0,
+            float x1, float y1, float z1, uint8_t texture = 0) {
+  Verts v;
+  Tris t;
+  AddBox(v, t, x0, y0, z0, x1, y1, z1);
+  return m.AddNode(name, parent, offset, v, t, {texture});
+}
+
+int GroupNode(ModelDesc& m, const std::string& name, int parent, const float offset[3]) {
+  return m.AddNode(name, parent, offset, {}, {}, {});
+}
+
+// An aircraft of span `s`: fuselage, wings with tips, roots and control surfaces, tail, canopy,
+// pilot head, gear, propeller and the effect points of the part services.
+ModelDesc Aircraft(float s, const char* texture) {
+  ModelDesc m;
+  m.textures = {texture};
+  float l = s * 0.8f, h = s * 0.09f;
+  const float zero[3] = {0, 0, 0};
+  int root = GroupNode(m, "Base_Grp", -1, zero);
+  const float fnt[3] = {0, 0, l * 0.25f}, aft[3] = {0, 0, -l * 0.3f};
+  int fuseFnt = GroupNode(m, "FuseFnt_Grp", root, fnt);
+  BoxNode(m, "FuseFnt", fuseFnt, zero, -h / 2, -h / 2, -l * 0.2f, h / 2, h / 2, l * 0.25f);
+  BoxNode(m, "FuseCtr", root, zero, -h / 2, -h / 2, -l * 0.1f, h / 2, h / 2, l * 0.1f);
+  int fuseAft = GroupNode(m, "FuseAft_Grp", root, aft);
+  BoxNode(m, "FuseAft", fuseAft, zero, -h / 3, -h / 3, -l * 0.2f, h / 3, h / 3, l * 0.2f);
+  const float canopy[3] = {0, h / 2, l * 0.05f};
+  BoxNode(m, "CanopyFrameMov", root, canopy, -h / 3, 0, -h / 2, h / 3, h / 2, h / 2);
+  const float head[3] = {0, h * 0.6f, l * 0.05f};
+  BoxNode(m, "PilotHead", root, head, -0.15f, -0.15f, -0.15f, 0.15f, 0.15f, 0.15f);
+  for (int side = 0; side < 2; side++) {
+    float sign = side ? 1.0f : -1.0f;
+    std::string lr = side ? "Rgt" : "Lft";
+    const float wingAt[3] = {sign * s * 0.25f, 0, 0};
+    int wing = GroupNode(m, "Wing" + lr + "_Grp", root, wingAt);
+    BoxNode(m, "Wing" + lr, wing, zero, -s * 0.2f, -0.1f, -s * 0.06f, s * 0.2f, 0.1f, s * 0.06f);
+    const float rootAt[3] = {-sign * s * 0.17f, 0, 0};
+    int wingRoot = GroupNode(m, "WingRoot" + lr + "_Grp", wing, rootAt);
+    BoxNode(m, "WingRoot" + lr, wingRoot, zero, -0.3f, -0.1f, -s * 0.06f, 0.3f, 0.1f, s * 0.06f);
+    const float tipAt[3] = {sign * s * 0.22f, 0, 0};
+    int tip = GroupNode(m, "WingTip" + lr + "_Grp", wing, tipAt);
+    BoxNode(m, "WingTip" + lr, tip, zero, -0.3f, -0.08f, -s * 0.05f, 0.3f, 0.08f, s * 0.05f);
+    const float surface[3] = {sign * s * 0.1f, 0, -s * 0.07f};
+    BoxNode(m, side ? "AileronR" : "AileronL", wing, surface, -s * 0.08f, -0.05f, -0.2f, s * 0.08f, 0.05f, 0);
+    const float flap[3] = {-sign * s * 0.08f, 0, -s * 0.07f};
+    BoxNode(m, side ? "FlapR" : "FlapL", wing, flap, -s * 0.07f, -0.05f, -0.2f, s * 0.07f, 0.05f, 0);
+    const float gun[3] = {sign * s * 0.12f, 0, s * 0.06f};
+    GroupNode(m, "Wing" + lr + "GunExst01", wing, gun);
+    const float elevator[3] = {sign * s * 0.08f, 0, -l * 0.48f};
+    int elev = GroupNode(m, "Elevator" + lr + "_Grp", root, elevator);
+    BoxNode(m, "Elevator" + lr, elev, zero, -s * 0.07f, -0.05f, -0.3f, s * 0.07f, 0.05f, 0);
+    const float gearAt[3] = {sign * s * 0.12f, -h / 2, l * 0.05f};
+    int gear = GroupNode(m, "GearMain" + lr + "_Grp", root, gearAt);
+    BoxNode(m, "GearMain" + lr + "Wheel", gear, zero, -0.1f, -h, -0.3f, 0.1f, -h + 0.6f, 0.3f);
+  }
+  const float tail[3] = {0, h / 2, -l * 0.48f};
+  int rudderGrp = GroupNode(m, "Rudder_Grp", root, tail);
+  BoxNode(m, "Rudder", rudderGrp, zero, -0.05f, 0, -0.4f, 0.05f, h * 1.2f, 0);
+  const float prop[3] = {0, 0, l * 0.5f};
+  int props = GroupNode(m, "PropEffect_Grp", root, prop);
+  BoxNode(m, "PropEffect", props, zero, -h, -h, -0.02f, h, h, 0.02f);
+  const float flame[3] = {0, 0, l * 0.2f};
+  GroupNode(m, "EngCtr01Flm", root, flame);
+  return m;
+}
+
+// A ground vehicle: hull, turret group with its gun, and a flame point.
+ModelDesc Vehicle(float length, const char* texture) {
+  ModelDesc m;
+  m.textures = {texture};
+  float w = length * 0.45f, h = length * 0.3f;
+  const float zero[3] = {0, 0, 0};
+  int root = BoxNode(m, "Hull", -1, zero, -w / 2, 0, -length / 2, w / 2, h, length / 2);
+  const float turretAt[3] = {0, h, 0};
+  int turret = GroupNode(m, "Turret_Grp", root, turretAt);
+  BoxNode(m, "Turret", turret, zero, -w / 3, 0, -w / 3, w / 3, h * 0.6f, w / 3);
+  const float gunAt[3] = {0, h * 0.3f, w / 3};
+  int gun = GroupNode(m, "Gun_Grp", turret, gunAt);
+  BoxNode(m, "Gun", gun, zero, -0.08f, -0.08f, 0, 0.08f, 0.08f, length * 0.4f);
+  const float flame[3] = {0, h, -length / 3};
+  GroupNode(m, "FlmPnt_Ctr", root, flame);
+  return m;
+}
+
+ModelDesc Box(const char* texture, float w, float h, float d, const char* rootName = "Base") {
+  ModelDesc m;
+  m.textures = {texture};
+  const float zero[3] = {0, 0, 0};
+  BoxNode(m, rootName, -1, zero, -w / 2, 0, -d / 2, w / 2, h, d / 2);
+  return m;
+}
+
+// A flat square facing -z, for billboards and the shadows.
+ModelDesc Quad(const char* texture, float size, bool flat) {
+  ModelDesc m;
+  m.textures = {texture};
+  float s = size / 2;
+  Verts v = flat ? Verts{{-s, 0, -s, 0, 1, 0, 0, 1}, {s, 0, -s, 0, 1, 0, 1, 1}, {s, 0, s, 0, 1, 0, 1, 0}, {-s, 0, s, 0, 1, 0, 0, 0}}
+                 : Verts{{-s, -s, 0, 0, 0, -1, 0, 1}, {s, -s, 0, 0, 0, -1, 1, 1}, {s, s, 0, 0, 0, -1, 1, 0}, {-s, s, 0, 0, 0, -1, 0, 0}};
+  m.AddNode("Base", -1, nullptr, v, {0, 2, 1, 0, 3, 2}, {0});
+  return m;
+}
+
+// The model of one row of the static type table, by its class.
+ModelDesc ForType(const TypeNameRow& row) {
+  switch (row.classWord) {
+    case 0x1000: {
+      bool bomber = row.subtype >= 0x1006 && row.subtype != 0x100c && row.subtype != 0x100f;
+      return Aircraft(bomber ? 30.0f : 11.0f, "kitaircraft");
+    }
+    case 0x3000:
+      if (row.subtype == 0x301d || row.subtype == 0x3025) return Box("kitvehicle", 0.6f, 1.8f, 0.4f);
+      if (row.subtype == 0x3003) return Box("road", 30, 0.2f, 800);
+      return Vehicle(6.0f, "kitvehicle");
+    case 0x2000: {
+      float w = std::max(row.extents[0], 4.0f), h = std::max(row.extents[1], 3.0f), d = std::max(row.extents[2], 4.0f);
+      return Box("wall", w, h, d);
+    }
+    case 0x4000:
+      if (std::string(row.name).find("FRAG") != std::string::npos) return Aircraft(11.0f, "kitaircraft");
+      if (row.subtype == 0x4000) return Quad("flak04", 14.5f, false);
+      return Box("grass", 2, 2, 2);
+    case 0x5000:
+      return Box("kitstore", 0.4f, 0.4f, 1.6f);
+    case 0x7000:
+      return Box("kitstore", 0.05f, 0.05f, 0.2f);
+    case 0x8000:
+      return Quad("kitmark", 2.0f, false);
+    default:
+      return Box("kitstore", 1, 1, 1);
+  }
+}
+
+const char* const kShadowModels[] = {"P51D.q5d",  "P51D2.q5d",  "P38D.q5d",   "P38D2.q5d",     "P47D.q5d",
+                                     "P47D2.q5d", "ME109D.q5d", "ME109D2.q5d", "ME262D.q5d",   "ME262D2.q5d",
+                                     "FW190D.q5d", "FW190D2.q5d", "B24D.q5d",   "AR234D.q5d",    "HE111D.q5d",
+                                     "JU88D.q5d", "B17D.q5d",   "B26D.q5d",    "spitfired.q5d", "spitd2.q5d",
+                                     "C47D.q5d",  "Bombshadow_1.Q5D"};
+
+const char* const kDamagedModels[] = {
+    "DAMKINGTIGERL1.q5d", "DAMPANZERL1.q5d",    "DAMPANTHERl1.q5d",    "DAMPZKB1L1.q5d",      "shermanm4a3d_1.q5d",
+    "stuartd_1.q5d",      "DAMALLIEDFLAKl1.q5d", "gmc1D_1.q5d",        "DAMM3l1.q5d",         "RocketLaunchD_1.q5d",
+    "hellcatd_1.q5d",     "DAMSTUG3l1.q5d",     "DAMUS105MMl1.q5d",    "DAMUS150MMl1.q5d",    "DAMAXIS105MMl1.q5d",
+    "DAMAXIS150MMl1.q5d", "motorcycleD_1.q5d",  "wespeD_1.q5d",        "M40D_1.q5d",          "wreckerD_1.q5d",
+    "kubelwagond_1.q5d",  "DAMJAGPANZERL1.q5d", "opelblitzd_1.q5d",    "gmcsmallD_1.q5d",     "DAMAXISFLAKl1.q5d",
+    "damwhirlwind.q5d",   "damkettenl1.q5d",    "damhorsewagonl1.q5d", "FLAKTOWERL1.q5d",     "usarocket2.q5d",
+    "grmrocket2.q5d"};
+
+}  // namespace
+
+std::vector<std::pair<std::string, ModelDesc>> WorldModels() {
+  std::vector<std::pair<std::string, ModelDesc>> out;
+  std::set<std::string> taken;
+  for (const auto& [name, desc] : SampleModels()) taken.insert(Lower(name));
+  auto add = [&](const std::string& name, ModelDesc desc) {
+    if (taken.insert(Lower(name)).second) out.emplace_back(name, std::move(desc));
+  };
+  for (const TypeNameRow& row : TypeNameTable) {
+    if (!row.classWord) break;
+    if (row.classWord == 0x6000) continue;
+    add(Lower(row.name) + ".q5d", ForType(row));
+  }
+  for (const char* name : kShadowModels) add(name, Quad("kitshadow", 10.0f, true));
+  for (const char* name : kDamagedModels) add(name, Box("kitwreck", 3.0f, 1.2f, 5.0f));
+  add("bulletcase.q5d", Box("P1Common-64", 0.02f, 0.02f, 0.06f, "BulletCase"));
+  return out;
+}
+
+std::vector<std::string> WorldTextureNames() {
+  std::vector<std::string> names = {"kitaircraft", "kitvehicle", "kitstore",  "kitmark",   "kitshadow",  "kitwreck",
+                                    "P1Common-64", "tracer128",  "tracer1bit", "Gunsight", "Gunblast",   "FrontBlast",
+                                    "Tankblast",   "jetwash",    "jetengine", "Prp3ClrLo", "Prp4Clr1Lo", "PrpGerClrLo",
+                                    "prp4",        "prpNazi2"};
+  for (int i = 0; i < 42; i++) {
+    char frame[8];
+    std::snprintf(frame, sizeof frame, "flak%02d", i);
+    names.push_back(frame);
+  }
+  return names;
+}
+
+namespace {
+
+void WriteAll(const Layout& l) {
+  for (const auto& [name, desc] : WorldModels()) {
+    std::vector<uint8_t> bytes = EncodeModel(desc);
+    WriteFile(l.data / name, bytes.data(), bytes.size());
+  }
+  uint32_t shade = 0x405020;
+  for (const std::string& name : WorldTextureNames()) {
+    WriteBmp8(l.data / (name + ".bmp"), MakeTexture(32, false, 0x808080 + shade, 0x606060 + shade));
+    shade = (shade * 7 + 0x102030) & 0x3F3F3F;
+  }
+}
+
+const Registrar reg{Format{
+    "worldmodels",
+    "the models of every kind of the entity table and the flight view's fixed models and textures",
+    WriteAll,
+    61,
+    [](const fs::path&) { return false; },
+    nullptr,
+    {},
+}};
+
+}  // namespace
+
+}  // namespace datakit
