@@ -332,7 +332,11 @@ void EntityAddWithNewId(Entity* e) {
 }
 
 void EntityAddRemote(Entity* e) {
-  if (e->ClassWord() == kClassGunRound || e->Subtype() == 0x5006) e->id = NewId();
+  // A store released here on behalf of another player's entity (not a replica built from an
+  // announcement) comes without an id: like gun rounds and cartridge cases it takes a new local
+  // id, so that two of them do not share id 0 and the second drop out of every list.
+  bool releasedHere = e->ClassWord() == kClassStore && !(e->flags & kEntityReplica);
+  if (e->ClassWord() == kClassGunRound || e->Subtype() == 0x5006 || releasedHere) e->id = NewId();
   Enter(e, &R.remote);
 }
 
