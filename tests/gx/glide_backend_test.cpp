@@ -241,6 +241,19 @@ class GlideDraw : public GlideContext {
     C().ApplyStates(0);
   }
   static uint32_t Pixel(int x, int y) { return raster::ReadPixel(glideboard::ColourBuffer(1), x, y) & 0xFFFFFF; }
+  // The whole texture on a square of white vertices from (x, y), in the opaque mode.
+  void DrawTexturedSquare(GXTexture* t, float x, float y, float side) {
+    GXPushTexture(t);
+    GXTextureCacheBind(0);
+    Blend(0);
+    GXScreenVertex v[4] = {V(x, y, 0xFFFFFFFFu, 0), V(x + side, y, 0xFFFFFFFFu, 0),
+                           V(x + side, y + side, 0xFFFFFFFFu, 0), V(x, y + side, 0xFFFFFFFFu, 0)};
+    v[1].u = v[2].u = 1.0f;
+    v[2].v = v[3].v = 1.0f;
+    uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    C().DrawTriangles(v, 4, idx, 6);
+    GXPopTexture();
+  }
 };
 
 // Numbers of primitives drawn between the set-ups of the specular pass: normal runs and
@@ -378,16 +391,7 @@ TEST_F(GlideDraw, ATextureDrawnTexelForTexelShowsEveryTexel) {
   GXTexture* t = GXLoadTexture("one", 6, 0);
   GXSetState(GX_RS_MAG_FILTER, 1);
   GXSetState(GX_RS_MIN_FILTER, 1);
-  GXPushTexture(t);
-  GXTextureCacheBind(0);
-  Blend(0);
-  GXScreenVertex v[4] = {V(100, 100, 0xFFFFFFFFu, 0), V(164, 100, 0xFFFFFFFFu, 0), V(164, 164, 0xFFFFFFFFu, 0),
-                         V(100, 164, 0xFFFFFFFFu, 0)};
-  v[1].u = v[2].u = 1.0f;
-  v[2].v = v[3].v = 1.0f;
-  uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
-  C().DrawTriangles(v, 4, idx, 6);
-  GXPopTexture();
+  DrawTexturedSquare(t, 100, 100, 64);
   int wrong = 0;
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) wrong += Pixel(100 + x, 100 + y) != ((x + y) & 1 ? 0x0000FFu : 0xFF0000u);
@@ -470,16 +474,7 @@ TEST_F(GlideDraw, TexturedTriangleShowsTheTexelsAndTheKeyRemovesTexels) {
   glidetest::Files()["tk.bmp"] = datakit::EncodeBmp8(pic);
   GXTexture* t = GXLoadTexture("tk", 6, 0);
   GXClear(0xFF00FF00u, 3);
-  GXPushTexture(t);
-  GXTextureCacheBind(0);
-  Blend(0);
-  GXScreenVertex v[4] = {V(0, 0, 0xFFFFFFFFu, 0), V(256, 0, 0xFFFFFFFFu, 0), V(256, 256, 0xFFFFFFFFu, 0),
-                         V(0, 256, 0xFFFFFFFFu, 0)};
-  v[1].u = v[2].u = 1.0f;
-  v[2].v = v[3].v = 1.0f;
-  uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
-  C().DrawTriangles(v, 4, idx, 6);
-  GXPopTexture();
+  DrawTexturedSquare(t, 0, 0, 256);
   EXPECT_EQ(Pixel(100, 40), 0x00FF00u) << "keyed texels leave the clear colour";
   std::vector<uint32_t> seen;
   for (int x = 8; x < 256; x += 16) seen.push_back(Pixel(x, 200));
