@@ -15,3 +15,5 @@ typedef uint32_t QAVLEN_Result;
 #ifdef __cplusplus
 }
 #endif
+
+#include "qavlen/qavlen_mixer.h"
