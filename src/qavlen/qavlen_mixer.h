@@ -10,17 +10,6 @@
 extern "C" {
 #endif
 
-/* The 18-byte wave format record, in this order. */
-typedef struct WaveFormat {
-  uint16_t formatTag;
-  uint16_t channels;
-  uint32_t samplesPerSec;
-  uint32_t avgBytesPerSec;
-  uint16_t blockAlign;
-  uint16_t bitsPerSample;
-  uint16_t extraSize;
-} WaveFormat;
-
 /* End of a voice: called as callback(voice, 1) on the service thread. */
 typedef void (*QAVLEN_MixCallback)(uint32_t voice, uint32_t reason);
 

@@ -27,6 +27,9 @@ Held::Held(Mutex m) : m_(m) {
 }
 Held::~Held() { M(m_).unlock(); }
 bool TryTake(Mutex m) { return M(m).try_lock(); }
+void Take(Mutex m) {
+  while (!M(m).try_lock()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 void Release(Mutex m) { M(m).unlock(); }
 
 uint32_t Pref(uint16_t id) {

@@ -22,6 +22,8 @@ class Held {
 };
 // Takes a mutex only when it is free now; true when taken (give it back with Release).
 bool TryTake(Mutex m);
+// Takes a mutex by polling (give it back with Release).
+void Take(Mutex m);
 void Release(Mutex m);
 
 uint32_t Pref(uint16_t id);

@@ -1,0 +1,33 @@
+/* NOT YET BUILT: the records of the memory service and the audio readers, until they land. */
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct WaveFormat {
+  uint16_t formatTag;
+  uint16_t channels;
+  uint32_t samplesPerSec;
+  uint32_t avgBytesPerSec;
+  uint16_t blockAlign;
+  uint16_t bitsPerSample;
+  uint16_t extraSize;
+} WaveFormat;
+
+typedef struct NamePair {
+  char file[128];
+  char record[128];
+} NamePair;
+
+typedef struct PurgeSpec {
+  uint32_t floor;
+  uint32_t priority;
+  uint32_t decay;
+} PurgeSpec;
+
+#ifdef __cplusplus
+}
+#endif
