@@ -31,3 +31,12 @@ typedef struct PurgeSpec {
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+QAVLEN_EXPORT QAVLEN_Result QAVLEN_SetPref(uint16_t id, uint32_t value);
+QAVLEN_EXPORT QAVLEN_Result QAVLEN_GetPref(uint16_t id, uint32_t* value);
+#ifdef __cplusplus
+}
+#endif

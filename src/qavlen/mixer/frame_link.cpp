@@ -2,6 +2,9 @@
 // form, until the library frame lands.
 #include "qavlen/mixer/frame_link.h"
 
+#include "qavlen/qavlen.h"
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -32,16 +35,24 @@ void Take(Mutex m) {
 }
 void Release(Mutex m) { M(m).unlock(); }
 
-uint32_t Pref(uint16_t id) {
+std::atomic<uint32_t>* PrefSlot(uint16_t id) {
+  static std::atomic<uint32_t> p300{1}, p301{2}, p302{22050}, p303{8}, p304{0}, p305{16}, p500{17}, p501{0};
   switch (id) {
-    case 300: return 1;
-    case 301: return 2;
-    case 302: return 22050;
-    case 303: return 8;
-    case 305: return 16;
-    case 500: return 17;
-    default: return 0;
+    case 300: return &p300;
+    case 301: return &p301;
+    case 302: return &p302;
+    case 303: return &p303;
+    case 304: return &p304;
+    case 305: return &p305;
+    case 500: return &p500;
+    case 501: return &p501;
+    default: return nullptr;
   }
+}
+
+uint32_t Pref(uint16_t id) {
+  auto* slot = PrefSlot(id);
+  return slot ? slot->load() : 0;
 }
 
 uint32_t AllocLockedBuffer(uint16_t space, uint32_t bytes, uint32_t* handle, uint8_t** address) {
@@ -62,3 +73,16 @@ void FreeLockedBuffer(uint32_t handle) {
 }
 
 }  // namespace qav
+
+extern "C" QAVLEN_Result QAVLEN_SetPref(uint16_t id, uint32_t value) {
+  auto* slot = qav::PrefSlot(id);
+  if (!slot) return 200;
+  slot->store(value);
+  return 0;
+}
+extern "C" QAVLEN_Result QAVLEN_GetPref(uint16_t id, uint32_t* value) {
+  auto* slot = qav::PrefSlot(id);
+  if (!slot) return 200;
+  *value = slot->load();
+  return 0;
+}
