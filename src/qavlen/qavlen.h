@@ -16,7 +16,7 @@ typedef uint32_t QAVLEN_Result;
 }
 #endif
 
-#include "qavlen/qavlen_provisional.h"
+#include "qavlen/standin_records.h"
 #include "qavlen/qavlen_mixer.h"
 #include "qavlen/qavlen_digout.h"
 #include "qavlen/qavlen_timer.h"

@@ -301,6 +301,7 @@ QAVLEN_Result QAVLEN_DOQuiet(void) {
 
 QAVLEN_Result QAVLEN_GetDOVoiceStatus(uint16_t voice, uint16_t* status) {
   if (uint32_t rc = CheckVoice(voice, QAVLEN_DO_VOICES)) return rc;
+  if (!status) return 101;
   const uint16_t s = voice < DoVoicesInUse() ? VoiceState(Digout().voices[voice]) : 0;
   *status = s == 3 ? 3 : s == 0 ? 0 : 1;
   return 0;

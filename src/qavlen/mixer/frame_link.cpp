@@ -1,5 +1,5 @@
-// NOT YET BUILT: the frame's mutexes and preferences and the memory service, in their least
-// form, until the library frame lands.
+// The DO and MIX mutexes, preferences read through the frame's export, and unnamed locked
+// buffers.
 #include "qavlen/mixer/frame_link.h"
 
 #include "qavlen/qavlen.h"
@@ -35,26 +35,12 @@ void Take(Mutex m) {
 }
 void Release(Mutex m) { M(m).unlock(); }
 
-std::atomic<uint32_t>* PrefSlot(uint16_t id) {
-  static std::atomic<uint32_t> p300{1}, p301{2}, p302{22050}, p303{8}, p304{0}, p305{16}, p500{17}, p501{0};
-  switch (id) {
-    case 300: return &p300;
-    case 301: return &p301;
-    case 302: return &p302;
-    case 303: return &p303;
-    case 304: return &p304;
-    case 305: return &p305;
-    case 500: return &p500;
-    case 501: return &p501;
-    default: return nullptr;
-  }
-}
-
 uint32_t Pref(uint16_t id) {
-  auto* slot = PrefSlot(id);
-  return slot ? slot->load() : 0;
+  uint32_t value = 0;
+  return QAVLEN_GetPref(id, &value) == 0 ? value : 0;
 }
 
+// NOT YET BUILT: unnamed buffers from the C heap until the memory service lands.
 uint32_t AllocLockedBuffer(uint16_t space, uint32_t bytes, uint32_t* handle, uint8_t** address) {
   void* p = std::calloc(bytes, 1);
   if (!p) return space == 2 ? 307 : 308;
@@ -74,15 +60,3 @@ void FreeLockedBuffer(uint32_t handle) {
 
 }  // namespace qav
 
-extern "C" QAVLEN_Result QAVLEN_SetPref(uint16_t id, uint32_t value) {
-  auto* slot = qav::PrefSlot(id);
-  if (!slot) return 200;
-  slot->store(value);
-  return 0;
-}
-extern "C" QAVLEN_Result QAVLEN_GetPref(uint16_t id, uint32_t* value) {
-  auto* slot = qav::PrefSlot(id);
-  if (!slot) return 200;
-  *value = slot->load();
-  return 0;
-}

@@ -284,6 +284,7 @@ QAVLEN_Result QAVLEN_GetMIXInfo(MixInfo* info) {
 QAVLEN_Result QAVLEN_MIXGetLPDSound(void** out) {
   MixerState& m = Mixer();
   if (!m.active.load()) return 700;
+  if (!out) return 101;
   if (m.type == 0) return 725;
   *out = m.device;
   return 0;
@@ -292,6 +293,7 @@ QAVLEN_Result QAVLEN_MIXGetLPDSound(void** out) {
 QAVLEN_Result QAVLEN_MIXGetLPDSPrimary(void** out) {
   MixerState& m = Mixer();
   if (!m.active.load()) return 700;
+  if (!out) return 101;
   if (m.type != 2) return 725;
   *out = m.primary;
   return 0;
@@ -300,6 +302,7 @@ QAVLEN_Result QAVLEN_MIXGetLPDSPrimary(void** out) {
 QAVLEN_Result QAVLEN_MIXGetLPDS3DListener(void** out) {
   MixerState& m = Mixer();
   if (!m.active.load()) return 700;
+  if (!out) return 101;
   if (m.type != 1) return 725;
   *out = nullptr;
   return 0;

@@ -272,6 +272,7 @@ QAVLEN_Result QAVLEN_MIXQuiet(void) {
 
 QAVLEN_Result QAVLEN_GetMIXVoiceStatus(uint16_t voice, uint16_t* status) {
   if (uint32_t rc = CheckVoice(voice)) return rc;
+  if (!status) return 101;
   MixerState& m = Mixer();
   MixVoiceRecord& v = m.voices[voice];
   if (!Software(m)) {
@@ -311,6 +312,7 @@ QAVLEN_Result QAVLEN_SetMIXVoiceVolume(uint16_t voice, int32_t volume) {
 
 QAVLEN_Result QAVLEN_GetMIXVoiceVolume(uint16_t voice, int32_t* volume) {
   if (uint32_t rc = CheckVoice(voice)) return rc;
+  if (!volume) return 101;
   *volume = Mixer().voices[voice].volume.load();
   return 0;
 }
@@ -335,6 +337,7 @@ QAVLEN_Result QAVLEN_SetMIXVoiceFreq(uint16_t voice, uint32_t hz) {
 
 QAVLEN_Result QAVLEN_GetMIXVoiceFreq(uint16_t voice, uint32_t* hz) {
   if (uint32_t rc = CheckVoice(voice)) return rc;
+  if (!hz) return 101;
   *hz = Mixer().voices[voice].frequency.load();
   return 0;
 }
@@ -359,6 +362,7 @@ QAVLEN_Result QAVLEN_SetMIXVoicePan(uint16_t voice, int32_t pan) {
 
 QAVLEN_Result QAVLEN_GetMIXVoicePan(uint16_t voice, int32_t* pan) {
   if (uint32_t rc = CheckVoice(voice)) return rc;
+  if (!pan) return 101;
   *pan = Mixer().voices[voice].pan.load();
   return 0;
 }
@@ -394,6 +398,7 @@ QAVLEN_Result QAVLEN_PadMIXBuffer(uint16_t voice, uint32_t bytes, uint32_t* writ
 
 QAVLEN_Result QAVLEN_GetMIXBufRoom(uint16_t voice, uint32_t* size, uint32_t* room) {
   if (uint32_t rc = CheckVoice(voice)) return rc;
+  if (!size || !room) return 101;
   MixerState& m = Mixer();
   MixVoiceRecord& v = m.voices[voice];
   if (!IsOpen(v)) return kVoiceNotAllocated;
@@ -421,6 +426,7 @@ QAVLEN_Result QAVLEN_SetMIXCallback(uint16_t voice, QAVLEN_MixCallback callback,
 
 QAVLEN_Result QAVLEN_GetLPDSSecondary(uint16_t voice, void** out) {
   if (uint32_t rc = CheckVoice(voice)) return rc;
+  if (!out) return 101;
   MixerState& m = Mixer();
   if (m.type != 1) return kWrongMixer;
   Held held(Mutex::Mix);
@@ -431,6 +437,7 @@ QAVLEN_Result QAVLEN_GetLPDSSecondary(uint16_t voice, void** out) {
 
 QAVLEN_Result QAVLEN_GetLPDS3DSecondary(uint16_t voice, void** out) {
   if (uint32_t rc = CheckVoice(voice)) return rc;
+  if (!out) return 101;
   MixerState& m = Mixer();
   if (m.type != 1) return kWrongMixer;
   Held held(Mutex::Mix);

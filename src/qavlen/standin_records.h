@@ -1,4 +1,5 @@
-/* NOT YET BUILT: the records of the memory service and the audio readers, until they land. */
+/* NOT YET BUILT: the records of the memory service and the audio readers and the preference
+   exports of the library frame, until they land. */
 #pragma once
 
 #include <stdint.h>
