@@ -77,11 +77,10 @@ TEST(DatakitWorldData, EntityTableListsTheModelFilesItNamesThatAreMissing) {
   fs::path root = testsupport::UniqueTempDir("entity-models");
   datakit::WriteWorld(root);
   std::string report;
-  // The sample world holds a few of the models its table names: the others are listed, and
-  // the table still passes.
+  // The sample world holds every model its table names.
   EXPECT_TRUE(Check("entities", root / "DATA" / "KQ7EntData.csv", &report)) << report;
   EXPECT_NE(report.find("model files named"), std::string::npos) << report;
-  EXPECT_NE(report.find("not found there"), std::string::npos) << report;
+  EXPECT_EQ(report.find("not found there"), std::string::npos) << report;
   EXPECT_EQ(report.find("deer.q5d"), std::string::npos) << report;  // present
   // A model the table names that is then removed is listed by name.
   fs::remove(root / "DATA" / "deer.q5d");
