@@ -86,7 +86,8 @@ bool CheckLibrary(const fs::path& path, std::string& report) {
   report = std::to_string(names.size()) + " records";
   for (const std::string& name : names) {
     report += "\n  " + name + ": ";
-    if (uint32_t r = QAVLEN_FindLIBRec(&ctx, name.c_str())) {
+    ctx.formStart = 0;  // back to the library's own form from the previous record's
+    if (uint32_t r = IFF_SetupForm(&ctx) ? QAVLEN_ERR_LIB_NOT_LIBRARY : QAVLEN_FindLIBRec(&ctx, name.c_str())) {
       report += "not found (" + std::to_string(r) + ")";
       ok = false;
       continue;
