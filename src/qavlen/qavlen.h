@@ -255,7 +255,6 @@ QAVLEN_EXPORT QAVLEN_Result QAVLEN_SetLIBSorted(const char* libraryPath, uint32_
 }
 #endif
 
-#include "qavlen/standin_records.h"
 #include "qavlen/qavlen_mixer.h"
 #include "qavlen/qavlen_digout.h"
 #include "qavlen/qavlen_timer.h"

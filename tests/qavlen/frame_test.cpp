@@ -21,7 +21,7 @@ std::string Text(uint32_t code, uint32_t* known = nullptr) {
 
 bool AllClosed() {
   auto& f = qavlen::Frame();
-  return !f.memActive && !f.timerActive && !f.lnkActive && !f.doActive && !f.mixActive;
+  return !f.memActive && !f.lnkActive && !qavlen::TimerActive() && !qavlen::DigoutActive() && !qavlen::MixerActive();
 }
 
 }  // namespace
@@ -96,15 +96,15 @@ TEST(QavlenFrame, OpenStopsAtTheFirstFailureInItsOrder) {
   ASSERT_EQ(QAVLEN_OpenMEMServices(), QAVLEN_OK);
   EXPECT_EQ(QAVLEN_Open(nullptr, QAVLEN_SERVICE_ALL), QAVLEN_ERR_MEM_ACTIVE);
   auto& f = qavlen::Frame();
-  EXPECT_FALSE(f.timerActive);
+  EXPECT_FALSE(qavlen::TimerActive());
   EXPECT_FALSE(f.lnkActive);
-  EXPECT_FALSE(f.doActive);
+  EXPECT_FALSE(qavlen::DigoutActive());
   ASSERT_EQ(QAVLEN_OpenTMServices(), QAVLEN_OK);
   EXPECT_EQ(QAVLEN_Open(nullptr, QAVLEN_SERVICE_LNK | QAVLEN_SERVICE_TIMER | QAVLEN_SERVICE_DIGOUT),
             QAVLEN_ERR_TM_ACTIVE);
   EXPECT_FALSE(f.lnkActive) << "TIMER comes before LNK";
   EXPECT_EQ(QAVLEN_Open(nullptr, QAVLEN_SERVICE_LNK | QAVLEN_SERVICE_DIGOUT), QAVLEN_OK);
-  EXPECT_TRUE(f.mixActive) << "DIGOUT opens the mixer";
+  EXPECT_TRUE(qavlen::MixerActive()) << "DIGOUT opens the mixer";
   EXPECT_EQ(QAVLEN_Close(QAVLEN_SERVICE_ALL), QAVLEN_OK);
   EXPECT_TRUE(AllClosed());
 }

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "qavlen/frame/frame.h"
+#include "qavlen/timer/tmclock.h"
+#include "qavlen/timer/tmservice.h"
 #include "qavlen_fixture.h"
 #include "support/watchdog.h"
 
@@ -226,16 +227,19 @@ TEST_F(Mem, PurgeFreesTheLeastImportantRunOnly) {
   EXPECT_EQ(QAVLEN_AllocMEMBuffer(nullptr, QAVLEN_MEM_VARIABLE, 200, &mid, nullptr), QAVLEN_ERR_MEM_VARIABLE_HEAP);
   ASSERT_EQ(QAVLEN_UnlockMEMBuffer(nullptr, y, QAVLEN_LOCK_SHARED), QAVLEN_OK);
   ASSERT_EQ(QAVLEN_FreeMEMBuffer(nullptr, n), QAVLEN_OK);
+  TmSetManualClock(true, 1000);
+  TmServicePass();  // the ticker stands at 1000
   PurgeSpec decaying{100, 5000, 10};
   uint32_t d = Alloc(QAVLEN_MEM_VARIABLE, 200, &decaying);
   PurgeSpec above{0, 4000, 0};
   EXPECT_EQ(QAVLEN_AllocMEMBuffer(nullptr, QAVLEN_MEM_VARIABLE, 200, &above, nullptr), QAVLEN_OK)
       << "worth 500 is the cheapest";
   EXPECT_EQ(QAVLEN_GetMEMBufSize(nullptr, y, &size), QAVLEN_ERR_MEM_NOT_FOUND);
-  qavlen::Frame().ticker += 450;  // 5000 - 10 x 450 = 500, then the floor of 100 at most
+  TmSetManualClock(true, 1450);
+  TmServicePass();  // 5000 - 10 x 450 = 500, then the floor of 100 at most
   EXPECT_EQ(QAVLEN_AllocMEMBuffer(nullptr, QAVLEN_MEM_VARIABLE, 200, &above, nullptr), QAVLEN_OK);
   EXPECT_EQ(QAVLEN_GetMEMBufSize(nullptr, d, &size), QAVLEN_ERR_MEM_NOT_FOUND);
-  qavlen::Frame().ticker = 0;
+  TmSetManualClock(false, 0);
 }
 
 TEST_F(Mem, RefusalsAndUserMemory) {

@@ -7,7 +7,10 @@
 #include <thread>
 
 #include "app/random.h"
+#include "qavlen/digout/dostate.h"
 #include "qavlen/frame/services.h"
+#include "qavlen/mixer/mixstate.h"
+#include "qavlen/timer/tmservice.h"
 
 namespace qavlen {
 
@@ -32,6 +35,16 @@ void ServiceLock::Retake() {
   held_ = true;
 }
 
+bool TimerActive() { return TmServiceActive(); }
+bool DigoutActive() { return Digout().active; }
+bool MixerActive() { return Mixer().active; }
+
+uint32_t ServiceTicker() {
+  uint32_t ticks = 0;
+  QAVLEN_GetTMTicker(&ticks);
+  return ticks;
+}
+
 bool Attach() {
   FrameState& f = Frame();
   if (f.attached) return false;
@@ -46,8 +59,8 @@ void Detach() {
   if (!f.attached) return;
   // Held to every open service, the sound output first: the mixer reads buffers of the
   // memory service, which closes last. A failure does not keep the others open.
-  if (f.doActive) QAVLEN_CloseDOServices();
-  if (f.timerActive) QAVLEN_CloseTMServices();
+  if (DigoutActive()) QAVLEN_CloseDOServices();
+  if (TimerActive()) QAVLEN_CloseTMServices();
   if (f.lnkActive) QAVLEN_CloseLNKServices();
   if (f.memActive) QAVLEN_CloseMEMServices();
   f.attached = false;

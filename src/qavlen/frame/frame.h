@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdint>
 #include <mutex>
 
@@ -16,9 +18,8 @@ struct FrameState {
   bool attached = false;
   // Recursive, taken by polling (ServiceLock); MEM is always the innermost.
   std::recursive_mutex mutexes[4];
-  std::atomic<bool> memActive{false}, lnkActive{false}, timerActive{false}, doActive{false}, mixActive{false};
-  // The TIMER service's tick count of its last pass (0 before it first runs).
-  std::atomic<uint32_t> ticker{0};
+  // The active flags of MEM and LNK; TIMER, DIGOUT and MIXER keep theirs with their state.
+  std::atomic<bool> memActive{false}, lnkActive{false};
 };
 
 FrameState& Frame();
@@ -41,6 +42,13 @@ class ServiceLock {
 
 // The current value of a preference of the table (0 for an id outside it).
 uint32_t Pref(uint16_t id);
+
+// Whether each service is open now.
+bool TimerActive();
+bool DigoutActive();
+bool MixerActive();
+// The TIMER service's tick count of its last pass (0 before it first runs).
+uint32_t ServiceTicker();
 
 // Load and unload of the library: the mutexes and preferences at their defaults on attach;
 // every open service closed on detach. The attach refuses a second attach.

@@ -75,14 +75,14 @@ QAVLEN_Result QAVLEN_SetPref(uint16_t id, uint32_t value) {
     return store(&m);
   }
   if (id >= 300 && id <= 308) {
-    if (f.mixActive) return QAVLEN_ERR_PREF_SERVICE_ACTIVE;
+    if (MixerActive()) return QAVLEN_ERR_PREF_SERVICE_ACTIVE;
     const PrefRow& r = kTable[row];
     if (r.low <= r.high && (value < r.low || value > r.high)) return QAVLEN_ERR_PREF_RANGE;
     if (id == 303 && value != 8 && value != 16) return QAVLEN_ERR_PREF_RANGE;
     ServiceMutex m = ServiceMutex::Mix;
     return store(&m);
   }
-  if (id >= 500 && id <= 503 && f.timerActive) return QAVLEN_ERR_PREF_SERVICE_ACTIVE;
+  if (id >= 500 && id <= 503 && TimerActive()) return QAVLEN_ERR_PREF_SERVICE_ACTIVE;
   return store(nullptr);
 }
 

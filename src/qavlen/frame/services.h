@@ -1,5 +1,5 @@
-// The open and close exports of the services that the frame opens and closes by bit set.
-// Private to the library; each service's own header declares them the same way.
+// The open and close exports of the LNK service, which the frame opens and closes by bit set
+// (the other services declare theirs in their own headers). Private to the library.
 #pragma once
 
 #include "qavlen/qavlen.h"
@@ -8,12 +8,8 @@
 extern "C" {
 #endif
 
-QAVLEN_EXPORT QAVLEN_Result QAVLEN_OpenTMServices(void);
-QAVLEN_EXPORT QAVLEN_Result QAVLEN_CloseTMServices(void);
 QAVLEN_EXPORT QAVLEN_Result QAVLEN_OpenLNKServices(void);
 QAVLEN_EXPORT QAVLEN_Result QAVLEN_CloseLNKServices(void);
-QAVLEN_EXPORT QAVLEN_Result QAVLEN_OpenDOServices(void* window);
-QAVLEN_EXPORT QAVLEN_Result QAVLEN_CloseDOServices(void);
 
 #ifdef __cplusplus
 }

@@ -219,7 +219,7 @@ QAVLEN_Result QAVLEN_AllocMEMBuffer(const NamePair* name, uint16_t space, uint32
   e.space = space;
   e.state = kSlotInUse;
   e.spec = spec ? *spec : PurgeSpec{kNeverPurged, kNeverPurged, 0};
-  e.lastUseTick = Frame().ticker;
+  e.lastUseTick = ServiceTicker();
   e.handle = NewHandle();
   std::memcpy(e.file, n.file, 32);
   std::memcpy(e.record, n.record, 32);
@@ -293,7 +293,7 @@ QAVLEN_Result QAVLEN_UnlockMEMBuffer(const NamePair* name, uint32_t handle, uint
     if (e->state == kSlotToFree)
       MemReleaseEntry(*e);
     else
-      e->lastUseTick = Frame().ticker;
+      e->lastUseTick = ServiceTicker();
   }
   return QAVLEN_OK;
 }

@@ -74,7 +74,7 @@ void Compact(uint16_t space) {
 uint8_t* Purge(uint16_t space, uint32_t size, const PurgeSpec* spec) {
   if (!spec) return nullptr;  // a buffer without a purge spec never displaces another
   MemState& m = Mem();
-  uint32_t ticker = Frame().ticker;
+  uint32_t ticker = ServiceTicker();
   std::vector<Block> blocks = Blocks(space);
   size_t bestFirst = 0, bestLast = 0;
   uint32_t bestMax = 0;
