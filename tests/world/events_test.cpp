@@ -249,7 +249,9 @@ TEST_F(Events, PeersActOnlyAsTheirOwnPlayerCould) {
       {"destroying its own", WireId(kEventEntityDestroyed, 0x01000001), true},
       {"announcing for another player", WireAnnounce(0x02000001, 0x1000, 0x1000), false},
       {"announcing an id no counter gives", WireAnnounce(0x01050001, 0x1000, 0x1000), false},
-      {"announcing a gun round", WireAnnounce(0x01000009, 0x7000, 0x7001), false},
+      {"announcing a round of its own guns", WireAnnounce(0x01000009, 0x7000, 0x7001), true},
+      {"announcing a round of another player's guns", WireAnnounce(0x02000009, 0x7000, 0x7001), false},
+      {"announcing a round of no round kind", WireAnnounce(0x0100000A, 0x7000, 0x7009), false},
       {"announcing its own aircraft", WireAnnounce(0x01000009, 0x1000, 0x1000), true},
   };
   for (const Case& c : cases) {
