@@ -128,7 +128,7 @@ TEST_F(Events, DamageToAircraft) {
   EXPECT_FALSE(Called("EmitGunnerFire"));
 
   Hit(b, nullptr, 12, 1, 5);  // locations from 10 go to the part hits
-  EXPECT_TRUE(Called("DmgApplyHit 2 12 5.00"));
+  EXPECT_EQ(b->engines[2].propDamage, 5);  // code 12: the propeller of engine 2
   EXPECT_FLOAT_EQ(b->damagePercent, 1.0f);
 
   Hit(b, nullptr, 1, 3, 100);  // a collision knock slows a local aircraft
