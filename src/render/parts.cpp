@@ -6,7 +6,7 @@
 
 #include "ai/controllers.h"
 #include "app/maths.h"
-#include "flight/aircraftvisual.h"
+#include "flight/weapons.h"
 #include "render/drawtree.h"
 #include "render/model.h"
 #include "render/partnames.h"
@@ -116,13 +116,13 @@ SlotOffset StoreSlotOffset(int slot) {
 }  // namespace
 
 void StoreDrawAtSlot(const StoreRecord* store) {
-  SlotOffset o = StoreSlotOffset(store->slot);
+  SlotOffset o = StoreSlotOffset(store->station);
   GXTranslate(o.x, o.y, o.z);
   if (store->model) ModelDrawEntity(nullptr, store->model, 0);
 }
 
 int PartDrawStore(Aircraft* a, uint32_t partId) {
-  StoreRecord* store = WeaponStoreOnNode(a->weapons, partId);
+  StoreRecord* store = WeaponStoreOnNode(a->weapons, static_cast<int>(partId));
   if (store && store->stock >= 1) StoreDrawAtSlot(store);
   return 1;
 }

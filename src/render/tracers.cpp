@@ -134,8 +134,7 @@ void SceneDrawTracers(int mode, float nearDistance) {
     float width = 16.0f * d2 / 1.44e6f + 2.0f;
     float speed = std::sqrt(r->velocity[0] * r->velocity[0] + r->velocity[1] * r->velocity[1] +
                             r->velocity[2] * r->velocity[2]);
-    // The round keeps its remaining life (2 s at firing), so its age is 2 s less that.
-    float flown = (2.0f - r->life) * speed;
+    float flown = (SimClock.simTime - r->birthTime) * speed;
     float length = std::min(flown, 16.0f * d2 / 1.44e6f + 8.0f * static_cast<float>(k + 3));
     GXPushMatrix();
     PlaceAt(r);

@@ -4,6 +4,7 @@
 
 #include "app/config.h"
 #include "flight/aircraftvisual.h"
+#include "flight/damage.h"
 #include "flight/driving.h"
 #include "render/defaultdraw.h"
 #include "render/kindcallbacks.h"

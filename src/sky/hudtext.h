@@ -13,3 +13,5 @@ extern HudTextOverlay* HudText;  // the flight's overlay; null outside a flight
 void HudTextAddLogLine(HudTextOverlay* overlay, const char* text, uint32_t colour);
 void HudTextHide(HudTextOverlay* overlay);
 void HudTextShow(HudTextOverlay* overlay);
+// Queues one line at a screen position for this frame.
+void HudTextPrintAt(HudTextOverlay* overlay, const char* text, int x, int y, uint32_t colour);

@@ -24,3 +24,10 @@ void VfxEmitFire(Entity* entity, uint32_t partId, float strength);
 // Turns the current model matrix about its Z axis so that a quad in the model's XZ plane
 // faces the eye.
 void VfxFaceCameraRotation();
+// One smoke-trail puff.
+void VfxAddTrail(const float position[3], const float velocity[3], const float angles[3], float size, int kind);
+// Dust where a round meets the ground; sparks where it hits a target.
+void VfxImpactDust(Entity* round);
+void VfxImpactSplash(Entity* round, Entity* target, const float position[3]);
+// The offset of a model part in the cockpit model of the player's kind; 0 when none.
+int CockpitFindNodeOffset(uint32_t partId, float out[3]);
