@@ -15,6 +15,8 @@ int RandomInt(int n);        // 1..n
 void DmgApplyHit(Aircraft* aircraft, int location, float amount);
 // Kill credit of the player: 0, 0.5 or 1.0 by the aircraft's last two attackers.
 float DmgKillShare(Aircraft* aircraft, uint32_t playerAircraftId);
+// Damage percent and every damage field 0 (a new aircraft); answers 0.
+int DmgClearSystems(Aircraft* aircraft);
 // Clears all damage of the aircraft and restores its guns.
 void DmgResetAll(Aircraft* aircraft);
 // Multiplies the entity's world velocity and airspeed by the factor.

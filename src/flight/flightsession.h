@@ -3,5 +3,3 @@
 
 void CollisionInitTables();  // scales and sorts the collision tables on its first call only
 extern int PlayerReviveCount;
-// Starts one of the three cockpit shake channels of the player's aircraft.
-void FlightStartShake(int channel, float amplitude, float phase, float rate);

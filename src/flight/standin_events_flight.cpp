@@ -20,6 +20,12 @@ float DmgKillShare(Aircraft* a, uint32_t player) {
   if (matches == 2 || a->secondLastAttacker == -1) return 1.0f;
   return 0.5f;
 }
+int DmgClearSystems(Aircraft* a) {
+  a->damagePercent = 0;
+  for (float& d : a->partDamage) d = 0;
+  for (float& d : a->moreDamage) d = 0;
+  return 0;
+}
 void DmgResetAll(Aircraft* a) {
   a->damagePercent = 0;
   a->crippled = 0;
@@ -33,6 +39,8 @@ void FlightStateAddRates(FlightState*, float, float, float) {}
 void VehicleDynamicsRecoil(VehicleDynamics*, float) {}
 
 void WeaponRefillGuns(WeaponBlock*) {}
+// No weapon record is made before the weapons land, so no store list has records.
+void WeaponVisitStores(const WeaponBlock*, void (*)(const StoreView&, void*), void*) {}
 int WeaponLoadoutIndex(const WeaponBlock*) { return 0; }
 
 GunRound::GunRound() = default;

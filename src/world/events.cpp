@@ -565,7 +565,7 @@ void EventCreateRemoteEntity(const EntityAnnouncement& a) {
       for (int i = 0; i < engines; i++) {
         air->engines[i] = AircraftEngine{};
         air->engines[i].running = 1;
-        air->engines[i].temperature = 75.0f;
+        air->engines[i].status = 75.0f;
       }
       e = air;
       break;
