@@ -41,6 +41,15 @@ struct AircraftEngine {
   float secondaryDamage = 0;  // further engine damage of the damage models
 };
 
+// The 32 damage values of an aircraft, in their order; 0 intact, percent-like, not clamped.
+struct AircraftDamage {
+  float leftWing, rightWing, fuselage, tail, fin, leftStabiliser, rightStabiliser;
+  float leftFlap, rightFlap, leftElevator, rightElevator, rudder, leftAileron, rightAileron, canopy;
+  float fuelTank[4];
+  float leftGear, rightGear, noseGear;  // gear legs; noseGear is the nose or tail leg
+  float crew[10];                      // gunner stations 0..6 of the B-17; crew[9] the pilot
+};
+
 class Aircraft : public Entity {
  public:
   Aircraft();  // AircraftConstruct
@@ -83,8 +92,7 @@ class Aircraft : public Entity {
   float fuelTanks[6] = {};     // US gallons
   int32_t feedFlags[6] = {};   // 1 while the engines draw from that tank
 
-  float partDamage[7] = {};
-  float moreDamage[8] = {};
+  AircraftDamage damage = {};
   WeaponBlock* weapons = nullptr;
   float fuelLoad = 0;  // fraction of full tanks (the mission's fuel percent / 100)
   float damagePercent = 0;

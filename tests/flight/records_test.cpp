@@ -43,14 +43,14 @@ TEST_F(Records, NewAircraftStartsWithFreshRecords) {
 TEST_F(Records, SecondInitRestoresTanksDamageAndEngines) {
   Aircraft* a = MakeAircraft(P51());
   a->fuelTanks[2] = 3;
-  a->partDamage[0] = 50;
+  a->damage.leftWing = 50;
   a->damagePercent = 40;
   a->engines[0].running = 0;
   a->engines[0].damage = 80;
   a->flightState->q = 2;
   FlightInitAircraft(a);
   EXPECT_FLOAT_EQ(a->fuelTanks[2], 65);
-  EXPECT_EQ(a->partDamage[0], 0);
+  EXPECT_EQ(a->damage.leftWing, 0);
   EXPECT_EQ(a->damagePercent, 0);
   EXPECT_EQ(a->engines[0].running, 1u);
   EXPECT_EQ(a->engines[0].damage, 0);

@@ -64,10 +64,6 @@ const TankGroups kGroups[] = {
 };
 const TankGroups kDefaultGroups = {{0, 0, 0}, {T(2) | T(3), T(0), T(1), 0}};
 
-void VisitStore(const StoreView& store, void* context) {
-  FlightLoadDropTank(static_cast<Aircraft*>(context), store.slot, store.type);
-}
-
 }  // namespace
 
 void FlightFillFuelTanks(Aircraft* a, uint32_t typeCode) {
@@ -92,7 +88,8 @@ void FlightLoadDropTank(Aircraft* a, int slot, uint32_t type) {
 }
 
 void FlightFillDropTanks(Aircraft* a) {
-  if (a->weapons) WeaponVisitStores(a->weapons, VisitStore, a);
+  if (!a->weapons) return;
+  for (const StoreRecord* s = a->weapons->stores; s; s = s->next) FlightLoadDropTank(a, s->station, s->storeType);
 }
 
 void FlightDropTankReleased(Aircraft* a, int slot) {
