@@ -6,6 +6,7 @@
 
 #include "damage_fixture.h"
 #include "world/ambient.h"
+#include "world/infantry.h"
 #include "world/registry.h"
 #include "platform/bytes.h"
 #include "world/types.h"
@@ -229,6 +230,50 @@ TEST_F(Rounds, GroundAndAnimals) {
   EXPECT_EQ(std::count(types.begin(), types.end(), kEventEffectAt), 1);  // the ricochet of an aircraft's round
   EXPECT_TRUE(Called("VfxImpactDust " + std::to_string(low->id)));
   (void)high;
+}
+
+TEST_F(Rounds, InfantryGroupLosesTheFirstFigureInReachAndTheOthersRun) {
+  Aircraft* plane = Plane("P51", 0, 0);
+  plane->position[1] = 3000;
+  auto* group = static_cast<GroundVehicle*>(Make("HUMANGROUP", 1, 100, 200));
+  group->side = 2;
+  ScatterInfantry(group, 4);
+  InfantryMember* m = InfantryMembers(group);
+  ASSERT_NE(m, nullptr);
+  m[0].state = kFigureDying;                     // dead figures are passed over
+  m[1].position[0] = group->position[0] + 500;   // out of reach: it runs
+  m[1].state = kFigureWalking;
+  m[2].position[0] = group->position[0];         // the one hit
+  m[2].position[1] = group->position[1];
+  m[2].position[2] = group->position[2];
+  m[2].state = kFigureWalking;
+  m[3].state = kFigureWalking;                   // after the hit: untouched
+  m[3].position[0] = group->position[0] + 500;
+  GunRound* r = Round(plane, "50CAL", {m[2].position[0], m[2].position[1] + 1, m[2].position[2]}, {0, 0, 1});
+  DrainTypes();
+  CollisionTestRounds();
+  EXPECT_EQ(m[0].state, kFigureDying);
+  EXPECT_EQ(m[1].state, kFigureRunning);
+  EXPECT_TRUE(m[2].state == kFigureDying || m[2].state == kFigureDyingOther);
+  EXPECT_EQ(m[3].state, kFigureWalking);
+  EXPECT_EQ(TakeDamage().size(), 1u);  // the group takes the hit as a vehicle
+  (void)r;
+}
+
+TEST_F(Rounds, AHitParachuteFallsFasterAndCriesOut) {
+  Aircraft* plane = Plane("P51", 0, 0);
+  plane->position[1] = 3000;
+  ParachuteSpawn(500, 800, 500, 0, -5, 0, 0, 0, 0, 60, 0);
+  Entity* chute = nullptr;
+  for (Entity* e = EntityFirstScenery(); e; e = EntityNextScenery())
+    if (e->Subtype() == 0x4014) chute = e;
+  ASSERT_NE(chute, nullptr);
+  Round(plane, "50CAL", {500, 800.5f, 500}, {0, 0, 1});
+  DrainTypes();
+  CollisionTestRounds();
+  EXPECT_FLOAT_EQ(chute->velocity[1], -5 * 1.15f);
+  EXPECT_EQ(static_cast<BehaviourObject*>(chute)->partIndex, 1);
+  EXPECT_EQ(Effects(80), 1);
 }
 
 }  // namespace
