@@ -1,0 +1,133 @@
+// Mixing the playing secondary buffers into the primary format: each buffer is read at its
+// own rate (linear interpolation between frames), scaled by its volume and pan, and summed;
+// the sum is clipped into 8- or 16-bit output. With write-primary the primary buffer's bytes
+// are played as they stand.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/audio_internal.h"
+#include "platform/bytes.h"
+
+namespace audio {
+namespace {
+
+float Attenuation(int32_t hundredthsDb) {
+  if (hundredthsDb <= kVolumeMin) return 0.0f;
+  return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
+}
+
+// One frame of a buffer as two channels in -1..1.
+void ReadFrame(const Buffer& b, uint32_t frame, float* left, float* right) {
+  const uint8_t* p = b.data.data() + size_t(frame) * b.format.blockAlign;
+  float l, r;
+  if (b.format.bits == 8) {
+    l = (int(p[0]) - 128) / 128.0f;
+    r = b.format.channels == 2 ? (int(p[1]) - 128) / 128.0f : l;
+  } else {
+    l = LeI16(p) / 32768.0f;
+    r = b.format.channels == 2 ? LeI16(p + 2) / 32768.0f : l;
+  }
+  *left = l;
+  *right = r;
+}
+
+void MixBuffer(Buffer& b, float* acc, uint32_t frames, uint32_t outRate) {
+  uint32_t count = static_cast<uint32_t>(b.data.size() / b.format.blockAlign);
+  if (count == 0) {
+    b.playing = false;
+    return;
+  }
+  float gain = Attenuation(b.volume);
+  float gainLeft = gain * (b.pan > 0 ? Attenuation(-b.pan) : 1.0f);
+  float gainRight = gain * (b.pan < 0 ? Attenuation(b.pan) : 1.0f);
+  double step = double(b.frequency ? b.frequency : b.format.rate) / outRate;
+  uint32_t pos = b.playPos / b.format.blockAlign;
+  if (pos >= count) pos = 0;
+  double frac = b.fraction;
+  for (uint32_t i = 0; i < frames; ++i) {
+    float l0, r0;
+    ReadFrame(b, pos, &l0, &r0);
+    if (frac > 0.0) {
+      uint32_t next = pos + 1;
+      if (next >= count) next = b.looping ? 0 : pos;
+      float l1, r1;
+      ReadFrame(b, next, &l1, &r1);
+      l0 += (l1 - l0) * float(frac);
+      r0 += (r1 - r0) * float(frac);
+    }
+    acc[2 * i] += l0 * gainLeft;
+    acc[2 * i + 1] += r0 * gainRight;
+    frac += step;
+    double whole = std::floor(frac);
+    frac -= whole;
+    uint64_t ahead = uint64_t(pos) + uint64_t(whole);
+    if (ahead >= count) {
+      if (!b.looping) {
+        b.playing = false;
+        pos = 0;
+        frac = 0.0;
+        break;
+      }
+      ahead %= count;
+    }
+    pos = static_cast<uint32_t>(ahead);
+  }
+  b.playPos = pos * b.format.blockAlign;
+  b.fraction = frac;
+}
+
+void WritePrimary(Buffer& b, uint8_t* out, uint32_t bytes) {
+  size_t size = b.data.size();
+  if (!b.playing || size == 0) {
+    std::memset(out, b.format.bits == 8 ? 0x80 : 0, bytes);
+    return;
+  }
+  uint32_t done = 0;
+  while (done < bytes) {
+    uint32_t run = static_cast<uint32_t>(std::min<size_t>(bytes - done, size - b.playPos));
+    std::memcpy(out + done, b.data.data() + b.playPos, run);
+    done += run;
+    b.playPos = static_cast<uint32_t>((b.playPos + run) % size);
+  }
+}
+
+}  // namespace
+
+void MixLocked(Device* d, uint8_t* out, uint32_t frames) {
+  const Format& f = d->primary;
+  if (d->coop == kCoopWritePrimary && d->primaryBuffer) {
+    WritePrimary(*d->primaryBuffer, out, frames * f.blockAlign);
+    return;
+  }
+  d->scratch.assign(size_t(frames) * 2, 0.0f);
+  for (Buffer* b : d->buffers)
+    if (!b->primary && b->playing && !b->lost) MixBuffer(*b, d->scratch.data(), frames, f.rate);
+  const float* acc = d->scratch.data();
+  for (uint32_t i = 0; i < frames; ++i) {
+    float l = std::clamp(acc[2 * i], -1.0f, 1.0f), r = std::clamp(acc[2 * i + 1], -1.0f, 1.0f);
+    float v[2] = {l, r};
+    if (f.channels == 1) v[0] = (l + r) * 0.5f;
+    for (int c = 0; c < f.channels; ++c) {
+      if (f.bits == 8) {
+        *out++ = static_cast<uint8_t>(std::clamp(128L + std::lrint(v[c] * 128.0f), 0L, 255L));
+      } else {
+        long s = std::clamp(std::lrint(v[c] * 32768.0f), -32768L, 32767L);
+        PutLeU16(out, static_cast<uint32_t>(s));
+        out += 2;
+      }
+    }
+  }
+}
+
+void ProduceLocked(Device* d, uint32_t frames) {
+  std::vector<uint8_t> block(size_t(frames) * d->primary.blockAlign);
+  MixLocked(d, block.data(), frames);
+  d->framesPlayed += frames;
+  if (d->desc.sink == Sink::Null)
+    d->capture.insert(d->capture.end(), block.begin(), block.end());
+  else if (d->desc.sink == Sink::WavFile)
+    WavAppend(d, block.data(), block.size());
+}
+
+}  // namespace audio
