@@ -45,7 +45,7 @@ bool LzDecompress(const uint8_t* src, size_t size, uint8_t* out, size_t capacity
   // distance is held to the input, the output and what has been written so far.
   auto literals = [&](size_t n) {
     if (n > size - in || n > capacity - o) return false;
-    std::memcpy(out + o, src + in, n);
+    if (n) std::memcpy(out + o, src + in, n);
     in += n;
     o += n;
     return true;

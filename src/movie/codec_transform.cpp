@@ -15,8 +15,8 @@ int32_t Mul1616(int64_t a, int64_t b) { return int32_t((a * b + 0x8000) >> 16); 
 
 // ---- Inverse transform ----
 
-// Constants in 16.16: 1/sqrt(2) (0x5A82799A as a 32-bit fraction), 0.5411961, 1.3065630, 0.3826834.
-constexpr int64_t kC707 = 0x5A82799A >> 16, kC541 = 35468, kC1307 = 85627, kC383 = 25080;
+// Constants in 16.16: 1/sqrt(2) (0x5A82799A, a fraction of 2^31), 0.5411961, 1.3065630, 0.3826834.
+constexpr int64_t kC707 = (0x5A82799A + (1 << 14)) >> 15, kC541 = 35468, kC1307 = 85627, kC383 = 25080;
 inline int64_t Fix(int64_t v, int64_t c) { return (v * c + 0x8000) >> 16; }
 
 // One 8-point pass over in[0], in[stride], ... (coefficients 0..7), results to out likewise.

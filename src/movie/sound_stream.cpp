@@ -31,6 +31,14 @@ audio::Buffer* RingBuffer(MovieStream* s) {
   return r->buffer ? r->buffer : r->callerBuffer;
 }
 
+// A restored buffer is silent and stopped at 0: it plays again from there, and writing
+// starts over at its start.
+void Restore(MovieStream* s, audio::Buffer* b) {
+  audio::BufferRestore(b);
+  audio::BufferPlay(b, audio::kPlayLooping);
+  s->sound.writePos = 0;
+}
+
 // Hands `bytes` bytes (null: silence) to the ring at the write position. Answers false when
 // the buffer could not be locked (the bytes are then dropped).
 bool WriteRing(MovieStream* s, const uint8_t* data, uint32_t bytes) {
@@ -41,8 +49,7 @@ bool WriteRing(MovieStream* s, const uint8_t* data, uint32_t bytes) {
   audio::Result r = audio::BufferLock(b, s->sound.writePos, bytes, &p1, &n1, &p2, &n2);
   // A lost buffer is restored and locked again, a bounded number of times.
   for (int i = 0; r == audio::kErrBufferLost && i < kLostBufferRetries; ++i) {
-    audio::BufferRestore(b);
-    audio::BufferPlay(b, audio::kPlayLooping);
+    Restore(s, b);
     r = audio::BufferLock(b, s->sound.writePos, bytes, &p1, &n1, &p2, &n2);
   }
   if (r != audio::kOk) return false;
@@ -138,7 +145,12 @@ void SoundStreamPass(MovieStream* s) {
     play = st.timerPos;
   } else {
     uint32_t write = 0;
-    if (audio::BufferGetPosition(RingBuffer(s), &play, &write) != audio::kOk) play = st.writePos;
+    audio::Buffer* b = RingBuffer(s);
+    // A lost buffer stops where it was: it is restored here as well as when a lock finds it
+    // lost, or a queue waiting for room behind its cursor would wait for ever.
+    uint32_t status = 0;
+    if (audio::BufferGetStatus(b, &status) == audio::kOk && (status & audio::kStatusBufferLost)) Restore(s, b);
+    if (audio::BufferGetPosition(b, &play, &write) != audio::kOk) play = st.writePos;
     play %= st.ringSize;
   }
   int64_t freeBytes = int64_t(play) - int64_t(st.writePos);

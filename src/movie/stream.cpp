@@ -161,7 +161,7 @@ int MovieStreamOpen(const char* name, MovieStream* s) {
   } else {
     bool stop = false;
     while (!stop && s->audioQueued < 21 && !full())
-      for (int i = 0; i < 2 && !stop; ++i) {
+      for (int i = 0; i < 2 && !stop && !full(); ++i) {
         int res = MovieReadChunk(s);
         stop = res == kChunkEnd || res == kChunkNoRoom;
       }

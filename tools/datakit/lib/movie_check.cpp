@@ -83,16 +83,18 @@ void SeedChunks(const fs::path& dir) {
   }
 }
 
-// A decoder seed: a byte choosing the frame kind, then the payload (the first kind 2 seed
-// follows its key frame in one input: u32 size of the key frame, key frame, block frame).
+// Decoder seeds begin with an option byte (bit 0: 32-bit pixels, bit 1: doubled pixels); the
+// palette codec's then hold the key frame's u32 size, the key frame, the block frame's u32
+// size and the block frame.
 void SeedPalette(const fs::path& dir) {
   std::vector<uint8_t> a(32 * 32), b(32 * 32), pal;
   for (int i = 0; i < 32 * 32; ++i) a[size_t(i)] = uint8_t(i / 7), b[size_t(i)] = uint8_t((i + 33) / 7);
   for (int i = 0; i < 64; ++i) pal.insert(pal.end(), {uint8_t(i * 4), uint8_t(i), uint8_t(255 - i)});
   auto key = EncodeKeyFrame(32, 32, pal, a), blocks = EncodeBlockFrame(32, 32, a, b);
-  std::vector<uint8_t> seed;
+  std::vector<uint8_t> seed = {0};
   AppendLeU32(seed, uint32_t(key.size()));
   seed.insert(seed.end(), key.begin(), key.end());
+  AppendLeU32(seed, uint32_t(blocks.size()));
   seed.insert(seed.end(), blocks.begin(), blocks.end());
   WriteFile(dir / "palette0", seed.data(), seed.size());
 }
@@ -100,6 +102,7 @@ void SeedPalette(const fs::path& dir) {
 void SeedIntra(const fs::path& dir) {
   for (int q : {20, 90}) {
     auto f = EncodeIntraFrame(SamplePicture(48, 32, q / 10), q);
+    f.insert(f.begin(), uint8_t(q == 20 ? 0 : 3));
     WriteFile(dir / ("intra" + std::to_string(q)), f.data(), f.size());
   }
 }
@@ -107,6 +110,8 @@ void SeedIntra(const fs::path& dir) {
 void SeedMotion(const fs::path& dir) {
   RgbPicture a = SamplePicture(48, 32, 0), b = SamplePicture(48, 32, 1);
   auto f0 = EncodeMotionFrame(a, nullptr, 100, false), f1 = EncodeMotionFrame(b, &a, 60, true);
+  f0.insert(f0.begin(), uint8_t(0));
+  f1.insert(f1.begin(), uint8_t(1));
   WriteFile(dir / "motion0", f0.data(), f0.size());
   WriteFile(dir / "motion1", f1.data(), f1.size());
 }

@@ -587,7 +587,7 @@ RgbPicture SamplePicture(int width, int height, int n) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       uint8_t* c = p.rgb.data() + (size_t(y) * width + x) * 3;
-      bool square = x >= 8 + n && x < 32 + n && y >= 8 + n && y < 32 + n;
+      bool square = x >= 8 + 2 * n && x < 32 + 2 * n && y >= 8 + 2 * n && y < 32 + 2 * n;
       c[0] = square ? 230 : uint8_t(x * 255 / std::max(1, width - 1));
       c[1] = square ? 40 : uint8_t(y * 255 / std::max(1, height - 1));
       c[2] = square ? 50 : 128;

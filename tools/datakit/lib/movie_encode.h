@@ -71,8 +71,8 @@ struct MovieSpec {
   int quality = 80;
 };
 std::vector<uint8_t> MakeSampleMovie(const MovieSpec& spec);
-// The picture of frame `n` of a sample movie: a gradient with a square that moves one
-// pixel right and down a frame.
+// The picture of frame `n` of a sample movie: a gradient with a square that moves two
+// pixels right and down a frame.
 RgbPicture SamplePicture(int width, int height, int n);
 // The sound of a sample movie: a tone, `count` frames from sample `first`.
 std::vector<int16_t> SampleSound(int channels, int first, int count);
