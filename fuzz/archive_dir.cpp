@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ArchiveCheck check = ArchiveReadDirectory(data, size, size, &entries, &error);
   if (check == ArchiveCheck::Bad && error.empty()) std::abort();
   for (const auto& e : entries)
-    if (uint64_t{e.dataOffset} + e.storedSize > size || e.storedSize > e.size) std::abort();
+    if (uint64_t{e.dataOffset} + e.storedSize > size || e.size > kArchiveMaxMemberSize) std::abort();
 
   FILE* f = std::fopen("fuzz.sqi", "wb");
   if (!f) return 0;

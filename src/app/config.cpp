@@ -2,12 +2,14 @@
 #include "platform/files.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/path.h"
 
@@ -283,16 +285,45 @@ int ConfigRead(std::FILE* in, const ConfigKey* keys, std::string* problems) {
   return read;
 }
 
+namespace {
+
+// The file a write lands in: a symbolic link in the settings' place is followed to its target
+// (a link that goes round in circles is left as it is and the write fails on it).
+std::string LinkTarget(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path at = path;
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(at, ec)); ++hops) {
+    fs::path next = fs::read_symlink(at, ec);
+    if (ec) break;
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return at.string();
+}
+
+}  // namespace
+
 int ConfigWrite(const char* path, const ConfigKey* keys) {
   // Written beside the old file and renamed over it, so a crash never leaves half a file.
-  std::string temp = std::string(path) + ".tmp";
+  // Held to what writing the file in place would do: a link is written through to its target
+  // (the rename would put a plain file in the link's place), the file keeps its mode, and a
+  // read-only file is left alone (the rename would replace it).
+  std::string target = LinkTarget(path);
+  struct stat old;
+  bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && (old.st_mode & S_IWUSR) == 0) {
+    std::fprintf(stderr, "config: %s is read-only; the settings were not saved\n", target.c_str());
+    return 0;
+  }
+  std::string temp = target + ".tmp";
   std::FILE* out = std::fopen(temp.c_str(), "w");
   if (!out) return 0;
   bool ok = WriteRows(out, keys);
   ok = std::fflush(out) == 0 && ok;
+  if (exists) ok = ::fchmod(fileno(out), old.st_mode & 07777) == 0 && ok;
   ok = fsync(fileno(out)) == 0 && ok;
   ok = std::fclose(out) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), path) == 0) return 1;
+  if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return 1;
   std::remove(temp.c_str());
   return 0;
 }

@@ -24,6 +24,8 @@ namespace {
 
 std::atomic<uint32_t> gameFenceRequested{0};
 std::atomic<bool> fatalEntered{false};
+std::atomic<ThreadId> fatalThread{0};  // the thread running the fatal exit
+char firstMessage[512];                 // its message, shown when a second error cuts it short
 
 // How long the fatal exit waits for the game thread to reach a safe point.
 constexpr auto kFenceTimeout = std::chrono::seconds(5);
@@ -87,11 +89,21 @@ void ErrorExit(const char* format, ...) {
   va_end(args);
   if (written < 0) std::snprintf(message, sizeof message, "%s", "ERROR - vsprintf failed in ErrorExit()\n");
 
-  // One fatal exit at a time: a second caller stops here and the first one ends the process.
+  // One fatal exit at a time: a second caller on another thread stops here and the first one
+  // ends the process. A second fatal error on the thread already exiting (raised by its own
+  // release sequence) ends the process at once with the fatal code: parking there would stop
+  // the only thread that could ever end it.
   if (fatalEntered.exchange(true)) {
+    if (fatalThread == ThreadCurrentId()) {
+      std::fprintf(stderr, "Fatal Error: %s\nFatal Error: %s\n", firstMessage, message);
+      std::fflush(nullptr);
+      std::_Exit(-1);
+    }
     if (ThreadCurrentId() == GameThreadId) GameThreadParked = 1;
     ParkForever();
   }
+  std::memcpy(firstMessage, message, sizeof message);
+  fatalThread = ThreadCurrentId();
 
   // Fence: from here the window procedure answers only with the default processing (no
   // network notices, no display-mode changes), and the game thread is stopped at a safe

@@ -1,6 +1,7 @@
 // Path and file utilities.
 #include "app/path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -15,6 +16,16 @@ size_t LastSep(const std::string& s) { return s.find_last_of("\\/"); }
 
 void Put(char* out, const std::string& s) {
   if (out) std::memcpy(out, s.c_str(), s.size() + 1);
+}
+
+// The root of a path: the drive ("C:") or disc tag ("<CD2>") with the separator after it, or
+// the leading separators of a path from the root of the disk; 0 for a relative path.
+size_t RootLength(const std::string& s) {
+  size_t n = 0;
+  if (s.size() >= 2 && s[1] == ':') n = 2;
+  else if (!s.empty() && s[0] == '<' && s.find('>') != std::string::npos) n = s.find('>') + 1;
+  while (n < s.size() && IsSep(s[n])) ++n;
+  return n;
 }
 
 bool Readable(const char* path) { return path && std::strlen(path) < kPathMax; }
@@ -119,6 +130,9 @@ int PathCollapse(char* path) {
       size_t prev = s.find_last_of("\\/", end - 2);
       cut = prev == std::string::npos ? 0 : prev + 1;
     }
+    // Held to the root: a "..\" right after the drive or disc tag ("C:\..\DATA") removes
+    // only itself, so the path keeps its drive and stays absolute.
+    cut = std::max(cut, std::min(RootLength(s), pos));
     s.erase(cut, pos + 3 - cut);
   }
   // Doubled separators become one, except a leading network "\\".

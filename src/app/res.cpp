@@ -31,7 +31,10 @@ struct DiscRow {
 
 struct ResourceFileSystem {
   bool created = false;
-  std::mutex lock;
+  // Re-entrant on its own thread: a fatal error raised while a load holds it (a pool that
+  // cannot give a buffer) runs the release sequence on the same thread, and its ResShutdown
+  // must take the lock again rather than wait for ever.
+  std::recursive_mutex lock;
   std::set<FileNode*, NodeLess> files;
   std::set<const char*, FolderLess> folders;
   // Nodes taken out of the set while something still refers to them (an archive's members,
@@ -63,7 +66,7 @@ bool InUse(const FileNode* n) { return n->memberCount > 0 || n->viewUses > 0 || 
 
 }  // namespace
 
-std::mutex& ResLock() { return R().lock; }
+std::recursive_mutex& ResLock() { return R().lock; }
 
 // Takes a node out of the set and frees it, or keeps it aside when something still refers to
 // it, so that members and open handles never point to a freed node.
@@ -355,7 +358,7 @@ const uint8_t* ResAcquireView(FileNode* node) {
 
 int ResShutdown() {
   if (!R().created) return 0;
-  std::lock_guard<std::mutex> g(R().lock);
+  std::lock_guard<std::recursive_mutex> g(R().lock);
   for (FileNode* n : R().files) FileNodeDestroy(n);
   for (FileNode* n : R().retired) FileNodeDestroy(n);
   R().files.clear();

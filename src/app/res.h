@@ -81,11 +81,12 @@ struct ArchiveEntry {
 enum class ArchiveCheck { Ok, NotArchive, Bad };
 // Reads an archive header and directory from the file's first bytes. NotArchive when the
 // header does not match (the file is then a plain file); Bad, with the reason in `error`, when
-// the header matches but the directory cannot be trusted. `fileSize` is the whole file's size;
-// `data` holds the first `available` bytes of it. Every entry is checked: the directory lies
-// inside the file, every name is terminated, every member's data lies inside the file after
-// the directory, no member expands beyond kArchiveMaxMemberSize and stored sizes are not
-// larger than sizes unless the member is stored plain.
+// the header matches but the directory does not lie inside the file. `fileSize` is the whole
+// file's size; `data` holds the first `available` bytes of it. Ok otherwise, with the entries
+// that can be trusted: every name is terminated, every member's data lies inside the file
+// after the directory and no member expands beyond kArchiveMaxMemberSize. An entry that fails
+// is left out, with one line for it in `error` (empty when none was left out). A stored size
+// at least as large as the size marks a member stored plain.
 ArchiveCheck ArchiveReadDirectory(const uint8_t* data, size_t available, uint64_t fileSize,
                                   std::vector<ArchiveEntry>* entries, std::string* error);
 

@@ -5,7 +5,7 @@
 
 #include "app/res.h"
 
-std::mutex& ResLock();
+std::recursive_mutex& ResLock();  // taken by ResLoadFile and ResShutdown
 void ResInsertNode(FileNode* node, bool nameWasCut);
 void ResDropNode(FileNode* node);
 const uint8_t* ResAcquireView(FileNode* node);  // one use of the node's view, or null

@@ -59,6 +59,14 @@ ArchiveCheck ArchiveReadDirectory(const uint8_t* data, size_t available, uint64_
     SetError(error, "directory not readable");
     return ArchiveCheck::Bad;
   }
+  // One bad entry does not cost the others: it is skipped with a line of its own in `error`,
+  // and the rest of the archive stays readable.
+  std::string skipped;
+  uint32_t skips = 0;
+  constexpr uint32_t kSkipLines = 16;  // a directory of nothing but bad entries says so briefly
+  auto skip = [&](const std::string& what) {
+    if (++skips <= kSkipLines) skipped += what + "; entry skipped\n";
+  };
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = data + kArchiveHeaderSize + uint64_t{i} * kArchiveEntrySize;
     ArchiveEntry entry;
@@ -69,32 +77,30 @@ ArchiveCheck ArchiveReadDirectory(const uint8_t* data, size_t available, uint64_
     std::memcpy(entry.name, e + 16, sizeof entry.name);
     std::string where = "entry " + std::to_string(i);
     if (!std::memchr(entry.name, 0, sizeof entry.name)) {
-      SetError(error, where + ": name is not terminated within 32 bytes");
-      return ArchiveCheck::Bad;
+      skip(where + ": name is not terminated within 32 bytes");
+      continue;
     }
     where += " (" + std::string(entry.name) + ")";
     if (entry.dataOffset < dirEnd) {
-      SetError(error, where + ": data offset " + std::to_string(entry.dataOffset) + " lies in the header or directory");
-      return ArchiveCheck::Bad;
+      skip(where + ": data offset " + std::to_string(entry.dataOffset) + " lies in the header or directory");
+      continue;
     }
     if (uint64_t{entry.dataOffset} + entry.storedSize > fileSize) {
-      SetError(error, where + ": data (" + std::to_string(entry.storedSize) + " bytes at " +
-                          std::to_string(entry.dataOffset) + ") runs past the end of the file (" +
-                          std::to_string(fileSize) + " bytes)");
-      return ArchiveCheck::Bad;
+      skip(where + ": data (" + std::to_string(entry.storedSize) + " bytes at " + std::to_string(entry.dataOffset) +
+           ") runs past the end of the file (" + std::to_string(fileSize) + " bytes)");
+      continue;
     }
-    if (entry.storedSize > entry.size) {
-      SetError(error, where + ": stored size " + std::to_string(entry.storedSize) + " is larger than its size " +
-                          std::to_string(entry.size));
-      return ArchiveCheck::Bad;
-    }
+    // A stored size at least as large as the size marks a member stored plain: its first
+    // `size` bytes are the member.
     if (entry.size > kArchiveMaxMemberSize) {
-      SetError(error, where + ": size " + std::to_string(entry.size) + " is beyond the limit of " +
-                          std::to_string(kArchiveMaxMemberSize) + " bytes");
-      return ArchiveCheck::Bad;
+      skip(where + ": size " + std::to_string(entry.size) + " is beyond the limit of " +
+           std::to_string(kArchiveMaxMemberSize) + " bytes");
+      continue;
     }
     if (entries) entries->push_back(entry);
   }
+  if (skips > kSkipLines) skipped += std::to_string(skips - kSkipLines) + " more entries skipped\n";
+  SetError(error, skipped);
   return ArchiveCheck::Ok;
 }
 
@@ -117,6 +123,11 @@ int ResArchiveRegister(FileNode* node) {
   }
   if (check == ArchiveCheck::Bad)
     std::fprintf(stderr, "resources: archive %s refused: %s\n", node->name, error.c_str());
+  else if (check == ArchiveCheck::Ok && !error.empty())
+    for (size_t at = 0, next; at < error.size(); at = next + 1) {
+      next = error.find('\n', at);
+      std::fprintf(stderr, "resources: archive %s: %s\n", node->name, error.substr(at, next - at).c_str());
+    }
   int count = 0;
   if (check == ArchiveCheck::Ok) {
     for (size_t i = entries.size(); i-- > 0;) {
@@ -193,7 +204,7 @@ void* ResLoadFile(const char* name, uint32_t* outSize, PoolHandle pool, int deco
   if (outSize) *outSize = 0;
   if (!ResCreated() || !name) return nullptr;
   pool = OrFilm(pool);
-  std::lock_guard<std::mutex> g(ResLock());
+  std::lock_guard<std::recursive_mutex> g(ResLock());
   ResFindCursor cursor;
   std::snprintf(cursor.name, sizeof cursor.name, "%s", name);
   FileNode* node = ResFindNode(&cursor);

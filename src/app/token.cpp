@@ -1,9 +1,11 @@
 #include "app/token.h"
 
 #include <cstring>
+#include <string>
 
 #include "app/mem.h"
 #include "app/res.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -151,7 +153,9 @@ int TokenFileOpen(TokenFile* f, const char* name, uint32_t plainMode) {
   f->plainMode = plainMode;
   if (!name || !f->lineBuffer) return 0;
   if (plainMode) {
-    f->plainFile = std::fopen(name, "r");
+    // The name is a game path (backslashes, any case): found on the host as every other file.
+    std::string host = FilesHostPath(name, true);
+    f->plainFile = host.empty() ? nullptr : std::fopen(host.c_str(), "r");
     return f->plainFile ? 1 : 0;
   }
   uint32_t size = 0;

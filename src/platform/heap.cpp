@@ -196,11 +196,13 @@ PoolHandle PoolCreateFixed(size_t blockSize, uint32_t blockCount, uint32_t flags
 }
 
 void PoolDestroy(PoolHandle pool) {
+  bool live;
   {
     std::lock_guard<std::mutex> g(K().lock);
-    if (!pool || !K().pools.erase(pool)) pool = nullptr;
+    live = pool && K().pools.erase(pool) != 0;
   }
-  if (!pool) {
+  if (!live) {
+    // The handle given is reported (a stale handle must not read as a null one).
     Report(HeapErrorBadPool, pool);
     return;
   }

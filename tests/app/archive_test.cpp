@@ -84,40 +84,79 @@ TEST_F(ArchiveTest, DirectoryRoundTripAndMemberLoads) {
   EXPECT_EQ(Node("A.TXT")->archive, Node("ROUND.SQG"));
 }
 
-TEST_F(ArchiveTest, UntrustworthyDirectoriesAreRefused) {
+TEST_F(ArchiveTest, UntrustworthyEntriesAreSkippedAndDirectoriesOutsideTheFileRefused) {
   const auto good = datakit::ArchiveBytes({{"one.txt", Bytes("0123456789"), false}, {"two.txt", Bytes("abc"), false}});
   const size_t e1 = 16 + 48;  // second entry
   struct Case {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> spoil;
     const char* message;
+    bool whole;  // the directory itself cannot be trusted: the archive is refused
   } cases[] = {
-      {"count past the end", [](auto& b) { PutLeU32(b.data() + 12, 1000); }, "runs past the end of the file"},
-      {"huge count", [](auto& b) { PutLeU32(b.data() + 12, 0xFFFFFFFF); }, "runs past the end of the file"},
-      {"unterminated name", [&](auto& b) { std::memset(b.data() + e1 + 16, 'x', 32); }, "not terminated"},
-      {"data offset 0", [&](auto& b) { PutLeU32(b.data() + e1 + 12, 0); }, "lies in the header or directory"},
-      {"data in the directory", [&](auto& b) { PutLeU32(b.data() + e1 + 12, 20); }, "lies in the header or directory"},
-      {"data past the end", [&](auto& b) { PutLeU32(b.data() + e1 + 4, 4); PutLeU32(b.data() + e1 + 0, 4); PutLeU32(b.data() + e1 + 12, static_cast<uint32_t>(b.size() - 2)); }, "runs past the end"},
-      {"offset and size wrap", [&](auto& b) { PutLeU32(b.data() + e1 + 12, 0xFFFFFFF0u); }, "runs past the end"},
-      {"stored larger than size", [&](auto& b) { PutLeU32(b.data() + e1 + 0, 2); }, "larger than its size"},
-      {"expands beyond the limit", [&](auto& b) { PutLeU32(b.data() + e1 + 0, 0xFFFFFFFFu); }, "beyond the limit"},
+      {"count past the end", [](auto& b) { PutLeU32(b.data() + 12, 1000); }, "runs past the end of the file", true},
+      {"huge count", [](auto& b) { PutLeU32(b.data() + 12, 0xFFFFFFFF); }, "runs past the end of the file", true},
+      {"unterminated name", [&](auto& b) { std::memset(b.data() + e1 + 16, 'x', 32); }, "not terminated", false},
+      {"data offset 0", [&](auto& b) { PutLeU32(b.data() + e1 + 12, 0); }, "lies in the header or directory", false},
+      {"data in the directory", [&](auto& b) { PutLeU32(b.data() + e1 + 12, 20); }, "lies in the header or directory", false},
+      {"data past the end", [&](auto& b) { PutLeU32(b.data() + e1 + 4, 4); PutLeU32(b.data() + e1 + 0, 4); PutLeU32(b.data() + e1 + 12, static_cast<uint32_t>(b.size() - 2)); }, "runs past the end", false},
+      {"offset and size wrap", [&](auto& b) { PutLeU32(b.data() + e1 + 12, 0xFFFFFFF0u); }, "runs past the end", false},
+      {"expands beyond the limit", [&](auto& b) { PutLeU32(b.data() + e1 + 0, 0xFFFFFFFFu); }, "beyond the limit", false},
   };
   int n = 0;
   for (const auto& c : cases) {
     auto bytes = good;
     c.spoil(bytes);
     std::string error;
-    EXPECT_EQ(ArchiveReadDirectory(bytes.data(), bytes.size(), bytes.size(), nullptr, &error), ArchiveCheck::Bad)
+    std::vector<ArchiveEntry> entries;
+    EXPECT_EQ(ArchiveReadDirectory(bytes.data(), bytes.size(), bytes.size(), &entries, &error),
+              c.whole ? ArchiveCheck::Bad : ArchiveCheck::Ok)
         << c.what;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
-    // Mounted, it is refused with a clear line and stays a plain file without members.
+    EXPECT_EQ(entries.size(), c.whole ? 0u : 1u) << c.what;
     std::string file = "bad" + std::to_string(n++) + ".sqm";
     int count = -1;
     std::string log = Mount(file, bytes, &count);
-    EXPECT_EQ(count, 1) << c.what;
-    EXPECT_NE(log.find("refused"), std::string::npos) << c.what;
-    EXPECT_EQ(Node("ONE.TXT"), nullptr) << c.what;
+    if (c.whole) {
+      // Refused with a clear line: it stays a plain file without members.
+      EXPECT_EQ(count, 1) << c.what;
+      EXPECT_NE(log.find("refused"), std::string::npos) << c.what;
+      EXPECT_EQ(Node("ONE.TXT"), nullptr) << c.what;
+      continue;
+    }
+    // The bad entry is skipped with a line; the rest of the archive stays readable.
+    EXPECT_EQ(count, 2) << c.what;
+    EXPECT_NE(log.find("entry skipped"), std::string::npos) << c.what << ": " << log;
+    EXPECT_EQ(Node("TWO.TXT"), nullptr) << c.what;
+    uint32_t size = 0;
+    void* one = ResLoadFile("one.txt", &size, nullptr, 0);
+    ASSERT_NE(one, nullptr) << c.what;
+    EXPECT_EQ(std::string(static_cast<char*>(one), size), "0123456789") << c.what;
+    PoolFree(one);
+    ResShutdown();
+    ResMount("nothing-yet");
   }
+}
+
+TEST_F(ArchiveTest, PlainMembersStoredWithMoreBytesThanTheirSizeLoadTheirSize) {
+  auto bytes = datakit::ArchiveBytes({{"one.txt", Bytes("0123456789"), false}, {"two.txt", Bytes("abc"), false}});
+  PutLeU32(bytes.data() + 16, 4);  // one.txt: 4 bytes of the 10 stored
+  std::string error;
+  EXPECT_EQ(ArchiveReadDirectory(bytes.data(), bytes.size(), bytes.size(), nullptr, &error), ArchiveCheck::Ok);
+  EXPECT_EQ(error, "");
+  int count = 0;
+  std::string log = Mount("plain.sqi", bytes, &count);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(log, "");
+  uint32_t size = 0;
+  void* one = ResLoadFile("one.txt", &size, nullptr, 0);
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(std::string(static_cast<char*>(one), size), "0123");
+  PoolFree(one);
+  ResFile f;
+  ResFileOpen(&f, nullptr, "one.txt", 1);
+  ASSERT_NE(f.data, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(f.data), f.size), "0123");
+  ResFileClose(&f);
 }
 
 TEST_F(ArchiveTest, OtherHeadersAreNoArchive) {

@@ -205,6 +205,43 @@ TEST_F(ConfigFile, SaveIsAtomic) {
   EXPECT_EQ(ConfigValues.numDeer, 12);
 }
 
+TEST_F(ConfigFile, SaveKeepsTheFilesModeWritesThroughALinkAndLeavesAReadOnlyFileAlone) {
+  ConfigLoad();
+  const fs::path ini = dir_ / "kq7.ini";
+  ConfigValues.numDeer = 3;
+
+  // The file keeps its mode.
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ConfigSave();
+  EXPECT_EQ(fs::status(ini).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_NE(ReadText(ini).find("\n.NumDeer                 3\n"), std::string::npos);
+
+  // A link in the file's place stays a link; its target gets the settings.
+  fs::create_directory(dir_ / "real");
+  fs::rename(ini, dir_ / "real" / "settings.ini");
+  fs::create_symlink(fs::path("real") / "settings.ini", ini);
+  ConfigValues.numDeer = 4;
+  ConfigSave();
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(ini)));
+  EXPECT_NE(ReadText(dir_ / "real" / "settings.ini").find("\n.NumDeer                 4\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "kq7.ini.tmp"));
+  EXPECT_FALSE(fs::exists(dir_ / "real" / "settings.ini.tmp"));
+  fs::remove(ini);
+  fs::rename(dir_ / "real" / "settings.ini", ini);
+
+  // A read-only file is left as it is, with a line that says so; the values stay in memory.
+  std::string before = ReadText(ini);
+  fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ConfigValues.numDeer = 5;
+  testing::internal::CaptureStderr();
+  ConfigSave();
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadText(ini), before);
+  EXPECT_EQ(fs::status(ini).permissions(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_NE(log.find("read-only"), std::string::npos) << log;
+  EXPECT_EQ(ConfigValues.numDeer, 5);
+}
+
 TEST_F(ConfigFile, DataKitChecksConfigurationFiles) {
   auto check = [](const fs::path& p, std::string& report) {
     for (const auto& f : datakit::Formats())

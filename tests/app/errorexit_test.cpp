@@ -73,6 +73,20 @@ TEST_F(FatalExitDeathTest, RealReleaseDeletesThePreviousMissionCopy) {
   EXPECT_EXIT(ErrorExit("no flight ran"), ::testing::ExitedWithCode(255), "Fatal Error: no flight ran");
 }
 
+// A release step that fails fatally itself: the thread already in the fatal exit ends the
+// process at once with the fatal code rather than waiting for itself.
+void FailingRelease() { ErrorExit("the release failed too"); }
+
+TEST_F(FatalExitDeathTest, ASecondFatalErrorOnTheExitingThreadEndsAtOnce) {
+  EXPECT_EXIT(
+      {
+        testsupport::Watchdog dog(20s, "second fatal error");
+        AppReleaseSteps[3].run = FailingRelease;
+        ErrorExit("first");
+      },
+      ::testing::ExitedWithCode(255), "Fatal Error: first\nFatal Error: the release failed too\n");
+}
+
 // The window thread ends the program (a network timer fails) while the game thread runs its
 // loop and keeps sending display-mode requests. The release must not start before the game
 // thread is stopped, and the game thread must never run on after it started.

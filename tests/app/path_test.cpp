@@ -68,6 +68,12 @@ TEST(PathText, JoinReplaceCollapse) {
       {"\\\\SERVER\\\\X", "\\\\SERVER\\X"},
       {"C:\\BIN\\..\\data\\x.sqi", "C:\\data\\x.sqi"},
       {"C:\\A..\\B", "C:\\A..\\B"},  // ".." inside a name is no parent step
+      // At the root a parent step removes only itself: the drive stays.
+      {"C:\\..\\DATA\\x", "C:\\DATA\\x"},
+      {"C:\\A\\..\\..\\B", "C:\\B"},
+      {"<CD2>\\..\\movies\\a.wve", "<CD2>\\movies\\a.wve"},
+      {"\\..\\x", "\\x"},
+      {"..\\x", "x"},
   };
   for (const auto& c : collapse) {
     std::strcpy(p, c.in);

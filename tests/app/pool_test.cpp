@@ -73,6 +73,13 @@ TEST_F(PoolTest, MisuseReachesTheErrorHandlerWithItsCode) {
          PoolDestroy(gone);
          PoolAlloc(gone, 8, 0);
        }, HeapErrorBadPool},
+      {"a dropped pool dropped again", [&] {
+         PoolHandle gone = PoolCreate(0);
+         PoolDestroy(gone);
+         PoolDestroy(gone);
+         ASSERT_EQ(errors.size(), 1u);
+         EXPECT_EQ(errors[0].pool, gone) << "the handle given is reported, not a null one";
+       }, HeapErrorBadPool},
       {"block size 0", [&] { PoolCreateFixed(0, 4, 0); }, HeapErrorBadSize},
       {"exhausted memory", [&] {
          HeapKitSetAllocLimit(1 << 20);

@@ -1,5 +1,6 @@
 #include <strings.h>
 
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/res.h"
 #include "datakit/lib/archive.h"
 #include "res_fixture.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -153,6 +155,44 @@ TEST_F(ResTest, LongNamesThatCollideAreReported) {
   EXPECT_EQ(Walk("N*"), std::set<std::string>{upper});
   // Looked up by its long name, the cut name is found, and the file is still read from disk.
   EXPECT_NE(Load((stem + "_two.txt").c_str()), "<null>");
+}
+
+// A fatal error raised while a load holds the resource lock runs the release sequence on the
+// same thread, whose ResShutdown takes the lock again: the program must still end with its
+// message and the fatal code, not hang.
+using ResFatalDeathTest = ResTest;
+
+TEST_F(ResFatalDeathTest, AFatalErrorWhileALoadHoldsTheLockStillEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  struct Case {
+    const char* what;
+    void (*load)();
+  } const cases[] = {
+      {"an allocation fails inside the load",
+       [] {
+         HeapKitSetAllocLimit(16);
+         uint32_t size = 0;
+         ResLoadFile("readme.txt", &size, nullptr, 0);
+       }},
+      {"a dropped pool is passed to the load",
+       [] {
+         PoolHandle gone = PoolCreate(0);
+         PoolDestroy(gone);
+         uint32_t size = 0;
+         ResLoadFile("readme.txt", &size, gone, 0);
+       }},
+  };
+  ResMount("*.sqi");
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          testsupport::Watchdog dog(std::chrono::seconds(20), c.what);
+          c.load();
+          std::_Exit(3);  // not reached: the load ends the program
+        },
+        ::testing::ExitedWithCode(255), "Fatal Error: Memory pool error: Pool ")
+        << c.what;
+  }
 }
 
 TEST_F(ResTest, ShutdownDropsEverything) {

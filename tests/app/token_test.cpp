@@ -224,6 +224,21 @@ TEST_F(TokenFiles, ZeroBytesEndALineAndMissingFilesOpenNothing) {
   TokenFileDestroy(&f);
 }
 
+TEST_F(TokenFiles, PlainModeFollowsTheWindowsPathRules) {
+  fs::create_directories(dir_ / "Missions");
+  std::string path = Write("Missions/Plain.TOK", "KEY value\n");
+  std::string windows = FilesWindowsPath(dir_.string());
+  // Backslashes, and a name in another case than on disk, find the file as any other file.
+  for (const std::string& name : {windows + "\\Missions\\Plain.TOK", windows + "\\MISSIONS\\plain.tok",
+                                  (dir_ / "missions" / "PLAIN.tok").string()}) {
+    TokenFile f;
+    TokenFileInit(&f, 1);
+    ASSERT_EQ(TokenFileOpen(&f, name.c_str(), 1), 1) << name;
+    EXPECT_EQ(FileTokens(f), (Tokens{"KEY", "value"})) << name;
+    TokenFileDestroy(&f);
+  }
+}
+
 TEST_F(TokenFiles, DataKitTokenFilesRoundTripAndCheck) {
   std::vector<Tokens> lines{{"AIRBASE", "St. Truiden", "ALLIED"}, {"POS", "12.5", "-3"}, {"a//b", "x y"}};
   std::string path = Write("written.tok", datakit::TokenText(lines, "\r\n"));

@@ -51,7 +51,8 @@ bool CheckArchive(const fs::path& path, std::string& report) {
     return false;
   }
   std::ostringstream out;
-  bool ok = true;
+  bool ok = error.empty();  // entries the reader skips are reported
+  out << error;
   for (const auto& e : entries) {
     out << "  " << e.name << ": " << e.size << " bytes";
     if (e.storedSize < e.size) {
