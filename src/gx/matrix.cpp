@@ -344,6 +344,11 @@ void GXDecomposeViewMatrix(float* x, float* y, float* z, float* angleZ, float* a
     b = 0.0;
   }
   // Undo the three rotations on a copy: what remains is the translation of the position.
+  // The rotations come off on the right of the copy, which is right for this layout: the
+  // camera multiplies each of its steps on the left of the top (row vectors), building
+  // V = T(-position) x Ry(B) x Rx(A) x Rz(C), so V x Rz(-C) x Rx(-A) x Ry(-B) leaves
+  // T(-position). Multiplied on the left they would not cancel; the camera test holds the
+  // round trip.
   GXMatrix t = *Ctx()->top;
   GXMatrix rz = Rotation(2, static_cast<float>(-cz)), rx = Rotation(0, static_cast<float>(-a)),
            ry = Rotation(1, static_cast<float>(-b));

@@ -438,7 +438,10 @@ void GXDrawTexturedRect2D(int x0, int y0, int x1, int y1, int s0, int t0, int s1
   uint32_t ab = !(a >= 0.0f) ? 0u : (a > 255.0f ? 255u : static_cast<uint32_t>(a));
   uint32_t colour = ab << 24 | 0xFFFFFFu;
   const GXTexture* tex = c->currentTexture;
-  float iw = 1.0f / static_cast<float>(tex->width), ih = 1.0f / static_cast<float>(tex->height);
+  // Held to 0: the null texture has no width or height to take texture coordinates from
+  // (they would be divided by zero).
+  float iw = tex->width > 0 ? 1.0f / static_cast<float>(tex->width) : 0.0f;
+  float ih = tex->height > 0 ? 1.0f / static_cast<float>(tex->height) : 0.0f;
   float rhw = 1.0f / c->nearZ;
   auto V = [&](int x, int y, int s, int t) {
     return GXScreenVertex{static_cast<float>(x), static_cast<float>(y), 0.0f, rhw, colour, 0,

@@ -15,3 +15,8 @@ typedef uint32_t QAVLEN_Result;
 #ifdef __cplusplus
 }
 #endif
+
+#include "qavlen/standin_records.h"
+#include "qavlen/qavlen_mixer.h"
+#include "qavlen/qavlen_digout.h"
+#include "qavlen/qavlen_timer.h"

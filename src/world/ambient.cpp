@@ -235,6 +235,12 @@ void ParachuteDraw(Entity* e, int pass) {
   PopLook();
 }
 
+void EditorMarkerForget(int releaseFixture) {
+  Entity* e = EditorMarkedEntity;
+  EditorMarkedEntity = nullptr;
+  if (e && releaseFixture && (e->flags & kEntityKeep) && e->held && EntityFindHeld(e->id) == e) EntityRelease(e);
+}
+
 Entity* EditorMarkerSpawn(Entity* entity, int which) {
   if (EditorMarkedEntity) return EditorMarkedEntity;
   if (!entity || (which != 0 && which != 1)) return nullptr;

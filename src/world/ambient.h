@@ -35,6 +35,9 @@ void ParachuteDraw(Entity* parachute, int pass);
 Entity* EditorMarkerSpawn(Entity* entity, int which);
 // Set by the marker's routine when it releases the marked entity.
 extern Entity* EditorMarkedEntity;
+// Forgets the marked entity when its world ends (registry start-up and shutdown, the end of a
+// mission); with releaseFixture set, a keep-flagged entity it held goes back to the world.
+void EditorMarkerForget(int releaseFixture);
 
 // The edit marker's motion routine: descends over the marked entity and, when its life ends,
 // releases the entity and removes itself.

@@ -491,10 +491,10 @@ int EventPostDamage(const DamageEvent& damage, int mode) {
   return EventPost(kDamageSize, kEventDamage, p, mode);
 }
 
-int EventPostDestroyed(uint32_t id) {
+int EventPostDestroyed(uint32_t id, int mode) {
   unsigned char p[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
                         static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
-  return EventPost(4, kEventEntityDestroyed, p, kEventLocal);
+  return EventPost(4, kEventEntityDestroyed, p, mode);
 }
 
 int EventPostImpact(const ImpactEvent& impact) {
@@ -545,8 +545,10 @@ void EventCreateRemoteEntity(const EntityAnnouncement& a) {
       air->type = type;
       air->flightStep = nullptr;
       EntitySetupVisual(air, 0);
+      // A peer's aircraft joins only a flight of that same peer: another player's flight (ours
+      // included) is not the peer's to fill.
       Entity* parent = EntityFindById(a.parentId);
-      if (parent && parent->ClassWord() == kClassAggregate) {
+      if (parent && parent->ClassWord() == kClassAggregate && parent->Owner() == OwnerOf(a.id)) {
         auto* g = static_cast<Aggregate*>(parent);
         for (int i = 0; g->members && i < g->capacity; i++)
           if (!g->members[i]) {

@@ -156,5 +156,7 @@ void EventCreateRemoteEntity(const EntityAnnouncement& announcement);
 
 // Posting helpers for the common records.
 int EventPostDamage(const DamageEvent& damage, int mode);
-int EventPostDestroyed(uint32_t id);  // always local
+// Local unless asked otherwise: the owner of an announced store tells the other players of
+// its end with kEventAll.
+int EventPostDestroyed(uint32_t id, int mode = kEventLocal);
 int EventPostImpact(const ImpactEvent& impact);  // always local

@@ -46,6 +46,16 @@ void BombRadioCall(Entity* launcher) {
   RadioSayArgs(3, speaker, 1, &arg);
 }
 
+// The end of a store. A store released here for an entity of this player was announced to the
+// other players, whose copies have no flight routine and would never end: its destroy event
+// goes to them too (mode 512), so that every copy ends with the store. Stores released for
+// another player's entity and cartridge cases were never announced and end here only.
+void PostEnd(Ordnance* s) {
+  bool announced = !(s->flags & kEntityReplica) && s->Subtype() != kStoreCartridge &&
+                   (s->launcherId >> 24) == (EntityIdBase >> 24) && s->Owner() == (EntityIdBase >> 24);
+  EventPostDestroyed(s->id, announced ? kEventAll : kEventLocal);
+}
+
 float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 }  // namespace
@@ -129,11 +139,11 @@ void OrdnanceFlyRocket(Ordnance* s, float dt) {
       }
     EntityPopVehicleCursor();
     if (s->armed) PostImpact(s, 80.0f);
-    EventPostDestroyed(s->id);
+    PostEnd(s);
     return;
   }
   if (s->life < 0) {
-    EventPostDestroyed(s->id);
+    PostEnd(s);
     return;
   }
   float thrust = 0;
@@ -162,11 +172,11 @@ void OrdnanceFlyBomb(Ordnance* s, float dt) {
   float g = TerrainHeightAt(s->position, nullptr);
   if (s->position[1] <= g) {
     if (s->armed) PostImpact(s, 500.0f);
-    EventPostDestroyed(s->id);
+    PostEnd(s);
     return;
   }
   if (s->life < 0) {
-    EventPostDestroyed(s->id);
+    PostEnd(s);
     return;
   }
   s->velocity[1] -= 9.8f * dt;
@@ -202,7 +212,7 @@ void OrdnanceFlyInert(Ordnance* s, float dt) {
     for (int i = 0; i < 3; i++) s->position[i] += dt * s->velocity[i];
     return;
   }
-  EventPostDestroyed(s->id);
+  PostEnd(s);
 }
 
 void OrdnanceFlyCartridge(Ordnance* s, float dt) {
@@ -215,7 +225,7 @@ void OrdnanceFlyCartridge(Ordnance* s, float dt) {
     for (int i = 0; i < 3; i++) s->position[i] += dt * s->velocity[i];
     return;
   }
-  EventPostDestroyed(s->id);
+  PostEnd(s);
 }
 
 int OrdnanceHitVehicle(Ordnance* s, Entity* v, float pointOut[3]) {

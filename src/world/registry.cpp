@@ -7,10 +7,12 @@
 #include "flight/weapons.h"
 #include "multi/netdriver.h"
 #include "views/view.h"
+#include "world/ambient.h"
 #include "world/classes.h"
 #include "world/events.h"
 #include "world/terrain.h"
 #include "world/types.h"
+#include "world/waypoints.h"
 
 uint32_t EntityIdBase;
 Aircraft* PlayerAircraft;
@@ -266,13 +268,19 @@ void EntityRegistry() {
   }
   R.counter = 1;
   R.live = true;
+  // The edit mark of an earlier registry named a block of its pool.
+  EditorMarkerForget(0);
   TerrainReset();
 }
 
 void EntityRegistryShutdown() {
   TerrainForgetAll();
+  EditorMarkerForget(0);
   if (R.live) {
     while (Entity* e = EntityOf(FirstNode(&R.all))) EntityDestroy(e, 1);
+    // Route markers go with the pool below without being destroyed: their points forget them
+    // first, so that no point keeps a pointer into the dropped pool.
+    for (SkipNode* n = FirstNode(&R.marks); n; n = n->Next(1)) WaypointsForgetMarker(EntityOf(n));
     for (SkipList* l : {&R.all, &R.local, &R.remote, &R.held, &R.marks}) SkipListDestroy(l);
     for (auto& cl : R.classes)
       for (SkipList* l : {&cl.main, &cl.local, &cl.remote}) SkipListDestroy(l);
@@ -286,6 +294,9 @@ void EntityRegistryShutdown() {
 }
 
 void EntityDestroyAll() {
+  // The edit mark ends with the mission: a fixture it held goes back to the world (any other
+  // held entity is destroyed below), and nothing keeps pointing at it.
+  EditorMarkerForget(1);
   for (Entity* e = EntityFirst(); e;) {
     Entity* doomed = e;
     e = EntityNext();
@@ -321,7 +332,11 @@ void EntityAddWithNewId(Entity* e) {
 }
 
 void EntityAddRemote(Entity* e) {
-  if (e->ClassWord() == kClassGunRound || e->Subtype() == 0x5006) e->id = NewId();
+  // A store released here on behalf of another player's entity (not a replica built from an
+  // announcement) comes without an id: like gun rounds and cartridge cases it takes a new local
+  // id, so that two of them do not share id 0 and the second drop out of every list.
+  bool releasedHere = e->ClassWord() == kClassStore && !(e->flags & kEntityReplica);
+  if (e->ClassWord() == kClassGunRound || e->Subtype() == 0x5006 || releasedHere) e->id = NewId();
   Enter(e, &R.remote);
 }
 
@@ -366,6 +381,9 @@ void EntityDestroy(Entity* e, int deleteFlag) {
 }
 
 void EntityDestroyWaypointMark(Entity* marker) {
+  // A point that named the marker forgets it, so that it never destroys the block again
+  // after the block has been given to another entity.
+  WaypointsForgetMarker(marker);
   StepBack(R.markCursor, marker);
   SkipListDelete(&R.marks, KeyOf(marker));
   marker->Destroy(1);

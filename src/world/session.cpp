@@ -19,6 +19,7 @@
 #include "world/registry.h"
 #include "world/terrain.h"
 #include "world/types.h"
+#include "world/waypoints.h"
 #include "world/worlddata.h"
 
 namespace {
@@ -78,11 +79,12 @@ void SessionTeardown() {
   NetSyncListFree();
   TriggerManagerFree(nullptr);
   RadioShutdown();
-  // The queues, the type cache and the model cache live in the pools dropped below: nothing
+  // The queues, the type cache, the model cache and the waypoint records live in the pools dropped below: nothing
   // may reach them once the session is gone.
   EventBusShutdown();
   EntityTypeCacheReset();
   ModelCacheForget();
+  WaypointTablesForget();
   for (PoolHandle* pool : {&PoolSimNoFree, &PoolSimShapeOther, &PoolSimShapeData, &PoolSimLiteUsage, &PoolSimHeavyUsage}) {
     if (*pool) MemPoolRelease(*pool);
     *pool = nullptr;

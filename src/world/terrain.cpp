@@ -188,7 +188,8 @@ bool TerrainTileLoad(const char* fileName, TerrainTile* tile) {
 
 TerrainTile* TerrainTileGet(int tx, int tz) {
   TerrainTile* t = &TerrainTiles[tx - 1][tz - 1];
-  if (!t->loaded) {
+  // Outside a session there is nothing to load into: the tile stays empty and unloaded.
+  if (!t->loaded && PoolSimShapeOther) {
     char name[16];
     TerrainTileName(name, tx, tz);
     TerrainTileLoad(name, t);
@@ -198,12 +199,15 @@ TerrainTile* TerrainTileGet(int tx, int tz) {
 }
 
 void TerrainForgetAll() {
+  // The tiles' records, the edge model, the forests and every cached triangle lie in the
+  // session's pools, which go next: a query after this finds nothing of them and answers the
+  // values of ground outside the grid.
+  TerrainEdgeModel = nullptr;
+  TerrainForgetForests();
+  for (TerrainTriangleRef& e : TerrainHeightCache) e.valid = 0;
+  for (TerrainTriangleRef& e : TerrainSegmentCache) e.valid = 0;
   for (auto& column : TerrainTiles)
-    for (TerrainTile& t : column) {
-      t.loaded = 0;
-      t.forestCount = 0;
-      t.deerCount = 0;
-    }
+    for (TerrainTile& t : column) t = TerrainTile{};
 }
 
 void TerrainReset() {

@@ -79,7 +79,7 @@ bool TerrainTileLoad(const char* fileName, TerrainTile* tile);
 TerrainTile* TerrainTileGet(int tx, int tz);
 
 void TerrainReset();      // at a mission start: edge model, caches, tiles, first tiles
-void TerrainForgetAll();  // at registry shutdown: every tile unloaded, counts cleared
+void TerrainForgetAll();  // at registry shutdown: tiles, edge model, forests and caches forgotten
 
 // Ground height under x and z of the position; the normal (0, 1, 0) and height 0 outside the
 // grid or on no triangle. normalOut may be null.

@@ -63,10 +63,26 @@ void WaypointTablesClear() {
     for (auto& slot : row) slot = nullptr;
 }
 
-void WaypointMakeDefault() {
-  // The records of the previous session went with its pool: no row may keep pointing there.
+void WaypointTablesForget() {
   WaypointTablesClear();
   for (auto& slot : FlightWaypointTable[kDefaultFlight]) slot = nullptr;
+}
+
+void WaypointsForgetMarker(Entity* marker) {
+  if (!marker) return;
+  if (marker->ClassWord() == kClassMarker) {
+    auto* m = static_cast<WaypointMarker*>(marker);
+    if (m->point && m->point->marker == m) m->point->marker = nullptr;
+    m->point = nullptr;
+  }
+  for (auto& row : FlightWaypointTable)
+    for (FlightWaypoint* w : row)
+      if (w && w->marker == marker) w->marker = nullptr;
+}
+
+void WaypointMakeDefault() {
+  // The records of the previous session went with its pool: no row may keep pointing there.
+  WaypointTablesForget();
   FlightWaypoint* w = NewWaypoint();
   w->position[0] = 100000, w->position[1] = 3000, w->position[2] = 80000;
   w->speed = 300;

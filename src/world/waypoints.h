@@ -72,6 +72,11 @@ extern RoutePoint* RouteTable[kRoutes][kRouteSlots];
 
 // Clears the rows of both tables (the records stay in their pool); the default row stays.
 void WaypointTablesClear();
+// Clears every row, the default one too: the records go with the session's pool.
+void WaypointTablesForget();
+// Points and waypoints that name the marker forget it (it is being destroyed, or its pool
+// dropped).
+void WaypointsForgetMarker(Entity* marker);
 // Makes the default waypoint of a new session (slot 0 of flight 48); the other rows, whose
 // records went with the previous session's pool, are cleared.
 void WaypointMakeDefault();

@@ -51,6 +51,36 @@ TEST_F(GlideContext, AbsentLibraryOrUnknownSizeFailsTheStart) {
   EXPECT_EQ(GXCurrentContext, nullptr);
 }
 
+// A start that fails after the library was bound and the board initialised undoes both, so
+// the next start binds and initialises afresh.
+TEST_F(GlideContext, AFailedStartLetsTheBoardAndTheLibraryGo) {
+  struct Case {
+    const char* what;
+    int boards, width;
+  } const cases[] = {{"unsupported size", 1, 1280}, {"no board", 0, 640}};
+  for (const Case& k : cases) {
+    board.boardCount = k.boards;
+    glideboard::Configure(board);
+    glideboard::SetLogging(true);
+    glideboard::Log().clear();
+    int opens = glideboard::LibraryOpens(), closes = glideboard::LibraryCloses();
+    EXPECT_FALSE(glidetest::Create(&context_, k.width, 480)) << k.what;
+    EXPECT_EQ(Count(glideboard::Log(), "grGlideInit"), 1) << k.what;
+    EXPECT_EQ(Count(glideboard::Log(), "grGlideShutdown"), 1) << k.what;
+    EXPECT_EQ(GXGlideUseCount(), 0) << k.what;
+    EXPECT_EQ(glideboard::LibraryOpens(), opens + 1) << k.what;
+    EXPECT_EQ(glideboard::LibraryCloses(), closes + 1) << k.what;
+
+    board.boardCount = 1;
+    Open();
+    EXPECT_EQ(glideboard::LibraryOpens(), opens + 2) << k.what << ": the next start loads again";
+    EXPECT_EQ(GXGlideUseCount(), 1) << k.what;
+    GXDestroyContext(&context_);
+    open_ = false;
+    EXPECT_EQ(glideboard::LibraryCloses(), closes + 2) << k.what;
+  }
+}
+
 TEST_F(GlideContext, ContextsOneAfterAnotherBindAndReleaseTheLibraryEachTime) {
   int opens = glideboard::LibraryOpens(), closes = glideboard::LibraryCloses();
   for (int i = 0; i < 2; ++i) {
@@ -211,6 +241,19 @@ class GlideDraw : public GlideContext {
     C().ApplyStates(0);
   }
   static uint32_t Pixel(int x, int y) { return raster::ReadPixel(glideboard::ColourBuffer(1), x, y) & 0xFFFFFF; }
+  // The whole texture on a square of white vertices from (x, y), in the opaque mode.
+  void DrawTexturedSquare(GXTexture* t, float x, float y, float side) {
+    GXPushTexture(t);
+    GXTextureCacheBind(0);
+    Blend(0);
+    GXScreenVertex v[4] = {V(x, y, 0xFFFFFFFFu, 0), V(x + side, y, 0xFFFFFFFFu, 0),
+                           V(x + side, y + side, 0xFFFFFFFFu, 0), V(x, y + side, 0xFFFFFFFFu, 0)};
+    v[1].u = v[2].u = 1.0f;
+    v[2].v = v[3].v = 1.0f;
+    uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    C().DrawTriangles(v, 4, idx, 6);
+    GXPopTexture();
+  }
 };
 
 // Numbers of primitives drawn between the set-ups of the specular pass: normal runs and
@@ -285,24 +328,74 @@ TEST_F(GlideDraw, TriangleAlphaIsForcedOpaqueInModes0And1) {
   }
 }
 
-TEST_F(GlideDraw, TextureCoordinatesTakeHalfATexelOnTrianglesOnly) {
-  struct Case {
-    int kind;  // 0 triangle, 1 line, 2 point
-    float sow0, sow1;
-  };
+// The specular colour added by the second pass fades with the fog (towards black) as on the
+// other back-ends, and the fog colour comes back afterwards.
+TEST_F(GlideDraw, SpecularPassFadesWithTheFog) {
+  C().SetFog(2, 0.0f, 0.0f, 0.0f, 0, 0, 0.01f);  // black fog; at w = 64 about 47% fog
+  for (uint32_t mode : {0u, 1u}) {
+    Blend(mode);
+    GXClear(0xFF000000u, 3);
+    GXScreenVertex tri[3] = {V(10, 10, 0xFF000000u, 0x00FF0000u), V(60, 10, 0xFF000000u, 0x00FF0000u),
+                             V(10, 60, 0xFF000000u, 0x00FF0000u)};
+    for (auto& v : tri) v.rhw = 1.0f / 64.0f;
+    uint16_t idx[3] = {0, 1, 2};
+    glideboard::SetLogging(true);
+    size_t from = glideboard::Log().size();
+    C().DrawTriangles(tri, 3, idx, 3);
+    EXPECT_NEAR(int(Pixel(15, 15) >> 16), 134, 8) << "mode " << mode << ": red faded by the fog, not 255";
+    auto log = LogFrom(from);
+    EXPECT_EQ(Count(log, "grFogMode"), 0) << mode;
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "grFogColorValue 0") << "the fog colour is restored (black here)";
+    EXPECT_EQ(Count(log, "grFogColorValue 0"), 2) << mode;
+  }
+  C().SetFog(2, 1.0f, 1.0f, 1.0f, 0, 0, 0.01f);
+  size_t from = glideboard::Log().size();
+  GXScreenVertex tri[3] = {V(10, 10, 0xFF000000u, 0x00FF0000u), V(60, 10, 0xFF000000u, 0x00FF0000u),
+                           V(10, 60, 0xFF000000u, 0x00FF0000u)};
+  uint16_t idx[3] = {0, 1, 2};
+  C().DrawTriangles(tri, 3, idx, 3);
+  auto log = LogFrom(from);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "grFogColorValue 16777215") << "white comes back after the pass";
+  C().SetFog(0, 0, 0, 0, 0, 0, 0);
+}
+
+TEST_F(GlideDraw, TextureCoordinatesSpanTheBoardsTwoHundredFiftySixTexels) {
   Blend(1);
   GXScreenVertex v[3] = {V(10, 10, 0x00FFFFFFu, 0), V(20, 10, 0x00FFFFFFu, 0), V(10, 20, 0x00FFFFFFu, 0)};
   v[0].u = 0.0f, v[1].u = 1.0f;
+  v[0].v = 0.25f, v[1].v = 1.0f;
+  v[0].rhw = v[1].rhw = v[2].rhw = 0.5f;
   uint16_t idx[3] = {0, 1, 2};
-  for (Case k : {Case{0, 0.5f, 255.5f}, Case{1, 0.0f, 255.0f}, Case{2, 0.0f, 0.0f}}) {
-    auto slot = k.kind == 0 ? C().DrawTriangles : k.kind == 1 ? C().DrawLines : C().DrawPoints;
-    slot(v, 3, idx, k.kind == 0 ? 3 : k.kind == 1 ? 2 : 1);
+  for (int kind : {0, 1, 2}) {  // triangle, line, point
+    auto slot = kind == 0 ? C().DrawTriangles : kind == 1 ? C().DrawLines : C().DrawPoints;
+    slot(v, 3, idx, kind == 0 ? 3 : kind == 1 ? 2 : 1);
     const GlideVertex* last = glideboard::LastPrimitive();
-    EXPECT_EQ(last[0].tmu[0].sow, k.sow0) << k.kind;
-    if (k.kind < 2) EXPECT_EQ(last[1].tmu[0].sow, k.sow1) << k.kind;
-    EXPECT_EQ(last[0].a, k.kind == 0 ? 255.0f : 0.0f) << "only triangles are forced opaque";
-    EXPECT_EQ(last[0].oow, 1.0f);
+    EXPECT_EQ(last[0].tmu[0].sow, 0.0f) << kind;
+    EXPECT_EQ(last[0].tmu[0].tow, 32.0f) << kind;
+    if (kind < 2) EXPECT_EQ(last[1].tmu[0].sow, 128.0f) << kind;
+    if (kind < 2) EXPECT_EQ(last[1].tmu[0].tow, 128.0f) << kind;
+    EXPECT_EQ(last[0].a, kind == 0 ? 255.0f : 0.0f) << "only triangles are forced opaque";
+    EXPECT_EQ(last[0].oow, 0.5f);
   }
+}
+
+// A texture drawn texel for texel shows every texel on its own pixel: no column of the next
+// texel creeps in (bars between glyphs) and nothing drifts across the width.
+TEST_F(GlideDraw, ATextureDrawnTexelForTexelShowsEveryTexel) {
+  datakit::Bmp8 pic = datakit::MakeTexture(64, false, 0xFF0000, 0x0000FF);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) pic.At(x, y) = uint8_t(1 + ((x + y) & 1));  // a checker of single texels
+  glidetest::Files()["one.bmp"] = datakit::EncodeBmp8(pic);
+  GXTexture* t = GXLoadTexture("one", 6, 0);
+  GXSetState(GX_RS_MAG_FILTER, 1);
+  GXSetState(GX_RS_MIN_FILTER, 1);
+  DrawTexturedSquare(t, 100, 100, 64);
+  int wrong = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) wrong += Pixel(100 + x, 100 + y) != ((x + y) & 1 ? 0x0000FFu : 0xFF0000u);
+  EXPECT_EQ(wrong, 0) << "pixels showing another texel than their own";
 }
 
 TEST_F(GlideDraw, ClearOfDepthOnlyKeepsColourAndRestoresTheMasks) {
@@ -381,16 +474,7 @@ TEST_F(GlideDraw, TexturedTriangleShowsTheTexelsAndTheKeyRemovesTexels) {
   glidetest::Files()["tk.bmp"] = datakit::EncodeBmp8(pic);
   GXTexture* t = GXLoadTexture("tk", 6, 0);
   GXClear(0xFF00FF00u, 3);
-  GXPushTexture(t);
-  GXTextureCacheBind(0);
-  Blend(0);
-  GXScreenVertex v[4] = {V(0, 0, 0xFFFFFFFFu, 0), V(256, 0, 0xFFFFFFFFu, 0), V(256, 256, 0xFFFFFFFFu, 0),
-                         V(0, 256, 0xFFFFFFFFu, 0)};
-  v[1].u = v[2].u = 1.0f;
-  v[2].v = v[3].v = 1.0f;
-  uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
-  C().DrawTriangles(v, 4, idx, 6);
-  GXPopTexture();
+  DrawTexturedSquare(t, 0, 0, 256);
   EXPECT_EQ(Pixel(100, 40), 0x00FF00u) << "keyed texels leave the clear colour";
   std::vector<uint32_t> seen;
   for (int x = 8; x < 256; x += 16) seen.push_back(Pixel(x, 200));

@@ -50,8 +50,8 @@ TEST(GlideScene, MatchesTheDeviceBackEndsPicture) {
   ASSERT_EQ(board.height, 480);
   ASSERT_EQ(device.rgb.size(), board.rgb.size());
 
-  // The board samples textures across 255/256 of their width and adds specular colour after
-  // fog, so edges of texels and highlights differ; the picture as a whole does not.
+  // The same tolerance as the other back-ends: filtering and fog interpolation differ in
+  // detail between the two rasterisers, the picture does not.
   double total = 0;
   size_t far = 0, distinct = 0;
   for (size_t i = 0; i < board.rgb.size(); ++i) {
@@ -61,12 +61,13 @@ TEST(GlideScene, MatchesTheDeviceBackEndsPicture) {
       total += d;
       worst = std::max(worst, d);
     }
-    far += worst > 64;
+    far += worst > 48;
     distinct += board.rgb[i] != board.rgb[0];
   }
   double mean = total / double(board.rgb.size() * 3);
-  EXPECT_LT(mean, 20.0);
-  EXPECT_LT(double(far) / double(board.rgb.size()), 0.05);
+  std::printf("board against device: mean difference %.2f, %zu pixels far off\n", mean, far);
+  EXPECT_LT(mean, 8.0);
+  EXPECT_LT(far, board.rgb.size() / 30) << "pixels far off";
   EXPECT_GT(distinct, board.rgb.size() / 2) << "the picture has content";
   if (!HasFailure()) std::filesystem::remove_all(dir);
 }

@@ -130,6 +130,52 @@ TEST_F(GLContext, SpecularPassAddsOnlyInOpaqueAndCutOutModes) {
   EXPECT_LT(Channel(Pixel(kWidth / 2 - 2, 1), 16), 140);
 }
 
+// Under vertex fog the specular alpha carries the fog factor: only specular colour bits call
+// for the second pass, so a fogged primitive without a highlight is drawn once.
+int drawCalls = 0;
+void (*realDrawArrays)(GLenum, GLint, GLsizei) = nullptr;
+void (*realBegin)(GLenum) = nullptr;
+void CountedDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  ++drawCalls;
+  realDrawArrays(mode, first, count);
+}
+void CountedBegin(GLenum mode) {
+  ++drawCalls;
+  realBegin(mode);
+}
+
+TEST_F(GLContext, TheFogFactorAloneCallsForNoSpecularPass) {
+  C().SetTexture(&C().nullTexture);
+  C().SetFog(2, 0.0f, 0.0f, 1.0f, 0, 0, 0.01f);
+  ASSERT_EQ(C().vertexFog, 1);
+  State(GX_RS_BLEND, 0);
+  realDrawArrays = GL.DrawArrays;
+  realBegin = GL.Begin;
+  GL.DrawArrays = CountedDrawArrays;
+  GL.Begin = CountedBegin;
+  struct Case {
+    uint32_t specular;
+    int passes;
+  } const cases[] = {{0xFF000000u, 1}, {0x80000000u, 1}, {0x00000000u, 1}, {0x80000010u, 2}, {0x00100000u, 2}};
+  for (const Case& k : cases) {
+    GXScreenVertex v[3] = {gltest::V(0, 0, kGreen, k.specular), gltest::V(kWidth, 0, kGreen, k.specular),
+                           gltest::V(0, kHeight, kGreen, k.specular)};
+    const uint16_t idx[3] = {0, 1, 2};
+    drawCalls = 0;
+    C().DrawTriangles(v, 3, idx, 3);
+    EXPECT_EQ(drawCalls, k.passes) << "triangles, specular " << std::hex << k.specular;
+    drawCalls = 0;
+    C().DrawLines(v, 3, idx, 2);
+    EXPECT_EQ(drawCalls, k.passes) << "lines, specular " << std::hex << k.specular;
+    drawCalls = 0;
+    C().DrawPoints(v, 3, idx, 1);
+    EXPECT_EQ(drawCalls, k.passes) << "points, specular " << std::hex << k.specular;
+  }
+  GL.DrawArrays = realDrawArrays;
+  GL.Begin = realBegin;
+  C().SetFog(0, 0, 0, 0, 0, 0, 0);
+}
+
 TEST_F(GLContext, LineAndPointSpecularPassesRestoreTheBlendModeAfterwards) {
   C().SetTexture(&C().nullTexture);
   State(GX_RS_BLEND, 1);

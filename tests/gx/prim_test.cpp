@@ -281,6 +281,18 @@ TEST_F(GXPrimitives, ScreenShapes) {
   EXPECT_EQ(Recording.draws[0].textureSerial, 77u);
   GXPopTexture();
 
+  // With the null texture (no width, no height) there is nothing to take texture coordinates
+  // from: they stay 0 rather than the texels divided by zero.
+  GXPushTexture(&storage.nullTexture);
+  Recording.Reset();
+  GXDrawTexturedRect2D(0, 0, 32, 16, 0, 0, 64, 32, 1.0f);
+  ASSERT_EQ(Recording.draws.size(), 1u);
+  for (const GXScreenVertex& s : Recording.draws[0].vertices) {
+    EXPECT_EQ(s.u, 0.0f);
+    EXPECT_EQ(s.v, 0.0f);
+  }
+  GXPopTexture();
+
   // Texture coordinates of 2D vertices pass through the texture matrix unless already final.
   GXMatrixMode(3);
   GXScale(2, 4, 1);

@@ -5,6 +5,7 @@
 #include "multi/netsync.h"
 #include "fixture.h"
 #include "loopback.h"
+#include "world/ordnance.h"
 
 namespace {
 
@@ -381,6 +382,123 @@ TEST_F(Events, ReplicaOnThePeerKeepsTheId) {
   EventCreateRemoteEntity(again);
   EXPECT_EQ(EntityFindById(id), replica);
   EXPECT_EQ(replica->Subtype(), 0x100au);
+}
+
+// The owner's store is announced to the peer, whose copy has no flight routine: when the
+// owner's store ends, the peer's copy ends with it. Stores that were never announced (released
+// for another player's aircraft, cartridge cases) tell the peers nothing.
+TEST_F(Events, APeersCopyOfAStoreEndsWithTheOwnersStore) {
+  LoopbackInstall(0b11, 0);
+  Entity* plane = Make("P51");
+  auto* theirs = EntityNew<Aircraft>();
+  theirs->type = EntityTypeGet("P51");
+  theirs->id = 0x01000002;
+  theirs->flags = kEntityReplica;
+  EntityAddRemote(theirs);
+  Flush();
+  auto take = [](int from, int to) {
+    std::deque<unsigned char>& q = LoopbackQueue(from, to);
+    std::vector<unsigned char> bytes(q.begin(), q.end());
+    q.clear();
+    return bytes;
+  };
+  take(0, 1);
+  const float at[3] = {0, 0.5f, 0}, still[3] = {0, -10, 0}, zero[3] = {};
+  struct Case {
+    const char* what;
+    uint32_t subtype;
+    bool ours;
+    int armed;
+    bool told;
+  } cases[] = {
+      {"our bomb", 0x5000, true, 1, true},
+      {"our rocket", 0x5007, true, 1, true},
+      {"our drop tank", 0x5009, true, 0, true},
+      {"a bomb released for their aircraft", 0x5000, false, 1, false},
+      {"our cartridge case", 0x5006, true, 0, false},
+  };
+  struct Sent {
+    uint32_t id;
+    std::vector<unsigned char> announced, ended;
+    bool told;
+  };
+  std::vector<Sent> sent;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ordnance* s = OrdnanceRelease(static_cast<int>(c.subtype), at, still, zero, c.ours ? plane : theirs, !c.ours, c.armed);
+    ASSERT_NE(s, nullptr);
+    Sent out{s->id, take(0, 1), {}, c.told};
+    for (int i = 0; i < 50 && EntityFindById(out.id); i++) {
+      s->Update(0.1f);
+      Flush();
+    }
+    EXPECT_EQ(EntityFindById(out.id), nullptr);
+    out.ended = take(0, 1);
+    EXPECT_EQ(!out.ended.empty(), c.told);
+    EXPECT_EQ(!out.announced.empty(), c.told);
+    sent.push_back(out);
+  }
+
+  // The same process now plays player 1.
+  EndSession();
+  LoopbackAct(1);
+  StartSession(1);
+  for (const Sent& s : sent) {
+    if (!s.told) continue;
+    LoopbackInject(0, s.announced);
+    EventPollNetwork();
+    EventHandleAll();
+    Entity* copy = EntityFindById(s.id);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->flags, kEntityReplica);
+    LoopbackInject(0, s.ended);
+    EventPollNetwork();
+    EventHandleAll();
+    EXPECT_EQ(EntityFindById(s.id), nullptr);
+  }
+}
+
+TEST_F(Events, APeersAircraftJoinsOnlyItsOwnFlight) {
+  LoopbackInstall(0b111, 0);
+  Entity* ours = Make("Flight");
+  auto* theirFlight = EntityNew<Aggregate>();
+  theirFlight->type = EntityTypeGet("Flight");
+  theirFlight->id = 0x01000001;
+  theirFlight->flags = kEntityReplica;
+  theirFlight->members = static_cast<Entity**>(PoolAlloc(PoolSimNoFree, 4 * sizeof(Entity*), 1));
+  theirFlight->capacity = 4;
+  EntityAddRemote(theirFlight);
+  Flush();
+  struct Case {
+    const char* what;
+    int from;
+    uint32_t id, parent;
+    Aggregate* joins;  // null: the replica stands alone
+  } cases[] = {
+      {"into our flight", 1, 0x01000005, ours->id, nullptr},
+      {"into a third player's flight", 2, 0x02000005, 0x01000001, nullptr},
+      {"into its own flight", 1, 0x01000006, 0x01000001, theirFlight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EntityAnnouncement a;
+    a.id = c.id;
+    a.parentId = c.parent;
+    a.classWord = 0x1000;
+    a.subtype = 0x1000;
+    unsigned char p[kAnnouncementSize];
+    EncodeAnnouncement(a, p);
+    LoopbackInject(c.from, Wire(kEventEntityCreated, p, kAnnouncementSize));
+    EventPollNetwork();
+    EventHandleAll();
+    Entity* replica = EntityFindById(c.id);
+    ASSERT_NE(replica, nullptr);
+    EXPECT_EQ(replica->parent, c.joins);
+  }
+  auto* flight = static_cast<Aggregate*>(ours);
+  for (int i = 0; flight->members && i < flight->capacity; i++) EXPECT_EQ(flight->members[i], nullptr);
+  EXPECT_EQ(flight->count, 0);
+  EXPECT_EQ(theirFlight->count, 1);
 }
 
 TEST_F(Events, StateFiringObjectivesAndEffects) {

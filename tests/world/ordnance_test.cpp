@@ -181,3 +181,27 @@ TEST_F(Stores, CartridgesReplicasAndRemoteCases) {
   EXPECT_EQ(replica->position[1], 100);
   replica->Destroy(1);
 }
+
+TEST_F(Stores, StoresReleasedForAReplicaEachTakeALocalId) {
+  auto* theirs = EntityNew<Aircraft>();
+  theirs->type = EntityTypeGet("P51");
+  theirs->id = 0x01000004;
+  theirs->flags = kEntityReplica;
+  EntityAddRemote(theirs);
+  DrainTypes();
+  const float at[3] = {0, 500, 0};
+  Ordnance* first = OrdnanceRelease(0x5001, at, kZero, kZero, theirs, 1, 1);
+  Ordnance* second = OrdnanceRelease(0x5009, at, kZero, kZero, theirs, 1, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first->id, 0u);
+  EXPECT_NE(second->id, first->id);
+  EXPECT_EQ(first->id >> 24, 0u);  // local ids
+  EXPECT_EQ(EntityFindById(first->id), first);
+  EXPECT_EQ(EntityFindById(second->id), second);
+  int stores = 0;
+  for (Entity* e = EntityFirstStore(); e; e = EntityNextStore()) stores++;
+  EXPECT_EQ(stores, 2);
+  EXPECT_EQ(EntityFirstLocalStore(), nullptr);  // both in the remote half
+  for (uint32_t type : DrainTypes()) EXPECT_NE(type, kEventEntityCreated);  // and never announced
+}

@@ -202,20 +202,28 @@ int GXInitGlide(GXC* context, int width, int height, int) {
   if (useCount == 0 && !GXLoadGlideLibrary()) return 0;
   ++useCount;
   GXGlide.grGlideInit();
+  // Mended: every failure from here undoes what the start did (the board is shut down again,
+  // the use count goes back and the library is let go with its last user). Left counted, a
+  // failed start made every later start skip the loading and initialise the board again.
+  auto fail = [] {
+    GXGlide.grGlideShutdown();
+    if (--useCount == 0) ReleaseLibrary();
+    return 0;
+  };
   std::memset(&hardware, 0, sizeof hardware);
-  if (!GXGlide.grSstQueryHardware(&hardware)) return 0;
+  if (!GXGlide.grSstQueryHardware(&hardware)) return fail();
   GXGlide.grSstSelect(0);
   c.textureUnits = TextureUnitsOf(hardware);
 
   auto* record = static_cast<GXGlideRecord*>(c.host.allocate(sizeof(GXGlideRecord)));
-  if (!record) return 0;
+  if (!record) return fail();
   std::memset(record, 0, sizeof *record);
   c.glide = record;
   // The window always opens with 16 bits whatever depth was asked for.
   if (!GXGlideOpenDisplay(width, height)) {
     c.host.free(record);
     c.glide = nullptr;
-    return 0;
+    return fail();
   }
   c.textureCacheManaged = 1;
   InstallSlots(c);

@@ -39,6 +39,18 @@ int OtherSource() {
 
 void ColourCombine() { GXGlide.grColorCombine(kFuncScaleOther, kFactorLocal, kLocalIterated, OtherSource(), 0); }
 
+// The fog colour as the board takes it: 0x00RRGGBB, each channel the float times 255, rounded.
+uint32_t FogColourWord(float red, float green, float blue) {
+  auto channel = [](float v) {
+    long q = std::lround(double(v) * 255.0);
+    return uint32_t(q < 0 ? 0 : q > 255 ? 255 : q);
+  };
+  return channel(red) << 16 | channel(green) << 8 | channel(blue);
+}
+
+// True while the board's table fog is on (fog modes 2 and 3 switch it on).
+bool BoardFog() { return Ctx().fogMode == 2 || Ctx().fogMode == 3; }
+
 void TextureCombine() {
   if (Ctx().textureUnits > 1) {
     GXGlide.grTexCombine(kTmu0, kFuncBlend, kFactorDetail, kFuncBlend, kFactorDetail, 0, 0);
@@ -91,6 +103,8 @@ void ApplyBlend(uint32_t mode) {
 
 enum class Kind { Triangle, Line, Point };
 
+constexpr float kBoardTexels = 256.0f;  // texture space across a texture
+
 void Convert(GlideVertex& g, const GXScreenVertex& v, uint32_t colour, Kind kind) {
   std::memset(&g, 0, sizeof g);
   g.x = GXGlideSnap(v.x);
@@ -102,9 +116,12 @@ void Convert(GlideVertex& g, const GXScreenVertex& v, uint32_t colour, Kind kind
   g.a = force ? 255.0f : float(colour >> 24);
   g.oow = v.rhw;
   g.tmu[0].oow = v.rhw;
-  float half = kind == Kind::Triangle ? 0.5f : 0.0f;
-  g.tmu[0].sow = (255.0f * v.u + half) * v.rhw;
-  g.tmu[0].tow = (255.0f * v.v + half) * v.rhw;
+  // Mended: the board's texture space runs from 0 to 256 across a texture, so u and v are
+  // scaled by 256, on every kind of primitive. Scaled by 255 with half a texel added, a
+  // texture was sampled across 255/256 of its width: glyphs drawn texel for texel showed bars
+  // between them and the ground's checker drifted against the other back-ends.
+  g.tmu[0].sow = kBoardTexels * v.u * v.rhw;
+  g.tmu[0].tow = kBoardTexels * v.v * v.rhw;
 }
 
 void Send(Kind kind, const GlideVertex* p) {
@@ -119,17 +136,21 @@ void SpecularPass(Kind kind, int per, const GlideVertex* queue, int count) {
   if (!c.glide->specularPass || count == 0) return;
   // Mended: blend mode 0 takes the additive set-up as mode 1 does; drawn with the opaque
   // set-up the specular colour would replace the lit colour instead of adding to it.
+  // Mended as well: the added colour fades with the fog, towards black, as it does on the
+  // other back-ends; drawn with the fog off, highlights shone through the fog undimmed and
+  // distant lit ground came out brighter than on the other back-ends.
   bool additive = blendMode == 0 || blendMode == 1;
+  bool fog = additive && BoardFog();
   if (additive) {
     GXGlide.grAlphaBlendFunction(kBlendOne, kBlendOne, kBlendOne, kBlendZero);
     GXGlide.grColorCombine(kFuncLocal, kFactorZero, kLocalIterated, kOtherConstant, 0);
-    GXGlide.grFogMode(kFogDisable);
+    if (fog) GXGlide.grFogColorValue(0);
   }
   for (int i = 0; i < count; ++i) Send(kind, queue + i * per);
   if (additive) {
     GXGlide.grAlphaBlendFunction(kBlendOne, kBlendZero, kBlendOne, kBlendZero);
     ColourCombine();
-    if (c.fogMode != 0) GXGlide.grFogMode(kFogWithTable);
+    if (fog) GXGlide.grFogColorValue(FogColourWord(c.fogRed, c.fogGreen, c.fogBlue));
   }
 }
 
@@ -292,17 +313,13 @@ int GXEndFrontBufferDrawGlide(int buffer) {
 
 int GXSetFogGlide(int mode, float red, float green, float blue, float, float, float density) {
   GXC& c = Ctx();
-  auto channel = [](float v) {
-    long q = std::lround(double(v) * 255.0);
-    return uint32_t(q < 0 ? 0 : q > 255 ? 255 : q);
-  };
   if (mode == 0) {
     GXGlide.grFogMode(kFogDisable);
   } else if (mode == 2 || mode == 3) {
     if (mode == 2) GXGlide.guFogGenerateExp(fogTable, density);
     else GXGlide.guFogGenerateExp2(fogTable, density);
     GXGlide.grFogTable(fogTable);
-    GXGlide.grFogColorValue(channel(red) << 16 | channel(green) << 8 | channel(blue));
+    GXGlide.grFogColorValue(FogColourWord(red, green, blue));
     GXGlide.grFogMode(kFogWithTable);
   }
   c.fogMode = mode;

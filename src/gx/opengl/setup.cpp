@@ -99,6 +99,11 @@ void GXGLDeviceFormat(GXPixelFormat* f) {
   f->code = GX_FMT_ARGB8888;
 }
 
+// The device flags choose between the system's library and a standalone driver library in
+// its place. One library serves here whatever the flags say: the system has one OpenGL library
+// (libGL, dispatching to whichever driver runs the display), and the context comes from SDL,
+// which loads that library itself; entry points taken from any other library would not match
+// the context they draw into.
 int GXLoadGLLibrary() { return GLBindLibrary(); }
 
 // The window's pixel format and the rendering context: 16-bit colour and depth, double

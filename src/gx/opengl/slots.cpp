@@ -18,6 +18,11 @@ uint32_t Field(uint32_t word, int shift) { return (word >> shift) & 0xFu; }
 // The blend mode as last sent to OpenGL.
 uint32_t AppliedBlend() { return Field(Ctx().appliedState.words[1], kBlendShift); }
 
+// Mended: a vertex takes part in the specular pass when its specular colour has any colour
+// bits, as on the board back-end. The alpha byte carries the vertex fog factor, so testing
+// the whole word ran the pass for every fogged primitive.
+bool HasSpecular(const GXScreenVertex& v) { return (v.colour1 & 0x00FFFFFFu) != 0; }
+
 // The blend function of a blend mode of its own (all three use the same one).
 void BlendModeFunction() { GL.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }
 
@@ -109,7 +114,7 @@ void DrawTriangleBatch(const GXScreenVertex* v, int nv, const uint16_t* idx, int
     bool specular = false;
     for (const GXScreenVertex* p : tri) {
       MainBatch.Add(*p, p->colour0 | alphaMask);
-      if (p->colour1 != 0) specular = true;
+      if (HasSpecular(*p)) specular = true;
     }
     if (!specular) continue;
     for (const GXScreenVertex* p : tri)
@@ -352,7 +357,7 @@ int GXGLDrawLines(GXScreenVertex* v, int nv, const uint16_t* idx, int ni) {
     Vertex(a, a.colour0, false);
     Vertex(b, b.colour0, false);
     GL.End();
-    if (a.colour1 == 0 && b.colour1 == 0) continue;
+    if (!HasSpecular(a) && !HasSpecular(b)) continue;
     if (count + 2 > kSpecularEnds) {
       SpecularPass(kept, count, GL_LINES, 2);
       count = 0;
@@ -373,7 +378,7 @@ int GXGLDrawPoints(GXScreenVertex* v, int nv, const uint16_t* idx, int ni) {
     GL.Begin(GL_POINTS);
     Vertex(p, p.colour0, true);
     GL.End();
-    if (p.colour1 == 0) continue;
+    if (!HasSpecular(p)) continue;
     if (count + 1 > kSpecularEnds) {
       SpecularPass(kept, count, GL_POINTS, 1);
       count = 0;

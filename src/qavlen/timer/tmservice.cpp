@@ -1,0 +1,101 @@
+// The TIMER service: the service thread that runs a pass every preference 500 ms, and the
+// ticker it stamps.
+#include "qavlen/timer/tmservice.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "qavlen/mixer/frame_link.h"
+#include "qavlen/timer/tmclock.h"
+
+namespace {
+
+struct TimerService {
+  std::atomic<bool> active{false};
+  std::atomic<uint32_t> ticker{0};
+  std::mutex lock;  // guards the thread's start and end, and the run flag's wake-up
+  std::condition_variable wake;
+  bool run = false;
+  std::thread thread;
+};
+
+TimerService& Service() {
+  static TimerService s;
+  return s;
+}
+
+void ServiceThread() {
+  TimerService& s = Service();
+  std::unique_lock<std::mutex> held(s.lock);
+  while (s.run) {
+    held.unlock();
+    TmServicePass();
+    held.lock();
+    s.wake.wait_for(held, std::chrono::milliseconds(qav::Pref(500)), [&] { return !s.run; });
+  }
+}
+
+}  // namespace
+
+bool TmServiceActive() { return Service().active.load(); }
+
+void TmServicePass() {
+  TimerService& s = Service();
+  DoServiceVoices(TmNow() - s.ticker.load());
+  s.ticker.store(TmNow());
+}
+
+extern "C" {
+
+QAVLEN_Result QAVLEN_OpenTMServices(void) {
+  TimerService& s = Service();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.active.load()) return 801;
+  // There is no virtual timer driver on this platform: asked for, it cannot be opened.
+  if (qav::Pref(501) != 0) return 803;
+  s.run = true;
+  s.thread = std::thread(ServiceThread);
+  s.active.store(true);
+  return 0;
+}
+
+QAVLEN_Result QAVLEN_CloseTMServices(void) {
+  TimerService& s = Service();
+  std::thread ending;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (!s.active.load()) return 800;
+    s.run = false;
+    ending = std::move(s.thread);
+  }
+  s.wake.notify_all();
+  // The thread is joined (a poll of its handle word spun a core while it finished its pass).
+  if (ending.joinable() && ending.get_id() != std::this_thread::get_id()) ending.join();
+  else if (ending.joinable()) ending.detach();
+  s.active.store(false);
+  return 0;
+}
+
+QAVLEN_Result QAVLEN_GetTMTicker(uint32_t* ticks) {
+  if (!ticks) return 101;
+  *ticks = Service().ticker.load();
+  return 0;
+}
+
+// Virtual timers need the timer driver, which does not exist here: every call answers as when
+// the driver is not open.
+QAVLEN_Result QAVLEN_StartTMTimer(uint32_t, uint32_t, uint32_t, QAVLEN_TimerCallback, uint32_t, uint32_t*) {
+  return 800;
+}
+QAVLEN_Result QAVLEN_StopTMTimer(uint32_t) { return 800; }
+QAVLEN_Result QAVLEN_SetTMRate(uint32_t, uint32_t) { return 800; }
+QAVLEN_Result QAVLEN_GetTMRate(uint32_t, uint32_t*) { return 800; }
+QAVLEN_Result QAVLEN_SetTMRandom(uint32_t, uint32_t) { return 800; }
+QAVLEN_Result QAVLEN_GetTMRandom(uint32_t, uint32_t*) { return 800; }
+QAVLEN_Result QAVLEN_SetTMPrivate(uint32_t, uint32_t) { return 800; }
+QAVLEN_Result QAVLEN_GetTMPrivate(uint32_t, uint32_t*) { return 800; }
+
+}  // extern "C"
