@@ -1,6 +1,7 @@
 // Implode and explode throughput on text-like and binary-like data.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,7 +37,18 @@ std::vector<uint8_t> Binary(size_t n) {
   return b;
 }
 
-std::vector<uint8_t> Input(int kind) { return kind == 0 ? Text(1 << 20) : Binary(1 << 20); }
+std::vector<uint8_t> Runs(size_t n) {
+  // Long runs of one byte, which explode as copies at distance 1.
+  std::mt19937 rng(3);
+  std::vector<uint8_t> b;
+  while (b.size() < n) b.insert(b.end(), 200 + rng() % 4000, static_cast<uint8_t>(rng()));
+  b.resize(n);
+  return b;
+}
+
+std::vector<uint8_t> Input(int kind) {
+  return kind == 0 ? Text(1 << 20) : kind == 1 ? Binary(1 << 20) : Runs(1 << 20);
+}
 
 void Implode(benchmark::State& state) {
   auto input = Input(static_cast<int>(state.range(0)));
@@ -68,8 +80,22 @@ void Explode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
 
+// The memory limit beside explode: a plain copy of the same output.
+void PlainCopy(benchmark::State& state) {
+  auto input = Input(static_cast<int>(state.range(0)));
+  std::vector<uint8_t> out(input.size());
+  for (auto _ : state) {
+    std::memcpy(out.data(), input.data(), input.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
 }  // namespace
 
-// Argument 0: text in the text literal mode; 1: binary data in the plain literal mode.
-BENCHMARK(Implode)->Arg(0)->Arg(1)->ArgName("binary")->Unit(benchmark::kMillisecond);
-BENCHMARK(Explode)->Arg(0)->Arg(1)->ArgName("binary")->Unit(benchmark::kMillisecond);
+// Argument 0: text in the text literal mode; 1: binary data in the plain literal mode;
+// 2: long runs of one byte in the plain literal mode.
+BENCHMARK(Implode)->Arg(0)->Arg(1)->Arg(2)->ArgName("input")->Unit(benchmark::kMillisecond);
+BENCHMARK(Explode)->Arg(0)->Arg(1)->Arg(2)->ArgName("input")->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainCopy)->Arg(2)->ArgName("input")->Unit(benchmark::kMillisecond);

@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <string>
 
 #include "app/mem.h"
@@ -71,6 +73,74 @@ void BM_HeightAircraftPath(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HeightAircraftPath);
+
+// Beside the query, a plain uniform grid of the same cells over the same triangles (vectors of
+// triangle pointers per cell, no triangle cache), answering the same points.
+struct ReferenceGrid {
+  static constexpr int kCells = kTerrainGridCells;
+  struct Tri {
+    const GXVertex *a, *b, *c;
+  };
+  std::vector<std::vector<Tri>> cells[kTerrainTilesX][kTerrainTilesZ];
+
+  static int Cell(float local) {
+    int c = static_cast<int>((local + kTerrainHalfTile) / (TerrainTileSize / kCells));
+    return c < 0 ? 0 : c >= kCells ? kCells - 1 : c;
+  }
+  std::vector<std::vector<Tri>>& Of(int tx, int tz) {
+    auto& grid = cells[tx - 1][tz - 1];
+    if (!grid.empty()) return grid;
+    grid.resize(kCells * kCells);
+    for (MeshGroup* g = TerrainTileGet(tx, tz)->groups; g; g = g->next)
+      for (int f = 0; f < g->faceCount; f++) {
+        Tri t{&g->vertices[g->indices[f * 3]], &g->vertices[g->indices[f * 3 + 1]], &g->vertices[g->indices[f * 3 + 2]]};
+        float x0 = std::min({t.a->x, t.b->x, t.c->x}), x1 = std::max({t.a->x, t.b->x, t.c->x});
+        float z0 = std::min({t.a->z, t.b->z, t.c->z}), z1 = std::max({t.a->z, t.b->z, t.c->z});
+        for (int cz = Cell(z0); cz <= Cell(z1); cz++)
+          for (int cx = Cell(x0); cx <= Cell(x1); cx++) grid[cz * kCells + cx].push_back(t);
+      }
+    return grid;
+  }
+  float Height(const float p[3]) {
+    int tx = TerrainTileNumber(p[0]), tz = TerrainTileNumber(p[2]);
+    if (!TerrainTileExists(tx, tz)) return 0;
+    float lx = (tx - 1) * TerrainTileSize + kTerrainHalfTile - p[0];
+    float lz = (tz - 1) * TerrainTileSize + kTerrainHalfTile - p[2];
+    for (const Tri& t : Of(tx, tz)[Cell(lz) * kCells + Cell(lx)])
+      if (TerrainPointInTriangle(lx, lz, t.a, t.b, t.c)) return TerrainTriangleHeight(lx, lz, t.a, t.b, t.c);
+    return 0;
+  }
+};
+
+ReferenceGrid& TheReference() {
+  static ReferenceGrid grid;
+  return grid;
+}
+
+void BM_GridReferenceRandomPoints(benchmark::State& state) {
+  TheWorld();
+  ReferenceGrid& grid = TheReference();
+  for (auto _ : state) {
+    float p[3] = {kX0 + RandomRuntime() * kSpan / 32768.0f, 0, kZ0 + RandomRuntime() * kSpan / 32768.0f};
+    benchmark::DoNotOptimize(grid.Height(p));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GridReferenceRandomPoints);
+
+void BM_GridReferenceAircraftPath(benchmark::State& state) {
+  TheWorld();
+  ReferenceGrid& grid = TheReference();
+  float p[3] = {kX0 + 500, 300, kZ0 + 500};
+  for (auto _ : state) {
+    p[0] += 1.8f, p[2] += 1.3f;
+    if (p[0] > kX0 + kSpan - 500) p[0] = kX0 + 500;
+    if (p[2] > kZ0 + kSpan - 500) p[2] = kZ0 + 500;
+    benchmark::DoNotOptimize(grid.Height(p));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GridReferenceAircraftPath);
 
 void BM_TileLoad(benchmark::State& state) {
   TheWorld();

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "app/mem.h"
@@ -58,18 +59,55 @@ void BM_RegistryAdd(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryAdd)->Unit(benchmark::kMillisecond);
 
+// The ids looked up: in id order (argument 0) or scattered (1), as events name them.
+std::vector<uint32_t> LookupOrder(bool scattered) {
+  std::vector<uint32_t> ids(kEntities);
+  for (int i = 0; i < kEntities; i++) ids[i] = static_cast<uint32_t>(i + 1);
+  if (scattered) {
+    uint32_t x = 12345;
+    for (int i = kEntities - 1; i > 0; i--) {
+      x = x * 1103515245u + 12345u;
+      std::swap(ids[i], ids[x % static_cast<uint32_t>(i + 1)]);
+    }
+  }
+  return ids;
+}
+
 void BM_RegistryFindById(benchmark::State& state) {
   Session s;
   std::vector<Entity*> made;
   Fill(made);
-  uint32_t id = 1;
+  auto ids = LookupOrder(state.range(0) != 0);
+  size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(EntityFindById(id));
-    id = id % kEntities + 1;
+    benchmark::DoNotOptimize(EntityFindById(ids[i]));
+    if (++i == ids.size()) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RegistryFindById);
+BENCHMARK(BM_RegistryFindById)->Arg(0)->Arg(1)->ArgName("scattered");
+
+// Beside it, the same look-ups in a hash map of the same entities, held at namespace scope
+// as the registry holds its index, so that both are read from memory on every look-up.
+std::unordered_map<uint32_t, Entity*> HashMap;
+
+void BM_HashMapFindById(benchmark::State& state) {
+  Session s;
+  std::vector<Entity*> made;
+  Fill(made);
+  auto& map = HashMap;
+  map.clear();
+  for (Entity* e : made) map.emplace(e->id, e);
+  auto ids = LookupOrder(state.range(0) != 0);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(map.find(ids[i])->second);
+    if (++i == ids.size()) i = 0;
+  }
+  map.clear();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HashMapFindById)->Arg(0)->Arg(1)->ArgName("scattered");
 
 void BM_RegistryIterateClass(benchmark::State& state) {
   Session s;

@@ -417,8 +417,18 @@ DclResult DclExplode(const uint8_t* in, size_t inSize, uint8_t* out, size_t capa
     const uint8_t* src = dst - distance;
     if (distance >= n) {
       std::memcpy(dst, src, n);
+    } else if (distance == 1) {
+      std::memset(dst, *src, n);  // a run of one byte
     } else {
-      for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+      // An overlapping copy repeats the last `distance` bytes: copy one period, then double
+      // the copied span, which stays a whole number of periods.
+      std::memcpy(dst, src, distance);
+      size_t done = distance;
+      while (done < n) {
+        size_t chunk = std::min(done, n - done);
+        std::memcpy(dst + done, dst, chunk);
+        done += chunk;
+      }
     }
     written += n;
     if (n < length) return finish(DclResult::OutputFull);

@@ -24,8 +24,11 @@ int HeightSlot(float x, float z) {
   bits = (bits >> 1) + (0x3F800000u >> 1);
   float r;
   std::memcpy(&r, &bits, 4);
-  double k = std::nearbyint(0.1 * static_cast<double>(r));
+  double k = 0.1 * static_cast<double>(r);
   if (!(k >= 0 && k < 4e18)) k = 0;  // a point far outside the world
+  // Rounded to the nearest whole number, ties to even, as nearbyint does in the default
+  // rounding mode; adding and taking off 2^52 does it without a call.
+  if (k < 0x1p52) k = (k + 0x1p52) - 0x1p52;
   return static_cast<int>(static_cast<int64_t>(k) % kTerrainHeightCacheSize);
 }
 
@@ -64,19 +67,19 @@ float TerrainHeightAt(const float position[3], float normalOut[3]) {
   float lx = TileCentre(tx) - x, lz = TileCentre(tz) - z;
   TerrainTriangleRef& entry = TerrainHeightCache[HeightSlot(x, z)];
   if (!(entry.valid && entry.tx == tx && entry.tz == tz && TerrainPointInTriangle(lx, lz, entry.a, entry.b, entry.c))) {
-    bool found = false;
-    for (MeshGroup* g = tile->groups; g && !found; g = g->next)
-      for (int f = 0; f < g->faceCount; f++) {
-        const GXVertex* a = &g->vertices[g->indices[f * 3]];
-        const GXVertex* b = &g->vertices[g->indices[f * 3 + 1]];
-        const GXVertex* c = &g->vertices[g->indices[f * 3 + 2]];
-        if (TerrainPointInTriangle(lx, lz, a, b, c)) {
-          entry = TerrainTriangleRef{a, b, c, g->planes + f * 4, nullptr, tx, tz, 1};
-          found = true;
-          break;
-        }
+    // The first triangle of the point's cell that holds it: the grid lists a cell's
+    // triangles in file order, so this is the first of the tile that holds the point.
+    if (!tile->gridStart) return 0;
+    int cell = TerrainGridCell(lz) * kTerrainGridCells + TerrainGridCell(lx);
+    const TerrainGridTriangle* it = tile->gridTriangles + tile->gridStart[cell];
+    const TerrainGridTriangle* end = tile->gridTriangles + tile->gridStart[cell + 1];
+    for (;; ++it) {
+      if (it == end) return 0;
+      if (TerrainPointInTriangle(lx, lz, it->a, it->b, it->c)) {
+        entry = TerrainTriangleRef{it->a, it->b, it->c, it->plane, nullptr, tx, tz, 1};
+        break;
       }
-    if (!found) return 0;
+    }
   }
   if (normalOut) normalOut[0] = -entry.plane[0], normalOut[1] = entry.plane[1], normalOut[2] = -entry.plane[2];
   return TerrainTriangleHeight(lx, lz, entry.a, entry.b, entry.c);

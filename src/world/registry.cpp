@@ -16,6 +16,7 @@
 
 uint32_t EntityIdBase;
 Aircraft* PlayerAircraft;
+IdIndex EntityIdIndex;
 
 namespace {
 
@@ -41,6 +42,7 @@ struct CursorStack {
 
 struct Registry {
   SkipList all, local, remote, held, marks;
+  IdIndex heldIndex, marksIndex;  // ids of the lists searched by id (the main list's: EntityIdIndex)
   ClassLists classes[kClassSlots];
   Cursor shared, markCursor;
   Cursor classCursor[kClassSlots];
@@ -77,8 +79,26 @@ int SlotOfClass(uint32_t classWord) {
   }
 }
 
+IdIndex* IndexOf(const SkipList* list) {
+  return list == &R.all ? &EntityIdIndex : list == &R.held ? &R.heldIndex : list == &R.marks ? &R.marksIndex : nullptr;
+}
+
+// Every change to a list goes through these two, which keep the list's id index in step.
+// A list holds one entity per id: an insert of an id it holds already changes nothing.
+void ListInsert(SkipList* list, Entity* e) {
+  SkipNode* node = SkipListInsert(list, KeyOf(e));
+  if (IdIndex* index = IndexOf(list)) index->Insert(e->id, EntityOf(node), node);
+}
+
+void ListDelete(SkipList* list, Entity* e) {
+  if (SkipListDelete(list, KeyOf(e)) == 0) return;
+  if (IdIndex* index = IndexOf(list)) index->Erase(e->id);
+}
+
 SkipNode* FindNode(SkipList* list, uint32_t id) {
-  return list->head ? SkipListFind(list, static_cast<SkipKey>(id), CompareWithId) : nullptr;
+  if (!list->head) return nullptr;
+  if (const IdIndex* index = IndexOf(list)) return index->Find(id);
+  return SkipListFind(list, static_cast<SkipKey>(id), CompareWithId);
 }
 
 bool IdInUse(uint32_t id) { return FindNode(&R.all, id) || FindNode(&R.held, id) || FindNode(&R.marks, id); }
@@ -173,26 +193,26 @@ bool Announceable(Entity* e) {
 }
 
 void Enter(Entity* e, SkipList* half) {
-  SkipListInsert(&R.all, KeyOf(e));
-  SkipListInsert(half, KeyOf(e));
+  ListInsert(&R.all, e);
+  ListInsert(half, e);
   int slot = SlotOfClass(e->ClassWord());
   if (slot >= 0) {
-    SkipListInsert(&R.classes[slot].main, KeyOf(e));
-    SkipListInsert(half == &R.local ? &R.classes[slot].local : &R.classes[slot].remote, KeyOf(e));
+    ListInsert(&R.classes[slot].main, e);
+    ListInsert(half == &R.local ? &R.classes[slot].local : &R.classes[slot].remote, e);
   }
 }
 
 void EnterLocal(Entity* e) {
-  SkipListInsert(&R.all, KeyOf(e));
-  SkipListInsert(&R.local, KeyOf(e));
+  ListInsert(&R.all, e);
+  ListInsert(&R.local, e);
   if (!R.shared.node) {
     R.shared.list = &R.all;
     R.shared.node = FirstNode(&R.all);
   }
   int slot = SlotOfClass(e->ClassWord());
   if (slot >= 0) {
-    SkipListInsert(&R.classes[slot].main, KeyOf(e));
-    SkipListInsert(&R.classes[slot].local, KeyOf(e));
+    ListInsert(&R.classes[slot].main, e);
+    ListInsert(&R.classes[slot].local, e);
   }
 }
 
@@ -254,6 +274,7 @@ void EntityRegistry() {
   PoolSimSkipList = PoolCreate(PoolFlagSerialize);
   PoolSimEntity = PoolCreateFixed(EntityBlockSize, 300, PoolFlagSerialize);
   R = Registry{};
+  EntityIdIndex.Clear();
   SkipListCreate(&R.all, 16, CompareIds);
   SkipListCreate(&R.local, 14, CompareIds);
   SkipListCreate(&R.remote, 14, CompareIds);
@@ -290,6 +311,7 @@ void EntityRegistryShutdown() {
   if (PoolSimEntity) PoolDestroy(PoolSimEntity);
   PoolSimSkipList = PoolSimEntity = nullptr;
   R = Registry{};
+  EntityIdIndex.Clear();
   PlayerAircraft = nullptr;
 }
 
@@ -308,7 +330,7 @@ void EntityDestroyAll() {
     if (doomed->flags & kEntityKeep) continue;
     doomed->held = 0;
     EntityAdd(doomed, 0, -1);
-    SkipListDelete(&R.held, KeyOf(doomed));
+    ListDelete(&R.held, doomed);
     EntityDestroy(doomed, 1);
   }
   for (Entity* e = EntityFirstWaypointMark(); e;) {
@@ -342,32 +364,32 @@ void EntityAddRemote(Entity* e) {
 
 void EntityAddWaypointMark(Entity* marker) {
   marker->id = NewId();
-  SkipListInsert(&R.marks, KeyOf(marker));
+  ListInsert(&R.marks, marker);
 }
 
 void EntityHold(Entity* e) {
   e->held = 1;
   EntityDestroy(e, 0);
-  SkipListInsert(&R.held, KeyOf(e));
+  ListInsert(&R.held, e);
 }
 
 void EntityRelease(Entity* e) {
   e->held = 0;
   EntityAdd(e, 0, -1);
   if (OnEntity(R.shared, e) && R.shared.list == &R.held) StepBack(R.shared, e);
-  SkipListDelete(&R.held, KeyOf(e));
+  ListDelete(&R.held, e);
 }
 
 void EntityDestroy(Entity* e, int deleteFlag) {
   MoveCursorsOff(e);
-  SkipListDelete(&R.all, KeyOf(e));
-  SkipListDelete(&R.local, KeyOf(e));
-  SkipListDelete(&R.remote, KeyOf(e));
+  ListDelete(&R.all, e);
+  ListDelete(&R.local, e);
+  ListDelete(&R.remote, e);
   int slot = SlotOfClass(e->ClassWord());
   if (slot >= 0) {
-    SkipListDelete(&R.classes[slot].main, KeyOf(e));
-    SkipListDelete(&R.classes[slot].local, KeyOf(e));
-    SkipListDelete(&R.classes[slot].remote, KeyOf(e));
+    ListDelete(&R.classes[slot].main, e);
+    ListDelete(&R.classes[slot].local, e);
+    ListDelete(&R.classes[slot].remote, e);
   }
   if (!(deleteFlag & 1)) return;
   if (e == ViewedEntity) {
@@ -385,11 +407,10 @@ void EntityDestroyWaypointMark(Entity* marker) {
   // after the block has been given to another entity.
   WaypointsForgetMarker(marker);
   StepBack(R.markCursor, marker);
-  SkipListDelete(&R.marks, KeyOf(marker));
+  ListDelete(&R.marks, marker);
   marker->Destroy(1);
 }
 
-Entity* EntityFindById(uint32_t id) { return EntityOf(FindNode(&R.all, id)); }
 
 Entity* EntityFindByIdEx(uint32_t id, int alsoHeld) {
   Entity* e = EntityFindById(id);
@@ -397,8 +418,8 @@ Entity* EntityFindByIdEx(uint32_t id, int alsoHeld) {
   return e;
 }
 
-Entity* EntityFindWaypointMark(uint32_t id) { return EntityOf(FindNode(&R.marks, id)); }
-Entity* EntityFindHeld(uint32_t id) { return EntityOf(FindNode(&R.held, id)); }
+Entity* EntityFindWaypointMark(uint32_t id) { return R.marksIndex.FindEntity(id); }
+Entity* EntityFindHeld(uint32_t id) { return R.heldIndex.FindEntity(id); }
 
 Entity* EntityFindByKey(int32_t key) {
   for (Entity* e = EntityFirst(); e; e = EntityNext())

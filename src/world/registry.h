@@ -5,11 +5,14 @@
 
 #include <cstdint>
 
+#include "world/idindex.h"
+
 class Entity;
 class Aircraft;
 
 extern uint32_t EntityIdBase;      // the local player's number in the top byte; 0 single-player
 extern Aircraft* PlayerAircraft;   // the local player's aircraft, or null
+extern IdIndex EntityIdIndex;      // ids of the entities in the main list (the registry keeps it)
 
 void EntityRegistry();
 void EntityRegistryShutdown();
@@ -26,7 +29,8 @@ void EntityRelease(Entity* entity);
 void EntityDestroy(Entity* entity, int deleteFlag);
 void EntityDestroyWaypointMark(Entity* marker);
 
-Entity* EntityFindById(uint32_t id);
+// A look-up by id is one probe of the index, inline: it runs for every event and every hit.
+inline Entity* EntityFindById(uint32_t id) { return EntityIdIndex.FindEntity(id); }
 Entity* EntityFindByIdEx(uint32_t id, int alsoHeld);
 Entity* EntityFindWaypointMark(uint32_t id);
 Entity* EntityFindHeld(uint32_t id);

@@ -169,6 +169,7 @@ bool TerrainTileParse(const void* data, size_t size, TerrainTile* tile, std::str
   tile->groundVertexCount = t.ground.v;
   tile->groundTriangleCount = t.ground.f;
   tile->groundPlanes = Planes(tile->groundVertices, tile->groundIndices, t.ground.f);
+  TerrainGridBuild(tile);
   return true;
 }
 

@@ -42,7 +42,25 @@ struct TerrainTile {
   int32_t deerCount;
   int32_t loaded;
   uint8_t textureCount;
+  // The detail triangles by ground cell, built with the tile: cell c lists its triangles at
+  // gridTriangles[gridStart[c] .. gridStart[c + 1]), in file order (see TerrainGridBuild).
+  uint32_t* gridStart;
+  struct TerrainGridTriangle* gridTriangles;
 };
+
+// A detail triangle of a tile, as the ground grid lists it.
+struct TerrainGridTriangle {
+  const GXVertex *a, *b, *c;
+  const float* plane;
+};
+constexpr int kTerrainGridCells = 32;  // per side of a tile: cells of about 125 units
+
+// Builds the tile's ground grid from its detail meshes (pool "SimShapeOther"). Every
+// triangle is listed in each cell that its extent, widened by a hair, touches, so the first
+// triangle of a cell that holds a point is the first of the whole tile that holds it.
+void TerrainGridBuild(TerrainTile* tile);
+// The cell of a tile-local coordinate, held to the grid.
+int TerrainGridCell(float local);
 
 // Tile (tx, tz), numbered from 1, is TerrainTiles[tx - 1][tz - 1].
 extern TerrainTile TerrainTiles[kTerrainTilesX][kTerrainTilesZ];

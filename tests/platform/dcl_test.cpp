@@ -49,6 +49,12 @@ std::vector<std::pair<std::string, Bytes>> Inputs(unsigned dictSize) {
   inputs.push_back({"random", RandomBytes(20000, 1)});
   inputs.push_back({"small alphabet", RandomBytes(20000, 2, 3)});
   inputs.push_back({"long run", Bytes(5000, 0)});
+  Bytes periodic;  // overlapping copies whose distance is shorter than their length
+  for (unsigned period : {2u, 3u, 5u, 7u, 16u, 33u, 130u}) {
+    Bytes unit = RandomBytes(period, 100 + period);
+    for (size_t i = 0; i < 1400; ++i) periodic.push_back(unit[i % period]);
+  }
+  inputs.push_back({"periodic runs", periodic});
   inputs.push_back({"text", SampleText(30000)});
   Bytes reach = RandomBytes(dictSize, 3);
   Bytes twice = reach;

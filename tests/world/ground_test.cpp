@@ -1,7 +1,9 @@
 // Ground height, normal, segment and sight-line queries over tiles with known triangles.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "app/clock.h"
 #include "datakit/lib/terrain.h"
@@ -109,6 +111,44 @@ TEST_F(GroundTest, SampleWorldFollowsItsHeightField) {
       // Flat cells between the sampled corners: within a few metres of the field.
       EXPECT_NEAR(TerrainHeightAt(p, nullptr), datakit::SampleHeight(x, z), 8.0f) << x << "," << z;
     }
+}
+
+TEST_F(GroundTest, GridAnswersAsAScanOfEveryTriangle) {
+  // Scattered points, points on triangle corners and edges, and the sliver: the height and
+  // normal are those of the first triangle in file order that holds the point.
+  auto scan = [](const float p[3], float normal[3]) -> float {
+    int tx = TerrainTileNumber(p[0]), tz = TerrainTileNumber(p[2]);
+    TerrainTile* tile = TerrainTileGet(tx, tz);
+    float lx = (tx - 1) * TerrainTileSize + kTerrainHalfTile - p[0];
+    float lz = (tz - 1) * TerrainTileSize + kTerrainHalfTile - p[2];
+    normal[0] = 0, normal[1] = 1, normal[2] = 0;
+    for (MeshGroup* g = tile->groups; g; g = g->next)
+      for (int f = 0; f < g->faceCount; f++) {
+        const GXVertex *a = &g->vertices[g->indices[f * 3]], *b = &g->vertices[g->indices[f * 3 + 1]],
+                       *c = &g->vertices[g->indices[f * 3 + 2]];
+        if (TerrainPointInTriangle(lx, lz, a, b, c)) {
+          const float* plane = g->planes + f * 4;
+          normal[0] = -plane[0], normal[1] = plane[1], normal[2] = -plane[2];
+          return TerrainTriangleHeight(lx, lz, a, b, c);
+        }
+      }
+    return 0;
+  };
+  std::vector<std::array<float, 3>> points;
+  uint32_t x = 99;
+  auto next = [&] { return (x = x * 1103515245u + 12345u) >> 8 & 0xFFFF; };
+  for (int i = 0; i < 3000; i++)
+    points.push_back({76100.0f + next() * (12000.0f / 65536), 0, 89000.0f + next() * (14000.0f / 65536)});
+  for (float local : {0.0f, 1000.0f, 500.0f, -400.0f, -1000.0f, -600.0f, 125.125f, 2001.9f, -2001.9f})
+    for (float other : {0.0f, 1000.0f, 250.0f, -300.0f, -800.0f})
+      points.push_back({W(local), 0, W(other)});
+  for (const auto& p : points) {
+    for (TerrainTriangleRef& e : TerrainHeightCache) e.valid = 0;
+    float want[3], got[3];
+    float h = scan(p.data(), want);
+    ASSERT_EQ(TerrainHeightAt(p.data(), got), h) << p[0] << "," << p[2];
+    for (int k = 0; k < 3; k++) ASSERT_EQ(got[k], want[k]);
+  }
 }
 
 TEST_F(GroundTest, SegmentHitsOnlyGroundThatHasBeenDrawn) {

@@ -202,3 +202,43 @@ TEST_F(Registry, HoldReleaseFindAndCycle) {
   EXPECT_EQ(EntityNext(), nullptr);
   EXPECT_EQ(EntityFirstWaypointMark(), nullptr);
 }
+
+TEST_F(Registry, FindByIdAgreesWithAWalkThroughAddsHoldsAndDestroys) {
+  // Look-ups by id answer what a walk of the lists finds, whatever was added, held, released
+  // or destroyed before, and ids of destroyed entities are no longer found.
+  std::vector<Entity*> live;
+  std::vector<uint32_t> gone;
+  for (int i = 0; i < 300; i++) live.push_back(Make(i % 2 ? "P51" : "KINGTIGER", 1, float(i), 0));
+  for (size_t i = 0; i < live.size(); i += 3) {
+    gone.push_back(live[i]->id);
+    EntityDestroy(live[i], 1);
+    live[i] = nullptr;
+  }
+  std::vector<Entity*> held;
+  for (size_t i = 1; i < live.size(); i += 5) {
+    if (!live[i]) continue;
+    EntityHold(live[i]);
+    held.push_back(live[i]);
+    live[i] = nullptr;
+  }
+  for (size_t i = 0; i < held.size(); i += 2) {
+    EntityRelease(held[i]);
+    live.push_back(held[i]);
+    held[i] = nullptr;
+  }
+  for (Entity* e : live) {
+    if (!e) continue;
+    EXPECT_EQ(EntityFindById(e->id), e);
+    EXPECT_EQ(EntityFindHeld(e->id), nullptr);
+  }
+  for (Entity* e : held) {
+    if (!e) continue;
+    EXPECT_EQ(EntityFindById(e->id), nullptr);
+    EXPECT_EQ(EntityFindHeld(e->id), e);
+    EXPECT_EQ(EntityFindByIdEx(e->id, 1), e);
+  }
+  for (uint32_t id : gone) EXPECT_EQ(EntityFindByIdEx(id, 1), nullptr);
+  int walked = 0;
+  for (Entity* e = EntityFirst(); e; e = EntityNext(), walked++) EXPECT_EQ(EntityFindById(e->id), e);
+  EXPECT_GT(walked, 150);
+}
