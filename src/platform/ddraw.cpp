@@ -407,9 +407,22 @@ Result Surface::Blt(const int32_t* destRect, Surface* source, const int32_t* src
   if (s.locked) return kErrSurfaceBusy;
   int32_t sr[4] = {0, 0, int32_t(s.width), int32_t(s.height)};
   if (srcRect) std::copy_n(srcRect, 4, sr);
-  if (s.format.bitCount != d.format.bitCount || sr[2] - sr[0] != dr[2] - dr[0] || sr[3] - sr[1] != dr[3] - dr[1] ||
-      sr[0] < 0 || sr[1] < 0 || sr[2] > int32_t(s.width) || sr[3] > int32_t(s.height))
+  if (s.format.bitCount != d.format.bitCount || sr[0] < 0 || sr[1] < 0 || sr[2] > int32_t(s.width) ||
+      sr[3] > int32_t(s.height) || sr[0] > sr[2] || sr[1] > sr[3])
     return kErrUnsupported;
+  if (sr[2] - sr[0] != dr[2] - dr[0] || sr[3] - sr[1] != dr[3] - dr[1]) {
+    // Stretching: every destination pixel takes the nearest source pixel (whole bytes only).
+    if (bits == 4 || sr[0] == sr[2] || sr[1] == sr[3]) return kErrUnsupported;
+    int32_t sw = sr[2] - sr[0], sh = sr[3] - sr[1], dw = dr[2] - dr[0], dh = dr[3] - dr[1];
+    for (int32_t y = 0; y < dh; ++y) {
+      const uint8_t* from = s.memory.data() + size_t(sr[1] + int64_t(y) * sh / dh) * size_t(s.pitch);
+      uint8_t* to = d.memory.data() + size_t(dr[1] + y) * size_t(d.pitch);
+      for (int32_t x = 0; x < dw; ++x)
+        std::memcpy(to + size_t(dr[0] + x) * bpp, from + size_t(sr[0] + int64_t(x) * sw / dw) * bpp, bpp);
+    }
+    ++d.version;
+    return kOk;
+  }
   // 4-bit pixels are copied in whole bytes: the rectangles must start on a byte.
   if (bits == 4 && (sr[0] % 2 || dr[0] % 2)) return kErrUnsupported;
   auto byteOf = [bits, bpp](int32_t x) { return bits == 4 ? size_t(x) / 2 : size_t(x) * bpp; };

@@ -263,7 +263,8 @@ class Surface : public Object {
   Result Unlock();
   Result Flip(Surface* target, uint32_t flags);
   // Colour fill (kBltColourFill, `fill` in the surface's pixel format) or a copy of `source`'s
-  // rectangle. Rectangles are left, top, right, bottom; null means the whole surface.
+  // rectangle, stretched (nearest pixel) when the two rectangles differ in size. Rectangles
+  // are left, top, right, bottom; null means the whole surface.
   Result Blt(const int32_t* destRect, Surface* source, const int32_t* srcRect, uint32_t flags, uint32_t fill);
   Result GetAttachedSurface(uint32_t caps, Surface** out);
   Result AddAttachedSurface(Surface* other);

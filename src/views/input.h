@@ -1,7 +1,12 @@
 // Keyboard, mouse and joystick input.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/window.h"
+
+// Non-zero while the key of that scan code is held; filled by the keyboard poll.
+extern uint8_t KeyState[256];
 
 int JoystickDetect();                                 // number of joystick devices
 int KeyboardInit(void* instance, WindowHandle window);  // nonzero on success

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "datakit/lib/datakit.h"
+#include "datakit/lib/movie_encode.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 
@@ -20,6 +21,8 @@ int Usage() {
                "                                render the graphics test scene, or the sample world's\n"
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
+               "       datakit movie FILE.wve OUT_DIR [N...]\n"
+               "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -112,6 +115,11 @@ int main(int argc, char** argv) {
     if (cmd == "check" && argc >= 3) return Check(argc, argv);
     if (cmd == "seed" && argc == 4) return Seed(argv[2], argv[3]);
     if (cmd == "scene") return Scene(argc, argv);
+    if (cmd == "movie" && argc >= 4) {
+      std::vector<int> frames;
+      for (int i = 4; i < argc; ++i) frames.push_back(std::atoi(argv[i]));
+      return datakit::MovieFramesToBmp(argv[2], argv[3], frames);
+    }
     if (cmd == "help") {
       for (const auto& f : datakit::Formats()) std::printf("%-16s %s\n", f.name.c_str(), f.description.c_str());
       return 0;
