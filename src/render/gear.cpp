@@ -15,7 +15,15 @@ namespace {
 enum : int { kSfxGearWind = 88, kSfxGearUp = 108, kSfxGearDown = 111 };
 constexpr float kDegrees = 0.017453292f;
 
-int Slot(int leg) { return leg >= 2 ? 2 : (leg < 0 ? 0 : leg); }
+// Leg codes: 1 left main, 0 right main, 2 and 3 nose or tail (one shared position); the gear
+// positions are kept as left main, right main, nose or tail.
+int Slot(int leg) { return leg >= 2 ? 2 : (leg == 1 ? 0 : 1); }
+
+// A leg at 40 or more is drawn bent.
+bool LegBent(const Aircraft* a, int slot) {
+  const AircraftDamage& d = a->damage;
+  return (slot == 0 ? d.leftGear : slot == 1 ? d.rightGear : d.noseGear) >= 40.0f;
+}
 
 void RotateByAxis(int axis, float degrees) {
   float a = degrees * kDegrees;
@@ -51,11 +59,11 @@ void GearWheelSpin(Aircraft* a, int leg, float airSpinRate, float wheelSize) {
   if (std::fabs(angle) >= 360.0f) angle = std::fmod(std::trunc(angle), 360.0f);
   a->wheelAngle[s] = angle;
   GXRotateX(angle * kDegrees);
-  if (a->gearLegDamage[s] >= 40.0f) GXRotateY(7.0f * kDegrees);
+  if (LegBent(a, s)) GXRotateY(7.0f * kDegrees);
 }
 
 void GearLegDamageSkew(Aircraft* a, int leg) {
-  if (a->gearLegDamage[Slot(leg)] < 40.0f) return;
+  if (!LegBent(a, Slot(leg))) return;
   switch (leg) {
     case 0: GXRotateZ(-15.0f * kDegrees); GXRotateY(-20.0f * kDegrees); break;
     case 1: GXRotateZ(10.0f * kDegrees); GXRotateX(20.0f * kDegrees); break;
@@ -108,12 +116,12 @@ void BombBayStep(Aircraft* a) {
   float now = SimClock.simTime;
   float dt = a->bombBayTime >= 0 && now >= a->bombBayTime ? now - a->bombBayTime : 0;
   a->bombBayTime = now;
-  float q = a->bombBayDoor + (a->bombBayOpen ? -35.0f : 35.0f) * dt;
-  a->bombBayDoor = q < 0 ? 0 : (q > 100.0f ? 100.0f : q);
+  float q = a->bayPosition + (a->bayCommand ? -35.0f : 35.0f) * dt;
+  a->bayPosition = q < 0 ? 0 : (q > 100.0f ? 100.0f : q);
 }
 
 void BombBayDoorRotate(Aircraft* a, int axis, float maxAngle) {
-  float f = (100.0f - a->bombBayDoor) / 100.0f;
+  float f = (100.0f - a->bayPosition) / 100.0f;
   if (f > 1.0f) f = 1.0f;
   RotateByAxis(axis, maxAngle - f * maxAngle);
 }

@@ -6,7 +6,7 @@
 
 #include "ai/controllers.h"
 #include "app/maths.h"
-#include "flight/weapons.h"
+#include "flight/aircraftvisual.h"
 #include "render/drawtree.h"
 #include "render/model.h"
 #include "render/partnames.h"

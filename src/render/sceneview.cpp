@@ -73,9 +73,10 @@ void BeginViewFrame() {
 
 float ShakeValue() {
   if (!PlayerAircraft) return 0;
-  CockpitShakeChannel* shake = FlightCockpitShake(PlayerAircraft);
-  if (!shake || !shake[0].active) return 0;
-  return shake[0].amplitude * std::sin(shake[0].timeLeft * shake[0].frequency * kTwoPi);
+  // Channel 1 is the one the views use.
+  const CockpitShake* shake = PlayerAircraft->shake;
+  if (!shake || !shake->active[1]) return 0;
+  return shake->amplitude[1] * std::sin(shake->timeLeft[1] * shake->frequency[1] * kTwoPi);
 }
 
 // The eye offset and head turn of the main view's mode.

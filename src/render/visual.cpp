@@ -4,7 +4,6 @@
 
 #include "app/config.h"
 #include "flight/aircraftvisual.h"
-#include "flight/damage.h"
 #include "flight/driving.h"
 #include "render/defaultdraw.h"
 #include "render/kindcallbacks.h"
@@ -155,7 +154,7 @@ void SetupStore(Entity* e, uint32_t kind) {
 }
 
 void SetupAircraft(Aircraft* a, uint32_t kind) {
-  a->fuel = 1.0f;
+  a->fuelLoad = 1.0f;
   const AircraftVisual* row = FindAircraft(kind);
   if (!row) {
     a->damageRoutine = DmgModelP51;

@@ -107,14 +107,9 @@ class Aircraft : public Entity {
   uint32_t groundCacheValid = 0;
   float groundCacheHeight = 0;
   float groundCacheNormal[3] = {};
-  // Gear and bomb bay: legs 0 right main, 1 left main, 2 nose or tail; positions 0 extended,
-  // 100 retracted; bay door 0 open, 100 closed.
-  uint8_t gearCommand = 0;  // 1 lower, 0 raise
-  float gearPosition[3] = {100.0f, 100.0f, 100.0f};
-  float wheelAngle[3] = {};
-  float gearLegDamage[3] = {};
-  uint32_t bombBayOpen = 0;
-  float bombBayDoor = 100.0f;
+  // Wheel angles in the order of the gear positions (left main, right main, nose or tail);
+  // the legs' damage is damage.leftGear, rightGear and noseGear.
+  float wheelAngle[3] = {};  // degrees
   float bombBayTime = -1.0f;  // simulation time of the bay's last step; below 0 before the first
 };
 
