@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) std::memcpy(image, data, size);
   TokenFileAdoptImage(&f, image, static_cast<uint32_t>(size));
   std::vector<AirbaseRecord> r;
-  AirbasesParse(&f, &r);
+  WorldDataProblems problems;
+  AirbasesParse(&f, &r, &problems);
   for (const AirbaseRecord& a : r) AirbaseNumber(a.name.c_str());
   TokenFileDestroy(&f);
   return 0;

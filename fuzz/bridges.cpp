@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) std::memcpy(image, data, size);
   TokenFileAdoptImage(&f, image, static_cast<uint32_t>(size));
   std::vector<BridgeRecord> r;
-  BridgesParse(&f, &r);
+  WorldDataProblems problems;
+  BridgesParse(&f, &r, &problems);
   for (const BridgeRecord& b : r) LocationFindByName(b.name.c_str(), -1);
   TokenFileDestroy(&f);
   return 0;

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size) std::memcpy(image, data, size);
   TokenFileAdoptImage(&f, image, static_cast<uint32_t>(size));
   std::vector<BuildingRecord> r;
-  BuildingsParse(&f, size ? data[0] % 7 - 1 : 0, &r);
+  WorldDataProblems problems;
+  BuildingsParse(&f, size ? data[0] % 7 - 1 : 0, &r, &problems);
   TokenFileDestroy(&f);
   return 0;
 }

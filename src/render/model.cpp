@@ -3,6 +3,7 @@
 #include "platform/bytes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +179,29 @@ bool Validate(const uint8_t* p, size_t size, std::string* error) {
   return true;
 }
 
+// Every float of the vertices and nodes, and every position and offset once scaled, must be a
+// finite number: a model with a value that is not would draw, collide and place its parts at
+// positions that are not numbers, so it is refused whole.
+bool FiniteValues(const uint8_t* p, float scale, std::string* error) {
+  uint32_t V = LeU32(p), F = LeU32(p + 4), T = LeU32(p + 8), N = LeU32(p + 12);
+  const uint8_t* verts = p + kModelHeaderSize;
+  for (uint32_t i = 0; i < V; i++)
+    for (int k = 0; k < 10; k++) {
+      float f = LeF32(verts + static_cast<size_t>(i) * kModelVertexSize + k * 4);
+      if (!std::isfinite(f) || (k < 3 && !std::isfinite(f * scale)))
+        return Fail(error, "vertex %u: value %d is not a finite number", i, k);
+    }
+  const uint8_t* nodes = verts + static_cast<size_t>(V) * kModelVertexSize + static_cast<size_t>(F) * kModelFaceSize +
+                         static_cast<size_t>(T) * kModelNameSize;
+  for (uint32_t n = 0; n < N; n++)
+    for (int k = 0; k < 7; k++) {
+      float f = LeF32(nodes + static_cast<size_t>(n) * kModelNodeSize + 32 + k * 4);
+      if (!std::isfinite(f) || (k < 3 && !std::isfinite(f * scale)))
+        return Fail(error, "node %u: %s is not a finite number", n, k < 3 ? "offset" : k == 3 ? "the further value" : "rotation");
+    }
+  return true;
+}
+
 Model* NewModelBlock(const char* name) {
   auto* m = static_cast<Model*>(PoolAllocFixed(PoolSimShapeData));
   std::memset(m, 0, sizeof *m);
@@ -233,7 +257,7 @@ bool LoadList(const char* name, Model* first, float scale, std::string* error, s
 
 bool ModelParse(const void* data, size_t size, Model* model, float scale, std::string* error) {
   const auto* p = static_cast<const uint8_t*>(data);
-  if (!p || !Validate(p, size, error)) return false;
+  if (!p || !Validate(p, size, error) || !FiniteValues(p, scale, error)) return false;
   uint32_t V = LeU32(p), F = LeU32(p + 4), T = LeU32(p + 8), N = LeU32(p + 12);
   const uint8_t* verts = p + kModelHeaderSize;
   const uint8_t* faces = verts + static_cast<size_t>(V) * kModelVertexSize;
@@ -389,6 +413,8 @@ bool ModelListParse(const char* data, size_t size, ModelListText* out, std::stri
     char* sizeEnd = nullptr;
     float sw = std::strtof(rest, &sizeEnd);
     if (sizeEnd == rest) return Fail(error, "level %d: no switch size", i + 1);
+    // Held to finite numbers: the level choice compares projected sizes with it.
+    if (!std::isfinite(sw)) return Fail(error, "level %d: switch size is not a finite number", i + 1);
     out->levels.push_back(first);
     out->switchSizes.push_back(sw);
   }

@@ -1,4 +1,5 @@
 // Airbases: the built-in table, "airbases.dat" and the runway test.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -25,29 +26,41 @@ int AirbaseNumber(const char* name) {
   return -1;
 }
 
-bool AirbasesParse(TokenFile* f, std::vector<AirbaseRecord>* out) {
+bool AirbasesParse(TokenFile* f, std::vector<AirbaseRecord>* out, WorldDataProblems* problems) {
   char token[kTokenSize], a[kTokenSize], b[kTokenSize];
   auto next = [&](char* t) { return TokenFileNextToken(f, t) == 1; };
+  int record = 0;
+  std::string name;
   // Two parts joined: the comma written as a thousands separator is whitespace to the reader.
-  auto coordinate = [&](float* v) {
+  auto coordinate = [&](float* v, const char* what) {
     if (!next(a) || !next(b)) return false;
     std::string joined = std::string(a) + b;
-    *v = std::strtof(joined.c_str(), nullptr);
+    if (!WorldDataFloat(joined.c_str(), v))
+      WorldDataProblem(problems, record, name, "%s \"%s %s\" is not a number", what, a, b);
     return true;
   };
   if (!next(token)) return false;  // header
   if (!next(token)) return false;  // first introducer
   while (strcasecmp(token, ".endairbases") != 0) {
     AirbaseRecord r;
-    char name[kTokenSize];
-    if (!next(name) || !next(a) || !next(a)) return false;
-    r.name = name;
-    if (!coordinate(&r.x) || !coordinate(&r.z)) return false;
+    record++;
+    char nameToken[kTokenSize];
+    if (!next(nameToken) || !next(a) || !next(a)) return false;
+    r.name = name = nameToken;
+    if (!coordinate(&r.x, "x") || !coordinate(&r.z, "z")) return false;
     char side[kTokenSize];
     if (!next(side)) return false;
     r.side = strcasecmp(side, "ALLIED") == 0 ? 1 : 2;
+    if (r.side == 2 && strcasecmp(side, "AXIS") != 0)
+      WorldDataProblem(problems, record, name, "side word \"%s\" (read as Axis)", side);
     if (!next(a) || !next(a)) return false;
-    out->push_back(r);
+    bool finite = std::isfinite(r.x) && std::isfinite(r.z);
+    if (!finite)
+      WorldDataProblem(problems, record, name, "a coordinate is not a finite number: the airbase is left out");
+    else if (!(std::fabs(r.x) < 1e9f && std::fabs(r.z) < 1e9f) ||
+             !TerrainTileExists(TerrainTileNumber(r.x), TerrainTileNumber(r.z)))
+      WorldDataProblem(problems, record, name, "(%.0f, %.0f) lies outside the tile grid", r.x, r.z);
+    if (finite) out->push_back(r);
     // A file without ".endairbases" ends here, with the records read so far.
     if (!next(token)) return false;
   }
@@ -59,10 +72,12 @@ void AirbasesLoad() {
   TokenFileInit(&f, 0);
   TokenizerAddWhitespace(&f.tokenizer, ',');
   std::vector<AirbaseRecord> records;
+  WorldDataProblems problems;
   if (TokenFileOpen(&f, "airbases.dat", 0)) {
-    AirbasesParse(&f, &records);
+    if (!AirbasesParse(&f, &records, &problems)) problems.push_back("the list does not end with .endairbases");
     TokenFileClose(&f);
   }
+  WorldDataReport("airbases.dat", problems);
   TokenFileDestroy(&f);
   EntityType* type = EntityTypeGetByCodes(kClassAggregate, 0x6003);
   if (!type) return;

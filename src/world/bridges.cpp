@@ -12,6 +12,7 @@
 #include "world/bridges.h"
 #include "world/classes.h"
 #include "world/registry.h"
+#include "world/terrain.h"
 #include "world/types.h"
 #include "world/worlddata.h"
 
@@ -76,30 +77,43 @@ int32_t LocationFindByName(const char* name, int32_t newCode) {
   return hit->code;
 }
 
-bool BridgesParse(TokenFile* f, std::vector<BridgeRecord>* out) {
+bool BridgesParse(TokenFile* f, std::vector<BridgeRecord>* out, WorldDataProblems* problems) {
   char token[kTokenSize], t[kTokenSize];
   auto next = [&](char* s) { return TokenFileNextToken(f, s) == 1; };
   if (!next(token)) return false;  // header
   if (!next(token)) return true;   // no records
-  for (;;) {
+  static const char* const kFloatNames[5] = {"offset x", "offset z", "altitude", "heading", "section length"};
+  for (int record = 1;; record++) {
     BridgeRecord r;
     r.kind = KindOf(token);
     char name[kTokenSize], side[kTokenSize];
     if (!next(name) || !next(side)) return false;
     r.name = name;
+    if (r.kind < 0) WorldDataProblem(problems, record, r.name, "unknown bridge kind \"%s\": the record is skipped", token);
     r.side = strcasecmp(side, "AXIS") == 0 ? 2 : 1;
+    if (r.side == 1 && strcasecmp(side, "ALLIED") != 0)
+      WorldDataProblem(problems, record, r.name, "side word \"%s\" (read as Allied)", side);
     float v[5];
-    if (!next(t)) return false;
-    r.tileX = std::atoi(t);
-    if (!next(t)) return false;
-    r.tileZ = std::atoi(t);
-    for (float& x : v) {
+    int* tiles[2] = {&r.tileX, &r.tileZ};
+    for (int i = 0; i < 2; i++) {
       if (!next(t)) return false;
-      x = std::strtof(t, nullptr);
+      if (!WorldDataInt(t, tiles[i]))
+        WorldDataProblem(problems, record, r.name, "tile %s \"%s\" is not a whole number", i ? "z" : "x", t);
+    }
+    if (!TerrainTileExists(r.tileX, r.tileZ))
+      WorldDataProblem(problems, record, r.name, "tile (%d, %d) lies outside the tile grid", r.tileX, r.tileZ);
+    bool finite = true;
+    for (int i = 0; i < 5; i++) {
+      if (!next(t)) return false;
+      if (!WorldDataFloat(t, &v[i]))
+        WorldDataProblem(problems, record, r.name, "%s \"%s\" is not a number", kFloatNames[i], t);
+      else if (!std::isfinite(v[i]))
+        WorldDataProblem(problems, record, r.name, "%s is not a finite number: the bridge is left out", kFloatNames[i]),
+            finite = false;
     }
     r.offsetX = v[0], r.offsetZ = v[1], r.altitude = v[2], r.heading = v[3], r.sectionLength = v[4];
     // A record of an unknown kind is skipped rather than given the previous record's type.
-    if (r.kind >= 0) out->push_back(r);
+    if (r.kind >= 0 && finite) out->push_back(r);
     if (!next(token)) return true;
   }
 }
@@ -108,10 +122,12 @@ void BridgesLoad() {
   TokenFile f;
   TokenFileInit(&f, 0);
   std::vector<BridgeRecord> records;
+  WorldDataProblems problems;
   if (TokenFileOpen(&f, "bridges.dat", 0)) {
-    BridgesParse(&f, &records);
+    if (!BridgesParse(&f, &records, &problems)) problems.push_back("the last record is cut short");
     TokenFileClose(&f);
   }
+  WorldDataReport("bridges.dat", problems);
   TokenFileDestroy(&f);
   for (const BridgeRecord& r : records) {
     EntityType* type = EntityTypeGet(BridgeKinds[r.kind].typeName);

@@ -1,6 +1,7 @@
 // Town buildings: "demobuildings.dat", the building words, the per-town limit by terrain
 // detail, and the extents look-up of every structure creator.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -152,7 +153,7 @@ const char* BuildingTypeForWord(const char* word) {
   return nullptr;
 }
 
-bool BuildingsParse(TokenFile* f, int terrainDetail, std::vector<BuildingRecord>* out) {
+bool BuildingsParse(TokenFile* f, int terrainDetail, std::vector<BuildingRecord>* out, WorldDataProblems* problems) {
   // Settings outside 0..4 are held to the nearest limit.
   int limit = BuildingLimits[std::clamp(terrainDetail, 0, 4)];
   char token[kTokenSize], t[kTokenSize];
@@ -161,7 +162,8 @@ bool BuildingsParse(TokenFile* f, int terrainDetail, std::vector<BuildingRecord>
   if (!next(token)) return true;
   bool haveTown = false;
   char town[kTownNameSize] = {};
-  int count = 0, side = 0;
+  int count = 0, side = 0, record = 0;
+  static const char* const kFloatNames[5] = {"offset x", "offset z", "heading", "size", "damage"};
   for (;;) {
     if (strcasecmp(token, ".CityName") == 0) {
       if (!next(t)) return false;
@@ -173,26 +175,39 @@ bool BuildingsParse(TokenFile* f, int terrainDetail, std::vector<BuildingRecord>
       if (!next(token)) return true;
       continue;
     }
+    record++;
+    std::string word = token;
     const char* type = BuildingTypeForWord(token);
+    if (!type) WorldDataProblem(problems, record, word, "no building has this word: the line is skipped");
+    else if (!haveTown) WorldDataProblem(problems, record, word, "the line comes before any .CityName: it is skipped");
     char sideWord[kTokenSize];
     if (!next(sideWord)) return false;
     if (strcasecmp(sideWord, "AXIS") == 0) side = 2;
     else if (strcasecmp(sideWord, "ALLIED") == 0) side = 1;
+    else WorldDataProblem(problems, record, word, "side word \"%s\" (the previous side stays)", sideWord);
     BuildingRecord r;
     r.side = side;
     int ints[2];
     float floats[5];
-    for (int& v : ints) {
+    for (int i = 0; i < 2; i++) {
       if (!next(t)) return false;
-      v = std::atoi(t);
+      if (!WorldDataInt(t, &ints[i]))
+        WorldDataProblem(problems, record, word, "tile %s \"%s\" is not a whole number", i ? "z" : "x", t);
     }
-    for (float& v : floats) {
+    if (!TerrainTileExists(ints[0], ints[1]))
+      WorldDataProblem(problems, record, word, "tile (%d, %d) lies outside the tile grid", ints[0], ints[1]);
+    bool finite = true;
+    for (int i = 0; i < 5; i++) {
       if (!next(t)) return false;
-      v = std::strtof(t, nullptr);
+      if (!WorldDataFloat(t, &floats[i]))
+        WorldDataProblem(problems, record, word, "%s \"%s\" is not a number", kFloatNames[i], t);
+      else if (!std::isfinite(floats[i]))
+        WorldDataProblem(problems, record, word, "%s is not a finite number: the building is left out", kFloatNames[i]),
+            finite = false;
     }
     bool more = next(token);
     // A line before any town, or whose first word is no building word, is read and skipped.
-    if (type && haveTown && count <= limit) {
+    if (type && haveTown && count <= limit && finite) {
       r.typeName = type;
       r.town = town;
       r.tileX = ints[0], r.tileZ = ints[1];
@@ -216,10 +231,13 @@ void BuildingsLoad() {
   TokenFile f;
   TokenFileInit(&f, 0);
   std::vector<BuildingRecord> records;
+  WorldDataProblems problems;
   if (TokenFileOpen(&f, "demobuildings.dat", 0)) {
-    BuildingsParse(&f, ConfigValues.terrainDetail, &records);
+    if (!BuildingsParse(&f, ConfigValues.terrainDetail, &records, &problems))
+      problems.push_back("the last line is cut short");
     TokenFileClose(&f);
   }
+  WorldDataReport("demobuildings.dat", problems);
   TokenFileDestroy(&f);
   for (const BuildingRecord& r : records) {
     EntityType* type = EntityTypeGet(r.typeName.c_str());

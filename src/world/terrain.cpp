@@ -3,6 +3,7 @@
 #include "platform/bytes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,10 @@ bool ReadBlock(Reader& r, Block* b, const char* what, std::string* error) {
     g.x = LeF32(q), g.y = LeF32(q + 4), g.z = LeF32(q + 8);
     g.nx = LeF32(q + 12), g.ny = LeF32(q + 16), g.nz = LeF32(q + 20);
     g.u = LeF32(q + 24), g.v = LeF32(q + 28);
+    // A value that is not a finite number would put whatever stands on the ground at a height
+    // that is not a number: the tile is refused.
+    for (float f : {g.x, g.y, g.z, g.nx, g.ny, g.nz, g.u, g.v})
+      if (!std::isfinite(f)) return Fail(error, "%s: vertex %u holds a value that is not a finite number", what, i);
   }
   r.at += vbytes;
   bool narrow = r.p[r.at++] != 0;

@@ -10,6 +10,19 @@
 class Entity;
 struct TokenFile;
 
+// What a world data reader found amiss in its file, one line each ("record 3 (Liege): ...").
+// The readers take an optional list; the loaders print what they find on the error stream.
+// A record with a number that is not finite is left out (it would place a fixture at a
+// position that is not a number); every other finding keeps the record as the game reads it.
+using WorldDataProblems = std::vector<std::string>;
+// A number token, read as the game reads it (strtof; atoi for whole numbers): false when the
+// token is not wholly a number. *out holds what the game reads either way (0 for no number).
+bool WorldDataFloat(const char* token, float* out);
+bool WorldDataInt(const char* token, int* out);
+void WorldDataProblem(WorldDataProblems* problems, int record, const std::string& name, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void WorldDataReport(const char* fileName, const WorldDataProblems& problems);
+
 // ---- Airbases ------------------------------------------------------------------------------
 
 constexpr int kAirbaseCount = 13;
@@ -29,7 +42,7 @@ struct AirbaseRecord {
 };
 // Reads records until ".endairbases"; a file that ends before it stops at its end, keeping
 // the complete records read so far. False when the end marker was missing.
-bool AirbasesParse(TokenFile* file, std::vector<AirbaseRecord>* out);
+bool AirbasesParse(TokenFile* file, std::vector<AirbaseRecord>* out, WorldDataProblems* problems = nullptr);
 int AirbaseNumber(const char* name);  // index in the table (case ignored), -1 when absent
 void AirbasesLoad();
 int AirbaseRunwayContains(const float position[3]);
@@ -61,7 +74,7 @@ struct BridgeRecord {
   float offsetX, offsetZ, altitude, heading, sectionLength;
 };
 // Reads records until the end of the file; records with an unknown kind word are skipped.
-bool BridgesParse(TokenFile* file, std::vector<BridgeRecord>* out);
+bool BridgesParse(TokenFile* file, std::vector<BridgeRecord>* out, WorldDataProblems* problems = nullptr);
 void BridgesLoad();
 int NameCompareNoCase(const void* a, const void* b);
 const char* LocationNameByCode(int32_t code);
@@ -83,7 +96,8 @@ struct BuildingRecord {
 // Reads the lines until the end of the file, keeping at most limit + 1 buildings per town.
 // Lines before the first ".CityName" and lines whose first word is no building word are
 // skipped; town names are cut to 31 characters.
-bool BuildingsParse(TokenFile* file, int terrainDetail, std::vector<BuildingRecord>* out);
+bool BuildingsParse(TokenFile* file, int terrainDetail, std::vector<BuildingRecord>* out,
+                    WorldDataProblems* problems = nullptr);
 const char* BuildingTypeForWord(const char* word);  // entity type name, null for no building word
 void BuildingsLoad();
 void BuildingGetExtents(uint32_t subtype, float out[3]);

@@ -247,6 +247,7 @@ TEST(MixVoice, BufferMixReachesTheOutput) {
 // The real sound device path (SDL's dummy driver where there is no card), for the buffer mixer
 // and the software mixer: a short voice plays out in real time.
 TEST(MixVoice, RealDevicePlaysInRealTime) {
+  ASSERT_EQ(QAVLEN_OpenMEMServices(), 0u);  // the software mixer's ring is a memory buffer
   for (uint32_t type : {1u, 2u}) {
     audio::DeviceDesc desc;
     desc.sink = audio::Sink::Card;
@@ -272,6 +273,7 @@ TEST(MixVoice, RealDevicePlaysInRealTime) {
     QAVLEN_SetPref(303, 8);
   }
   MixSetOutputDevice(audio::DeviceDesc{});
+  QAVLEN_CloseMEMServices();
 }
 
 }  // namespace

@@ -40,11 +40,15 @@ class Session {
     desc.sink = audio::Sink::Null;
     desc.clock = audio::Clock::Manual;
     MixSetOutputDevice(desc);
+    // The memory service holds the software mixers' buffers; the program opens it first too.
+    memOpened = QAVLEN_OpenMEMServices();
+    EXPECT_EQ(memOpened, 0u);
     opened = QAVLEN_OpenDOServices(nullptr);
     EXPECT_EQ(opened, 0u);
   }
   ~Session() {
     if (opened == 0) EXPECT_EQ(QAVLEN_CloseDOServices(), 0u);
+    if (memOpened == 0) QAVLEN_CloseMEMServices();
     TmSetManualClock(false, 0);
     QAVLEN_SetPref(300, 1);
     QAVLEN_SetPref(301, 2);
@@ -64,6 +68,7 @@ class Session {
   }
 
   uint32_t opened = 1;
+  uint32_t memOpened = 1;
 };
 
 // A request in a group with a priority, for a voice of 1000 bytes of 8-bit mono sound.

@@ -1,6 +1,7 @@
 // Model files, model lists, mesh groups, the model cache and part names.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "../world/session_fixture.h"
@@ -142,6 +143,8 @@ TEST_F(ModelTest, ListTextIsChecked) {
       {"x\n", false},
       {"1\na.q5d\n", false},                              // no switch size
       {"1\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.q5d 1\n", false},  // name too long
+      {"1\na.q5d nan\n", false},                         // switch sizes are finite numbers
+      {"1\na.q5d inf\n", false},
   };
   for (const Case& c : cases) {
     ModelListText list;
@@ -166,6 +169,11 @@ TEST_F(ModelTest, BadModelsAreRefused) {
   auto put32 = [](std::vector<uint8_t>& b, size_t at, int32_t v) {
     for (int i = 0; i < 4; i++) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
   };
+  auto putF = [&](std::vector<uint8_t>& b, size_t at, float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    put32(b, at, static_cast<int32_t>(bits));
+  };
   struct Case {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> spoil;
@@ -182,6 +190,11 @@ TEST_F(ModelTest, BadModelsAreRefused) {
       {"parent cycle", [&](std::vector<uint8_t>& b) { put32(b, nodes + 68, 1); }},
       {"child twice", [&](std::vector<uint8_t>& b) { put32(b, nodes + 60, 1); }},
       {"face range", [&](std::vector<uint8_t>& b) { b[nodes + 76] = 3; }},
+      {"NaN position", [&](std::vector<uint8_t>& b) { putF(b, 16 + 40 + 4, std::nanf("")); }},
+      {"infinite normal", [&](std::vector<uint8_t>& b) { putF(b, 16 + 5 * 40 + 20, INFINITY); }},
+      {"infinite texture v", [&](std::vector<uint8_t>& b) { putF(b, 16 + 36, -INFINITY); }},
+      {"NaN offset", [&](std::vector<uint8_t>& b) { putF(b, nodes + 96 + 36, std::nanf("")); }},
+      {"infinite rotation", [&](std::vector<uint8_t>& b) { putF(b, nodes + 52, INFINITY); }},
   };
   Model m;
   std::string error;
@@ -201,6 +214,12 @@ TEST_F(ModelTest, BadModelsAreRefused) {
   EXPECT_NE(error.find("vertex"), std::string::npos) << error;
   EXPECT_EQ(ModelTryLoad("missing.q5d", 1.0f, &error), nullptr);
   EXPECT_EQ(ModelCacheHead, nullptr);
+  // A position that is finite in the file but not once scaled is refused too.
+  bytes = base;
+  putF(bytes, 16, 3.0e38f);
+  EXPECT_TRUE(Parse(bytes, &m, &error)) << error;
+  std::memset(&m, 0, sizeof m);
+  EXPECT_FALSE(ModelParse(bytes.data(), bytes.size(), &m, 1.65f, &error));
 }
 
 TEST_F(ModelTest, FindNodeOffsetSumsTheChainAndStopsAtItsDepthLimit) {

@@ -49,6 +49,17 @@ TEST_F(Bridges, UnknownKindsAreSkipped) {
   EXPECT_FLOAT_EQ(TileOffset(1, 0), 2002);
 }
 
+TEST_F(Bridges, RecordsWithNumbersThatAreNotFiniteAreLeftOut) {
+  std::vector<BridgeRecord> r;
+  WorldDataProblems problems;
+  ASSERT_TRUE(worldtest::ReadText("B\nStone Bonn_1 AXIS 1 1 0 0 nan 0 1\nStone Bonn_2 AXIS 1 1 inf 0 10 0 1\n"
+                                  "Stone Bonn_3 AXIS 1 1 0 0 10 0 1e40\nWood Bonn_2 AXIS 1 1 0 0 10 90 1\n",
+                                  false, [&](TokenFile* f) { return BridgesParse(f, &r, &problems); }));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].name, "Bonn_2");
+  EXPECT_EQ(problems.size(), 3u);
+}
+
 TEST_F(Bridges, SectionsLieAlongTheAxis) {
   Structure* b = BridgeAt("Liege_1");  // stone, section length 1.0, heading 0
   ASSERT_NE(b, nullptr);

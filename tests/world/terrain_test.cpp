@@ -1,6 +1,7 @@
 // The tile reader: sample tiles, both index widths, tiles without detail groups, bad tiles.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -28,6 +29,8 @@ class TerrainTest : public worldtest::DataTest {
     worldtest::DataTest::TearDown();
   }
 };
+
+void PutFloat(std::vector<uint8_t>& b, size_t at, float f) { std::memcpy(&b[at], &f, 4); }
 
 TileBlock Triangle(bool narrow, uint8_t texture) {
   TileBlock b;
@@ -97,6 +100,11 @@ TEST_F(TerrainTest, BadTilesAreRejectedAndLeaveNoGround) {
       {"texture index", [&](std::vector<uint8_t>& b) { b[group + 4] = 1; }},
       {"vertex count", [&](std::vector<uint8_t>& b) { b[group + 1] = 0x7F; }},
       {"index", [&](std::vector<uint8_t>& b) { b[group + 5 + 3 * 32 + 1] = 3; }},
+      {"NaN height", [&](std::vector<uint8_t>& b) { PutFloat(b, group + 5 + 4, std::nanf("")); }},
+      {"infinite x", [&](std::vector<uint8_t>& b) { PutFloat(b, group + 5 + 32, INFINITY); }},
+      {"infinite normal", [&](std::vector<uint8_t>& b) { PutFloat(b, group + 5 + 64 + 16, -INFINITY); }},
+      {"NaN texture u", [&](std::vector<uint8_t>& b) { PutFloat(b, group + 5 + 24, std::nanf("")); }},
+      {"NaN in the ground", [&](std::vector<uint8_t>& b) { PutFloat(b, b.size() - 3 - 1 - 3 * 32 + 4, std::nanf("")); }},
   };
   std::string error;
   ASSERT_TRUE(TerrainTileCheck(good.data(), good.size(), &error)) << error;

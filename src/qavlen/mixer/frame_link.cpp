@@ -1,62 +1,44 @@
-// The DO and MIX mutexes, preferences read through the frame's export, and unnamed locked
-// buffers.
+// The mixer's, digital output's and service thread's view of the library frame and the memory
+// service: the frame's polled mutexes, its preferences, and unnamed memory buffers kept locked
+// for writing while they live.
 #include "qavlen/mixer/frame_link.h"
 
+#include "qavlen/frame/frame.h"
 #include "qavlen/qavlen.h"
-
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <map>
-#include <mutex>
-#include <thread>
 
 namespace qav {
 namespace {
-std::recursive_mutex& M(Mutex m) {
-  static std::recursive_mutex all[4];
-  return all[static_cast<int>(m)];
+
+std::recursive_mutex& M(Mutex m) { return qavlen::Frame().mutexes[static_cast<int>(m)]; }
+
+void Poll(Mutex m) {
+  while (!M(m).try_lock()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
-std::mutex bufferLock;
-std::map<uint32_t, void*>& Buffers() {
-  static std::map<uint32_t, void*> b;
-  return b;
-}
-uint32_t nextHandle = 1;
+
 }  // namespace
 
-Held::Held(Mutex m) : m_(m) {
-  while (!M(m).try_lock()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+Held::Held(Mutex m) : m_(m) { Poll(m); }
 Held::~Held() { M(m_).unlock(); }
 bool TryTake(Mutex m) { return M(m).try_lock(); }
-void Take(Mutex m) {
-  while (!M(m).try_lock()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+void Take(Mutex m) { Poll(m); }
 void Release(Mutex m) { M(m).unlock(); }
 
-uint32_t Pref(uint16_t id) {
-  uint32_t value = 0;
-  return QAVLEN_GetPref(id, &value) == 0 ? value : 0;
-}
+uint32_t Pref(uint16_t id) { return qavlen::Pref(id); }
 
-// NOT YET BUILT: unnamed buffers from the C heap until the memory service lands.
 uint32_t AllocLockedBuffer(uint16_t space, uint32_t bytes, uint32_t* handle, uint8_t** address) {
-  void* p = std::calloc(bytes, 1);
-  if (!p) return space == 2 ? 307 : 308;
-  std::lock_guard<std::mutex> g(bufferLock);
-  *handle = nextHandle++;
-  Buffers()[*handle] = p;
+  if (uint32_t rc = QAVLEN_AllocMEMBuffer(nullptr, space, bytes, nullptr, handle)) return rc;
+  void* p = nullptr;
+  if (uint32_t rc = QAVLEN_LockMEMBuffer(nullptr, *handle, QAVLEN_LOCK_WRITE, &p)) {
+    QAVLEN_FreeMEMBuffer(nullptr, *handle);
+    return rc;
+  }
   *address = static_cast<uint8_t*>(p);
   return 0;
 }
+
 void FreeLockedBuffer(uint32_t handle) {
-  std::lock_guard<std::mutex> g(bufferLock);
-  auto it = Buffers().find(handle);
-  if (it == Buffers().end()) return;
-  std::free(it->second);
-  Buffers().erase(it);
+  QAVLEN_UnlockMEMBuffer(nullptr, handle, QAVLEN_LOCK_WRITE);
+  QAVLEN_FreeMEMBuffer(nullptr, handle);
 }
 
 }  // namespace qav
-

@@ -10,6 +10,7 @@
 
 #include "app/packed.h"
 #include "app/res.h"
+#include "datakit/lib/sounds.h"
 #include "platform/dcl.h"
 #include "platform/bytes.h"
 
@@ -170,7 +171,7 @@ const Registrar archiveFormat{Format{
     "resource archives (.sqi .sqd .sqs .sqg .sqm .tzk) with stored and imploded members",
     WriteArchives,
     900,
-    [](const fs::path& p) { return IsArchiveName(p); },
+    [](const fs::path& p) { return IsArchiveName(p) && !IsSoundLibraryFile(p); },
     CheckArchive,
     {{"archive_dir", SeedArchives}},
 }};

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "app/mem.h"
+#include "app/res.h"
 #include "app/token.h"
 #include "datakit/lib/archive.h"
 #include "world/events.h"
@@ -107,6 +108,25 @@ std::string FileText(const fs::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// Names of the files beside the table and of the members of the archives there, lower case:
+// what the game finds under the table's own folder.
+std::set<std::string> FilesBeside(const fs::path& table) {
+  std::set<std::string> names;
+  std::error_code ec;
+  fs::path folder = table.has_parent_path() ? table.parent_path() : fs::path(".");
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    names.insert(Lower(entry.path().filename().string()));
+    if (!HasExtension(entry.path(), ".tzk")) continue;
+    std::vector<unsigned char> bytes = ReadFile(entry.path());
+    std::vector<ArchiveEntry> members;
+    std::string error;
+    if (ArchiveReadDirectory(bytes.data(), bytes.size(), bytes.size(), &members, &error) == ArchiveCheck::Ok)
+      for (const ArchiveEntry& m : members) names.insert(Lower(m.name));
+  }
+  return names;
+}
+
 bool CheckTable(const fs::path& path, std::string& report) {
   EnsurePools();
   std::string text = FileText(path);
@@ -131,6 +151,7 @@ bool CheckTable(const fs::path& path, std::string& report) {
   std::string problems;
   std::set<std::string> seen;
   std::map<uint32_t, int> perClass;
+  std::set<std::string> models;
   for (const auto& name : names) {
     if (!seen.insert(Lower(name)).second) problems += "row " + name + " appears twice\n";
     EntityType* type = EntityTableParse(text.data(), static_cast<uint32_t>(text.size()), name.c_str());
@@ -140,6 +161,7 @@ bool CheckTable(const fs::path& path, std::string& report) {
     }
     perClass[type->classWord]++;
     if (type->classWord != 0x6000 && !type->modelName[0]) problems += "row " + name + ": no model name\n";
+    if (type->modelName[0]) models.insert(Lower(type->modelName));
     if ((type->classWord == 0x1000 || type->classWord == 0x3000) && !type->dataFile[0])
       problems += "row " + name + ": no parameter file\n";
     if (type->classWord == 0x1000 && (type->valueD < 1 || type->valueD > 4))
@@ -152,6 +174,16 @@ bool CheckTable(const fs::path& path, std::string& report) {
     report += b;
   }
   report += "\n" + problems;
+  // The model files the rows name that the installation lacks are listed, not refused: the
+  // game asks for a model only when an entity of that kind is made.
+  std::set<std::string> present = FilesBeside(path);
+  std::string missing;
+  int absent = 0;
+  for (const std::string& m : models)
+    if (!present.count(m)) missing += (absent++ % 8 ? ", " : "\n  ") + m;
+  report += std::to_string(models.size()) + " model files named, " + std::to_string(models.size() - absent) +
+            " of them beside the table";
+  report += absent ? "; not found there (" + std::to_string(absent) + "):" + missing + "\n" : "\n";
   return problems.empty() && !names.empty();
 }
 

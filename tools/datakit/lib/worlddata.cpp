@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <strings.h>
 
 #include "app/mem.h"
 #include "app/token.h"
@@ -138,29 +139,55 @@ std::string Text(const fs::path& p) {
   return std::string(d.begin(), d.end());
 }
 
+bool LocationKnown(const std::string& name) {
+  for (const LocationEntry& e : LocationTable)
+    if (strcasecmp(e.name, name.c_str()) == 0) return true;
+  return false;
+}
+
+// The findings of a reader, then the notes: a check fails on any finding.
+bool Verdict(bool readToTheEnd, const char* cut, const WorldDataProblems& problems, const std::vector<std::string>& notes,
+             std::string& report) {
+  if (!readToTheEnd) report += std::string("rejected: ") + cut + "\n";
+  for (const std::string& p : problems) report += p + "\n";
+  for (const std::string& n : notes) report += "note: " + n + "\n";
+  return readToTheEnd && problems.empty();
+}
+
 bool CheckAirbases(const fs::path& p, std::string& report) {
   std::vector<AirbaseRecord> r;
-  bool ended = OverText(Text(p), true, [&](TokenFile* f) { return AirbasesParse(f, &r); });
+  WorldDataProblems problems;
+  bool ended = OverText(Text(p), true, [&](TokenFile* f) { return AirbasesParse(f, &r, &problems); });
   int known = 0;
-  for (const AirbaseRecord& a : r) known += AirbaseNumber(a.name.c_str()) >= 0;
-  report = std::to_string(r.size()) + " airbases, " + std::to_string(known) + " of them known by name" +
-           (ended ? "\n" : "; rejected: the list does not end with .endairbases\n");
-  return ended;
+  std::vector<std::string> notes;
+  for (const AirbaseRecord& a : r) {
+    if (AirbaseNumber(a.name.c_str()) >= 0)
+      known++;
+    else
+      notes.push_back("airbase \"" + a.name + "\" is not one of the built-in airbases: placed, but no entry records it");
+  }
+  report = std::to_string(r.size()) + " airbases, " + std::to_string(known) + " of them known by name\n";
+  return Verdict(ended, "the list does not end with .endairbases", problems, notes, report);
 }
 
 bool CheckBridges(const fs::path& p, std::string& report) {
   std::vector<BridgeRecord> r;
-  bool ok = OverText(Text(p), false, [&](TokenFile* f) { return BridgesParse(f, &r); });
-  report = std::to_string(r.size()) + " bridges" + (ok ? "\n" : "; rejected: the last record is cut short\n");
-  return ok;
+  WorldDataProblems problems;
+  bool ok = OverText(Text(p), false, [&](TokenFile* f) { return BridgesParse(f, &r, &problems); });
+  std::vector<std::string> notes;
+  for (const BridgeRecord& b : r)
+    if (!LocationKnown(b.name))
+      notes.push_back("location \"" + b.name + "\" is not in the location table: placed, but missions cannot name it");
+  report = std::to_string(r.size()) + " bridges\n";
+  return Verdict(ok, "the last record is cut short", problems, notes, report);
 }
 
 bool CheckBuildings(const fs::path& p, std::string& report) {
   std::vector<BuildingRecord> r;
-  bool ok = OverText(Text(p), false, [&](TokenFile* f) { return BuildingsParse(f, 4, &r); });
-  report = std::to_string(r.size()) + " buildings at the highest detail" +
-           (ok ? "\n" : "; rejected: the last line is cut short\n");
-  return ok;
+  WorldDataProblems problems;
+  bool ok = OverText(Text(p), false, [&](TokenFile* f) { return BuildingsParse(f, 4, &r, &problems); });
+  report = std::to_string(r.size()) + " buildings at the highest detail\n";
+  return Verdict(ok, "the last line is cut short", problems, {}, report);
 }
 
 bool Named(const fs::path& p, const char* name) {

@@ -1,2 +1,0 @@
-// The library's exports are added service by service.
-#include "qavlen/qavlen.h"

@@ -1,0 +1,165 @@
+// Sound files and the sound library: the sample world's files, their checks through the audio
+// library's own readers, and the fuzz seeds of those readers.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "datakit/lib/sounds.h"
+#include "qavlen/qavlen.h"
+
+namespace datakit {
+namespace {
+
+// Reads one sound form that ctx is set up on: format, loops and every sample.
+bool CheckSoundForm(IffContext* ctx, std::string& report) {
+  WaveFormat format{};
+  uint32_t frames = 0, bytes = 0;
+  if (uint32_t r = IFF_Audio_GetSpecs(ctx, &format, &frames, &bytes)) {
+    report += "specs refused (" + std::to_string(r) + ")";
+    return false;
+  }
+  uint16_t sustain = 0, release = 0;
+  uint32_t s0 = 0, s1 = 0, r0 = 0, r1 = 0;
+  if (uint32_t r = IFF_Audio_GetLoops(ctx, &sustain, &s0, &s1, &release, &r0, &r1)) {
+    report += "loops refused (" + std::to_string(r) + ")";
+    return false;
+  }
+  if (uint32_t r = IFF_Audio_FindStart(ctx)) {
+    report += "no sample data (" + std::to_string(r) + ")";
+    return false;
+  }
+  std::vector<uint8_t> samples(bytes + 16);
+  uint32_t read = 0;
+  uint32_t r = IFF_Audio_LoadSamples(ctx, &format, bytes, samples.data(), &read);
+  if (r != 0 && r != QAVLEN_ERR_IFF_END_OF_CHUNK) {
+    report += "samples refused (" + std::to_string(r) + ")";
+    return false;
+  }
+  char line[200];
+  std::snprintf(line, sizeof line, "tag %u, %u ch, %u bits, %u Hz, %u frames, %u bytes (%u read), loop %u %u..%u",
+                format.formatTag, format.channels, format.bitsPerSample, format.samplesPerSec, frames, bytes, read,
+                sustain, s0, s1);
+  report += line;
+  return read + format.blockAlign > bytes;
+}
+
+bool OpenFile(const fs::path& path, IffContext* ctx, std::string& report) {
+  std::memset(ctx, 0, sizeof *ctx);
+  std::string p = path.string();
+  if (p.size() >= sizeof ctx->name) {
+    report = "path too long for the audio library";
+    return false;
+  }
+  std::memcpy(ctx->name, p.c_str(), p.size() + 1);
+  if (uint32_t r = IFF_OpenFile(ctx)) {
+    report = "not an IFF file (" + std::to_string(r) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool CheckSound(const fs::path& path, std::string& report) {
+  IffContext ctx;
+  if (!OpenFile(path, &ctx, report)) return false;
+  bool ok = CheckSoundForm(&ctx, report);
+  IFF_CloseFile(&ctx);
+  return ok;
+}
+
+bool CheckLibrary(const fs::path& path, std::string& report) {
+  IffContext ctx;
+  if (!OpenFile(path, &ctx, report)) return false;
+  std::vector<std::string> names;
+  bool ok = ctx.fileType == IFF_TYPE_LIBRARY && IFF_FindChunk(&ctx, QAVLEN_FOURCC('Q', 'V', 'L', 'D')) == 0;
+  uint32_t end = ctx.chunkStart + 8 + ctx.chunkSize;
+  while (ok && ctx.position < end) {
+    uint32_t entry[2];
+    char name[256];
+    ok = IFF_Read32(&ctx, 2, entry) == 0 && IFF_ReadPString(&ctx, name) == 0;
+    if (ok) names.push_back(name);
+  }
+  if (!ok) {
+    report = "not a library of named records";
+    IFF_CloseFile(&ctx);
+    return false;
+  }
+  report = std::to_string(names.size()) + " records";
+  for (const std::string& name : names) {
+    report += "\n  " + name + ": ";
+    ctx.formStart = 0;  // back to the library's own form from the previous record's
+    if (uint32_t r = IFF_SetupForm(&ctx) ? QAVLEN_ERR_LIB_NOT_LIBRARY : QAVLEN_FindLIBRec(&ctx, name.c_str())) {
+      report += "not found (" + std::to_string(r) + ")";
+      ok = false;
+      continue;
+    }
+    ctx.formStart = ctx.chunkStart;
+    if (IFF_SetupForm(&ctx) == 0 && (ctx.fileType == IFF_TYPE_WAVE || ctx.fileType == IFF_TYPE_AIFF ||
+                                     ctx.fileType == IFF_TYPE_AIFC))
+      ok = CheckSoundForm(&ctx, report) && ok;
+    else
+      report += "a plain record";
+  }
+  IFF_CloseFile(&ctx);
+  return ok;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleMembers() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+  for (const SoundSpec& s : SampleSounds()) members.emplace_back(s.name, SoundFile(s));
+  return members;
+}
+
+void WriteSounds(const Layout& layout) {
+  for (const SoundSpec& s : SampleSounds()) {
+    std::vector<uint8_t> bytes = SoundFile(s);
+    WriteFile(SoundFolder(layout) / s.name, bytes.data(), bytes.size());
+  }
+  std::vector<uint8_t> library = SoundLibrary(SampleMembers());
+  WriteFile(SoundLibraryPath(layout), library.data(), library.size());
+}
+
+void SeedSounds(const fs::path& dir) {
+  for (const SoundSpec& s : SampleSounds()) {
+    std::vector<uint8_t> bytes = SoundFile(s);
+    WriteFile(dir / s.name, bytes.data(), bytes.size());
+  }
+}
+
+void SeedLibraries(const fs::path& dir) {
+  auto members = SampleMembers();
+  members.resize(4);
+  std::vector<uint8_t> library = SoundLibrary(members);
+  WriteFile(dir / "four.tzk", library.data(), library.size());
+  members.resize(1);
+  library = SoundLibrary(members);
+  WriteFile(dir / "one.tzk", library.data(), library.size());
+  std::vector<uint8_t> empty = SoundLibrary({});
+  WriteFile(dir / "empty.tzk", empty.data(), empty.size());
+}
+
+bool ClaimsSound(const fs::path& p) {
+  return HasExtension(p, ".wav") || HasExtension(p, ".aif") || HasExtension(p, ".aiff") || HasExtension(p, ".aifc");
+}
+
+const Registrar soundFormat{Format{
+    "sound",
+    "WAVE, AIFF and AIFF-C sounds (DATA\\SOUNDS): 8- and 16-bit, mono and stereo, with and without loops",
+    WriteSounds,
+    100,
+    ClaimsSound,
+    CheckSound,
+    {{"qavlen_audio", SeedSounds}, {"qavlen_iff", SeedSounds}},
+}};
+
+const Registrar soundLibraryFormat{Format{
+    "soundlib",
+    "sound library files of named records (*.tzk; DATA\\SOUNDS\\demo.tzk holds every sample sound)",
+    nullptr,
+    100,
+    [](const fs::path& p) { return HasExtension(p, ".tzk") && IsSoundLibraryFile(p); },
+    CheckLibrary,
+    {{"qavlen_lib", SeedLibraries}, {"qavlen_iff", SeedLibraries}},
+}};
+
+}  // namespace
+}  // namespace datakit
