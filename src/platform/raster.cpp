@@ -137,7 +137,24 @@ inline int Quantise(int v, int maxq, int bayer) {
   return bayer < 0 ? (v * maxq + 127) / 255 : (v * maxq * 16 + bayer * 255) / (255 * 16);
 }
 
+// Quantise(v, maxq, -1) for every byte, for 5 and 6 bits.
+struct QuantiseTable {
+  uint8_t q31[256], q63[256];
+  constexpr QuantiseTable() : q31(), q63() {
+    for (int v = 0; v < 256; ++v) {
+      q31[v] = uint8_t((v * 31 + 127) / 255);
+      q63[v] = uint8_t((v * 63 + 127) / 255);
+    }
+  }
+};
+constexpr QuantiseTable kQuantise;
+
 uint16_t Pack(int r, int g, int b, PixelLayout layout, int bayer) {
+  if (bayer < 0 && unsigned(r | g | b) < 256) {
+    const uint8_t* q = kQuantise.q31;
+    if (layout == PixelLayout::Rgb565) return uint16_t((q[r] << 11) | (kQuantise.q63[g] << 5) | q[b]);
+    return uint16_t((q[r] << 10) | (q[g] << 5) | q[b]);
+  }
   if (layout == PixelLayout::Rgb565)
     return uint16_t((Quantise(r, 31, bayer) << 11) | (Quantise(g, 63, bayer) << 5) | Quantise(b, 31, bayer));
   return uint16_t((Quantise(r, 31, bayer) << 10) | (Quantise(g, 31, bayer) << 5) | Quantise(b, 31, bayer));
@@ -331,7 +348,7 @@ Level0 MakeLevel0(const Texture& t, const State& s) {
 }
 
 // The same sample as SampleTexture at a level of detail of 0 or below.
-inline uint32_t SampleLevel0(const Level0& l, float u, float v, bool* keyed) {
+[[gnu::always_inline]] inline uint32_t SampleLevel0(const Level0& l, float u, float v, bool* keyed) {
   if (!(u > -1e6f && u < 1e6f)) u = 0;
   if (!(v > -1e6f && v < 1e6f)) v = 0;
   uint32_t out;
