@@ -14,11 +14,19 @@ struct AIController {
   int32_t state = 0;
 };
 
-// The aircraft pilot: where the waypoints steer it.
+// The aircraft pilot: where the waypoints steer it, and its control outputs.
 struct AIPilot : AIController {
   float steerTarget[3] = {};  // x, altitude, z
   float steerSpeed = 0;
+  int32_t status = 3;            // 2 dead; 0 no status
+  float roll = 0, pitch = 0;     // control outputs on the +-256 scale of the stick words
+  float throttle = 128, rudder = 0;  // throttle -256 full .. +256 closed
+  float flapTarget = 0;          // degrees
+  float bailoutTimer = 999.0f;   // seconds; 0 or below once the crew has left
 };
+
+// 1 when the pilot has a status and is not dead.
+int AIPilotIsActive(const AIPilot* pilot);
 
 // The controller of ground vehicles and soldiers.
 struct VehicleAI : AIController {

@@ -23,3 +23,5 @@ void DivisionCommanderAddMember(AIController* commander, Entity* vehicle) {
   if (vehicle->ClassWord() == kClassVehicle) ai = static_cast<GroundVehicle*>(vehicle)->ai;
   if (ai) ai->flags |= kAIDivisionMember;
 }
+
+int AIPilotIsActive(const AIPilot* p) { return p && p->status != 0 && p->status != 2; }

@@ -9,3 +9,5 @@ extern HudTextOverlay* HudText;  // the flight's overlay; null outside a flight
 void HudTextAddLogLine(HudTextOverlay* overlay, const char* text, uint32_t colour);
 // Queues one line at a screen position for this frame.
 void HudTextPrintAt(HudTextOverlay* overlay, const char* text, int x, int y, uint32_t colour);
+// Shows the text (1 to 40 characters) centred in the status line for that many seconds.
+void HudTextSetStatus(HudTextOverlay* overlay, const char* text, float seconds);

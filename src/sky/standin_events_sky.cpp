@@ -12,3 +12,6 @@ void CraterAdd(const float*, const float*, float size) { StandinCall("CraterAdd 
 void VfxExplosion(const float*, const float*, float radius, int kind) {
   StandinCall("VfxExplosion %.1f %d", radius, kind);
 }
+void HudTextSetStatus(HudTextOverlay*, const char* text, float seconds) {
+  StandinCall("HudTextSetStatus %s %.1f", text, seconds);
+}

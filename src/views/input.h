@@ -1,6 +1,8 @@
 // Keyboard, mouse and joystick input.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/window.h"
 
 int JoystickDetect();                                 // number of joystick devices
@@ -9,3 +11,11 @@ int MouseInit(WindowHandle window);                   // nonzero on success
 void KeyboardShutdown();                              // harmless when never set up
 void MouseShutdown();                                 // harmless when never set up
 void SimInputFrame();                                 // the per-pass input of the main loop
+
+// The pilot input record: roll, pitch, throttle and rudder on -256 .. +256 (throttle -256 full,
+// +256 closed), a spare word and the button bits.
+struct FlightInput {
+  int32_t roll, pitch, throttle, rudder, spare, buttons;
+};
+FlightInput* FlightInputVector();     // the record
+void FlightInputGet(FlightInput* out);  // a copy of it

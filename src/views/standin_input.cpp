@@ -7,3 +7,10 @@ int MouseInit(WindowHandle) { return 1; }
 void KeyboardShutdown() {}
 void MouseShutdown() {}
 void SimInputFrame() {}
+
+// The record stays centred with the throttle closed until the input fills it.
+namespace {
+FlightInput PilotInput = {0, 0, 256, 0, 0, 0};
+}
+FlightInput* FlightInputVector() { return &PilotInput; }
+void FlightInputGet(FlightInput* out) { *out = PilotInput; }

@@ -20,6 +20,9 @@
 #include "world/terrain.h"
 #include "world/types.h"
 
+// One frame of the world at 30 frames a second.
+constexpr float kFrame = 1 / 30.0f;
+
 class FlightTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,0 +1,172 @@
+// Physics invariants of the airborne step on the data kit's P-51, over flat ground with a
+// seeded generator: free fall, trimmed cruise, terminal speed, glide, stick response.
+#include <cmath>
+
+#include "ai/controllers.h"
+#include "flight/model/coefficients.h"
+#include "flight/model/controls.h"
+#include "flight_fixture.h"
+
+namespace {
+
+class Physics : public FlightTest {
+ protected:
+  void SetUp() override {
+    FlightTest::SetUp();
+    FlightValues = FlightStepValues{};
+    FlightBailoutReset();
+  }
+  // In level flight heading north at the altitude and speed, with the angle of attack whose lift
+  // carries the weight there.
+  Aircraft* Cruise(AircraftType* type, float altitude, float speed) {
+    Aircraft* a = MakeAircraft(type, altitude);
+    a->airspeed = speed;
+    a->velocity[0] = 0, a->velocity[1] = 0, a->velocity[2] = speed;
+    a->flightStep = FlightStepAirborne;
+    float h = altitude * 3.28f, V = speed * 3.28f;
+    float qbar = 0.5f * 0.002377f * std::pow(1 - 7.03e-6f * h, 4.14f) * V * V;
+    float cl = a->coefficients->mass * 32.17f / (qbar * a->coefficients->S);
+    a->flightState->alpha = (cl - 0.3f) / 0.08f;  // the data kit's lift curve below the stall
+    a->attitude[1] = a->flightState->alpha * 0.0174533f;
+    FlightSetOrientation(a);
+    return a;
+  }
+  AIPilot* Pilot(Aircraft* a) {
+    auto* p = new (PoolAlloc(PoolSimNoFree, sizeof(AIPilot), 1)) AIPilot;
+    a->ai = p;
+    return p;
+  }
+  // Runs the aircraft's update for `seconds`, one frame of 1/30 s at a time.
+  void Fly(Aircraft* a, float seconds) {
+    int frames = static_cast<int>(std::lround(seconds * 30));
+    for (int i = 0; i < frames; i++) a->Update(1 / 30.0f);
+  }
+  static bool Finite(const Aircraft* a) {
+    const FlightState* st = a->flightState;
+    for (float v : {a->position[0], a->position[1], a->position[2], a->airspeed, st->alpha, st->beta, st->p, st->q, st->r})
+      if (!std::isfinite(v)) return false;
+    return true;
+  }
+};
+
+TEST_F(Physics, FreeFallWithoutCoefficientsAcceleratesAtGAndKeepsTheAttitude) {
+  AircraftType* type = MakeType("P51", 0x1000, 0, 1);  // no engine
+  FlightModelData& fm = type->fm;
+  for (auto* rows : {&fm.CX, &fm.CZ, &fm.CM}) for (auto& row : *rows) for (float& v : row) v = 0;
+  for (auto* rows : {&fm.CxFlap, &fm.CzFlap}) for (auto& row : *rows) for (float& v : row) v = 0;
+  for (auto* rows : {&fm.CLB, &fm.CLda, &fm.CLrdr, &fm.CNB, &fm.CNda, &fm.CNrdr}) for (auto& row : *rows) for (float& v : row) v = 0;
+  for (float& v : fm.CMq) v = 0;
+  for (float& v : fm.Cdamp) v = 0;  // no moment reaches the rates
+  Aircraft* a = MakeAircraft(type, 3000);
+  a->airspeed = 100;
+  a->velocity[2] = 100;
+  a->flightState->alpha = 0;
+  a->attitude[0] = 0.3f;
+  a->velocity[0] = 100 * std::sin(0.3f), a->velocity[2] = 100 * std::cos(0.3f);
+  FlightSetOrientation(a);
+  a->flightStep = FlightStepAirborne;
+  Fly(a, 3);
+  EXPECT_NEAR(a->velocity[1], -32.17f * 0.3048f * 3, 0.3f);  // within 1 %
+  EXPECT_NEAR(std::hypot(a->velocity[0], a->velocity[2]), 100, 0.2f);
+  EXPECT_NEAR(a->position[1], 3000 - 0.5f * 32.17f * 0.3048f * 9, 1.0f);
+  EXPECT_NEAR(a->attitude[0], 0.3f, 1e-5f);
+  EXPECT_NEAR(a->attitude[1], 0, 1e-5f);
+  EXPECT_NEAR(a->attitude[2], 0, 1e-5f);
+  EXPECT_NEAR(a->loads[2], 0, 1e-6f);
+}
+
+TEST_F(Physics, TrimmedCruiseHoldsItsAltitude) {
+  Aircraft* a = Cruise(P51(), 3000, 130);
+  AIPilot* pilot = Pilot(a);
+  pilot->throttle = 0;  // about half throttle
+  float low = 1e9f, high = -1e9f;
+  for (int i = 0; i < 300; i++) {
+    a->Update(1 / 30.0f);
+    low = std::fmin(low, a->position[1]), high = std::fmax(high, a->position[1]);
+  }
+  EXPECT_TRUE(Finite(a));
+  EXPECT_GT(low, 3000 - 40);
+  EXPECT_LT(high, 3000 + 40);
+  EXPECT_NEAR(a->attitude[2], 0, 0.05f);  // wings stay level
+  EXPECT_GT(a->airspeed, 100);
+}
+
+TEST_F(Physics, FullThrottleConvergesToATerminalSpeed) {
+  Aircraft* a = Cruise(P51(), 1000, 100);
+  AIPilot* pilot = Pilot(a);
+  pilot->throttle = -256;
+  Fly(a, 150);
+  float before = a->airspeed;
+  Fly(a, 10);
+  EXPECT_TRUE(Finite(a));
+  EXPECT_NEAR(a->airspeed, before, 3.0f);  // settling slowly through the long oscillation
+  EXPECT_GT(a->airspeed, 100);  // a fighter's speed, not a stall or a runaway
+  EXPECT_LT(a->airspeed, 200);
+  EXPECT_GT(a->position[1], 500);
+}
+
+TEST_F(Physics, WithTheEngineOffItGlidesDown) {
+  Aircraft* a = Cruise(P51(), 2000, 110);
+  Pilot(a);
+  a->engines[0].running = 0;
+  a->engines[0].rpm = 0;
+  for (float& t : a->fuelTanks) t = 0;
+  float start = a->position[1];
+  Fly(a, 30);
+  EXPECT_TRUE(Finite(a));
+  EXPECT_LT(a->position[1], start - 100);
+  EXPECT_GT(a->position[1], start - 1200);  // a glide, not a fall
+  EXPECT_GT(a->airspeed, 40);
+  EXPECT_LT(std::fabs(a->attitude[2]), 0.2f);
+}
+
+TEST_F(Physics, APullRaisesTheNoseAndARightStickRollsRight) {
+  Aircraft* a = Cruise(P51(), 2000, 120);
+  AIPilot* pilot = Pilot(a);
+  pilot->throttle = -256;
+  float pitch = a->attitude[1];
+  pilot->pitch = 200;
+  Fly(a, 1.5f);
+  EXPECT_GT(a->attitude[1], pitch + 0.1f);
+  EXPECT_GT(a->flightState->q, 0);
+
+  Aircraft* b = Cruise(P51(), 2000, 120);
+  AIPilot* other = Pilot(b);
+  other->roll = 200;
+  Fly(b, 1.0f);
+  EXPECT_GT(b->attitude[2], 0.3f);  // right wing down
+  EXPECT_GT(b->flightState->p, 0);
+  other->roll = -200;
+  Fly(b, 2.0f);
+  EXPECT_LT(b->flightState->p, 0);
+}
+
+TEST_F(Physics, ExtremeStatesStayNumbers) {
+  // Tiny speeds, steep pitch and a spin entry: the step divides by nothing near zero.
+  struct Case {
+    float speed, pitch, roll, alpha, p, r;
+  } cases[] = {{1e-6f, 0, 0, 0, 0, 0}, {0.05f, 1.5f, 0, 80, 0, 0}, {30, -1.5f, 3, -60, 4, 0.9f}, {250, 0, 0, 10, 0, 1.2f}};
+  for (const Case& c : cases) {
+    Aircraft* a = MakeAircraft(P51(), 3000);
+    Pilot(a);
+    a->airspeed = c.speed;
+    a->velocity[2] = c.speed;
+    a->attitude[1] = c.pitch, a->attitude[2] = c.roll;
+    FlightSetOrientation(a);
+    a->flightState->alpha = c.alpha, a->flightState->p = c.p, a->flightState->r = c.r;
+    a->flightStep = FlightStepAirborne;
+    Fly(a, 5);
+    EXPECT_TRUE(Finite(a)) << c.speed << " " << c.alpha;
+  }
+}
+
+TEST_F(Physics, RefusedTypeDoesNotFly) {
+  Aircraft* a = MakeAircraft(MakeType("P51", 0x1000, 1, 1, "// nothing\n"), 1000);
+  a->flightStep = FlightStepAirborne;  // set by someone who did not look
+  a->airspeed = 100, a->velocity[2] = 100;
+  Fly(a, 1);
+  EXPECT_EQ(a->position[1], 1000);
+  EXPECT_EQ(a->position[2], 0);
+}
+
+}  // namespace
