@@ -1,7 +1,8 @@
 // The software rasteriser behind the display device: screen-space triangles with
 // perspective-correct texturing, Gouraud shading, a depth buffer, alpha test, colour key,
 // specular add, vertex and table fog, blending and optional dithering, drawn into 16-bit
-// surfaces (5-6-5 or 5-5-5). Results depend only on the inputs: no threads, no timing.
+// surfaces (5-6-5 or 5-5-5). Results depend only on the inputs, never on timing or on the
+// number of threads that share a batch.
 //
 // Conventions: a pixel (x, y) is sampled at the point (x, y); a triangle covers the pixels
 // strictly inside it plus those on its top and left edges, so triangles sharing an edge never
@@ -118,6 +119,11 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
 void DrawIndexedTriangles(const ColourTarget& target, const DepthTarget* depth, const State& state,
                           const Vertex* vertices, int vertexCount, const uint16_t* indices,
                           int indexCount, Stats* stats = nullptr);
+
+// Threads that share the rows of a large indexed batch (the caller's included); 0 or less
+// chooses the machine's core count (the default). One thread draws everything on the caller.
+void SetThreadCount(int count);
+int ThreadCount();
 
 // Fills the rectangle (clipped to the target) with the colour / the depth value.
 void FillColour(const ColourTarget& target, int left, int top, int right, int bottom, uint32_t argb);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -394,6 +395,54 @@ TEST(Raster, HostileGeometryIsClippedOrDropped) {
   uint16_t idx[] = {0, 1, 7};
   Vertex vs[3] = {V(0, 0), V(8, 0), V(0, 8)};
   DrawIndexedTriangles(c.target, &c.depth, s, vs, 3, idx, 3);
+}
+
+// A large batch shared among threads draws the same picture, depth and counts as one thread,
+// whatever the count (overlapping, blended, depth-tested, textured triangles drawn in order).
+TEST(Raster, SharedBatchMatchesOneThread) {
+  Checker ch(true);
+  std::vector<Vertex> vs;
+  std::vector<uint16_t> idx;
+  uint32_t seed = 7;
+  auto next = [&](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return float(seed >> 8) / float(1 << 24) * range;
+  };
+  for (int i = 0; i < 60; ++i) {
+    vs.push_back(V(next(220) - 10, next(180) - 10, next(1), 0x80000000u | (seed & 0xFFFFFF), next(4), next(4)));
+    idx.push_back(uint16_t(i));
+  }
+  idx.push_back(999);  // out of range: the last triangle is skipped
+  idx.push_back(0);
+  idx.push_back(1);
+  State s;
+  s.texture = &ch.tex;
+  s.mag = Filter::Linear;
+  s.colourKey = true;
+  s.blend = true;
+  s.src = BlendFactor::SrcAlpha;
+  s.dst = BlendFactor::InvSrcAlpha;
+  s.dither = true;
+  auto draw = [&](int threads, Stats* stats) {
+    SetThreadCount(threads);
+    auto c = std::make_unique<Canvas>(200, 160);
+    DrawIndexedTriangles(c->target, &c->depth, s, vs.data(), int(vs.size()), idx.data(), int(idx.size()), stats);
+    return c;
+  };
+  Stats one;
+  auto reference = draw(1, &one);
+  EXPECT_EQ(one.triangles, 20u);
+  EXPECT_GT(one.pixels, 20000u);
+  for (int threads : {2, 3, 8}) {
+    Stats many;
+    auto c = draw(threads, &many);
+    EXPECT_EQ(c->colour, reference->colour) << threads;
+    EXPECT_EQ(c->z, reference->z) << threads;
+    EXPECT_EQ(many.triangles, one.triangles);
+    EXPECT_EQ(many.pixels, one.pixels);
+  }
+  SetThreadCount(0);
+  EXPECT_GE(ThreadCount(), 1);
 }
 
 }  // namespace
