@@ -7,6 +7,7 @@ struct RandomState {
   int32_t seed = -1;         // shuffled generator: <= 0 asks for a fresh initialisation
   int32_t last = 0;          // its last output
   int32_t table[32] = {};    // its shuffle table
+  RandomSourceFn source = nullptr;  // a test's runtime draws, when set
 };
 
 RandomState Random;
@@ -29,7 +30,10 @@ void RandomSeed(int16_t seed) {
   Random.seed = -magnitude;
 }
 
+void RandomSetSource(RandomSourceFn source) { Random.source = source; }
+
 int RandomRuntime() {
+  if (Random.source) return Random.source() & 0x7FFF;
   Random.runtime = Random.runtime * 214013u + 2531011u;
   return static_cast<int>((Random.runtime >> 16) & 0x7FFF);
 }

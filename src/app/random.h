@@ -13,6 +13,11 @@ void RandomSeed(int16_t seed);
 // Every "15-bit random number" of the game comes from here.
 int RandomRuntime();
 
+// Tests may put their own source of runtime draws in place of the generator (each answer is
+// taken modulo 32768); null restores the generator, whose state the source leaves alone.
+using RandomSourceFn = int (*)();
+void RandomSetSource(RandomSourceFn source);
+
 // 0 .. n-1 from the shuffled generator; 0 when n < 1 (the generator still advances for n >= 1).
 int32_t RandomShuffled(int32_t n);
 

@@ -1,7 +1,6 @@
 // Flight-session services that the world data and the session reset use.
 #pragma once
 
-void CollisionInitTables();  // scales and sorts the collision tables on its first call only
 extern int PlayerReviveCount;
 // Starts one of the three cockpit shake channels of the player's aircraft.
 void FlightStartShake(int channel, float amplitude, float phase, float rate);

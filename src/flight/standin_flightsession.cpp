@@ -1,10 +1,9 @@
-// NOT YET BUILT: the flight session's collision tables, revives and cockpit shake; until they
+// NOT YET BUILT: the flight session's revives and cockpit shake; until they
 // land the calls are noted.
 #include "flight/flightsession.h"
 #include "world/standin_calls.h"
 
 int PlayerReviveCount = 0;
-void CollisionInitTables() { StandinCall("CollisionInitTables"); }
 void FlightStartShake(int channel, float a, float b, float c) {
   StandinCall("FlightStartShake %d %.2f %.2f %.2f", channel, a, b, c);
 }

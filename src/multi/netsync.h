@@ -20,3 +20,5 @@ struct DeadReckonState {
 void DeadReckonInit(DeadReckonState* state, Entity* entity);
 // Adds a networked aircraft or vehicle to the hit-tracking list.
 void NetSyncAdd(uint32_t id);
+// Marks the entity's hit-tracking node for this pass; its fire mask is sent when it changed.
+void NetSyncMarkHit(uint32_t entityId, uint32_t fireMask);

@@ -72,6 +72,8 @@ void PopLook() {
 
 }  // namespace
 
+void AmbientSetKilled(BehaviourObject* b) { Killed(b) = 1; }
+
 MeshGroup* DeerSpawn(float x, float y, float z, float life, uint32_t source) {
   BehaviourObject* d = NewObject("DEER");
   if (!d) return nullptr;

@@ -30,6 +30,9 @@ MeshGroup* ParachuteSpawn(float x, float y, float z, float vx, float vy, float v
 void ParachuteMove(BehaviourObject* parachute, float dt);
 void ParachuteDraw(Entity* parachute, int pass);
 
+// Marks a deer or parachute as hit: it plays its death when next drawn.
+void AmbientSetKilled(BehaviourObject* object);
+
 // The edit marker over the entity (which 0 "UFO", 1 "UFO2"); while one exists, answers the held
 // entity and creates nothing. Null for any other `which`.
 Entity* EditorMarkerSpawn(Entity* entity, int which);

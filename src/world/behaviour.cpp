@@ -123,8 +123,8 @@ BehaviourObject* FragmentsSpawn(Aircraft* a, int part) {
   b->rates[0] += RandomFloat(0.6f) - 0.3f;
   b->rates[2] += RandomFloat(0.6f) - 0.3f;
   uint32_t bits = 0;
-  if (part == 1 && a->moreDamage[5] >= 100) bits |= kDebrisBurning;
-  if (part == 4 && a->moreDamage[6] >= 100) bits |= kDebrisBurning;
+  if (part == 1 && a->damage.leftAileron >= 100) bits |= kDebrisBurning;
+  if (part == 4 && a->damage.rightAileron >= 100) bits |= kDebrisBurning;
   if (part <= 5 && a->fmFlag == 0) bits |= kDebrisSecond;
   b->debrisFlags = bits;
   b->word1 = 0;

@@ -28,16 +28,26 @@ using DriveFn = void (*)(GroundVehicle* vehicle, float step);
 using BehaviourFn = void (*)(BehaviourObject* object, float step);
 using OrdnanceFlightFn = void (*)(Ordnance* store, float step);
 
-// One engine of an aircraft (up to four).
+// One engine of an aircraft (up to four); the flight model fills it (flight/flightrecords.h).
 struct AircraftEngine {
-  uint32_t running = 0;
-  float thrust = 0;
+  uint32_t running = 0;       // 0 once the engine has stopped
+  float thrust = 0;           // lbf, of the last step
   float rpm = 0;
-  float power = 0;
-  float temperature = 0;  // 75 at start
-  float damage = 0;       // engine damage percent
-  float propDamage = 0;   // propeller damage percent
-  uint32_t words[2] = {};
+  float power = 0;            // hp of a piston engine in the last step; 0 for jets
+  float status = 0;           // 75 at start; 0 once the engine is destroyed
+  float damage = 0;           // engine damage percent
+  float propDamage = 0;       // propeller damage percent
+  float coolingDamage = 0;    // damage of the engine's cooling part
+  float secondaryDamage = 0;  // further engine damage of the damage models
+};
+
+// The 32 damage values of an aircraft, in their order; 0 intact, percent-like, not clamped.
+struct AircraftDamage {
+  float leftWing, rightWing, fuselage, tail, fin, leftStabiliser, rightStabiliser;
+  float leftFlap, rightFlap, leftElevator, rightElevator, rudder, leftAileron, rightAileron, canopy;
+  float fuelTank[4];
+  float leftGear, rightGear, noseGear;  // gear legs; noseGear is the nose or tail leg
+  float crew[10];                      // gunner stations 0..6 of the B-17; crew[9] the pilot
 };
 
 class Aircraft : public Entity {
@@ -71,8 +81,7 @@ class Aircraft : public Entity {
   uint8_t fmByte2 = 0;
   uint32_t fmWords[4] = {};
   float fmPercent = 100.0f;
-  float partDamage[7] = {};
-  float moreDamage[8] = {};
+  AircraftDamage damage = {};
   FlightModelRecord* flightModel2 = nullptr;
   WeaponBlock* weapons = nullptr;
   float fuel = 0;

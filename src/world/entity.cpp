@@ -2,6 +2,7 @@
 #include "world/entity.h"
 
 #include "app/clock.h"
+#include "flight/damage.h"
 #include "render/visual.h"
 #include "sound/sfx.h"
 #include "world/terrain.h"
@@ -19,6 +20,7 @@ Entity::Entity() {
 
 Entity::~Entity() {
   if (soundVoices != 0) SfxStopOwner(this);
+  DmgAttachFreeAll(&effects);
 }
 
 Entity* Entity::Destroy(int freeFlag) {

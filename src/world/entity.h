@@ -17,6 +17,7 @@
 struct EntityType;
 struct WeaponBlock;
 struct DeadReckonState;
+struct PartEffectNode;
 struct Model;
 struct ModelNode;
 class Entity;
@@ -97,6 +98,7 @@ class Entity {
   Entity* parent = nullptr;     // aggregate that holds the entity as a member
   uint32_t hidden = 0;          // neither drawn nor shown as an icon
   uint32_t held = 0;            // held out of the world by a trigger
+  PartEffectNode* effects = nullptr;  // smoke and fire points on parts; freed with the entity
 };
 
 // Size of one "SimEntity" block: the largest entity class (defined in world/classes.cpp).

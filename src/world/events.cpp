@@ -73,8 +73,9 @@ bool Finite(const float* v, int n) {
 // - announce (0x20001), destroy (0x20005), revive (0x2000b), report firing (0x20010) and
 //   recoil (0x20012) only for entities that the peer itself simulates (owner byte = sender);
 // - announce only ids its counter can give (bits 16 to 23 clear) and only kinds that are
-//   announced at all (no scenery, gun rounds or cartridge cases, which would each make a new
-//   replica under a new local id);
+//   announced at all (no scenery or cartridge cases, which would each make a new replica
+//   under a new local id); gun rounds only of the six round kinds, since each shot of the
+//   peer's guns is announced so that it is drawn here;
 // - damage (0x20003) only its own entities, or with an attacker of its own, or, without an
 //   attacker, structures (blasts); the amount must be a finite number from 0 to 10,000 and the
 //   kicks finite;
@@ -87,8 +88,8 @@ bool PeerMayPost(uint32_t peer, uint32_t type, const unsigned char* payload, uin
     case kEventEntityCreated: {
       EntityAnnouncement a;
       DecodeAnnouncement(payload, size, &a);
-      return OwnerOf(a.id) == peer && !(a.id & 0x00FF0000) && a.classWord != kClassScenery &&
-             a.classWord != kClassGunRound && a.subtype != 0x5006;
+      if (a.classWord == kClassGunRound && (a.subtype < 0x7000 || a.subtype > 0x7005)) return false;
+      return OwnerOf(a.id) == peer && !(a.id & 0x00FF0000) && a.classWord != kClassScenery && a.subtype != 0x5006;
     }
     case kEventEntityDestroyed:
     case kEventEntityState:
@@ -567,7 +568,7 @@ void EventCreateRemoteEntity(const EntityAnnouncement& a) {
       for (int i = 0; i < engines; i++) {
         air->engines[i] = AircraftEngine{};
         air->engines[i].running = 1;
-        air->engines[i].temperature = 75.0f;
+        air->engines[i].status = 75.0f;
       }
       e = air;
       break;

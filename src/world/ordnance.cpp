@@ -6,6 +6,7 @@
 #include "app/clock.h"
 #include "app/random.h"
 #include "flight/damage.h"
+#include "flight/collide.h"
 #include "flight/driving.h"
 #include "render/visual.h"
 #include "sound/radio.h"
@@ -229,9 +230,9 @@ void OrdnanceFlyCartridge(Ordnance* s, float dt) {
 }
 
 int OrdnanceHitVehicle(Ordnance* s, Entity* v, float pointOut[3]) {
-  const CollisionVehicleRow* row = CollisionVehicleRecord(v->Subtype());
-  if (!row) return 0;
-  float r = row->size;
+  int32_t row = CollisionVehicleRecord(v->Subtype());
+  if (row < 0) return 0;
+  float r = CollisionVehicleShapes[row].radius;
   float h = SimClock.scaledStep;
   for (int i = 0; i < 3; i++) {
     float d = std::fabs(s->position[i] - v->position[i]) - r;

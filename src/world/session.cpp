@@ -5,6 +5,7 @@
 #include "app/clock.h"
 #include "app/mem.h"
 #include "app/res.h"
+#include "flight/collide.h"
 #include "flight/flightsession.h"
 #include "frontend/callsigns.h"
 #include "missions/triggers.h"

@@ -129,7 +129,7 @@ TEST_F(Classes, DebrisKindsAndExplosions) {
   EXPECT_EQ(FragmentsSpawn(plane, 16), nullptr);
   EXPECT_EQ(FragmentsSpawn(plane, -1), nullptr);
   plane->fmFlag = 0;
-  plane->moreDamage[5] = 100;
+  plane->damage.leftAileron = 100;
   BehaviourObject* wing = FragmentsSpawn(plane, 1);
   EXPECT_EQ(wing->debrisFlags, kDebrisBurning | kDebrisSecond);
   EXPECT_TRUE(Called("SfxPlayEffect 31"));

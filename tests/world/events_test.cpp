@@ -129,7 +129,7 @@ TEST_F(Events, DamageToAircraft) {
   EXPECT_FALSE(Called("EmitGunnerFire"));
 
   Hit(b, nullptr, 12, 1, 5);  // locations from 10 go to the part hits
-  EXPECT_TRUE(Called("DmgApplyHit 2 12 5.00"));
+  EXPECT_EQ(b->engines[2].propDamage, 5);  // code 12: the propeller of engine 2
   EXPECT_FLOAT_EQ(b->damagePercent, 1.0f);
 
   Hit(b, nullptr, 1, 3, 100);  // a collision knock slows a local aircraft
@@ -250,7 +250,9 @@ TEST_F(Events, PeersActOnlyAsTheirOwnPlayerCould) {
       {"destroying its own", WireId(kEventEntityDestroyed, 0x01000001), true},
       {"announcing for another player", WireAnnounce(0x02000001, 0x1000, 0x1000), false},
       {"announcing an id no counter gives", WireAnnounce(0x01050001, 0x1000, 0x1000), false},
-      {"announcing a gun round", WireAnnounce(0x01000009, 0x7000, 0x7001), false},
+      {"announcing a round of its own guns", WireAnnounce(0x01000009, 0x7000, 0x7001), true},
+      {"announcing a round of another player's guns", WireAnnounce(0x02000009, 0x7000, 0x7001), false},
+      {"announcing a round of no round kind", WireAnnounce(0x0100000A, 0x7000, 0x7009), false},
       {"announcing its own aircraft", WireAnnounce(0x01000009, 0x1000, 0x1000), true},
   };
   for (const Case& c : cases) {

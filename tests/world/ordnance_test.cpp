@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "class_support.h"
+#include "flight/collide.h"
 #include "flight/driving.h"
 #include "world/ordnance.h"
 
@@ -131,7 +132,7 @@ TEST_F(Stores, RocketStrikesTheVehicleWhoseBoxItsLastStepCrossed) {
   r->Update(0.1f);
   Dispatch();
   ASSERT_EQ(impacts.size(), 1u);
-  float half = CollisionVehicleRecord(tank->Subtype())->size;
+  float half = CollisionVehicleShapes[CollisionVehicleRecord(tank->Subtype())].radius;
   EXPECT_LT(impacts[0].position[2], 10 + half);
   // The sweep steps back along the last 20 m of the path in trunc(20.1 / (r - 1)) + 1 steps.
   float stride = 20.0f / (static_cast<int>(std::hypot(20.0f, 2.0f) / (half - 1)) + 1);

@@ -19,9 +19,9 @@ size_t IndexOf(const std::string& call) {
 }
 
 TEST_F(SessionTest, ResetBuildsTheSessionInOrderWithTheFixtures) {
-  std::vector<std::string> order = {"CollisionInitTables", "SceneWorldForget",      "MissionResetState",
-                                    "NetSyncListCreate",   "DynEditReset",          "TriggerManagerCreate",
-                                    "DynEditClearSelection", "SfxSessionStart",     "KeyboardReset"};
+  std::vector<std::string> order = {"SceneWorldForget",      "MissionResetState", "NetSyncListCreate",
+                                    "DynEditReset",          "TriggerManagerCreate", "DynEditClearSelection",
+                                    "SfxSessionStart",       "KeyboardReset"};
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_TRUE(PoolIsLive(PoolSimNoFree));
   EXPECT_TRUE(PoolIsLive(PoolSimHeavyUsage));
@@ -54,7 +54,7 @@ TEST_F(SessionTest, ResetOverALiveSessionDropsItsPoolsFirst) {
   SessionReset();
   // The old session was torn down (its teardown calls come first), so its pools are gone and
   // no entity of it is left over.
-  EXPECT_LT(IndexOf("RadioShutdown"), IndexOf("CollisionInitTables"));
+  EXPECT_LT(IndexOf("RadioShutdown"), IndexOf("SceneWorldForget"));
   PoolHandle now[5] = {PoolSimNoFree, PoolSimShapeData, PoolSimShapeOther, PoolSimLiteUsage, PoolSimHeavyUsage};
   for (PoolHandle p : old)
     if (std::find(std::begin(now), std::end(now), p) == std::end(now)) EXPECT_FALSE(PoolIsLive(p));

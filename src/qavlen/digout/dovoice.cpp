@@ -161,8 +161,8 @@ uint32_t CheckVoice(uint16_t voice, uint32_t limit) {
 }  // namespace
 
 DigoutState& Digout() {
-  static DigoutState state;
-  return state;
+  static DigoutState* state = new DigoutState;  // outlives every static destructor: the unload closes it
+  return *state;
 }
 
 uint32_t DoVoicesInUse() { return std::min<uint32_t>(qav::Pref(305), QAVLEN_DO_VOICES); }

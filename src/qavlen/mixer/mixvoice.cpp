@@ -118,8 +118,8 @@ void ReleaseBuffer(MixerState& m, MixVoiceRecord& v) {
 }  // namespace
 
 MixerState& Mixer() {
-  static MixerState state;
-  return state;
+  static MixerState* state = new MixerState;  // outlives every static destructor: the unload closes it
+  return *state;
 }
 
 uint32_t MixVoicesInUse() { return std::min<uint32_t>(qav::Pref(305), QAVLEN_MIX_VOICES); }

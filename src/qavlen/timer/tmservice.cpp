@@ -23,8 +23,8 @@ struct TimerService {
 };
 
 TimerService& Service() {
-  static TimerService s;
-  return s;
+  static TimerService* s = new TimerService;  // outlives every static destructor: the unload closes it
+  return *s;
 }
 
 void ServiceThread() {
