@@ -125,7 +125,7 @@ BehaviourObject* FragmentsSpawn(Aircraft* a, int part) {
   uint32_t bits = 0;
   if (part == 1 && a->damage.leftAileron >= 100) bits |= kDebrisBurning;
   if (part == 4 && a->damage.rightAileron >= 100) bits |= kDebrisBurning;
-  if (part <= 5 && a->fmFlag == 0) bits |= kDebrisSecond;
+  if (part <= 5 && a->gearCommand == 0) bits |= kDebrisSecond;
   b->debrisFlags = bits;
   b->word1 = 0;
   b->partIndex = part;

@@ -23,7 +23,7 @@ Aircraft::Aircraft() {
 
 Aircraft::~Aircraft() {
   for (void* p : {static_cast<void*>(motion), static_cast<void*>(orientation), static_cast<void*>(flightState),
-                  static_cast<void*>(coefficients), static_cast<void*>(flightModel2)})
+                  static_cast<void*>(coefficients), static_cast<void*>(shake)})
     if (p) PoolFree(p);
   motion = nullptr;
 }

@@ -8,10 +8,10 @@
 #include "world/entity.h"
 
 struct AIController;
-struct AircraftOrientation;
+struct FlightAttitude;
 struct FlightCoefficients;
 struct FlightState;
-struct FlightModelRecord;
+struct CockpitShake;
 struct VehicleParams;
 struct VehicleDynamics;
 class Aircraft;
@@ -65,7 +65,7 @@ class Aircraft : public Entity {
 
   int32_t lastAttacker = -1;
   int32_t secondLastAttacker = -1;
-  AircraftOrientation* orientation = nullptr;
+  FlightAttitude* orientation = nullptr;  // the attitude quaternion of the flight model
   AIController* ai = nullptr;
   FlightStepFn flightStep = nullptr;  // null for a replica, which dead reckoning moves
   DamageModelFn damageRoutine = nullptr;
@@ -74,17 +74,27 @@ class Aircraft : public Entity {
   AircraftEngine engines[4];
   FlightCoefficients* coefficients = nullptr;
   FlightState* flightState = nullptr;
-  uint8_t fmFlag = 0;
-  float gear = 100.0f, flaps = 100.0f, doors = 100.0f;  // control positions in percent
-  uint8_t fmByte1 = 1;
-  uint32_t fmWord = 0;
-  uint8_t fmByte2 = 0;
-  uint32_t fmWords[4] = {};
-  float fmPercent = 100.0f;
+  CockpitShake* shake = nullptr;  // may be null
+
+  // Controls, gear, canopy and bomb bay, owned by the flight model. Deflections in degrees.
+  float throttle = 0;  // 0..1
+  float aileron = 0, rudder = 0, elevator = 0;
+  float flap = 0, slat = 0;   // present angles, following their targets
+  uint8_t flapSetting = 0;    // selected flap angle: 0, 7, 20 or 40
+  float slatTarget = 0;       // 0 or 5
+  uint8_t gearCommand = 0;    // 1 lower, 0 raise
+  float gearPosition[3] = {100.0f, 100.0f, 100.0f};  // left main, right main, nose or tail: 0 out, 100 up
+  uint8_t canopyCommand = 1;
+  float canopyPosition = 0;   // 999 once jettisoned
+  int32_t pilotPresent = 1;
+  int32_t bayCommand = 0;
+  float bayPosition = 100.0f;  // 100 closed
+  float fuelTanks[6] = {};     // US gallons
+  int32_t feedFlags[6] = {};   // 1 while the engines draw from that tank
+
   AircraftDamage damage = {};
-  FlightModelRecord* flightModel2 = nullptr;
   WeaponBlock* weapons = nullptr;
-  float fuel = 0;
+  float fuelLoad = 0;  // fraction of full tanks (the mission's fuel percent / 100)
   float damagePercent = 0;
   uint32_t crippled = 0;
   char callSign[30] = {};

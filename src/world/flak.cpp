@@ -5,7 +5,7 @@
 
 #include "app/maths.h"
 #include "flight/damage.h"
-#include "flight/flightsession.h"
+#include "flight/flightmodel.h"
 #include "render/scenebounds.h"
 #include "render/ticks.h"
 #include "sky/flakburst.h"
@@ -114,9 +114,9 @@ void FlakZoneFire(const FlakZone* zone, Entity* target, int number) {
         EventPostDamage(e, kEventAll);
       }
       if (a == PlayerAircraft && d < 580) {
-        FlightStartShake(1, 0.75f, 0, 4.0f);
-        FlightStartShake(2, 1.0f, 0, 1.0f);
-        FlightStartShake(0, 0.25f, 0, 5.0f);
+        FlightStartShake(PlayerAircraft, 0.75f, 0, 4.0f, 1);
+        FlightStartShake(PlayerAircraft, 1.0f, 0, 1.0f, 2);
+        FlightStartShake(PlayerAircraft, 0.25f, 0, 5.0f, 0);
       }
     }
   }

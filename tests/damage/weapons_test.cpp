@@ -129,13 +129,15 @@ TEST_F(Weapons, JettisonKeepsMountsAndClearsEveryCount) {
   Aircraft* a = Plane("BF109");
   WeaponBlock* w = Arm(a, 2, {{2, 134, 0x500D}, {1, 124, 0x500D}, {3, 122, 0x5005}, {0, 123, 0x5009}});
   WeaponStoreOnNode(w, 122)->blocked = 1;
+  a->fuelTanks[1] = 50, a->feedFlags[1] = 1;  // the drop tank on station 0 feeds tank 1
   WeaponJettisonStores(w);
   EXPECT_EQ(WeaponStoreOnNode(w, 134)->stock, 1);
   EXPECT_EQ(WeaponStoreOnNode(w, 124)->stock, 1);
   EXPECT_EQ(WeaponStoreOnNode(w, 122)->stock, 1);  // blocked: not released
   EXPECT_EQ(WeaponStoreOnNode(w, 123)->stock, 0);
   EXPECT_EQ(WeaponStoreOnNode(w, 123)->mark, -1);  // a released drop tank
-  EXPECT_TRUE(Called("FlightDropTankReleased"));
+  EXPECT_EQ(a->fuelTanks[1], 0);  // its fuel went with it
+  EXPECT_EQ(a->feedFlags[1], 0);
   EXPECT_EQ(w->rocketCount + w->dropTankCount + w->bombCount + w->centreBombCount, 0);
 }
 

@@ -128,7 +128,7 @@ TEST_F(Classes, DebrisKindsAndExplosions) {
   auto* plane = static_cast<Aircraft*>(Make("P51"));
   EXPECT_EQ(FragmentsSpawn(plane, 16), nullptr);
   EXPECT_EQ(FragmentsSpawn(plane, -1), nullptr);
-  plane->fmFlag = 0;
+  plane->gearCommand = 0;
   plane->damage.leftAileron = 100;
   BehaviourObject* wing = FragmentsSpawn(plane, 1);
   EXPECT_EQ(wing->debrisFlags, kDebrisBurning | kDebrisSecond);

@@ -30,7 +30,7 @@ TEST_F(Types, RowsAndParameterFilesFillTheRecordsByClass) {
   EXPECT_STREQ(p51->dataFile, "p51.flt");
   EXPECT_FLOAT_EQ(p51->fm.S, 233.0f);
   EXPECT_FLOAT_EQ(p51->fm.maxRPM, 3000.0f);
-  EXPECT_FLOAT_EQ(p51->fm.AIL[0], 200.0f * 0.44843048f);
+  EXPECT_FLOAT_EQ(p51->fm.AIL[0], 300.0f * 0.44843048f);
 
   auto* b17 = EntityTypeGet("B17");
   ASSERT_NE(b17, nullptr);

@@ -33,19 +33,20 @@ std::string Num(double v) {
 struct AircraftFigures {
   const char* name;
   int engines, engineKind;
-  double S, b, cBar, weight, propD, maxRPM;
+  double S, b, cBar, weight, propD, maxRPM, power;
 };
 
-// Plausible figures (wing area ft^2, span ft, chord ft, mass slugs, propeller ft, rpm).
+// Plausible figures (wing area ft^2, span ft, chord ft, mass slugs, propeller ft, rpm, sea-level
+// power of one piston engine in hp; 0 for jets).
 const AircraftFigures kAircraft[] = {
-    {"P51", 1, 1, 233, 37.0, 6.6, 286, 11.2, 3000},    {"P47", 1, 3, 300, 40.8, 7.8, 404, 13.0, 2700},
-    {"P38", 2, 1, 328, 52.0, 6.8, 485, 11.5, 3000},    {"SPITFIRE", 1, 1, 242, 36.8, 6.9, 233, 10.9, 3000},
-    {"BF109", 1, 1, 173, 32.6, 5.6, 210, 9.8, 2800},   {"FW190", 1, 3, 197, 34.5, 6.0, 278, 10.8, 2700},
-    {"ME262", 2, 2, 234, 41.0, 6.1, 440, 0, 8700},     {"B17", 4, 3, 1420, 103.8, 14.8, 1710, 11.6, 2500},
-    {"B24", 4, 3, 1048, 110.0, 10.0, 1740, 11.6, 2700}, {"B26", 2, 3, 659, 71.0, 9.8, 1150, 13.5, 2400},
-    {"C47", 2, 3, 987, 95.0, 11.5, 1010, 11.5, 2700},  {"AR234", 2, 2, 284, 47.3, 6.3, 650, 0, 8700},
-    {"HE111", 2, 1, 942, 74.1, 13.0, 870, 11.5, 2400}, {"JU88", 2, 1, 586, 65.8, 9.0, 880, 11.0, 2500},
-    {"V1", 1, 2, 55, 17.6, 3.2, 150, 0, 0},
+    {"P51", 1, 1, 233, 37.0, 6.6, 286, 11.2, 3000, 1490},    {"P47", 1, 3, 300, 40.8, 7.8, 404, 13.0, 2700, 2000},
+    {"P38", 2, 1, 328, 52.0, 6.8, 485, 11.5, 3000, 1425},    {"SPITFIRE", 1, 1, 242, 36.8, 6.9, 233, 10.9, 3000, 1470},
+    {"BF109", 1, 1, 173, 32.6, 5.6, 210, 9.8, 2800, 1475},   {"FW190", 1, 3, 197, 34.5, 6.0, 278, 10.8, 2700, 1700},
+    {"ME262", 2, 2, 234, 41.0, 6.1, 440, 0, 8700, 0},        {"B17", 4, 3, 1420, 103.8, 14.8, 1710, 11.6, 2500, 1200},
+    {"B24", 4, 3, 1048, 110.0, 10.0, 1740, 11.6, 2700, 1200}, {"B26", 2, 3, 659, 71.0, 9.8, 1150, 13.5, 2400, 1900},
+    {"C47", 2, 3, 987, 95.0, 11.5, 1010, 11.5, 2700, 1200},  {"AR234", 2, 2, 284, 47.3, 6.3, 650, 0, 8700, 0},
+    {"HE111", 2, 1, 942, 74.1, 13.0, 870, 11.5, 2400, 1350}, {"JU88", 2, 1, 586, 65.8, 9.0, 880, 11.0, 2500, 1340},
+    {"V1", 1, 2, 55, 17.6, 3.2, 150, 0, 0, 0},
 };
 
 const AircraftFigures* FindAircraft(const std::string& kind) {
@@ -85,18 +86,6 @@ std::string Row(const std::vector<std::string>& cells) {
 std::string ShortName(const char* name) { return std::string(name).substr(0, 8); }
 
 // Rows of 12 values for coefficient tables: a smooth curve over 12 angle-of-attack steps.
-std::string Table(const char* keyword, int rows, int perRow, double base, double slope, double curve) {
-  std::string s = std::string(keyword) + "\n";
-  for (int r = 0; r < rows; r++) {
-    for (int i = 0; i < perRow; i++) {
-      double a = (i - 4) * 0.0872665;  // -20 .. +35 degrees in 5-degree steps
-      s += (i ? " " : "") + Num(base + slope * a + curve * a * a + 0.002 * r);
-    }
-    s += "\n";
-  }
-  return s;
-}
-
 void EnsurePools() {
   if (!MemReady) MemInit();
   if (!PoolFILM) PoolFILM = PoolCreate(PoolFlagSerialize);
@@ -360,31 +349,109 @@ std::string EntityTableText() {
   return s;
 }
 
+namespace {
+
+// A table of rows x columns, one row per line, values by f(row, column).
+template <class Fn>
+std::string Rows(const char* keyword, int rows, int columns, Fn f) {
+  std::string s = std::string(keyword) + "\n";
+  for (int r = 0; r < rows; r++) {
+    for (int c = 0; c < columns; c++) s += (c ? " " : "") + Num(f(r, c));
+    s += "\n";
+  }
+  return s;
+}
+
+std::string Precise(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.8g", v);
+  return b;
+}
+
+constexpr double kRad = 3.14159265358979 / 180;
+
+// Lift of the wing and elevator by angle of attack and elevator (degrees): rising with the angle
+// to the stall at 15 degrees, then falling away.
+double Lift(double alpha, double elevator) {
+  double cl = alpha <= 15 ? 0.3 + 0.08 * alpha : 1.5 - 0.03 * (alpha - 15);
+  if (alpha < -10) cl = 0.3 - 0.8 - 0.03 * (alpha + 10);
+  return cl + 0.004 * elevator;
+}
+
+// Drag polar: parasite drag, induced drag and the drag of the separated flow past the stall.
+double Drag(double cl, double alpha, double cd0, double k, double elevator) {
+  double separated = alpha > 14 ? 1.2 * std::pow(std::sin((alpha - 14) * kRad), 2) : 0;
+  return cd0 + k * cl * cl + separated + 0.0002 * std::fabs(elevator);
+}
+
+}  // namespace
+
+// The flight-model file of an aircraft kind: body-axis coefficient tables (CX forward, CZ down)
+// from a lift curve and a drag polar, a stable pitching moment, dihedral, weathercock stability,
+// aileron and rudder power, propeller efficiency, engine power falling with altitude, and the
+// inertia coefficients of the moment equations from the moments of inertia.
 std::string FlightModelText(const std::string& kind) {
   const AircraftFigures* a = FindAircraft(kind);
   if (!a) return "";
-  double w = a->weight, b = a->b;
+  double w = a->weight, b = a->b, S = a->S;
+  bool bomber = a->engines > 1;
+  double cd0 = bomber ? 0.024 : 0.017;
+  double k = 1 / (3.14159265358979 * 0.8 * b * b / S);
   std::string s = "// Flight model of " + std::string(a->name) + "\n";
-  s += ".S " + Num(a->S) + "\n.b " + Num(b) + "\n.cBar " + Num(a->cBar) + "\n.weight " + Num(w) + "\n";
+  s += ".S " + Num(S) + "\n.b " + Num(b) + "\n.cBar " + Num(a->cBar) + "\n.weight " + Num(w) + "\n";
   s += ".propD " + Num(a->propD) + "\n.maxRPM " + Num(a->maxRPM) + "\n";
-  s += Table(".prop", 2, 11, 0.75, 0.1, -0.2);
-  s += Table(".engine", 2, 6, 1.0, 0.05, 0.0);
-  s += Table(".CX", 5, 12, 0.022, 0.0, 0.35);
-  s += Table(".CxFlap", 6, 12, 0.03, 0.0, 0.4);
+  static const double eta[11] = {0.001, 0.45, 0.62, 0.72, 0.79, 0.83, 0.85, 0.86, 0.85, 0.82, 0.78};
+  s += Rows(".prop", 2, 11, [&](int r, int c) { return r == 0 ? 0.2 * c : eta[c]; });
+  static const double altitude[6] = {0, 5000, 10000, 15000, 20000, 30000};
+  static const double lapse[6] = {1.0, 1.0, 0.97, 0.92, 0.82, 0.55};
+  double power = a->power > 0 ? a->power : 1000;
+  s += Rows(".engine", 2, 6, [&](int r, int c) { return r == 0 ? altitude[c] : power * lapse[c]; });
+  // Columns by angle of attack -10 .. 45 (5j - 10); rows by elevator -24 .. 24 (12i - 24).
+  auto cx = [&](double alpha, double cl, double cd) { return -cd * std::cos(alpha * kRad) + cl * std::sin(alpha * kRad); };
+  auto cz = [&](double alpha, double cl, double cd) { return -cl * std::cos(alpha * kRad) - cd * std::sin(alpha * kRad); };
+  auto polar = [&](int r, int c, bool axial) {
+    double alpha = 5.0 * c - 10, elevator = 12.0 * r - 24, cl = Lift(alpha, elevator);
+    double cd = Drag(cl, alpha, cd0, k, elevator);
+    return axial ? cx(alpha, cl, cd) : cz(alpha, cl, cd);
+  };
+  // Flap rows by flap angle 0 .. 83.5 (i / 0.059880238): increments of lift and drag.
+  auto flap = [&](int r, int c, bool axial) {
+    double alpha = 5.0 * c - 10, angle = r / 0.059880238;
+    double dcl = 0.9 * std::sin(std::min(angle, 60.0) * kRad), dcd = 0.1 * std::pow(angle / 40, 2);
+    return axial ? cx(alpha, dcl, dcd) : cz(alpha, dcl, dcd);
+  };
+  s += Rows(".CX", 5, 12, [&](int r, int c) { return polar(r, c, true); });
+  s += Rows(".CxFlap", 6, 12, [&](int r, int c) { return flap(r, c, true); });
   s += ".CYB -0.3500\n.CYdr 0.1200\n";
-  s += Table(".CZ", 5, 12, 0.15, 4.8, -2.5);
-  s += Table(".CzFlap", 6, 12, 0.55, 4.8, -2.5);
-  s += Table(".CM", 5, 12, 0.02, -0.6, 0.0);
-  for (const char* k : {".CLB", ".CLda", ".CLrdr", ".CNB", ".CNda", ".CNrdr"}) s += Table(k, 7, 12, -0.05, 0.02, 0.0);
+  s += Rows(".CZ", 5, 12, [&](int r, int c) { return polar(r, c, false); });
+  s += Rows(".CzFlap", 6, 12, [&](int r, int c) { return flap(r, c, false); });
+  // Pitching moment by angle of attack -6 .. 27 (3j - 6): nose down as the angle grows, more so
+  // past the stall; a trailing-edge-up (negative) elevator raises the nose.
+  s += Rows(".CM", 5, 12, [&](int r, int c) {
+    double alpha = 3.0 * c - 6, elevator = 12.0 * r - 24;
+    return 0.03 - 0.012 * alpha - (alpha > 16 ? 0.01 * (alpha - 16) : 0) - 0.0075 * elevator;
+  });
+  // Rows by sideslip magnitude 0 .. 30 (5i), or by sideslip -30 .. 30 (10i - 30).
+  auto highAlpha = [](int c) { return c <= 5 ? 1.0 : 1.0 - 0.08 * (c - 5); };
+  s += Rows(".CLB", 7, 12, [&](int r, int c) { return -0.0012 * 5 * r * highAlpha(c); });
+  s += Rows(".CLda", 7, 12, [&](int, int c) { return -0.03 * highAlpha(c); });
+  s += Rows(".CLrdr", 7, 12, [&](int, int) { return -0.005; });
+  s += Rows(".CNB", 7, 12, [&](int r, int c) { return 0.0012 * 5 * r * highAlpha(c); });
+  s += Rows(".CNda", 7, 12, [&](int, int) { return 0.002; });
+  s += Rows(".CNrdr", 7, 12, [&](int, int c) { return -0.035 * highAlpha(c); });
   s += ".VStabCL 0.0500\n.VStabCN 0.0800\n";
-  s += Table(".CXq", 1, 12, 0.0, 0.0, 0.0);
-  for (const char* k : {".CYR", ".CYP", ".CNR", ".CNP", ".CLR"}) s += Table(k, 7, 12, 0.1, 0.05, 0.0);
-  s += Table(".Czq", 1, 12, 3.5, 0.2, 0.0);
+  s += Rows(".CXq", 1, 12, [](int, int) { return 0.0; });
+  for (const char* key : {".CYR", ".CYP", ".CNR", ".CNP", ".CLR"}) s += Rows(key, 7, 12, [](int, int) { return 0.1; });
+  s += Rows(".Czq", 1, 12, [](int, int) { return -3.5; });
   s += ".CLP -0.4500\n.CMq -12.0000\n";
-  s += Table(".Cdamp", 1, 9, 0.5, 0.0, 0.0);
-  s += ".Ixx " + Num(w * b * b * 0.02) + "\n.Iyy " + Num(w * b * b * 0.03) + "\n.Izz " + Num(w * b * b * 0.048) + "\n";
+  // Moments of inertia about the pitch (x), yaw (y) and roll (z) axes, no product of inertia.
+  double wb2 = w * b * b, ixx = wb2 * 0.024, iyy = wb2 * 0.042, izz = wb2 * 0.022;
+  double c[9] = {(ixx - iyy) / izz, 0, 1 / izz, 0, (iyy - izz) / ixx, 0, 1 / ixx, (izz - ixx) / iyy, 1 / iyy};
+  s += ".Cdamp\n";
+  for (int i = 0; i < 9; i++) s += (i ? " " : "") + Precise(c[i]);
+  s += "\n.Ixx " + Num(ixx) + "\n.Iyy " + Num(iyy) + "\n.Izz " + Num(izz) + "\n";
   s += ".Iprop " + Num(a->propD > 0 ? 0.5 * a->propD * a->propD : 0.0) + "\n";
-  s += ".ELV 180 320\n.AIL 200 340\n.RUD 160 300\n";
+  s += ".ELV 350 650\n.AIL 300 600\n.RUD 300 600\n";
   return s;
 }
 
