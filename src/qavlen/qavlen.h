@@ -258,3 +258,4 @@ QAVLEN_EXPORT QAVLEN_Result QAVLEN_SetLIBSorted(const char* libraryPath, uint32_
 #include "qavlen/qavlen_mixer.h"
 #include "qavlen/qavlen_digout.h"
 #include "qavlen/qavlen_timer.h"
+#include "qavlen/qavlen_lnk.h"
