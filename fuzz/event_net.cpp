@@ -1,6 +1,6 @@
 // Fuzz target: game events arriving from another player. The input is the byte stream that
-// player 1 sends; a small world (a local aircraft, a replica of the peer's, a tank, a
-// building, a flight) receives it, polls it and dispatches it.
+// player 1 sends; a small world of the data kit's kinds (a local aircraft, a replica of the
+// peer's, a tank, a building, a flight) receives it, polls it and dispatches it.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,9 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/mem.h"
 #include "app/res.h"
+#include "datakit/lib/entities.h"
+#include "datakit/lib/models_world.h"
+#include "render/model.h"
 #include "multi/netdriver.h"
 #include "render/visual.h"
 #include "world/classes.h"
@@ -47,19 +51,6 @@ void ListPlayers(NetPlayerList* out) {
   out->count = 2;
 }
 
-const char kTable[] =
-    "Type,P51,P51,1,p51.q5d,1,0,1,p51.flt,0,0\n"
-    "Type,B17,B17,1,b17.q5d,4,0,3,b17.flt,0,0\n"
-    "Type,KINGTIGER,KINGTIGR,1,kingtiger.q5d,0,0,0,kingtiger.dat,0,0\n"
-    "Type,HUMANRUN,HUMANRUN,1,humanrun.q5d,0,0,0,humanrun.dat,0,0\n"
-    "Type,CHATEAU,CHATEAU,0,chateau.q5d,0,0,0,0,0,0,0,0\n"
-    "Type,FULCMPLX1,FULCMPLX,0,fulcmplx1.q5d,0,0,0,0,0,0,0,0\n"
-    "Type,STONEBRIDGE,STONEBRI,0,stonebridge.q5d,0,0,0,0,0,0,0,0\n"
-    "Type,BOMB_250LBS,BOMB_250,1,bomb.q5d,0,0,1,0,0,0\n"
-    "Type,50CAL,50CAL,0,round.q5d,0,0,0,0,1,0,1.5,1\n"
-    "Type,BOOM,BOOM,0,boom.q5d,0,0,0,0,0,0,0,0\n"
-    "Type,Flight\n";
-
 std::filesystem::path TableDir;
 
 bool Setup() {
@@ -69,13 +60,21 @@ bool Setup() {
     std::error_code ignored;
     std::filesystem::remove_all(TableDir, ignored);
   });
+  // The data kit's entity table with its parameter files and the models it names: creating an
+  // entity sets up its visuals, which loads its model.
   std::filesystem::create_directories(dir / "DATA");
-  if (std::FILE* f = std::fopen((dir / "DATA" / "KQ7EntData.csv").c_str(), "wb")) {
-    std::fwrite(kTable, 1, sizeof kTable - 1, f);
-    std::fclose(f);
-  }
+  for (const auto& [name, text] : datakit::EntityDataFiles()) datakit::WriteText(dir / "DATA" / name, text);
+  for (const auto& set : {datakit::SampleModels(), datakit::WorldModels()})
+    for (const auto& [name, desc] : set) {
+      std::vector<uint8_t> bytes = datakit::EncodeModel(desc);
+      datakit::WriteFile(dir / "DATA" / name, bytes.data(), bytes.size());
+    }
+  std::filesystem::current_path(dir);
   MemInit();
-  ResMount((dir / "DATA" / "*.csv").c_str());
+  ResMount("DATA\\*.csv");
+  ResMountPattern("DATA\\*.flt");
+  ResMountPattern("DATA\\*.dat");
+  ResMountPattern("DATA\\*.q5d");
   return true;
 }
 
@@ -111,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NetDriver.ListPlayers = ListPlayers;
 
   PoolSimNoFree = PoolCreate(PoolFlagSerialize);
+  PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
+  PoolSimShapeOther = PoolCreate(0);
+  ModelCacheForget();
   EntityIdBase = 0;
   EntityRegistry();
   EventBusInit();
@@ -131,6 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EntityRegistryShutdown();
   PoolDestroy(PoolSimNoFree);
   PoolSimNoFree = nullptr;
+  ModelCacheForget();
+  PoolDestroy(PoolSimShapeData);
+  PoolDestroy(PoolSimShapeOther);
+  PoolSimShapeData = PoolSimShapeOther = nullptr;
   NetDriver = NetDriverTable{};
   return 0;
 }
