@@ -17,3 +17,8 @@ struct KindCallbacks {
 const KindCallbacks* KindCallbacksOf(uint32_t subtype);
 // The node callback of the aircraft fragments' tree drawing.
 int FragmentNodeFilter(void* owner, ModelNode* node);
+
+// The two families of kind modules that KindCallbacksOf asks: the aircraft (class 0x1000) and
+// everything else drawn on or near the ground (vehicles, guns, structures, scenery, rockets).
+const KindCallbacks* AircraftKindCallbacksOf(uint32_t subtype);
+const KindCallbacks* GroundKindCallbacksOf(uint32_t subtype);
