@@ -1,0 +1,10 @@
+// NOT YET BUILT: the wavesample servers, the data multiplexer and the driver. Each answers its
+// name and no ports, and 500 to every other command, until its family lands.
+#include "qavlen/builtins/standin_notbuilt.h"
+
+namespace qavlen {
+QAVLEN_STANDIN(LnkSingleServe, "Single Digital Audio Wavesample Server")
+QAVLEN_STANDIN(LnkMultiServe, "Multiple Digital Audio Wavesample Server")
+QAVLEN_STANDIN(LnkDrive, "Digital Audio Driver")
+QAVLEN_STANDIN(LnkDataMux, "Wavesample Data Multiplexer")
+}  // namespace qavlen
