@@ -22,11 +22,6 @@ namespace {
 constexpr uint32_t kFragmentPieces[16] = {0x1014e, 0x10175, 0x10150, 0x1014f, 0x10176, 0x1016a, 0,    0x1,
                                           0x2,     0x18,    0x19,    0x100c3, 0x27,    0x2b,    0x1003b, 0xc};
 
-void PopTranslucent(Entity*, ModelNode*, int) {
-  GXPopState();
-  GXPopMaterial();
-}
-
 void PopGlare(Entity*, ModelNode*, int) {
   GXPopState();
   GXPopMaterial();
@@ -66,6 +61,11 @@ void BindTranslucentTextures(ModelNode* node) {
 }
 
 }  // namespace
+
+void PartHookPopTranslucent(Entity*, ModelNode*, int) {
+  GXPopState();
+  GXPopMaterial();
+}
 
 uint32_t FragmentPieceId(int subtype) { return subtype >= 0 && subtype < 16 ? kFragmentPieces[subtype] : 0; }
 
@@ -110,7 +110,7 @@ int PartHookTranslucent(PartPostFn* post, Entity*, ModelNode*) {
   m.diffuse[3] = 0.25f;
   GXPushMaterial(&m);
   PushTranslucentState();
-  *post = PopTranslucent;
+  *post = PartHookPopTranslucent;
   return 3;
 }
 

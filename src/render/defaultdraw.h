@@ -16,6 +16,8 @@ uint32_t FragmentPieceId(int subtype);
 // Part hooks: each answers a part filter result and may hand back its pop in `post`.
 int PartHookTranslucent(PartPostFn* post, Entity* entity, ModelNode* node);
 int PartHookCockpitGlare(PartPostFn* post, Entity* entity, ModelNode* node);
+// Post-callback of the see-through hooks: pops the render states and the material.
+void PartHookPopTranslucent(Entity* entity, ModelNode* node, int pass);
 int PartHookCockpitOverlay(PartPostFn* post, Entity* entity, ModelNode* node, int ignored, uint32_t partId);
 
 // The hooks' state: the glare's texture scroll and the model whose textures they bind.

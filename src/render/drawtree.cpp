@@ -33,7 +33,9 @@ void DrawGroup(const MeshGroup* g) {
   GXTLR_TriList(g->vertices, g->vertexCount, g->indices, g->faceCount * 3, g->planes, 1);
 }
 
-void DrawNodeGroups(ModelNode* node) {
+}  // namespace
+
+void ModelDrawNodeGroups(ModelNode* node) {
   if (node->texturedCount <= 0) {
     GXPushNullTexture();
     if (node->groups) DrawGroup(node->groups);
@@ -49,8 +51,6 @@ void DrawNodeGroups(ModelNode* node) {
     GXPopTexture();
   }
 }
-
-}  // namespace
 
 void ModelDrawNodeMesh(ModelNode* node) {
   if (node && node->groups) DrawGroup(node->groups);
@@ -70,7 +70,7 @@ void ModelDrawEntityNode(Entity* entity, ModelNode* node, int pass, int mode) {
                                                : PartFilterDefault(&post, nullptr, node, pass);
     int nodeMode = result == 2 || result == 3 ? result : mode;
     if (result != 1 && !(node->partId & kNeverDrawn)) {
-      if (nodeMode == 3 && node->faceCount > 0 && !(node->partId & kNoOwnMesh)) DrawNodeGroups(node);
+      if (nodeMode == 3 && node->faceCount > 0 && !(node->partId & kNoOwnMesh)) ModelDrawNodeGroups(node);
       if (node->child) ModelDrawEntityNode(entity, node->child, pass, nodeMode);
     }
     if (post) post(entity, node, pass);

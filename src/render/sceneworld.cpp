@@ -12,6 +12,7 @@
 #include "render/scenebounds.h"
 #include "render/scenelist.h"
 #include "render/sceneview.h"
+#include "render/shadows.h"
 #include "sky/clouds.h"
 #include "sky/hudtext.h"
 #include "sky/sky.h"
@@ -139,7 +140,7 @@ void SceneDrawEntities() {
     float radius = 18.0f;
     if (e->flags & kEntityForest) radius = 600.0f;
     if (cls == kClassStructure) radius = 800.0f;
-    // Shadows come with the aircraft shadow module and its shadow test.
+    if ((cls == kClassAircraft || cls == kClassStore) && e->models[2]) ShadowDrawEntity(e, radius);
     if (!SceneWithinClassRange(e, eye)) continue;
     if (!GXSphereInView(e->position, radius)) continue;
     if ((e->flags & kEntityLocalPlayer) && !PlayerAircraftShown()) continue;

@@ -178,7 +178,8 @@ void EntitySetupVisual(Entity* e, int rebind) {
   if (!rebind) {
     e->side = 0;
     for (int i = 0; i < 3; i++) e->position[i] = e->attitude[i] = e->velocity[i] = e->rates[i] = 0;
-    for (int i = 0; i < 5; i++) e->render[i] = 0;
+    for (int i = 0; i < 3; i++) e->shadowPoint[i] = 0;
+    e->shadowFlip = e->shadowBank = 0;
     e->spare = 0;
     e->flags = 0;
     e->group = 0;

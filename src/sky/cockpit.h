@@ -4,3 +4,14 @@
 void CockpitLoad();
 // The pilot's eye position inside the cockpit of the player's aircraft kind.
 void CockpitEyePosition(float out[3]);
+
+class Entity;
+struct ModelNode;
+// The cockpit part animations of the fighter kinds: needles, levers and controls by part id.
+void CockpitAnimateP51(Entity* entity, ModelNode* node);
+void CockpitAnimateP47(Entity* entity, ModelNode* node);
+void CockpitAnimateP38(Entity* entity, ModelNode* node);
+void CockpitAnimateMe109(Entity* entity, ModelNode* node);
+void CockpitAnimateMe262(Entity* entity, ModelNode* node);
+void CockpitAnimateFw190(Entity* entity, ModelNode* node);
+void CockpitAnimateSpitfire(Entity* entity, ModelNode* node);

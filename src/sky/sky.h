@@ -9,3 +9,6 @@ extern float SkyFogColour[3];
 void SkyDrawSun();
 void SkyDrawMoon();
 void SkyDraw();
+// The sun as the sky keeps it: its position (x, y, z) and the flag set while it is down.
+extern float SkySunPosition[3];
+extern int SkySunDown;

@@ -103,7 +103,8 @@ class Aircraft : public Entity {
   int32_t nationIndex = -1;
   int32_t flightIndex = 0;
   int32_t waypointIndex = 0;
-  int32_t marking = 20;
+  int32_t marking = 20;        // kill marks shown on the model
+  uint32_t fireFlag = 0;       // 1 while a part burns (written by the kind's damage effects)
   uint32_t groundCacheValid = 0;
   float groundCacheHeight = 0;
   float groundCacheNormal[3] = {};

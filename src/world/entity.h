@@ -87,7 +87,12 @@ class Entity {
   Model* models[5] = {};
   int32_t side = kSideNone;
   float position[3] = {};       // x, altitude, z in metres
-  uint32_t render[6] = {};      // words of the visual binding and the world pass
+  // The ground shadow of the last frame in which it was prepared: the point under it (x -1
+  // when none is cast), the flip angle (0 or pi) and the scales across and along the object.
+  float shadowPoint[3] = {};
+  float shadowFlip = 0;
+  float shadowBank = 0;
+  float shadowPitch = 0;
   float attitude[3] = {};       // yaw, pitch, roll in radians
   float velocity[3] = {};
   float airspeed = 0;

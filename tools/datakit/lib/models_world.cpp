@@ -8,6 +8,7 @@
 #include <cctype>
 #include <set>
 
+#include "datakit/lib/models_aircraft.h"
 #include "datakit/lib/textures.h"
 #include "world/types.h"
 
@@ -34,60 +35,6 @@ int BoxNode(ModelDesc& m, const std::string& name, int parent, const float offse
 
 int GroupNode(ModelDesc& m, const std::string& name, int parent, const float offset[3]) {
   return m.AddNode(name, parent, offset, {}, {}, {});
-}
-
-// An aircraft of span `s`: fuselage, wings with tips, roots and control surfaces, tail, canopy,
-// pilot head, gear, propeller and the effect points of the part services.
-ModelDesc Aircraft(float s, const char* texture) {
-  ModelDesc m;
-  m.textures = {texture};
-  float l = s * 0.8f, h = s * 0.09f;
-  const float zero[3] = {0, 0, 0};
-  int root = GroupNode(m, "Base_Grp", -1, zero);
-  const float fnt[3] = {0, 0, l * 0.25f}, aft[3] = {0, 0, -l * 0.3f};
-  int fuseFnt = GroupNode(m, "FuseFnt_Grp", root, fnt);
-  BoxNode(m, "FuseFnt", fuseFnt, zero, -h / 2, -h / 2, -l * 0.2f, h / 2, h / 2, l * 0.25f);
-  BoxNode(m, "FuseCtr", root, zero, -h / 2, -h / 2, -l * 0.1f, h / 2, h / 2, l * 0.1f);
-  int fuseAft = GroupNode(m, "FuseAft_Grp", root, aft);
-  BoxNode(m, "FuseAft", fuseAft, zero, -h / 3, -h / 3, -l * 0.2f, h / 3, h / 3, l * 0.2f);
-  const float canopy[3] = {0, h / 2, l * 0.05f};
-  BoxNode(m, "CanopyFrameMov", root, canopy, -h / 3, 0, -h / 2, h / 3, h / 2, h / 2);
-  const float head[3] = {0, h * 0.6f, l * 0.05f};
-  BoxNode(m, "PilotHead", root, head, -0.15f, -0.15f, -0.15f, 0.15f, 0.15f, 0.15f);
-  for (int side = 0; side < 2; side++) {
-    float sign = side ? 1.0f : -1.0f;
-    std::string lr = side ? "Rgt" : "Lft";
-    const float wingAt[3] = {sign * s * 0.25f, 0, 0};
-    int wing = GroupNode(m, "Wing" + lr + "_Grp", root, wingAt);
-    BoxNode(m, "Wing" + lr, wing, zero, -s * 0.2f, -0.1f, -s * 0.06f, s * 0.2f, 0.1f, s * 0.06f);
-    const float rootAt[3] = {-sign * s * 0.17f, 0, 0};
-    int wingRoot = GroupNode(m, "WingRoot" + lr + "_Grp", wing, rootAt);
-    BoxNode(m, "WingRoot" + lr, wingRoot, zero, -0.3f, -0.1f, -s * 0.06f, 0.3f, 0.1f, s * 0.06f);
-    const float tipAt[3] = {sign * s * 0.22f, 0, 0};
-    int tip = GroupNode(m, "WingTip" + lr + "_Grp", wing, tipAt);
-    BoxNode(m, "WingTip" + lr, tip, zero, -0.3f, -0.08f, -s * 0.05f, 0.3f, 0.08f, s * 0.05f);
-    const float surface[3] = {sign * s * 0.1f, 0, -s * 0.07f};
-    BoxNode(m, side ? "AileronR" : "AileronL", wing, surface, -s * 0.08f, -0.05f, -0.2f, s * 0.08f, 0.05f, 0);
-    const float flap[3] = {-sign * s * 0.08f, 0, -s * 0.07f};
-    BoxNode(m, side ? "FlapR" : "FlapL", wing, flap, -s * 0.07f, -0.05f, -0.2f, s * 0.07f, 0.05f, 0);
-    const float gun[3] = {sign * s * 0.12f, 0, s * 0.06f};
-    GroupNode(m, "Wing" + lr + "GunExst01", wing, gun);
-    const float elevator[3] = {sign * s * 0.08f, 0, -l * 0.48f};
-    int elev = GroupNode(m, "Elevator" + lr + "_Grp", root, elevator);
-    BoxNode(m, "Elevator" + lr, elev, zero, -s * 0.07f, -0.05f, -0.3f, s * 0.07f, 0.05f, 0);
-    const float gearAt[3] = {sign * s * 0.12f, -h / 2, l * 0.05f};
-    int gear = GroupNode(m, "GearMain" + lr + "_Grp", root, gearAt);
-    BoxNode(m, "GearMain" + lr + "Wheel", gear, zero, -0.1f, -h, -0.3f, 0.1f, -h + 0.6f, 0.3f);
-  }
-  const float tail[3] = {0, h / 2, -l * 0.48f};
-  int rudderGrp = GroupNode(m, "Rudder_Grp", root, tail);
-  BoxNode(m, "Rudder", rudderGrp, zero, -0.05f, 0, -0.4f, 0.05f, h * 1.2f, 0);
-  const float prop[3] = {0, 0, l * 0.5f};
-  int props = GroupNode(m, "PropEffect_Grp", root, prop);
-  BoxNode(m, "PropEffect", props, zero, -h, -h, -0.02f, h, h, 0.02f);
-  const float flame[3] = {0, 0, l * 0.2f};
-  GroupNode(m, "EngCtr01Flm", root, flame);
-  return m;
 }
 
 // A ground vehicle: hull, turret group with its gun, and a flame point.
@@ -130,10 +77,8 @@ ModelDesc Quad(const char* texture, float size, bool flat) {
 // The model of one row of the static type table, by its class.
 ModelDesc ForType(const TypeNameRow& row) {
   switch (row.classWord) {
-    case 0x1000: {
-      bool bomber = row.subtype >= 0x1006 && row.subtype != 0x100c && row.subtype != 0x100f;
-      return Aircraft(bomber ? 30.0f : 11.0f, "kitaircraft");
-    }
+    case 0x1000:
+      return AircraftModel(row.subtype);
     case 0x3000:
       if (row.subtype == 0x301d || row.subtype == 0x3025) return Box("kitvehicle", 0.6f, 1.8f, 0.4f);
       if (row.subtype == 0x3003) return Box("road", 30, 0.2f, 800);
@@ -143,7 +88,7 @@ ModelDesc ForType(const TypeNameRow& row) {
       return Box("wall", w, h, d);
     }
     case 0x4000:
-      if (std::string(row.name).find("FRAG") != std::string::npos) return Aircraft(11.0f, "kitaircraft");
+      if (std::string(row.name).find("FRAG") != std::string::npos) return AircraftModel(0x1000);
       if (row.subtype == 0x4000) return Quad("flak04", 14.5f, false);
       return Box("grass", 2, 2, 2);
     case 0x5000:
