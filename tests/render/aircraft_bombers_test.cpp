@@ -2,7 +2,6 @@
 // the bomb bay, turrets, the kinds without a damage look, and fire at its thresholds.
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "aircraft_fixture.h"
 #include "flight/aircraftvisual.h"
@@ -26,16 +25,9 @@ class Bombers : public AircraftTest {
   }
 };
 
-struct Case {
-  const char* what;
-  uint32_t kind;
-  std::function<void(Aircraft&)> set;
-  const char* part;
-  const char* passes;  // answers of passes 0, 1, 2
-};
 
 TEST_F(Bombers, PartAnswersAtTheirThresholds) {
-  const Case cases[] = {
+  const rendertest::PartCase cases[] = {
       {"outer blades at tip 75", 0x100a, [](Aircraft& a) { a.damage.leftWing = 75; }, "Prop3DLft2_Grp", "310"},
       {"tip at 75", 0x100a, [](Aircraft& a) { a.damage.leftWing = 75; }, "WingTipLft_Grp", "110"},
       {"outer disc at 75", 0x100a, [](Aircraft& a) { a.damage.leftWing = 75; }, "PropEffectLft2", "001"},
@@ -67,11 +59,7 @@ TEST_F(Bombers, PartAnswersAtTheirThresholds) {
       {"B-26 disc at 80", 0x100b, [](Aircraft& a) { a.damage.rightWing = 80; }, "PropEffectR", "111"},
       {"Ju 88 disc below 80", 0x1009, [](Aircraft& a) { a.damage.rightWing = 79; }, "PropEffectR", "011"},
   };
-  for (const Case& c : cases) {
-    Aircraft& a = Make(c.kind);
-    c.set(a);
-    EXPECT_EQ(Passes(a, c.part), c.passes) << c.what;
-  }
+  ExpectAnswers(cases);
 }
 
 TEST_F(Bombers, DiscsDrawnWhereTheyTurn) {

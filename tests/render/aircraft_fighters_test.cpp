@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 
 #include "aircraft_fixture.h"
 #include "flight/aircraftvisual.h"
@@ -16,16 +15,9 @@ using rendertest::AircraftTest;
 
 class Fighters : public AircraftTest {};
 
-struct Case {
-  const char* what;
-  uint32_t kind;
-  std::function<void(Aircraft&)> set;
-  const char* part;
-  const char* passes;  // answers of passes 0, 1, 2
-};
 
 TEST_F(Fighters, PartAnswersAtTheirThresholds) {
-  const Case cases[] = {
+  const rendertest::PartCase cases[] = {
       {"wing 39.9", 0x1000, [](Aircraft& a) { a.damage.leftWing = 39.9f; }, "WingLft_Grp", "320"},
       {"wing 40", 0x1000, [](Aircraft& a) { a.damage.leftWing = 40; }, "WingLft_Grp", "230"},
       {"wing 95", 0x1000, [](Aircraft& a) { a.damage.leftWing = 95; }, "WingLft_Grp", "110"},
@@ -70,12 +62,7 @@ TEST_F(Fighters, PartAnswersAtTheirThresholds) {
       {"Fw 190 nose", 0x1005, [](Aircraft& a) { a.damage.fuselage = 100; }, "FuseFnt_Grp", "130"},
       {"Bf 109 emblem", 0x1003, [](Aircraft&) {}, "Me109_Swastika_Lft_Grp", "110"},
   };
-  for (const Case& c : cases) {
-    Aircraft& a = Make(c.kind);
-    c.set(a);
-    EXPECT_EQ(Passes(a, c.part), c.passes) << c.what;
-    a.weapons = nullptr;
-  }
+  ExpectAnswers(cases);
 }
 
 TEST_F(Fighters, DamagedPartsShowFromThreePercent) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,16 @@ inline std::string Numbered(const char* pattern, int n) {
   std::snprintf(name, sizeof name, pattern, n);
   return name;
 }
+
+// A case of the part answers: the aircraft of a kind as `set` leaves it answers `passes` (the
+// answers of passes 0, 1 and 2 as digits) for the part.
+struct PartCase {
+  const char* what;
+  uint32_t kind;
+  std::function<void(Aircraft&)> set;
+  const char* part;
+  const char* passes;
+};
 
 class AircraftTest : public DrawTest {
  protected:
@@ -88,6 +99,15 @@ class AircraftTest : public DrawTest {
     std::string s;
     for (int pass = 0; pass < 3; pass++) s += static_cast<char>('0' + Answer(a, part, pass));
     return s;
+  }
+  template <size_t N>
+  void ExpectAnswers(const PartCase (&cases)[N]) {
+    for (const PartCase& c : cases) {
+      Aircraft& a = Make(c.kind);
+      c.set(a);
+      EXPECT_EQ(Passes(a, c.part), c.passes) << c.what;
+      a.weapons = nullptr;
+    }
   }
   // The model matrix after the part's animation from identity.
   static GXMatrix Animated(Aircraft& a, const char* part) {

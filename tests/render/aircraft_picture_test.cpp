@@ -10,6 +10,7 @@
 #include "app/mem.h"
 #include "datakit/lib/models_aircraft.h"
 #include "datakit/lib/scene.h"
+#include "draw_fixture.h"
 #include "gx/gx.h"
 #include "gx/gxtex.h"
 #include "platform/bytes.h"
@@ -30,10 +31,7 @@ constexpr uint32_t kKinds[] = {0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0
 class AircraftPicture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(MemInit(), 1);
-    PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
-    PoolSimShapeOther = PoolCreate(0);
-    ModelCacheForget();
+    ASSERT_EQ(rendertest::OpenShapePools(), 1);
     ConfigSetDefaults();
     ViewStates[0].mode = 1;
     dir_ = testsupport::UniqueTempDir("aircraftpicture");
@@ -46,11 +44,7 @@ class AircraftPicture : public ::testing::Test {
   }
   void TearDown() override {
     if (open_) datakit::CloseSceneContext(&context_);
-    ModelCacheForget();
-    PoolDestroy(PoolSimShapeData);
-    PoolDestroy(PoolSimShapeOther);
-    PoolSimShapeData = PoolSimShapeOther = nullptr;
-    MemShutdown();
+    rendertest::CloseShapePools();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

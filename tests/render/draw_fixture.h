@@ -14,13 +14,26 @@
 
 namespace rendertest {
 
+// The memory pools and the session's shape pools, with an empty model cache.
+inline int OpenShapePools() {
+  if (MemInit() != 1) return 0;
+  PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
+  PoolSimShapeOther = PoolCreate(0);
+  ModelCacheForget();
+  return 1;
+}
+inline void CloseShapePools() {
+  ModelCacheForget();
+  PoolDestroy(PoolSimShapeData);
+  PoolDestroy(PoolSimShapeOther);
+  PoolSimShapeData = PoolSimShapeOther = nullptr;
+  MemShutdown();
+}
+
 class DrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(MemInit(), 1);
-    PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
-    PoolSimShapeOther = PoolCreate(0);
-    ModelCacheForget();
+    ASSERT_EQ(OpenShapePools(), 1);
     OpenRecordingContext(&context_);
     GXPerspective(1.0f, 4.0f / 3.0f, 1.0f, 5000.0f);
     GXMatrixMode(1);
@@ -34,11 +47,7 @@ class DrawTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseRecordingContext(&context_);
-    ModelCacheForget();
-    PoolDestroy(PoolSimShapeData);
-    PoolDestroy(PoolSimShapeOther);
-    PoolSimShapeData = PoolSimShapeOther = nullptr;
-    MemShutdown();
+    CloseShapePools();
   }
   Model* Build(const datakit::ModelDesc& desc, const char* name = "test.q5d") {
     std::vector<uint8_t> bytes = datakit::EncodeModel(desc);

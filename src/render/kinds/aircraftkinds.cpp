@@ -13,6 +13,18 @@
 
 namespace aircraftrules {
 
+const EffectRow kWingFires[2] = {
+    {"WingLft_Grp", Effect::Fire, Field::LeftWing, 60, 95},
+    {"WingRgt_Grp", Effect::Fire, Field::RightWing, 60, 95},
+};
+const EffectRow kSmokeTrails[5] = {
+    {"FuseFntFlmAft", Effect::Smoke, Field::Fuselage, 0, 0},
+    {"FuseAftFlmFnt", Effect::Smoke, Field::Tail, 0, 0},
+    {"FuseCtrFlmAft", Effect::Smoke, Field::Tail, 0, 0},
+    {"WingRootLftFlmAft", Effect::Smoke, Field::LeftWing, 0, 0},
+    {"WingRootRgtFlmAft", Effect::Smoke, Field::RightWing, 0, 0},
+};
+
 const AircraftKindSpec* AircraftKindOf(const Entity* e) {
   if (!e || e->ClassWord() != kClassAircraft) return nullptr;
   uint32_t kind = e->Subtype();
@@ -63,7 +75,7 @@ void PartAnimate(Entity* e, ModelNode* node) {
 
 void DamageEffects(Entity* e) {
   const AircraftKindSpec* k = AircraftKindOf(e);
-  if (k) EmitEffects(static_cast<Aircraft*>(e), k->effects, 2, k->effectMode);
+  if (k) EmitEffects(static_cast<Aircraft*>(e), k->effects, 3, k->effectMode);
 }
 
 const KindCallbacks kCallbacks = {Draw, PartAnimate, PartFilter, DamageEffects};

@@ -28,9 +28,14 @@ struct AircraftKindSpec {
   Table* animate;
   EntityAnimateFn cockpit;  // the parts the kind does not animate; null none
   bool animatesIdZero;      // part id 0 goes to the cockpit animation too
-  EffectRows effects[2];
+  EffectRows effects[3];
   EffectMode effectMode;
 };
+
+// Effect rows several kinds share: fire on either wing from 60 to 95, and the five smoke
+// trails from the fuselage, tail and wing roots.
+extern const EffectRow kWingFires[2];
+extern const EffectRow kSmokeTrails[5];
 
 // The kind's row in the fighter or the bomber and transport family, or null.
 const AircraftKindSpec* FighterKind(uint32_t kind);

@@ -100,6 +100,10 @@ template <int N>
 constexpr Rules RowsOf(const Rule (&rows)[N]) {
   return {rows, N};
 }
+template <class Array>
+constexpr Rules RowsOf(const Array& rows) {
+  return {rows.data(), static_cast<int>(rows.size())};
+}
 
 // What a table does before its rows with the flag bits of a part id.
 enum class DamFlag : uint8_t { None, SkipBelow3, Standard };

@@ -1,5 +1,7 @@
 // The bomber and transport kinds: the B-17's tables in full, and for every other kind only the
 // parts in which it differs (None: no rule, the part inherits and is not animated).
+#include <array>
+
 #include "render/kinds/aircraftkinds.h"
 #include "render/kinds/aircraftrows.h"
 
@@ -116,31 +118,17 @@ const Rule kB17Animate[] = {
     Deflect("WingTipRgt_Grp", F::RightWing, 45, 0.017f, 0.015f),
 };
 
-const EffectRow kSmokeTrails[] = {
-    {"FuseFntFlmAft", Effect::Smoke, F::Fuselage, 0, 0},
-    {"FuseAftFlmFnt", Effect::Smoke, F::Tail, 0, 0},
-    {"FuseCtrFlmAft", Effect::Smoke, F::Tail, 0, 0},
-    {"WingRootLftFlmAft", Effect::Smoke, F::LeftWing, 0, 0},
-    {"WingRootRgtFlmAft", Effect::Smoke, F::RightWing, 0, 0},
-};
 const EffectRow kB17Fires[] = {
-    {"WingLft_Grp", Effect::Fire, F::LeftWing, 60, 95},
-    {"WingRgt_Grp", Effect::Fire, F::RightWing, 60, 95},
     {"FuseCtr_Grp", Effect::Fire, F::Fuselage, 60, 100},
     {"TurretTop_Grp", Effect::Fire, F::Fuselage, 60, 100},
     {"TurretBot_Grp", Effect::Fire, F::Tail, 60, 100},
 };
 const EffectRow kB26Fires[] = {
-    {"WingLft_Grp", Effect::Fire, F::LeftWing, 60, 95},
-    {"WingRgt_Grp", Effect::Fire, F::RightWing, 60, 95},
     {"FuseCtr_Grp", Effect::Fire, F::Fuselage, 60, 100},
     {"Rudder_Grp", Effect::Fire, F::Tail, 60, 100},
 };
-const EffectRow kHe111Fires[] = {
-    {"WingLft_Grp", Effect::Fire, F::LeftWing, 60, 95},
-    {"WingRgt_Grp", Effect::Fire, F::RightWing, 60, 95},
-    {"FuseCtr_Grp", Effect::Fire, F::Fuselage, 60, 1000},
-};
+const EffectRow kHe111Fires[] = {{"FuseCtr_Grp", Effect::Fire, F::Fuselage, 60, 1000}};
+// The jet bomber's wings burn up to 100.
 const EffectRow kAr234Fires[] = {
     {"WingLft_Grp", Effect::Fire, F::LeftWing, 60, 100},
     {"WingRgt_Grp", Effect::Fire, F::RightWing, 60, 100},
@@ -148,8 +136,6 @@ const EffectRow kAr234Fires[] = {
     {"Rudder_Grp", Effect::Fire, F::Tail, 60, 100},
 };
 const EffectRow kV1Fires[] = {
-    {"WingLft_Grp", Effect::Fire, F::LeftWing, 60, 95},
-    {"WingRgt_Grp", Effect::Fire, F::RightWing, 60, 95},
     {"FuseCtr_Grp", Effect::Fire, F::Fuselage, 60, 1000},
     {"Rudder_Grp", Effect::Fire, F::Tail, 60, 100},
 };
@@ -180,6 +166,10 @@ const Rule kNoFuselageOrTurrets[] = {
     None("FuseAft_Grp"), None("FuseCtr_Grp"), None("FuseFnt_Grp"), None("TurretTop_Grp"), None("TurretBot_Grp"),
 };
 const Rule kInlineStores[] = {InlineStore("HpvtCtr"), InlineStore("HpvtLft"), InlineStore("HpvtRgt")};
+// The B-17's opaque pass less its control surfaces, fuselage groups, turrets and outer
+// engines: the base of the twins without those rules (B-26, Ju 88, Ar 234).
+Table kTwinWithout{{RowsOf(kNoControlSurfaces), RowsOf(kNoFuselageOrTurrets), RowsOf(kNoOuterEngines)},
+                   &kB17Opaque0, 0, DamFlag::SkipBelow3, false, false, nullptr};
 
 // ---- B-24 ------------------------------------------------------------------------------------
 
@@ -215,18 +205,17 @@ const Rule kB26Opaque[] = {
     PropStatic("Props_Grp", 0),
     PropStatic("PropsLft_Grp", 1),
     PropStatic("PropsRgt_Grp", 0),
-    InlineStore("HpvtCtr"), InlineStore("HpvtLft"), InlineStore("HpvtRgt"),
 };
-// The groups below the B-26's own rows: control surfaces, fuselage and turrets, outer engines.
-Table kB26Without{{RowsOf(kNoControlSurfaces), RowsOf(kNoFuselageOrTurrets), RowsOf(kNoOuterEngines)},
-                  &kB17Opaque0, 0, DamFlag::SkipBelow3, false, false, nullptr};
-Table kB26Opaque0 = Over(RowsOf(kB26Opaque), {}, &kB26Without, 0, DamFlag::SkipBelow3, false);
-const Rule kB26Translucent[] = {
-    Unless(PropDisc("PropEffectL", 4, 1), Ge(F::LeftWing, 80)),
-    Unless(PropDisc("PropEffectR", 4, 1), Ge(F::RightWing, 80)),
-    Unless(PropFade("PropsLft_Grp", 1), Ge(F::LeftWing, 80)),
-    Unless(PropFade("PropsRgt_Grp", 0), Ge(F::RightWing, 80)),
-};
+Table kB26Opaque0 = Over(RowsOf(kB26Opaque), RowsOf(kInlineStores), &kTwinWithout, 0, DamFlag::SkipBelow3, false);
+// The German twins' and the B-26's discs and fading blades (engine 1 left, 0 right), gone
+// with their wing.
+constexpr std::array<Rule, 4> TwinDiscs(int blades, int allied, float wing) {
+  return {Unless(PropDisc("PropEffectL", blades, allied), Ge(F::LeftWing, wing)),
+          Unless(PropDisc("PropEffectR", blades, allied), Ge(F::RightWing, wing)),
+          Unless(PropFade("PropsLft_Grp", 1), Ge(F::LeftWing, wing)),
+          Unless(PropFade("PropsRgt_Grp", 0), Ge(F::RightWing, wing))};
+}
+const std::array<Rule, 4> kB26Translucent = TwinDiscs(4, 1, 80);
 Table kB26Translucent2 = Over(RowsOf(kB26Translucent), {}, &kB17Translucent2, 0, DamFlag::None, false);
 // The twin-engine kinds' spinning discs and blades and their fin and right stabiliser.
 const Rule kTwinAnimate[] = {
@@ -264,7 +253,6 @@ const Rule kC47Opaque[] = {
     PropStatic("PropsLft_Grp", 0),
     PropStatic("PropsRgt_Grp", 1),
     Answer("PropGlareLft01", 1), Answer("PropGlareRgt01", 1),
-    InlineStore("HpvtCtr"), InlineStore("HpvtLft"), InlineStore("HpvtRgt"),
 };
 const Rule kC47Damage[] = {
     None("Prop3DLft2_Grp"), None("Prop3DRgt2_Grp"),
@@ -277,7 +265,7 @@ const Rule kC47Damage[] = {
 };
 Table kC47Opaque1{{RowsOf(kC47Both), RowsOf(kNoControlSurfaces), RowsOf(kNoOuterEngines)},
                   &kB17Opaque0, 0, DamFlag::SkipBelow3, false, false, nullptr};
-Table kC47Opaque0 = Over(RowsOf(kC47Opaque), {}, &kC47Opaque1, 0, DamFlag::SkipBelow3, false);
+Table kC47Opaque0 = Over(RowsOf(kC47Opaque), RowsOf(kInlineStores), &kC47Opaque1, 0, DamFlag::SkipBelow3, false);
 Table kC47Damage1{{RowsOf(kC47Damage), RowsOf(kC47Both), RowsOf(kNoControlSurfaces)},
                   &kB17Damage1, 1, DamFlag::Standard, true, true, nullptr};
 const Rule kC47Translucent[] = {
@@ -310,13 +298,7 @@ const Rule kHe111Damage[] = {
 };
 Table kHe111Opaque0 = Over(RowsOf(kHe111Opaque), RowsOf(kNoOuterEngines), &kB17Opaque0, 0, DamFlag::SkipBelow3, false);
 Table kHe111Damage1 = Over(RowsOf(kHe111Damage), RowsOf(kNoOuterEngines), &kB17Damage1, 1, DamFlag::Standard, false);
-// The German twins' discs and fading blades, skipped from a wing damage on (95 or 80).
-const Rule kHe111Translucent[] = {
-    Unless(PropDisc("PropEffectL", 3, 0), Ge(F::LeftWing, 95)),
-    Unless(PropDisc("PropEffectR", 3, 0), Ge(F::RightWing, 95)),
-    Unless(PropFade("PropsLft_Grp", 1), Ge(F::LeftWing, 95)),
-    Unless(PropFade("PropsRgt_Grp", 0), Ge(F::RightWing, 95)),
-};
+const std::array<Rule, 4> kHe111Translucent = TwinDiscs(3, 0, 95);
 Table kHe111Translucent2 = Over(RowsOf(kHe111Translucent), {}, &kB17Translucent2, 0, DamFlag::None, false);
 const Rule kHe111Animate[] = {
     RotX("ElevatorLft", F::Elevator, -Deg(2.22f)),
@@ -343,17 +325,9 @@ const Rule kJu88Opaque[] = {
     PropStatic("PropsLft_Grp", 1),
     PropStatic("PropsRgt_Grp", 0),
     Answer("PropGlareLft01", 1), Answer("PropGlareRgt01", 1),
-    InlineStore("HpvtCtr"), InlineStore("HpvtLft"), InlineStore("HpvtRgt"),
 };
-Table kJu88Without{{RowsOf(kNoControlSurfaces), RowsOf(kNoFuselageOrTurrets), RowsOf(kNoOuterEngines)},
-                   &kB17Opaque0, 0, DamFlag::SkipBelow3, false, false, nullptr};
-Table kJu88Opaque0 = Over(RowsOf(kJu88Opaque), {}, &kJu88Without, 0, DamFlag::SkipBelow3, false);
-const Rule kJu88Translucent[] = {
-    Unless(PropDisc("PropEffectL", 3, 0), Ge(F::LeftWing, 80)),
-    Unless(PropDisc("PropEffectR", 3, 0), Ge(F::RightWing, 80)),
-    Unless(PropFade("PropsLft_Grp", 1), Ge(F::LeftWing, 80)),
-    Unless(PropFade("PropsRgt_Grp", 0), Ge(F::RightWing, 80)),
-};
+Table kJu88Opaque0 = Over(RowsOf(kJu88Opaque), RowsOf(kInlineStores), &kTwinWithout, 0, DamFlag::SkipBelow3, false);
+const std::array<Rule, 4> kJu88Translucent = TwinDiscs(3, 0, 80);
 Table kJu88Translucent2 = Over(RowsOf(kJu88Translucent), {}, &kB17Translucent2, 0, DamFlag::None, false);
 const Rule kJu88Animate[] = {None("HstabLft_Grp")};
 Table kJu88Animation = Over(RowsOf(kJu88Animate), {}, &kHe111Animation, 0, DamFlag::None, false);
@@ -367,9 +341,7 @@ const Rule kAr234Opaque[] = {
     None("PropEffectL_Grp"), None("PropEffectR_Grp"), None("PropGlareLft01_Grp"), None("PropGlareRgt01_Grp"),
     None("Prop3DLft_Grp"), None("Prop3DRgt_Grp"), None("PropsLft_Grp"), None("PropsRgt_Grp"),
 };
-Table kAr234Without{{RowsOf(kNoControlSurfaces), RowsOf(kNoFuselageOrTurrets), RowsOf(kNoOuterEngines)},
-                    &kB17Opaque0, 0, DamFlag::SkipBelow3, false, false, nullptr};
-Table kAr234Opaque0 = Over(RowsOf(kAr234Opaque), {}, &kAr234Without, 0, DamFlag::SkipBelow3, false);
+Table kAr234Opaque0 = Over(RowsOf(kAr234Opaque), {}, &kTwinWithout, 0, DamFlag::SkipBelow3, false);
 const Rule kAr234Translucent[] = {
     ById(kPartRoot, Answer(nullptr, 2)),
     JetWash("EngineExstLft1"),
@@ -416,19 +388,19 @@ constexpr GXMaterial kJu88Body = Body(0.5f, 0.5f, 0.6f, 0.7f, 0.5f, 0.4f, 0, 100
 const AircraftKindSpec kBombers[] = {
     {0x100a, Body(0.3f, 0.35f, 0.6f, 0.7f, 0.6f, 0.5f, 0, 75.5f), nullptr, 0, true,
      {&kB17Opaque0, &kB17Damage1, &kB17Translucent2}, &kB17Animation, nullptr, true,
-     {EffectsOf(kB17Fires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
+     {EffectsOf(kWingFires), EffectsOf(kB17Fires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
     {0x1006, Body(0.4f, 0.5f, 0.54f, 0.64f, 0.4f, 0.5f, 0, 100.5f), nullptr, 0, false,
      {&kB24Opaque0, nullptr, &kB17Translucent2}, &kB24Animation, nullptr, true,
-     {EffectsOf(kB17Fires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
+     {EffectsOf(kWingFires), EffectsOf(kB17Fires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
     {0x100b, Body(0.5f, 0.5f, 0.64f, 0.74f, 0.77f, 0.67f, 0, 63), nullptr, 0, false,
      {&kB26Opaque0, nullptr, &kB26Translucent2}, &kB26Animation, nullptr, true,
-     {EffectsOf(kB26Fires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
+     {EffectsOf(kWingFires), EffectsOf(kB26Fires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
     {0x100e, Body(0.5f, 0.5f, 0.6f, 0.7f, 0.5f, 0.4f, 0, 50), nullptr, 0, true,
      {&kC47Opaque0, &kC47Damage1, &kC47Translucent2}, &kC47Animation, nullptr, true,
      {}, EffectMode::PartList},
     {0x1008, Body(0.5f, 0.6f, 0.6f, 0.7f, 0.5f, 0.4f, 0.1f, 100), nullptr, 0, true,
      {&kHe111Opaque0, &kHe111Damage1, &kHe111Translucent2}, &kHe111Animation, nullptr, true,
-     {EffectsOf(kHe111Fires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
+     {EffectsOf(kWingFires), EffectsOf(kHe111Fires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
     {0x1009, kJu88Body, nullptr, 0, false,
      {&kJu88Opaque0, nullptr, &kJu88Translucent2}, &kJu88Animation, nullptr, true,
      {}, EffectMode::PartList},
@@ -438,7 +410,7 @@ const AircraftKindSpec kBombers[] = {
     // The flying bomb draws as the Ju 88 does.
     {0x100f, kJu88Body, nullptr, 0, false,
      {&kV1Opaque0, nullptr, &kV1Translucent2}, &kV1Animation, nullptr, true,
-     {EffectsOf(kV1Fires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
+     {EffectsOf(kWingFires), EffectsOf(kV1Fires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
 };
 
 }  // namespace

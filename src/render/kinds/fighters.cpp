@@ -138,16 +138,7 @@ const Rule kP51Animate[] = {
     TailDroop("FuseAft_Grp", 0.0034904014f),
 };
 
-const EffectRow kP51Effects[] = {
-    {"WingLft_Grp", Effect::Fire, F::LeftWing, 60, 95},
-    {"WingRgt_Grp", Effect::Fire, F::RightWing, 60, 95},
-    {"FuseCtr_Grp", Effect::Fire, F::Fuselage, 60, 1000},
-    {"FuseFntFlmAft", Effect::Smoke, F::Fuselage, 0, 0},
-    {"FuseAftFlmFnt", Effect::Smoke, F::Tail, 0, 0},
-    {"FuseCtrFlmAft", Effect::Smoke, F::Tail, 0, 0},
-    {"WingRootLftFlmAft", Effect::Smoke, F::LeftWing, 0, 0},
-    {"WingRootRgtFlmAft", Effect::Smoke, F::RightWing, 0, 0},
-};
+const EffectRow kP51Fuselage[] = {{"FuseCtr_Grp", Effect::Fire, F::Fuselage, 60, 1000}};
 
 Table kP51Opaque0{{RowsOf(kP51Opaque), RowsOf(kP51Both)}, nullptr, 0, DamFlag::SkipBelow3, true, true, nullptr};
 Table kP51Damage1{{RowsOf(kP51Damage), RowsOf(kP51Both)}, nullptr, 1, DamFlag::Standard, true, true, nullptr};
@@ -599,7 +590,10 @@ const LightRow kSpitfireLights[3] = {{kSpitfireLeft, 3, {0, 0, 4, 1}, "WingLftGu
                                      {nullptr, 0, {0, 0, 0, 0}, nullptr},
                                      {kSpitfireRight, 3, {0, 0, 4, 1}, "WingRgtGunExst01"}};
 
-const EffectRow kBf109TailFire[] = {{"FuseAft_Grp", Effect::Fire, F::Tail, 60, 1000}};
+const EffectRow kP51AndTailFires[] = {
+    {"FuseCtr_Grp", Effect::Fire, F::Fuselage, 60, 1000},
+    {"FuseAft_Grp", Effect::Fire, F::Tail, 60, 1000},
+};
 
 constexpr GXMaterial Body(float a0, float a2, float d0, float d2, float s0, float s2, float power) {
   return {{a0, a0, a2, 1.0f}, {d0, d0, d2, 1.0f}, {s0, s0, s2, 1.0f}, {0, 0, 0, 0}, power};
@@ -608,25 +602,25 @@ constexpr GXMaterial Body(float a0, float a2, float d0, float d2, float s0, floa
 const AircraftKindSpec kFighters[] = {
     {0x1000, Body(0.4f, 0.45f, 0.6f, 0.7f, 0.6f, 0.5f, 75), kP51Lights, 0.2f, true,
      {&kP51Opaque0, &kP51Damage1, &kP51Translucent2}, &kP51Animation, CockpitAnimateP51, true,
-     {EffectsOf(kP51Effects)}, EffectMode::Rows},
+     {EffectsOf(kWingFires), EffectsOf(kP51Fuselage), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
     {0x1001, Body(0.4f, 0.5f, 0.6f, 0.7f, 0.5f, 0.4f, 100), kP38Lights, 0.08f, true,
      {&kP38Opaque0, &kP38Damage1, &kP38Translucent2}, &kP38Animation, CockpitAnimateP38, true,
-     {EffectsOf(kP51Effects)}, EffectMode::Rows},
+     {EffectsOf(kWingFires), EffectsOf(kP51Fuselage), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
     {0x1002, Body(0.3f, 0.3f, 0.64f, 0.74f, 0.6f, 0.5f, 75), kP47Lights, 0.2f, true,
      {&kP47Opaque0, &kP47Damage1, &kP47Translucent2}, &kP47Animation, CockpitAnimateP47, true,
      {}, EffectMode::PartListWithFireFlag},
     {0x1003, Body(0.5f, 0.5f, 0.64f, 0.64f, 0.77f, 0.7f, 100), kBf109Lights, 0.1f, true,
      {&kBf109Opaque0, &kBf109Damage1, &kBf109Translucent2}, &kBf109Animation, CockpitAnimateMe109, false,
-     {EffectsOf(kP51Effects), EffectsOf(kBf109TailFire)}, EffectMode::Rows},
+     {EffectsOf(kWingFires), EffectsOf(kP51AndTailFires), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
     {0x1004, Body(0.4f, 0.45f, 0.64f, 0.72f, 0.4f, 0.3f, 100), kMe262Lights, 0.03f, true,
      {&kMe262Opaque0, &kMe262Damage1, &kMe262Translucent2}, &kMe262Animation, CockpitAnimateMe262, true,
-     {EffectsOf(kP51Effects)}, EffectMode::Rows},
+     {EffectsOf(kWingFires), EffectsOf(kP51Fuselage), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
     {0x1005, Body(0.4f, 0.45f, 0.64f, 0.72f, 0.4f, 0.3f, 100), kFw190Lights, 0.03f, true,
      {&kFw190Opaque0, &kFw190Damage1, &kFw190Translucent2}, &kFw190Animation, CockpitAnimateFw190, true,
-     {EffectsOf(kP51Effects)}, EffectMode::Rows},
+     {EffectsOf(kWingFires), EffectsOf(kP51Fuselage), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
     {0x100c, Body(0.4f, 0.45f, 0.64f, 0.64f, 0.5f, 0.4f, 100), kSpitfireLights, 0.2f, true,
      {&kSpitfireOpaque0, &kSpitfireDamage1, &kSpitfireTranslucent2}, &kSpitfireAnimation, CockpitAnimateSpitfire,
-     true, {EffectsOf(kP51Effects)}, EffectMode::Rows},
+     true, {EffectsOf(kWingFires), EffectsOf(kP51Fuselage), EffectsOf(kSmokeTrails)}, EffectMode::Rows},
 };
 
 }  // namespace

@@ -44,13 +44,28 @@ struct Builder {
     const float at[3] = {x, y, z};
     return m.AddNode(name, parent, at, {}, {}, {});
   }
-  // A node owning a box of half sizes (w, h, d) about its own origin.
+  // A node owning a box of half sizes (w, h, d) about its own origin: eight corners whose
+  // normals point away from the centre (a kit shape: small files, still lit).
   int Box(const std::string& name, int parent, float x, float y, float z, float w, float h, float d) {
     std::vector<ModelVertexDesc> v;
-    std::vector<uint16_t> t;
-    AddBox(v, t, -w, -h, -d, w, h, d);
+    for (int i = 0; i < 8; i++) {
+      float sx = (i & 1) ? 1.0f : -1.0f, sy = (i & 2) ? 1.0f : -1.0f, sz = (i & 4) ? 1.0f : -1.0f;
+      v.push_back({sx * w, sy * h, sz * d, sx * 0.57735f, sy * 0.57735f, sz * 0.57735f, (i & 1) ? 1.0f : 0.0f,
+                   (i & 2) ? 0.0f : 1.0f});
+    }
+    std::vector<uint16_t> t = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                               2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
     const float at[3] = {x, y, z};
     return m.AddNode(name, parent, at, v, t, {0});
+  }
+  // A group of that name holding one small plate (markings).
+  int Plate(const std::string& name, int parent, float x, float y, float z, float size) {
+    int g = Group(name, parent, x, y, z);
+    float r = size;
+    std::vector<ModelVertexDesc> v = {{-r, 0, -r, 0, 1, 0, 0, 1}, {r, 0, -r, 0, 1, 0, 1, 1},
+                                      {r, 0, r, 0, 1, 0, 1, 0},   {-r, 0, r, 0, 1, 0, 0, 0}};
+    m.AddNode("Plate", g, kZero, v, {0, 2, 1, 0, 3, 2}, {0});
+    return g;
   }
   // A disc facing forward (the propeller effect), one quad seen from both sides.
   int Disc(const std::string& name, int parent, float radius) {
@@ -126,18 +141,17 @@ void Wing(Builder& b, int root, const Shape& s, bool right) {
   if (s.marks == kUS || s.marks == kGerman) {
     const char* nation = s.marks == kUS ? "US" : "GE";
     for (int i = 1; i <= 10; i++)
-      b.Box(Numbered(("mark_" + std::string(nation) + "%02d_" + lr + "_Grp").c_str(), i), wing, sign * half * 0.2f,
-            0.09f, 0, 0.3f, 0.01f, 0.3f);
+      b.Plate(Numbered(("mark_" + std::string(nation) + "%02d_" + lr + "_Grp").c_str(), i), wing, sign * half * 0.2f,
+              0.09f, 0, 0.3f);
   }
   if (s.marks == kTwinBoom)
     for (const char* boom : {"Lftmark", "Rgtmark"})
       for (int i = 1; i <= 10; i++)
-        b.Box(Numbered((std::string(boom) + "_US%02d_" + lr + "_Grp").c_str(), i), wing, sign * half * 0.2f, 0.09f, 0,
-              0.3f, 0.01f, 0.3f);
+        b.Plate(Numbered((std::string(boom) + "_US%02d_" + lr + "_Grp").c_str(), i), wing, sign * half * 0.2f, 0.09f,
+                0, 0.3f);
   if (s.marks != kNoMarks)
     for (int i = 1; i <= 20; i++)
-      b.Box(Numbered(("Kill%02d" + lr + "_Grp").c_str(), i), root, sign * 0.45f, 0.2f, 1.0f + i * 0.05f, 0.01f, 0.03f,
-            0.02f);
+      b.Plate(Numbered(("Kill%02d" + lr + "_Grp").c_str(), i), root, sign * 0.45f, 0.2f, 1.0f + i * 0.05f, 0.02f);
 }
 
 void Tail(Builder& b, int root, const Shape& s, float length) {
@@ -245,6 +259,12 @@ ModelDesc AircraftModel(uint32_t kind) {
   for (const Shape& s : kShapes)
     if (s.kind == kind) return Build(s);
   return Build(kShapes[0]);
+}
+
+ModelDesc AircraftFragmentModel() {
+  Shape s = kShapes[0];
+  s.marks = kNoMarks;
+  return Build(s);
 }
 
 }  // namespace datakit

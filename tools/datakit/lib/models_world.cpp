@@ -88,7 +88,7 @@ ModelDesc ForType(const TypeNameRow& row) {
       return Box("wall", w, h, d);
     }
     case 0x4000:
-      if (std::string(row.name).find("FRAG") != std::string::npos) return AircraftModel(0x1000);
+      if (std::string(row.name).find("FRAG") != std::string::npos) return AircraftFragmentModel();
       if (row.subtype == 0x4000) return Quad("flak04", 14.5f, false);
       return Box("grass", 2, 2, 2);
     case 0x5000:
