@@ -35,8 +35,7 @@ QAVLEN_Result GateInit(Gate g, LnkNetworkBlock* block, uint32_t object) {
   auto* s = static_cast<GateState*>(at);
   QAVLEN_Result rc = QAVLEN_OK;
   for (uint32_t i = 0; i < inputs && !rc; ++i)
-    rc = LnkResolveInput(block, object, i, g == Gate::Not,
-                         InputFrom::Function | InputFrom::Named | uint32_t(InputFrom::Constant), &s->inputs[i]);
+    rc = LnkResolveInput(block, object, i, g == Gate::Not, kLnkAnyInput, &s->inputs[i]);
   if (!rc) rc = LnkResolveOutput(block, object, inputs, true, &s->outObject, &s->outPort);
   if (rc) {
     LnkDropState(handle);
@@ -84,7 +83,7 @@ QAVLEN_Result GateEntry(Gate g, uint16_t command, void* params, LnkNetworkBlock*
       if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
       return GateInit(g, block, object);
     case LNKCMD_SHUTDOWN:
-      return LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
+      return LnkFreeFunctionState(block, object);
     case LNKCMD_TICK:
       return QAVLEN_OK;
     case LNKCMD_SETNAMED:
