@@ -63,33 +63,22 @@ const Layout& LayoutOf(Kind k) {
   return layouts[static_cast<int>(k)];
 }
 
-QAVLEN_Result ResolveTable(LnkNetworkBlock* block, uint32_t object, NlaState* s) {
-  uint32_t fo = 0, fp = 0;
-  LnkObjectRecord far{};
-  if (!LnkFarEnd(block, object, 1, &fo, &fp)) return QAVLEN_ERR_NET_REQUIRED_PORT;
-  if (!LnkObjectAt(block, fo, &far) || far.kind != LNKOBJ_RESOURCE) return QAVLEN_ERR_NET_INCOMPATIBLE;
-  s->tableObject = fo;
-  s->tablePort = fp;
-  return QAVLEN_OK;
-}
-
-QAVLEN_Result LoadTable(LnkNetworkBlock* block, NlaState* s) {
-  LnkObjectRecord far{};
-  if (!LnkObjectAt(block, s->tableObject, &far)) return QAVLEN_ERR_NET_INCOMPATIBLE;
-  return LnkReadResource(far, QAVLEN_MEM_VARIABLE,
+QAVLEN_Result LoadTable(const LnkObjectRecord& table, NlaState* s) {
+  return LnkReadResource(table, QAVLEN_MEM_VARIABLE,
                          [s](const uint8_t* data, uint32_t size) { return LnkParseTable(data, size, s->table); });
 }
 
-QAVLEN_Result Init(Kind k, LnkNetworkBlock* block, uint32_t object) {
+QAVLEN_Result Init(Kind k, LnkNetworkBlock* block, uint32_t object, void* at) {
   const Layout& l = LayoutOf(k);
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewState(l.bytes, &handle, &at)) return rc;
   // Every state starts with the shared part.
   auto* c = static_cast<Converter*>(at);
+  LnkObjectRecord table{};
   QAVLEN_Result rc =
       LnkResolveFunctionPort(block, object, 0, true, LNKPORT_DATA_IN, &c->sourceObject, &c->sourcePort);
-  if (!rc && k == Kind::Nla) rc = ResolveTable(block, object, static_cast<NlaState*>(at));
+  if (!rc && k == Kind::Nla) {
+    auto* n = static_cast<NlaState*>(at);
+    rc = LnkResolveResource(block, object, 1, &table, &n->tableObject, &n->tablePort);
+  }
   if (!rc)
     rc = LnkResolveInput(block, object, l.control, true, InputFrom::Function | InputFrom::Named, &c->control);
   if (!rc) rc = LnkResolveFunctionPort(block, object, l.count - 1, true, LNKPORT_DATA_OUT, &c->plugObject, &c->plugPort);
@@ -107,16 +96,11 @@ QAVLEN_Result Init(Kind k, LnkNetworkBlock* block, uint32_t object) {
       break;
     }
     case Kind::Nla:
-      if (!rc) rc = LoadTable(block, static_cast<NlaState*>(at));
+      if (!rc) rc = LoadTable(table, static_cast<NlaState*>(at));
       c->control.value = 0;
       break;
   }
-  if (rc) {
-    LnkDropState(handle);
-    return rc;
-  }
-  LnkKeepState(block, object, handle, at);
-  return QAVLEN_OK;
+  return rc;
 }
 
 // Reads a function-driven control, then pulls the source into the caller's own request, so a
@@ -272,9 +256,7 @@ QAVLEN_Result Entry(Kind k, uint16_t command, void* params, LnkNetworkBlock* blo
   auto* c = LnkStateOf<Converter>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (c) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return Init(k, block, object);
+      return LnkInitState(block, object, l.bytes, [&](void* at) { return Init(k, block, object, at); });
     case LNKCMD_SHUTDOWN:
       return LnkFreeFunctionState(block, object);
     case LNKCMD_TICK:

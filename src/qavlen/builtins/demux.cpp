@@ -25,22 +25,13 @@ struct DemuxState {
   uint32_t lastTime;
 };
 
-QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewState(sizeof(DemuxState), &handle, &at)) return rc;
-  auto* s = static_cast<DemuxState*>(at);
+QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object, DemuxState* s) {
   QAVLEN_Result rc = QAVLEN_OK;
   for (uint32_t i = kIn; i <= kSync && !rc; ++i)
     rc = LnkResolveInput(block, object, i, i == kIn, kLnkAnyInput, &s->inputs[i]);
   for (uint32_t p = 0; p < kPlugs && !rc; ++p)
     rc = LnkResolveOutput(block, object, kFirstPlug + p, false, &s->plugObject[p], &s->plugPort[p]);
-  if (rc) {
-    LnkDropState(handle);
-    return rc;
-  }
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  return rc;
 }
 
 // The selected plug takes the input; a selector of 8.0 or more routes nothing.
@@ -100,9 +91,8 @@ QAVLEN_Result LnkCtrlDemux(uint16_t command, void* params, LnkNetworkBlock* bloc
   auto* s = LnkStateOf<DemuxState>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return Init(block, object);
+      return LnkInitState(block, object, sizeof(DemuxState),
+                          [&](void* at) { return Init(block, object, static_cast<DemuxState*>(at)); });
     case LNKCMD_SHUTDOWN:
       return LnkFreeFunctionState(block, object);
     case LNKCMD_TICK:

@@ -27,12 +27,8 @@ struct EnvState {
 };
 
 QAVLEN_Result ResolveEnvelope(LnkNetworkBlock* block, uint32_t object, EnvState* s) {
-  uint32_t fo = 0, fp = 0;
   LnkObjectRecord far{};
-  if (!LnkFarEnd(block, object, 1, &fo, &fp)) return QAVLEN_ERR_NET_REQUIRED_PORT;
-  if (!LnkObjectAt(block, fo, &far) || far.kind != LNKOBJ_RESOURCE) return QAVLEN_ERR_NET_INCOMPATIBLE;
-  s->envelopeObject = fo;
-  s->envelopePort = fp;
+  if (QAVLEN_Result rc = LnkResolveResource(block, object, 1, &far, &s->envelopeObject, &s->envelopePort)) return rc;
   return LnkReadResource(far, QAVLEN_MEM_VARIABLE, [s](const uint8_t* data, uint32_t size) {
     return LnkParseEnvelope(data, size, &s->envelope);
   });
@@ -49,26 +45,18 @@ QAVLEN_Result CheckOutputs(LnkNetworkBlock* block, uint32_t object) {
   return QAVLEN_OK;
 }
 
-QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewState(sizeof(EnvState), &handle, &at)) return rc;
-  auto* s = static_cast<EnvState*>(at);
+QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object, EnvState* s) {
   s->lastTime = 0xFFFFFFFF;
   QAVLEN_Result rc = LnkResolveInput(block, object, 0, true, kLnkAnyInput, &s->inputs[kIn], LNKPORT_CONTROL_OUT);
   if (!rc) rc = ResolveEnvelope(block, object, s);
   for (uint32_t i = kRandom; i <= kSmoothing && !rc; ++i)
     rc = LnkResolveInput(block, object, i + 1, false, kLnkAnyInput, &s->inputs[i], LNKPORT_CONTROL_OUT);
   if (!rc) rc = CheckOutputs(block, object);
-  if (rc) {
-    LnkDropState(handle);
-    return rc;
-  }
+  if (rc) return rc;
   LnkObjectRecord far{};
   const bool constant = LnkObjectAt(block, s->inputs[kIn].farObject, &far) && far.kind == LNKOBJ_CONSTVALUE;
   if (!constant) s->inputs[kIn].value = 0;
   s->output = s->target = 0;
-  LnkKeepState(block, object, handle, s);
   return QAVLEN_OK;
 }
 
@@ -150,9 +138,8 @@ QAVLEN_Result LnkCtrlEnv(uint16_t command, void* params, LnkNetworkBlock* block,
   auto* s = LnkStateOf<EnvState>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return Init(block, object);
+      return LnkInitState(block, object, sizeof(EnvState),
+                          [&](void* at) { return Init(block, object, static_cast<EnvState*>(at)); });
     case LNKCMD_SHUTDOWN:
       return LnkFreeFunctionState(block, object);
     case LNKCMD_TICK:

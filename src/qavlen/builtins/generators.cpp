@@ -26,11 +26,7 @@ struct OscState {
   uint64_t nextToggle;  // stream time in milliseconds, 48.16
 };
 
-QAVLEN_Result OscInit(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewState(sizeof(OscState), &handle, &at)) return rc;
-  auto* s = static_cast<OscState*>(at);
+QAVLEN_Result OscInit(LnkNetworkBlock* block, uint32_t object, OscState* s) {
   static constexpr uint32_t kDefaults[3] = {LNK_ONE, LNK_ONE, 0};
   QAVLEN_Result rc = QAVLEN_OK;
   for (uint32_t i = 0; i < 3 && !rc; ++i) {
@@ -39,12 +35,7 @@ QAVLEN_Result OscInit(LnkNetworkBlock* block, uint32_t object) {
     if (!rc && s->inputs[i].farObject == LNK_UNCONNECTED) s->inputs[i].value = kDefaults[i];
     if (!rc && s->inputs[i].name[0]) s->inputs[i].value = kDefaults[i];
   }
-  if (rc) {
-    LnkDropState(handle);
-    return rc;
-  }
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  return rc;
 }
 
 // A new gate value: a rising edge starts the pulse at `timeMs`.
@@ -117,21 +108,12 @@ uint32_t Draw(uint32_t lower, uint32_t upper) {
   return lower;
 }
 
-QAVLEN_Result RandomInit(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewState(sizeof(RandomState), &handle, &at)) return rc;
-  auto* s = static_cast<RandomState*>(at);
+QAVLEN_Result RandomInit(LnkNetworkBlock* block, uint32_t object, RandomState* s) {
   QAVLEN_Result rc = LnkResolveInput(block, object, 0, false, kLnkAnyInput, &s->lower);
   if (!rc) rc = LnkResolveInput(block, object, 1, false, kLnkAnyInput, &s->upper);
   if (!rc && s->upper.farObject == LNK_UNCONNECTED) s->upper.value = 0x7FFFFFFF;
   if (!rc) rc = LnkResolveOutput(block, object, 2, true, &s->plugObject, &s->plugPort);
-  if (rc) {
-    LnkDropState(handle);
-    return rc;
-  }
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  return rc;
 }
 
 QAVLEN_Result RandomRead(LnkNetworkBlock* block, RandomState* s, LnkControlValue* v) {
@@ -156,9 +138,8 @@ QAVLEN_Result LnkOsc(uint16_t command, void* params, LnkNetworkBlock* block, uin
   auto* s = LnkStateOf<OscState>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return OscInit(block, object);
+      return LnkInitState(block, object, sizeof(OscState),
+                          [&](void* at) { return OscInit(block, object, static_cast<OscState*>(at)); });
     case LNKCMD_SHUTDOWN:
       return LnkShutDownState(block, object, QAVLEN_OK);
     case LNKCMD_TICK:
@@ -197,10 +178,9 @@ QAVLEN_Result LnkRandom(uint16_t command, void* params, LnkNetworkBlock* block, 
   auto* s = LnkStateOf<RandomState>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      // Held to one state per object: a second initialisation lost the first state.
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return RandomInit(block, object);
+      // Held to one state per object (in the common initialisation): a second one lost the first.
+      return LnkInitState(block, object, sizeof(RandomState),
+                          [&](void* at) { return RandomInit(block, object, static_cast<RandomState*>(at)); });
     case LNKCMD_SHUTDOWN:
       return LnkFreeFunctionState(block, object);
     case LNKCMD_TICK:

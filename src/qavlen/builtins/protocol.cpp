@@ -66,6 +66,21 @@ QAVLEN_Result LnkShutDownState(LnkNetworkBlock* block, uint32_t object, QAVLEN_R
   return QAVLEN_OK;
 }
 
+QAVLEN_Result LnkInitState(LnkNetworkBlock* block, uint32_t object, uint32_t bytes,
+                           const std::function<QAVLEN_Result(void* state)>& resolve) {
+  if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
+  if (LnkStateOf<void>(block, object)) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
+  uint32_t handle = 0;
+  void* state = nullptr;
+  if (QAVLEN_Result rc = LnkNewState(bytes, &handle, &state)) return rc;
+  if (QAVLEN_Result rc = resolve(state)) {
+    LnkDropState(handle);
+    return rc;
+  }
+  LnkKeepState(block, object, handle, state);
+  return QAVLEN_OK;
+}
+
 bool LnkObjectAt(LnkNetworkBlock* block, uint32_t object, LnkObjectRecord* out) {
   if (!block || object >= block->objectCount) return false;
   void* at = nullptr;
@@ -104,6 +119,13 @@ QAVLEN_Result LnkResourceHandle(const LnkObjectRecord& object, uint16_t space, u
   if (QAVLEN_GetMEMHandle(&pair, handle) == QAVLEN_OK) return QAVLEN_OK;
   if (QAVLEN_Result rc = QAVLEN_LoadResource(&pair, space, nullptr, handle)) return rc;
   *loaded = true;
+  return QAVLEN_OK;
+}
+
+QAVLEN_Result LnkResolveResource(LnkNetworkBlock* block, uint32_t object, uint32_t port, LnkObjectRecord* resource,
+                                 uint32_t* farObject, uint32_t* farPort) {
+  if (!LnkFarEnd(block, object, port, farObject, farPort)) return QAVLEN_ERR_NET_REQUIRED_PORT;
+  if (!LnkObjectAt(block, *farObject, resource) || resource->kind != LNKOBJ_RESOURCE) return QAVLEN_ERR_NET_INCOMPATIBLE;
   return QAVLEN_OK;
 }
 

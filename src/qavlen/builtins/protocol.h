@@ -41,6 +41,11 @@ inline QAVLEN_Result LnkFreeFunctionState(LnkNetworkBlock* block, uint32_t objec
   return LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
 }
 
+// The common LNKCMD_INIT: 504 when the object already holds a state; otherwise a zeroed state
+// of `bytes` that `resolve` fills, kept in the object's slot only when it answers 0.
+QAVLEN_Result LnkInitState(LnkNetworkBlock* block, uint32_t object, uint32_t bytes,
+                           const std::function<QAVLEN_Result(void* state)>& resolve);
+
 // A copy of one object's record; false when the number is out of range.
 bool LnkObjectAt(LnkNetworkBlock* block, uint32_t object, LnkObjectRecord* out);
 // The far end of a port (nth 0): false when no net touches it.
@@ -53,6 +58,9 @@ bool LnkFarAccepts(LnkNetworkBlock* block, uint32_t farObject, uint32_t farPort,
 QAVLEN_Result LnkReadConstant(const LnkObjectRecord& object, uint32_t* value);
 // The resource buffer named by an object: its handle, loaded into `space` when absent.
 QAVLEN_Result LnkResourceHandle(const LnkObjectRecord& object, uint16_t space, uint32_t* handle, bool* loaded);
+// Resolves a port that must be joined (502) to a resource object (505).
+QAVLEN_Result LnkResolveResource(LnkNetworkBlock* block, uint32_t object, uint32_t port, LnkObjectRecord* resource,
+                                 uint32_t* farObject, uint32_t* farPort);
 // Hands the bytes of the resource buffer named by an object to `read` while it is locked; a
 // buffer loaded for the purpose is freed again afterwards.
 QAVLEN_Result LnkReadResource(const LnkObjectRecord& object, uint16_t space,

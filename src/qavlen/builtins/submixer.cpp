@@ -26,11 +26,7 @@ struct MixState {
   WaveFormat format;
 };
 
-QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewState(sizeof(MixState), &handle, &at)) return rc;
-  auto* s = static_cast<MixState*>(at);
+QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object, MixState* s) {
   QAVLEN_Result rc = QAVLEN_OK;
   for (uint32_t ch = 0; ch < kChannels && !rc; ++ch) {
     rc = LnkResolveFunctionPort(block, object, ch, false, LNKPORT_DATA_IN, &s->channelObject[ch],
@@ -51,12 +47,7 @@ QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
       rc = QAVLEN_ERR_NET_INCOMPATIBLE;
     first = false;
   }
-  if (rc) {
-    LnkDropState(handle);
-    return rc;
-  }
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  return rc;
 }
 
 // Sums one piece of every joined channel into `out`, divided by the joined count.
@@ -133,9 +124,8 @@ QAVLEN_Result LnkMix(uint16_t command, void* params, LnkNetworkBlock* block, uin
   auto* s = LnkStateOf<MixState>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return Init(block, object);
+      return LnkInitState(block, object, sizeof(MixState),
+                          [&](void* at) { return Init(block, object, static_cast<MixState*>(at)); });
     case LNKCMD_SHUTDOWN:
       return LnkFreeFunctionState(block, object);
     case LNKCMD_TICK:

@@ -2,6 +2,7 @@
    scripted wavesample source, a scripted control source (testsource.h) and a sink. */
 #include <string.h>
 
+#include "plugin_exports.h"
 #include "qavlen/qavlen.h"
 #include "testsource.h"
 
@@ -141,18 +142,5 @@ PLUGIN_EXPORT QAVLEN_Result QAVLEN_Exports(uint16_t command, void* params, LnkNe
   static const char* const functions[3] = {"TestSource", "TestControl", "TestSink"};
   (void)block;
   (void)object;
-  if (command == 1) {
-    *(uint32_t*)params = 3;
-    return 0;
-  }
-  if (command == 2) {
-    LnkObjectList* list = (LnkObjectList*)params;
-    list->count = 3;
-    for (int i = 0; i < 3; ++i) {
-      strcpy(list->objects[i].a, "SNDSRC.so");
-      strcpy(list->objects[i].b, functions[i]);
-    }
-    return 0;
-  }
-  return QAVLEN_ERR_NET_UNKNOWN_COMMAND;
+  return PluginExportTable(command, params, "SNDSRC.so", functions, 3);
 }
