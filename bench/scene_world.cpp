@@ -9,24 +9,15 @@
 // OpenGL frame ends in glFinish.
 //
 //   bench_scene_world [--rounds=N] [--frames=N]   (--benchmark_min_time=... runs a short pass)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/mem.h"
-#include "app/res.h"
-#include "datakit/lib/datakit.h"
+#include "child_process.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain.h"
 #include "datakit/lib/terrain_scene.h"
@@ -37,46 +28,13 @@
 #include "views/viewstate.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/session.h"
 #include "world/types.h"
-
-extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 640, kHeight = 480, kEntities = 200;
 const float kEye[3] = {(datakit::kSampleTileX0 + 1.5f) * 4004.0f, 300, (datakit::kSampleTileZ0 + 1.5f) * 4004.0f};
-
-// The sample installation in a folder of this process, mounted, with a live session.
-struct World {
-  fs::path dir, saved;
-  void Open() {
-    saved = fs::current_path();
-    dir = fs::temp_directory_path() / ("kq7-bench-scene-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    datakit::WriteWorld(dir);
-    fs::current_path(dir);
-    MemInit();
-    ResMount("DATA\\*.*");
-    ConfigSetDefaults();
-    ConfigValues.culturalDetail = 1;
-    ConfigValues.numDeer = 0;
-    SessionReset();
-  }
-  void RemoveFolder() {
-    fs::current_path(saved);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  void Close() {
-    SessionTeardown();
-    ResShutdown();
-    MemShutdown();
-    RemoveFolder();
-  }
-};
 
 template <class T>
 void Place(const char* typeName, float x, float y, float z) {
@@ -126,102 +84,28 @@ double TimeFrames(int frames, bool finish) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The child: the world on OpenGL; answers "seconds" for each request "frames" on its standard
-// input; "0" ends it.
+// The child: the world on OpenGL; answers the seconds of each request "frames" on its standard
+// input ("error ..." when it cannot draw); "0" ends it.
 int GlChild() {
-  World world;
-  world.Open();
+  datakit::SampleWorldSession world;
+  world.Open("bench-scene");
   static GXC context;
   std::string error;
-  if (OpenScene(&context, 2, &error) < 0) {
-    std::printf("error %s\n", error.c_str());
-    std::fflush(stdout);
-    world.RemoveFolder();
-    _exit(0);
-  }
-  TimeFrames(2, true);  // warm up: shaders, textures
-  std::printf("ready\n");
-  std::fflush(stdout);
+  bool open = OpenScene(&context, 2, &error) >= 0;
+  if (open) TimeFrames(2, true);  // warm up: shaders, textures
   int frames;
   while (std::scanf("%d", &frames) == 1 && frames > 0) {
-    std::printf("%.9f\n", TimeFrames(frames, true));
+    if (!open) {
+      std::printf("error %s\n", error.c_str());
+    } else {
+      std::printf("%.9f\n", TimeFrames(frames, true));
+    }
     std::fflush(stdout);
   }
   // Leaves without the exit handlers: the driver's own allocations are not this program's.
   world.RemoveFolder();
   std::fflush(stdout);
   _exit(0);
-}
-
-struct Child {
-  pid_t pid = -1;
-  FILE* to = nullptr;
-  FILE* from = nullptr;
-  bool ok = false;
-};
-
-Child StartChild(const char* self) {
-  Child c;
-  int down[2], up[2];
-  if (pipe(down) != 0) return c;
-  if (pipe(up) != 0) {
-    close(down[0]);
-    close(down[1]);
-    return c;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, down[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, up[1], 1);
-  posix_spawn_file_actions_addclose(&actions, down[1]);
-  posix_spawn_file_actions_addclose(&actions, up[0]);
-  char arg0[] = "bench_scene_world", arg1[] = "--gl-child";
-  char* argv[] = {arg0, arg1, nullptr};
-  int r = posix_spawn(&c.pid, self, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(down[0]);
-  close(up[1]);
-  if (r != 0) {
-    close(down[1]);
-    close(up[0]);
-    c.pid = -1;
-    return c;
-  }
-  c.to = fdopen(down[1], "w");
-  c.from = fdopen(up[0], "r");
-  char line[256] = "";
-  c.ok = c.to && c.from && std::fgets(line, sizeof line, c.from) && std::strncmp(line, "ready", 5) == 0;
-  if (!c.ok && line[0]) std::fprintf(stderr, "OpenGL child: %s", line);
-  return c;
-}
-
-// Seconds the child took, or a negative value when it cannot draw.
-double AskChild(Child& c, int frames) {
-  if (!c.ok) return -1;
-  std::fprintf(c.to, "%d\n", frames);
-  std::fflush(c.to);
-  char line[256] = "";
-  if (!std::fgets(line, sizeof line, c.from)) {
-    c.ok = false;
-    return -1;
-  }
-  return std::atof(line);
-}
-
-void StopChild(Child& c) {
-  if (c.to) {
-    std::fprintf(c.to, "0\n");
-    std::fclose(c.to);
-  }
-  if (c.from) std::fclose(c.from);
-  if (c.pid > 0) waitpid(c.pid, nullptr, 0);
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
@@ -234,15 +118,15 @@ int main(int argc, char** argv) {
     else if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     else if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(1, std::atoi(argv[i] + 9));
   }
-  Child gl = StartChild("/proc/self/exe");
-  World world;
-  world.Open();
+  benchchild::Child gl = benchchild::Start("/proc/self/exe", "bench_scene_world", "--gl-child");
+  datakit::SampleWorldSession world;
+  world.Open("bench-scene");
   static GXC context;
   std::string error;
   int inView = OpenScene(&context, 0, &error);
   if (inView < 0) {
     std::fprintf(stderr, "no software back-end: %s\n", error.c_str());
-    StopChild(gl);
+    benchchild::Stop(gl, "0");
     world.Close();
     return 1;
   }
@@ -251,14 +135,14 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     for (int k = 0; k < 2; ++k) {
       int which = (k + r) % 2;
-      double seconds = which == 0 ? TimeFrames(frames, false) : AskChild(gl, frames);
+      double seconds = which == 0 ? TimeFrames(frames, false) : benchchild::Ask(gl, std::to_string(frames));
       if (seconds > 0) fps[which].push_back(frames / seconds);
     }
   }
-  StopChild(gl);
+  benchchild::Stop(gl, "0");
   datakit::CloseSceneContext(&context);
   world.Close();
-  double soft = Median(fps[0]), mesa = Median(fps[1]);
+  double soft = benchchild::Median(fps[0]), mesa = benchchild::Median(fps[1]);
   std::printf("world pass, %dx%d, %d entities (%d in view), %d rounds of %d frames, interleaved; medians\n", kWidth,
               kHeight, kEntities, inView, rounds, frames);
   std::printf("%-22s %10.1f fps\n", "software back-end", soft);

@@ -23,6 +23,6 @@ void VfxPartTrail(Entity* e, uint32_t partId) { StandinCall("VfxPartTrail %u %#x
 void VfxEmitSmokeTrail(Entity* e, uint32_t partId, float value, int colour) {
   StandinCall("VfxEmitSmokeTrail %u %u %.1f %d", e ? e->id : 0u, partId, value, colour);
 }
-void VfxBlastSprite(Entity* e, int, int, uint32_t colour, float size) {
+void VfxBlastSprite(Entity* e, int, float, uint32_t colour, float size) {
   StandinCall("VfxBlastSprite %u %#x %.2f", e ? e->id : 0u, colour, size);
 }

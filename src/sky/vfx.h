@@ -54,4 +54,4 @@ void VfxPartTrail(Entity* entity, uint32_t partId);
 // Smoke puffs at the node of that part id when the value is at least 5; colour 0 a dark grey.
 void VfxEmitSmokeTrail(Entity* entity, uint32_t partId, float value, int colour);
 // One particle at the point (0, 2, 5) of the current model matrix, of that colour and size.
-void VfxBlastSprite(Entity* entity, int unused1, int unused2, uint32_t colour, float size);
+void VfxBlastSprite(Entity* entity, int unused1, float unused2, uint32_t colour, float size);
