@@ -30,22 +30,6 @@ void VfxAddTrail(const float position[3], const float velocity[3], const float a
 // Dust where a round meets the ground; sparks where it hits a target.
 void VfxImpactDust(Entity* round);
 void VfxImpactSplash(Entity* round, Entity* target, const float position[3]);
-// Smoke puffs at the part's node while the value is at least 5 (colour 0: a random dark grey).
-void VfxEmitSmokeTrail(Entity* entity, uint32_t partId, float value, int colour);
-// One light of the gun flashes: the guns whose firing lights it, and where it sits.
-struct GunFlashLight {
-  const int32_t* guns;
-  int32_t count;  // 0: never lights
-  float point[4];
-  uint32_t partId;
-};
-// Saves lights 4, 5 and 6 and lights those whose guns fire (the first takes the attenuation);
-// VfxPopGunFlashLights restores them.
-void VfxPushGunFlashLights(Entity* entity, Model* model, float stored, float attenuation,
-                           const GunFlashLight* light4, const GunFlashLight* light5, const GunFlashLight* light6);
-void VfxPopGunFlashLights();
-// A muzzle blast at the current model matrix while that gun fires.
-void VfxGunBlast(Entity* entity, int gunId, float size);
 // The jet exhaust's wash and glow at the current model matrix.
 void VfxJetWash(Entity* entity, float size, float zOffset);
 // The offset of a model part in the cockpit model of the player's kind; 0 when none.

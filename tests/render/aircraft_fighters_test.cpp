@@ -215,10 +215,11 @@ TEST_F(Fighters, DrawPushesTheBodyMaterialAndLightsAroundTheModel) {
   a.models[0] = SquareNode("Cockpit")->model;
   a.position[2] = 0;
   int depth = static_cast<int>(context_.currentMaterial - context_.materialStack);
+  int lights = context_.lightSaveDepth;
   a.draw(&a, 0);
-  a.draw(&a, 2);
+  a.draw(&a, 2);  // the translucent pass: no body material, no lights
   EXPECT_EQ(CallsStartingWith("VfxPushGunFlashLights"), 1);
-  EXPECT_EQ(CallsStartingWith("VfxPopGunFlashLights"), 1);
+  EXPECT_EQ(context_.lightSaveDepth, lights);
   EXPECT_EQ(context_.currentMaterial - context_.materialStack, depth);
 }
 

@@ -34,8 +34,8 @@ const AircraftKindSpec* AircraftKindOf(const Entity* e) {
 
 namespace {
 
-GunFlashLight Light(const LightRow& row) {
-  GunFlashLight l{row.guns, row.count, {row.point[0], row.point[1], row.point[2], row.point[3]}, 0};
+GunFlashLightDef Light(const LightRow& row) {
+  GunFlashLightDef l{row.guns, row.count, {row.point[0], row.point[1], row.point[2], row.point[3]}, 0};
   if (row.part) l.partId = PartIdFromName(row.part);
   return l;
 }
@@ -49,8 +49,8 @@ void Draw(Entity* e, int pass) {
   if (body) {
     PartMaterialPush(&k->material);
     if (k->lights) {
-      GunFlashLight l4 = Light(k->lights[0]), l5 = Light(k->lights[1]), l6 = Light(k->lights[2]);
-      VfxPushGunFlashLights(e, e->models[0], 1.0f, k->gunLight, &l4, &l5, &l6);
+      const GunFlashLightDef defs[3] = {Light(k->lights[0]), Light(k->lights[1]), Light(k->lights[2])};
+      VfxPushGunFlashLights(e, e->models[0], 1.0f, k->gunLight, defs);
     }
   }
   ModelDrawEntity(e, model, pass);

@@ -12,8 +12,8 @@ namespace aircraftrules {
 
 // One gun-flash light: the guns that light it, where it sits (a point in a part's frame).
 struct LightRow {
-  const int32_t* guns;
-  int32_t count;  // 0: never lights
+  const int* guns;
+  int count;  // 0: never lights
   float point[4];
   const char* part;
 };
