@@ -4,7 +4,13 @@
 
 #include <cmath>
 
+#include <filesystem>
+
 #include "aircraft_fixture.h"
+#include "app/res.h"
+#include "datakit/lib/terrain.h"
+#include "support/tempdir.h"
+#include "world/terrain.h"
 #include "render/scenebounds.h"
 #include "render/shadows.h"
 #include "sky/sky.h"
@@ -24,6 +30,7 @@ class Shadows : public AircraftTest {
   }
   void TearDown() override {
     SceneBounds = SceneBoundsRecord{};
+    SkySunPosition[0] = -4000.0f;
     AircraftTest::TearDown();
   }
   // An aircraft at that height over the ground (height 0 without terrain), seen from 20 away,
@@ -68,7 +75,6 @@ TEST_F(Shadows, ProjectedFromTheSunOntoTheGround) {
   EXPECT_EQ(ShadowState.projected, 1);
   ASSERT_EQ(ShadowPrepare(&a, 1), 1);
   EXPECT_EQ(ShadowState.projected, 0);
-  SkySunPosition[0] = -4000.0f;
 }
 
 TEST_F(Shadows, ModelsCrossFadeWithTheBank) {
@@ -148,6 +154,58 @@ TEST_F(Shadows, DrawnFromTheShadowModelByDamage) {
   EXPECT_LT(withoutWing, whole);
   a.damage.leftWing = 50;  // the damaged look in pass 5 instead of the intact one
   EXPECT_EQ(drawn(), whole);
+}
+
+// Ground at 300 over tile (1, 1) (centre 2002, 2002), read through the resource file system.
+class RaisedGround : public Shadows {
+ protected:
+  void SetUp() override {
+    Shadows::SetUp();
+    dir_ = testsupport::UniqueTempDir("shadowground");
+    saved_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    std::filesystem::create_directories(dir_ / "DATA");
+    datakit::TileDesc t;
+    t.textures = {"grass"};
+    datakit::TileBlock b;
+    b.vertices = {{-2002, 300, -2002, 0, 1, 0, 0, 0}, {-2002, 300, 2002, 0, 1, 0, 0, 1},
+                  {2002, 300, 2002, 0, 1, 0, 1, 1},   {2002, 300, -2002, 0, 1, 0, 1, 0}};
+    b.indices = {0, 1, 2, 0, 2, 3};
+    b.narrowIndices = true;
+    t.groups.push_back(b);
+    t.ground = b;
+    std::vector<uint8_t> bytes = datakit::EncodeTile(t);
+    datakit::WriteFile(dir_ / "DATA" / "x001_y001.q5t", bytes.data(), bytes.size());
+    ResMount("DATA\\*.*");
+    TerrainReset();
+  }
+  void TearDown() override {
+    TerrainForgetAll();
+    ResShutdown();
+    std::filesystem::current_path(saved_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    Shadows::TearDown();
+  }
+  std::filesystem::path dir_, saved_;
+};
+
+TEST_F(RaisedGround, NoShadowFromTheLightsHeightUp) {
+  Aircraft& a = Flying(0x1000, 990);
+  a.position[0] = a.position[2] = 1500;
+  SceneBounds.camera[0] = SceneBounds.camera[2] = 1500;
+  ASSERT_NEAR(TerrainHeightAt(a.position, nullptr), 300.0f, 0.01f);
+  SkySunPosition[0] = 1.0f / 3.0048077e-5f;  // the light straight above
+  EXPECT_EQ(ShadowPrepare(&a, 0), 1);  // 690 above the ground, below the light
+  EXPECT_NEAR(a.shadowPoint[0], 1500.0f, 0.5f);
+  EXPECT_FLOAT_EQ(a.shadowPoint[1], 300.0f);
+  // At and above the light's height the projection would divide by zero or turn over.
+  for (float altitude : {1000.0f, 1050.0f}) {
+    a.position[1] = altitude;
+    SceneBounds.camera[1] = altitude + 20;
+    EXPECT_EQ(ShadowPrepare(&a, 0), 0) << altitude;
+    EXPECT_EQ(a.shadowPoint[0], -1.0f) << altitude;
+  }
 }
 
 }  // namespace
