@@ -168,6 +168,35 @@ TEST_F(Bombers, KindsWithoutADamageLookSkipPassOne) {
   EXPECT_FALSE(Recording.draws.empty());
 }
 
+// A store on a pylon: drawn inline (the pylon drawn too) by the B-26, in place of the pylon by
+// the He 111; nothing without a weapon block or stock.
+TEST_F(Bombers, StoresOnPylons) {
+  Model* bomb = SquareNode("Cockpit")->model;
+  StoreRecord store{};
+  store.node = static_cast<int32_t>(PartIdFromName("HpvtCtr"));
+  store.stock = 1;
+  store.model = bomb;
+  WeaponBlock block{};
+  block.stores = &store;
+  GXC* c = GXCurrentContext;
+  for (auto [kind, answer] : {std::pair{0x100bu, 0}, std::pair{0x1008u, 1}}) {
+    Aircraft& a = Make(kind);
+    EXPECT_EQ(Answer(a, "HpvtCtr", 0), 0) << std::hex << kind;  // no weapon block
+    a.weapons = &block;
+    Recording.Reset();
+    int depth = c->stacks[0].depth;
+    EXPECT_EQ(Answer(a, "HpvtCtr", 0), answer) << std::hex << kind;
+    EXPECT_FALSE(Recording.draws.empty()) << std::hex << kind;
+    EXPECT_EQ(c->stacks[0].depth, depth);
+    store.stock = 0;
+    Recording.Reset();
+    EXPECT_EQ(Answer(a, "HpvtCtr", 0), answer);
+    EXPECT_TRUE(Recording.draws.empty());
+    store.stock = 1;
+    a.weapons = nullptr;
+  }
+}
+
 TEST_F(Bombers, JetWashWhateverTheWings) {
   Aircraft& a = Make(0x1007);
   a.damage.leftWing = a.damage.rightWing = 100;

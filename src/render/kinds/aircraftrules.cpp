@@ -117,8 +117,13 @@ int FilterRow(const Rule& r, int number, int look, PartPostFn* post, Aircraft* a
     }
     case Op::Store: return a->weapons ? PartDrawStore(a, p) : 0;
     case Op::InlineStore:
+      // The store's slot offset is kept to the store: the pylon drawn after it stays in place.
       if (a->weapons)
-        if (StoreRecord* s = WeaponStoreOnNode(a->weapons, static_cast<int>(p)); s && s->stock >= 1) StoreDrawAtSlot(s);
+        if (StoreRecord* s = WeaponStoreOnNode(a->weapons, static_cast<int>(p)); s && s->stock >= 1) {
+          GXPushMatrix();
+          StoreDrawAtSlot(s);
+          GXPopMatrix();
+        }
       return 0;
     case Op::PropStatic: return PropStaticHidden(post, a, r.i0);
     case Op::PropFade: return PropBladesFade(post, a, r.i0);
