@@ -9,6 +9,7 @@
 #include "../world/draw_fixture.h"
 #include "datakit/lib/terrain.h"
 #include "gx/gxtex.h"
+#include "render/scenebounds.h"
 #include "render/sceneview.h"
 #include "render/sceneworld.h"
 #include "render/visual.h"
@@ -42,6 +43,7 @@ class WorldPicture : public worldtest::TerrainDraw {
   void TearDown() override {
     ViewStates[0].viewport[2] = 639, ViewStates[0].viewport[3] = 479;
     ViewStates[0].eye[0] = ViewStates[0].eye[1] = ViewStates[0].eye[2] = 0;
+    SceneBounds = SceneBoundsRecord{};  // the eye of the tests that follow
     worldtest::TerrainDraw::TearDown();
   }
   std::vector<uint32_t> Frame(const char* name) {
@@ -86,6 +88,30 @@ TEST_F(WorldPicture, AircraftVehiclesAndStructuresShowInThePicture) {
         if (x >= 0 && y >= 0 && x < kWidth && y < kHeight) changed += full[y * kWidth + x] != empty[y * kWidth + x];
     EXPECT_GT(changed, 20) << e->type->name << " at " << cx << ", " << cy;
   }
+}
+
+// An aircraft low over the ground casts its shadow in the picture, and none without a shadow
+// model.
+TEST_F(WorldPicture, AircraftShadowOnTheGround) {
+  ConfigValues.shadows = 1;
+  eye_[1] = ViewStates[0].eye[1] = TerrainHeightAt(eye_, nullptr) + 30.0f;
+  std::vector<uint32_t> empty = Frame("ground");
+  float ahead[4] = {eye_[0], eye_[1], eye_[2] + 100, 1}, out[4];
+  forward_ = GXProjectWorldPoint(out, ahead) ? 1.0f : -1.0f;
+  auto* a = Place<Aircraft>("P51", 80, 0);
+  ASSERT_NE(a->models[2], nullptr);  // loaded with the Shadows setting on
+  a->position[1] = TerrainHeightAt(a->position, nullptr) + 6.0f;
+  std::vector<uint32_t> with = Frame("with");
+  EXPECT_NE(a->shadowPoint[0], -1.0f);
+  Model* shadow = a->models[2];
+  a->models[2] = a->models[3] = nullptr;
+  std::vector<uint32_t> without = Frame("without");
+  a->models[2] = shadow;
+  ASSERT_EQ(with.size(), without.size());
+  int changed = 0;
+  for (size_t i = 0; i < with.size(); i++) changed += with[i] != without[i];
+  EXPECT_GT(changed, 20);
+  EXPECT_EQ(empty.size(), with.size());
 }
 
 }  // namespace
