@@ -4,7 +4,9 @@
 
 #include "app/maths.h"
 #include "collide_fixture.h"
+#include "datakit/lib/terrain.h"
 #include "flight/groundframe.h"
+#include "world/terrain.h"
 
 namespace {
 
@@ -209,6 +211,23 @@ TEST_F(GroundContact, FlyingBombDetonatesOnItsWingTipAndNothingElse) {
   EXPECT_EQ(v1->flightStep, FlightStepAirborne);
 }
 
+TEST_F(GroundContact, StateThatIsNotANumberIsNotTested) {
+  // Deep in the ground, but with one value that is not a number: neither test acts on it.
+  for (int which = 0; which < 3; which++) {
+    Aircraft* a = Flyer("P51", -2);
+    Move(a, 0, -10, 40);
+    float nan = std::nanf("");
+    if (which == 0) a->velocity[2] = nan;
+    if (which == 1) a->attitude[2] = nan;
+    if (which == 2) a->airspeed = nan;
+    TakeEvents();
+    CollisionGroundContact(a);
+    CollisionStructures(a);
+    EXPECT_EQ(a->flightStep, FlightStepAirborne) << which;
+    EXPECT_TRUE(TakeEvents().empty()) << which;
+  }
+}
+
 TEST_F(GroundContact, ImpactSearchFindsTheFirstContactOfTheFrame) {
   Aircraft* a = Flyer("P51", 0);
   a->gearCommand = 0;
@@ -236,6 +255,70 @@ TEST_F(GroundContact, ImpactSearchFindsTheFirstContactOfTheFrame) {
   EXPECT_EQ(CollisionFindImpact(a, 0.1f, offset, body), 0.0f);
   EXPECT_NEAR(a->position[1], -belly + 0.05f, 1e-4f);
   EXPECT_FLOAT_EQ(body[1], belly);
+}
+
+}  // namespace
+
+
+namespace {
+
+// A valley of two faces meeting along z in the middle of tile (2, 2).
+class Valley : public CollideTest {
+ protected:
+  void Build(float slope) {
+    constexpr float L = 200;
+    float H = L * slope;
+    datakit::TileBlock b;
+    b.vertices = {{-L, H, -L, 0, 1, 0, 0, 0}, {0, 0, -L, 0, 1, 0, 0, 0}, {0, 0, L, 0, 1, 0, 0, 0},
+                  {-L, H, L, 0, 1, 0, 0, 0},  {L, H, -L, 0, 1, 0, 0, 0}, {L, H, L, 0, 1, 0, 0, 0}};
+    b.indices = {0, 2, 1, 0, 3, 2, 1, 5, 4, 1, 2, 5};
+    datakit::TileDesc d;
+    d.textures = {"grass"};
+    d.groups = {b};
+    d.ground = b;
+    std::vector<uint8_t> bytes = datakit::EncodeTile(d);
+    datakit::WriteFile(dir_ / "DATA" / "x002_y002.q5t", bytes.data(), bytes.size());
+    ResMountPattern("DATA\\x002_y002.q5t");
+  }
+  void TearDown() override {
+    TerrainForgetAll();
+    CollideTest::TearDown();
+  }
+  static constexpr float kCrease = 4004 + 2002;
+};
+
+TEST_F(Valley, StuckOnASlopeIsLiftedOutAlongTheGroundNormal) {
+  Build(0.5f);
+  Aircraft* a = Flyer("P51", 0, kCrease - 50, kCrease);
+  a->gearCommand = 0;
+  Attitude(a, 0.3f, 0, 0.1f);
+  Move(a, 0, 0, 0);
+  float normal[3];
+  float h = TerrainHeightAt(a->position, normal);
+  ASSERT_NEAR(h, 25, 1e-3f);
+  ASSERT_GT(std::fabs(normal[0]), 0.4f);
+  a->position[1] = h - 1;
+  // The deepest point, measured across the face.
+  auto lowest = [&] {
+    float B[kContactPoints][3], P[kContactPoints][3], O[kContactPoints][3], back[3], G[3], n[3];
+    float ground = TerrainHeightAt(a->position, n);
+    CollisionGroundFrame(a, n, back, G, 0.1f);
+    int F[kContactPoints], wheels = 0;
+    CollisionContactPoints(a, G, B, P, O, F, a->position[1] - ground, &wheels);
+    float y = 1e9f;
+    for (int i = 0; i < 8; i++) y = std::fmin(y, P[i][1]);
+    return y;
+  };
+  float deepest = lowest();
+  ASSERT_LT(deepest, -1);
+  float start[3] = {a->position[0], a->position[1], a->position[2]}, offset[3], body[3];
+  EXPECT_EQ(CollisionFindImpact(a, 0.05f, offset, body), 0.0f);
+  float moved[3] = {a->position[0] - start[0], a->position[1] - start[1], a->position[2] - start[2]};
+  // Up by the depth and the margin, along the normal: clear of the face.
+  EXPECT_NEAR(moved[1], -deepest + 0.05f, 1e-3f);
+  EXPECT_NEAR(moved[0] / moved[1], normal[0] / normal[1], 1e-3f);
+  EXPECT_NEAR(moved[2], 0, 1e-4f);
+  EXPECT_NEAR(lowest(), deepest + (-deepest + 0.05f) / normal[1], 0.01f);
 }
 
 }  // namespace

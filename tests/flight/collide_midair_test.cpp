@@ -115,6 +115,24 @@ TEST_F(MidAir, EachLocalPairOnceAndNoneWhenOffOrInACinema) {
   }
 }
 
+TEST_F(MidAir, RemoteAircraftAreTestedAndTakeTheirShareThroughThePeers) {
+  Aircraft* a = Flyer("P51", 100);
+  auto* theirs = EntityNew<Aircraft>();
+  theirs->type = EntityTypeGet("P51");
+  theirs->id = 0x01000001;
+  theirs->flags = kEntityReplica;
+  theirs->position[0] = 0, theirs->position[1] = 100.3f, theirs->position[2] = -0.5f;
+  theirs->velocity[1] = 300;
+  EntityAddRemote(theirs);
+  TakeEvents();
+  CollisionMidAir(a);
+  auto hits = Hits();
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].target, a->id);
+  EXPECT_EQ(hits[1].target, theirs->id);
+  EXPECT_EQ(hits[1].attacker, a->id);
+}
+
 TEST_F(MidAir, CoarseTestKeepsDistantPairsApart) {
   auto [a, b] = Pair("P51", 0, 40, 0, 0);
   EXPECT_EQ(CollisionMidAirPair(a, b), 0);

@@ -51,8 +51,6 @@ void Normalise(float v[3]) {
   if (l > 0) v[0] /= l, v[1] /= l, v[2] /= l;
 }
 
-bool Finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
-
 // One test at the search's last coast.
 bool SearchTest(Aircraft* a, Points& pts, int* airframe) {
   int wheels = 0;
@@ -224,7 +222,7 @@ float CollisionFindImpact(Aircraft* a, float T, float offset[3], float bodyPoint
 
 void CollisionGroundContact(Aircraft* a) {
   if (!(a->position[1] <= kCeiling)) return;  // also a position that is not a number
-  if (!Finite3(a->position) || !Finite3(a->velocity) || !Finite3(a->attitude)) return;
+  if (!collide::MotionFinite(a)) return;
   float normal[3];
   float h = TerrainHeightAt(a->position, normal);
   float c = a->position[1] - h;

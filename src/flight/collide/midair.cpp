@@ -166,12 +166,6 @@ const AircraftCollisionShape& ShapeOf(const Aircraft* a) {
   return CollisionAircraftShapes[CollisionAircraftIndex(a->Subtype())];
 }
 
-bool Finite(const Aircraft* a) {
-  for (int i = 0; i < 3; i++)
-    if (!std::isfinite(a->position[i]) || !std::isfinite(a->velocity[i]) || !std::isfinite(a->attitude[i])) return false;
-  return std::isfinite(a->airspeed);
-}
-
 }  // namespace
 
 void CollisionMidAirPoint(const Aircraft* b, const Aircraft* a, float point[3], float t) {
@@ -183,7 +177,7 @@ void CollisionMidAirPoint(const Aircraft* b, const Aircraft* a, float point[3], 
 }
 
 int CollisionMidAirPair(Aircraft* a, Aircraft* b) {
-  if (!Finite(a) || !Finite(b)) return 0;
+  if (!collide::MotionFinite(a) || !collide::MotionFinite(b)) return 0;
   const AircraftCollisionShape &sa = ShapeOf(a), &sb = ShapeOf(b);
   const float dt = SimClock.scaledStep;
   for (int i = 0; i < 3; i++) {

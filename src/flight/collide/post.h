@@ -2,6 +2,7 @@
 // players, applied when the frame's events are dispatched.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "world/classes.h"
@@ -25,6 +26,13 @@ inline void PostDamage(uint32_t attacker, uint32_t target, int location, int kin
 // A single-engine aircraft whose nose touches strikes its propeller: 100 on engine 1's.
 inline void PropellerStrike(const Aircraft* a) {
   if (a->engineCount == 1) PostDamage(kNoEntity, a->id, 10, 4, 100.0f);
+}
+
+// Position, velocity, angles and speed are numbers: a corrupt state is not tested.
+inline bool MotionFinite(const Entity* e) {
+  for (int i = 0; i < 3; i++)
+    if (!std::isfinite(e->position[i]) || !std::isfinite(e->velocity[i]) || !std::isfinite(e->attitude[i])) return false;
+  return std::isfinite(e->airspeed);
 }
 
 // Inertias and divisors below this are taken as none: the kick or test they feed is skipped.

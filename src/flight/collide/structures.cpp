@@ -20,10 +20,10 @@ constexpr float kTileScale = 0.00024975024f;  // 1/4004: tiles of 4004 numbered 
 constexpr float kAmountPerUnit = 20.0f;    // damage per unit travelled in the frame
 constexpr float kStopSpeed = 1.0f;         // slower than this inside a structure: stops for good
 
-// The tile number of a coordinate; -1 off the numbered tiles (no structure has that number).
+// The tile number of a coordinate, truncated toward zero; -1 for a number no tile byte holds.
 int TileOf(float coordinate) {
   float t = coordinate * kTileScale + 1;
-  return t >= 0 && t < 256 ? static_cast<int>(t) : -1;
+  return t > -1 && t < 256 ? static_cast<int>(t) : -1;
 }
 
 struct Visit {
@@ -37,8 +37,7 @@ struct Visit {
 
 void CollisionStructures(Aircraft* a) {
   if (!a->flightStep) return;
-  for (int i = 0; i < 3; i++)
-    if (!std::isfinite(a->position[i]) || !std::isfinite(a->velocity[i]) || !std::isfinite(a->attitude[i])) return;
+  if (!collide::MotionFinite(a)) return;
   float h = TerrainHeightAt(a->position, nullptr);
   if (h + kLowFlight < a->position[1]) return;
   Visit visit{a, TileOf(a->position[0]), TileOf(a->position[2]), CollisionAircraftIndex(a->Subtype()), h};
