@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -43,7 +44,7 @@ uint32_t FetchLinear(const TextureLevel& l, const State& s, float u, float v, bo
   int is[2] = {AddressOf(i0, l.width, s.addressU), AddressOf(i0 + 1, l.width, s.addressU)};
   int js[2] = {AddressOf(j0, l.height, s.addressV), AddressOf(j0 + 1, l.height, s.addressV)};
   // Weights in 1/256 steps each way; the four add up to exactly 65536.
-  int ax = int(wx * 256.0f + 0.5f), ay = int(wy * 256.0f + 0.5f);
+  int ax = Weight256(wx), ay = Weight256(wy);
   uint32_t w4[4] = {uint32_t((256 - ax) * (256 - ay)), uint32_t(ax * (256 - ay)), uint32_t((256 - ax) * ay),
                     uint32_t(ax * ay)};
   size_t at[4] = {size_t(js[0]) * size_t(l.width) + size_t(is[0]), size_t(js[0]) * size_t(l.width) + size_t(is[1]),
@@ -123,31 +124,36 @@ uint32_t ReadDepth(const DepthTarget& d, int x, int y) {
   return v;
 }
 
+namespace {
+
+// Fills the rectangle with a value of T: the first row element by element, the others as
+// copies of it.
+template <typename T>
+void FillRect(uint8_t* base, int pitch, int left, int top, int right, int bottom, T value) {
+  if (left >= right || top >= bottom) return;
+  uint8_t* first = base + size_t(top) * size_t(pitch) + size_t(left) * sizeof(T);
+  size_t bytes = size_t(right - left) * sizeof(T);
+  for (size_t i = 0; i < bytes; i += sizeof(T)) std::memcpy(first + i, &value, sizeof(T));
+  for (int y = top + 1; y < bottom; ++y)
+    std::memmove(base + size_t(y) * size_t(pitch) + size_t(left) * sizeof(T), first, bytes);
+}
+
+}  // namespace
+
 void FillColour(const ColourTarget& t, int left, int top, int right, int bottom, uint32_t argb) {
   left = std::max(left, 0); top = std::max(top, 0);
   right = std::min(right, t.width); bottom = std::min(bottom, t.height);
-  uint16_t p = PackColour(argb, t.layout);
-  for (int y = top; y < bottom; ++y) {
-    uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
-    for (int x = left; x < right; ++x) std::memcpy(row + size_t(x) * 2, &p, 2);
-  }
+  FillRect(t.pixels, t.pitch, left, top, right, bottom, PackColour(argb, t.layout));
 }
 
 void FillDepth(const DepthTarget& d, int left, int top, int right, int bottom, float z) {
   left = std::max(left, 0); top = std::max(top, 0);
   right = std::min(right, d.width); bottom = std::min(bottom, d.height);
   uint32_t q = Quantise01(z, d.bits);
-  for (int y = top; y < bottom; ++y) {
-    uint8_t* row = d.data + size_t(y) * size_t(d.pitch);
-    for (int x = left; x < right; ++x) {
-      if (d.bits == 16) {
-        uint16_t v = uint16_t(q);
-        std::memcpy(row + size_t(x) * 2, &v, 2);
-      } else {
-        std::memcpy(row + size_t(x) * 4, &q, 4);
-      }
-    }
-  }
+  if (d.bits == 16)
+    FillRect(d.data, d.pitch, left, top, right, bottom, uint16_t(q));
+  else
+    FillRect(d.data, d.pitch, left, top, right, bottom, q);
 }
 
 uint32_t SampleTexture(const Texture& tex, const State& s, float u, float v, float lod, bool* keyedOut) {
@@ -201,14 +207,26 @@ uint32_t SampleTexture(const Texture& tex, const State& s, float u, float v, flo
 
 namespace {
 
+// Rows are dealt round the bands in blocks of kBandRows.
+constexpr int kBandRows = 8;
+
+bool RowsInBand(int y0, int y1, int band, int bands) {
+  int first = y0 / kBandRows, last = y1 / kBandRows;
+  if (last - first + 1 >= bands) return true;
+  for (int blk = first; blk <= last; ++blk)
+    if (blk % bands == band) return true;
+  return false;
+}
+
 inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
 // Answers -1 when the triangle is dropped before it counts (bad or degenerate positions,
-// culled), 0 when it counts but covers no pixel, 1 when it is ready to draw.
+// culled), 0 when it counts but covers no pixel of band `band` of `bands`, 1 when it is ready
+// to draw.
 int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const State& s, const Vertex* const v[3],
-                  Setup* t) {
+                  int band, int bands, Setup* t) {
   // Fixed point positions, 1/16 pixel.
   int64_t fx[3], fy[3];
   for (int i = 0; i < 3; ++i) {
@@ -240,6 +258,7 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   t->y0 = int(std::max<int64_t>(clipT, (minY + 15) >> 4));
   t->y1 = int(std::min<int64_t>(clipB - 1, maxY >> 4));
   if (t->x0 > t->x1 || t->y0 > t->y1) return 0;
+  if (bands > 1 && !RowsInBand(t->y0, t->y1, band, bands)) return 0;
   for (int k = 0; k < 3; ++k) {
     int a = order[k], b = order[(k + 1) % 3];
     Edge& e = t->e[k];
@@ -292,10 +311,9 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   return 1;
 }
 
-// Draws the rows y0..y1 of a set-up triangle that lie in band `band` of `bands` (rows in
-// blocks of kBandRows, dealt round the bands). Every pixel is computed exactly as the one
-// general formula gives it: the loops differ only in what they can leave out.
-constexpr int kBandRows = 8;
+// Draws the rows y0..y1 of a set-up triangle that lie in band `band` of `bands`. Every pixel is
+// computed exactly as the one general formula gives it: the loops differ only in what they
+// can leave out.
 // Batches covering fewer pixels than this are drawn on the calling thread alone.
 constexpr double kShareCover = 8192;
 
@@ -374,32 +392,26 @@ void DrawInBand(const ColourTarget& target, const DepthTarget* depth, const Stat
                 const Vertex& vb, const Vertex& vc, int band, int bands, bool countTriangle, Stats* stats) {
   const Vertex* v[3] = {&va, &vb, &vc};
   Setup t;
-  int got = SetUpTriangle(target, depth, s, v, &t);
+  int got = SetUpTriangle(target, depth, s, v, band, bands, &t);
   if (got < 0) return;
   if (stats && countTriangle) ++stats->triangles;
   if (got == 0) return;
-  // Skip the triangle when none of its rows falls in this band.
-  if (bands > 1) {
-    int first = t.y0 / kBandRows, last = t.y1 / kBandRows;
-    if (last - first + 1 < bands) {
-      bool any = false;
-      for (int blk = first; blk <= last && !any; ++blk) any = blk % bands == band;
-      if (!any) return;
-    }
-  }
   uint64_t written = 0;
   kRows[LoopKind(t, depth, s)](target, depth, s, t, band, bands, &written);
   if (stats) stats->pixels += written;
 }
 
 // The workers that share the rows of large batches. One batch is in flight at a time: the
-// caller takes part and returns when every band is done.
+// caller takes part and returns when every band is done. Batches come in quick succession
+// within a frame, so a worker that has finished watches for the next one for a short while
+// before it sleeps, and the caller watches for the last band the same way.
 class Workers {
  public:
   ~Workers() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
+      ticket_.fetch_add(kTicketStep);
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -407,47 +419,78 @@ class Workers {
   // Runs job(0) .. job(n - 1), job(0) on the calling thread.
   void Run(int n, const std::function<void(int)>& job) {
     std::lock_guard<std::mutex> batch(batchMutex_);
+    n = std::min(n, kMaxBands);
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      uint64_t current = ticket_.load(std::memory_order_relaxed) & ~uint64_t(kTicketStep - 1);
       while (int(threads_.size()) < n - 1) {
         int index = int(threads_.size()) + 1;
-        threads_.emplace_back([this, index] { Loop(index); });
+        threads_.emplace_back([this, index, current] { Loop(index, current); });
       }
       job_ = &job;
-      bands_ = n;
-      pending_ = n - 1;
-      ++generation_;
+      pending_.store(n - 1, std::memory_order_relaxed);
+      // The ticket names the batch and how many take part; a worker that reads it reads
+      // the job written before it.
+      uint64_t next = (ticket_.load(std::memory_order_relaxed) & ~uint64_t(kTicketStep - 1)) + kTicketStep;
+      ticket_.store(next | uint64_t(n), std::memory_order_release);
     }
     wake_.notify_all();
     job(0);
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return pending_ == 0; });
-    job_ = nullptr;
+    if (!Watch([&] { return pending_.load(std::memory_order_acquire) == 0; })) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [&] { return pending_.load(std::memory_order_acquire) == 0; });
+    }
   }
 
  private:
-  void Loop(int index) {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
+  static constexpr int kMaxBands = 255;
+  static constexpr uint64_t kTicketStep = 256;  // the low byte holds the band count
+
+  // Spins until `ready` holds or a short time has passed; answers whether it holds.
+  template <typename Ready>
+  static bool Watch(const Ready& ready) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    for (int i = 1;; ++i) {
+      if (ready()) return true;
+      Pause();
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return ready();
+    }
+  }
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
+
+  // `seen`: the batch before the one the worker was started for.
+  void Loop(int index, uint64_t seen) {
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
-      if (index >= bands_) continue;
-      const std::function<void(int)>* job = job_;
-      lock.unlock();
-      (*job)(index);
-      lock.lock();
-      if (--pending_ == 0) done_.notify_one();
+      auto fresh = [&] { return (ticket_.load(std::memory_order_acquire) & ~uint64_t(kTicketStep - 1)) != seen; };
+      if (!Watch(fresh)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, fresh);
+      }
+      uint64_t ticket = ticket_.load(std::memory_order_acquire);
+      seen = ticket & ~uint64_t(kTicketStep - 1);
+      if (stop_.load(std::memory_order_relaxed)) return;
+      // A worker left out of this batch is not waited for: it must not touch the job.
+      if (index >= int(ticket & (kTicketStep - 1))) continue;
+      (*job_)(index);
+      if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_one();
+      }
     }
   }
   std::mutex batchMutex_, mutex_;
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
   const std::function<void(int)>* job_ = nullptr;
-  int bands_ = 0, pending_ = 0;
-  uint64_t generation_ = 0;
-  bool stop_ = false;
+  std::atomic<uint64_t> ticket_{0};
+  std::atomic<int> pending_{0};
+  std::atomic<bool> stop_{false};
 };
 
 Workers& TheWorkers() {

@@ -25,6 +25,11 @@ inline int Floor(float v) {
   int i = int(v);
   return float(i) > v ? i - 1 : i;
 }
+// A bilinear weight in 1/256 steps from the fraction past the first texel. Held to 0..1: a
+// coordinate past the range Floor converts leaves a fraction far outside it, whose weights
+// overflowed.
+inline int Weight256(float fraction) { return int(std::clamp(fraction, 0.0f, 1.0f) * 256.0f + 0.5f); }
+
 // log2 from the float's exponent and a linear mantissa: within 0.09 of the true value,
 // enough to choose mip levels.
 inline float Log2(float v) {
@@ -184,7 +189,7 @@ inline Level0 MakeLevel0(const Texture& t, const State& s) {
     float wx = fs - float(i0), wy = ft - float(j0);
     size_t i0a = size_t(l.U(i0)), i1a = size_t(l.U(i0 + 1));
     size_t r0 = size_t(l.V(j0)) * size_t(l.w), r1 = size_t(l.V(j0 + 1)) * size_t(l.w);
-    int ax = int(wx * 256.0f + 0.5f), ay = int(wy * 256.0f + 0.5f);
+    int ax = Weight256(wx), ay = Weight256(wy);
     uint32_t w4[4] = {uint32_t((256 - ax) * (256 - ay)), uint32_t(ax * (256 - ay)), uint32_t((256 - ax) * ay),
                       uint32_t(ax * ay)};
     size_t at[4] = {r0 + i0a, r0 + i1a, r1 + i0a, r1 + i1a};

@@ -2,9 +2,8 @@
 // neighbouring pixels of a row at once with 256-bit vector instructions. It does the same IEEE
 // float operations in the same order (no fused multiply-add) and the same integer arithmetic,
 // so every pixel comes out bit for bit as the one-pixel shader gives it. A pixel whose sample
-// needs what the vector form leaves out (a bilinear sample partly covered by keyed texels, a
-// texture coordinate too far out for the integer conversion) is handed to the one-pixel
-// shader. Chosen at run time, when the processor has AVX2.
+// needs what the vector form leaves out (a bilinear sample partly covered by keyed texels) is
+// handed to the one-pixel shader. Chosen at run time, when the processor has AVX2.
 #include "platform/raster_internal.h"
 
 #if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
@@ -71,6 +70,12 @@ inline I8 InFloorRange(F8 v) {
 
 // Floor: the largest integer not above v; 0 outside +-1e9 (and for NaN).
 inline I8 Floor8(F8 v) { return And(_mm256_cvttps_epi32(_mm256_floor_ps(v)), InFloorRange(v)); }
+
+// Weight256: int(clamp(fraction, 0, 1) * 256 + 0.5).
+inline I8 Weight256x8(F8 fraction) {
+  F8 held = _mm256_min_ps(_mm256_max_ps(fraction, _mm256_setzero_ps()), SetF(1.0f));
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(held, SetF(256.0f)), SetF(0.5f)));
+}
 
 // x / 255 for 0 <= x < 65535: (x + 1 + (x >> 8)) >> 8.
 inline I8 Div255(I8 x) { return _mm256_srli_epi32(Add(Add(x, SetI(1)), _mm256_srli_epi32(x, 8)), 8); }
@@ -256,11 +261,9 @@ template <unsigned F>
     } else {
       F8 fs = _mm256_sub_ps(_mm256_mul_ps(u, width), SetF(0.5f));
       F8 ft = _mm256_sub_ps(_mm256_mul_ps(v, height), SetF(0.5f));
-      rare = Or(rare, AndNot(And(InFloorRange(fs), InFloorRange(ft)), live));
       I8 i0 = Floor8(fs), j0 = Floor8(ft);
-      F8 wx = _mm256_sub_ps(fs, _mm256_cvtepi32_ps(i0)), wy = _mm256_sub_ps(ft, _mm256_cvtepi32_ps(j0));
-      I8 ax = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(wx, SetF(256.0f)), SetF(0.5f)));
-      I8 ay = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(wy, SetF(256.0f)), SetF(0.5f)));
+      I8 ax = Weight256x8(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(i0)));
+      I8 ay = Weight256x8(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(j0)));
       I8 bx = Sub(SetI(256), ax), by = Sub(SetI(256), ay);
       I8 w[4] = {Mul(bx, by), Mul(ax, by), Mul(bx, ay), Mul(ax, ay)};
       I8 i0a = Address8(i0, l.maskU, l.w), i1a = Address8(Add(i0, SetI(1)), l.maskU, l.w);

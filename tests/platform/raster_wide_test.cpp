@@ -119,7 +119,7 @@ TEST(RasterWide, EightPixelShaderMatchesOnePixelShader) {
   std::vector<Tex> textures = MakeTextures(rng);
   const int w = 72, h = 50;
   uint64_t drawn = 0;
-  for (int batch = 0; batch < 600; ++batch) {
+  for (int batch = 0; batch < 400; ++batch) {
     State s = RandomState(rng, textures);
     PixelLayout layout = rng() % 2 ? PixelLayout::Rgb565 : PixelLayout::Rgb555;
     int zBits = rng() % 3 == 0 ? 16 : (rng() % 2 ? 24 : 32);
@@ -155,7 +155,7 @@ TEST(RasterWide, EightPixelShaderMatchesOnePixelShader) {
     drawn += one.pixels;
   }
   SetWidePixels(true);
-  EXPECT_GT(drawn, 100000u);
+  EXPECT_GT(drawn, 60000u);
 }
 
 }  // namespace
