@@ -3,8 +3,6 @@
 #include "qavlen/builtins/standin_notbuilt.h"
 
 namespace qavlen {
-QAVLEN_STANDIN(LnkSingleServe, "Single Digital Audio Wavesample Server")
 QAVLEN_STANDIN(LnkMultiServe, "Multiple Digital Audio Wavesample Server")
-QAVLEN_STANDIN(LnkDrive, "Digital Audio Driver")
 QAVLEN_STANDIN(LnkDataMux, "Wavesample Data Multiplexer")
 }  // namespace qavlen
