@@ -10,8 +10,10 @@
 namespace qavlen {
 
 LnkState& Lnk() {
-  static LnkState state;
-  return state;
+  // Outlives every static destructor: the library's unload closes the service and empties it
+  // (a static state was destroyed first when the service was still open at exit).
+  static LnkState* state = new LnkState;
+  return *state;
 }
 
 bool LnkNameFits(const char* name) { return name && strnlen(name, 64) < 64; }
