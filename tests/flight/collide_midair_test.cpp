@@ -97,6 +97,27 @@ TEST_F(MidAir, PropellerDiscOnlyForSingleEngines) {
   }
 }
 
+TEST_F(MidAir, BrokenFuselageReachesOnlyAThirdAhead) {
+  // B's fuselage rectangle stands upright beside A's centre line, its front edge through A's wing.
+  for (float fuselage : {0.0f, 121.0f}) {
+    auto [a, b] = Pair("P51", 3, -0.8f, -5.5f, 1);
+    b->damage.fuselage = fuselage;
+    TakeEvents();
+    CollisionMidAirPair(a, b);
+    auto hits = Hits();
+    if (fuselage == 0) {
+      ASSERT_EQ(hits.size(), 2u);
+      EXPECT_EQ(hits[0].location, 3);  // A's right wing, inboard
+      EXPECT_EQ(hits[1].location, 5);  // B's front edge
+      EXPECT_NEAR(hits[1].amount, 10 * 1 * 0.05f * 0.6f, 1e-5f);
+    } else {
+      EXPECT_TRUE(hits.empty());  // the front edge now lies behind A's wing
+    }
+    EntityDestroy(a, 1);
+    EntityDestroy(b, 1);
+  }
+}
+
 TEST_F(MidAir, EachLocalPairOnceAndNoneWhenOffOrInACinema) {
   auto [a, b] = Pair("P51", 0, 0.3f, -0.5f, 300);
   ASSERT_LT(a->id, b->id);

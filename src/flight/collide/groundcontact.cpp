@@ -208,7 +208,8 @@ float CollisionFindImpact(Aircraft* a, float T, float offset[3], float bodyPoint
       for (int j = 0; j < 3; j++) offset[j] = pts.offsets[deepest][j], bodyPoint[j] = pts.body[deepest][j];
     float normal[3];
     TerrainHeightAt(a->position, normal);
-    float up = std::fmax(normal[1], collide::kTiny);  // the ground's normal points up
+    // Held off zero: a normal lying flat would throw the aircraft out of the world.
+    float up = std::fmax(normal[1], collide::kTiny);
     for (int j = 0; j < 3; j++) a->position[j] -= normal[j] * (lowest - 0.05f) / up;
     return 0;
   }

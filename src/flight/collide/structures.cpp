@@ -53,7 +53,7 @@ void CollisionStructures(Aircraft* a) {
 }
 
 void CollisionStructureTest(Aircraft* a, Structure* S, uint32_t index, float h) {
-  if (index >= static_cast<uint32_t>(kAircraftShapeCount)) return;
+  if (index >= static_cast<uint32_t>(kAircraftShapeCount)) return;  // no such record: not read
   const AircraftCollisionShape& shape = CollisionAircraftShapes[index];
   const float rho = shape.radius, T = SimClock.scaledStep, V = a->airspeed;
   const float w = S->extents[0], H = S->extents[1], d = S->extents[2], sc = S->scale;
