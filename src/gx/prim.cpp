@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gx/fastmath.h"
 #include "gx/gx.h"
 #include "gx/internal.h"
 
@@ -16,12 +17,17 @@ bool CheckCall(int nv, const uint16_t* idx, int ni, const char* what) {
     GXDebugPrint("%s: %d vertices exceed the pipeline's capacity of %d; not drawn.", what, nv, GX_MAX_VERTICES);
     return false;
   }
+  // The largest index first, in one pass without an early exit (it runs as vector code); the
+  // offending index is looked for only when there is one.
+  uint16_t largest = 0;
+  for (int i = 0; i < ni; ++i) largest = idx[i] > largest ? idx[i] : largest;
+  if (ni == 0 || largest < nv) return true;
   for (int i = 0; i < ni; ++i)
     if (idx[i] >= nv) {
       GXDebugPrint("%s: vertex index %d outside the %d vertices; not drawn.", what, idx[i], nv);
-      return false;
+      break;
     }
-  return true;
+  return false;
 }
 
 template <typename V>
@@ -39,8 +45,25 @@ void FaceNormals(float* faces, const V* v, const uint16_t* idx, int ni, bool exa
     if (exact)
       GXVecNormalize(n);
     else
-      GXVecFastNormalize(n);
+      GXInlineFastNormalize(n);
   }
+}
+
+// Unique vertices of an index list in first-use order; the list is rewritten to positions
+// (outIdx may be the list itself).
+int CompactIndices(uint16_t* compactList, uint16_t* outIdx, const uint16_t* idx, int ni, int nv) {
+  uint16_t* remap = GXWork.remap;
+  for (int i = 0; i < nv; ++i) remap[i] = 0xFFFF;
+  int used = 0;
+  for (int i = 0; i < ni; ++i) {
+    uint16_t k = idx[i];
+    if (remap[k] == 0xFFFF) {
+      remap[k] = static_cast<uint16_t>(used);
+      compactList[used++] = k;
+    }
+    if (outIdx) outIdx[i] = remap[k];
+  }
+  return used;
 }
 
 template <typename V>
@@ -67,37 +90,11 @@ int CullAndCompact(uint32_t* flags, uint16_t* compactList, int* nv, uint16_t* ou
       outIdx[kept++] = idx[t + 1];
     }
   }
-  int used = 0;
-  if (kept > 0) {
-    for (int i = 0; i < *nv; ++i) GXWork.remap[i] = 0xFFFF;
-    for (int i = 0; i < kept; ++i) {
-      uint16_t k = outIdx[i];
-      if (GXWork.remap[k] == 0xFFFF) {
-        GXWork.remap[k] = static_cast<uint16_t>(used);
-        compactList[used++] = k;
-      }
-      outIdx[i] = GXWork.remap[k];
-    }
-  }
+  int used = kept > 0 ? CompactIndices(compactList, outIdx, outIdx, kept, *nv) : 0;
   *ni = kept;
   *nv = used;
   *flags |= GX_PRIM_CULLED;
   return kept;
-}
-
-// Unique vertices of an index list in first-use order; the list is rewritten to positions.
-int CompactIndices(uint16_t* compactList, uint16_t* outIdx, const uint16_t* idx, int ni, int nv) {
-  for (int i = 0; i < nv; ++i) GXWork.remap[i] = 0xFFFF;
-  int used = 0;
-  for (int i = 0; i < ni; ++i) {
-    uint16_t k = idx[i];
-    if (GXWork.remap[k] == 0xFFFF) {
-      GXWork.remap[k] = static_cast<uint16_t>(used);
-      compactList[used++] = k;
-    }
-    if (outIdx) outIdx[i] = GXWork.remap[k];
-  }
-  return used;
 }
 
 // A render-state push and its pop; when the stack is full the states are restored from a copy.
