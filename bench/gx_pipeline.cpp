@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "gx/fastmath.h"
 #include "gx/gx.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -239,8 +239,9 @@ bool SameOutput(const PlainOut& plain) {
   return true;
 }
 
-// Pipeline and plain loop, one pass of each per iteration, each timed on its own clock; the
-// counters give both rates and their ratio (pipeline / plain; 1.0 = as fast as the plain loop).
+// Pipeline and plain loop, one pass of each per iteration, each on the thread's CPU clock, in
+// turns; the counters give both rates and their ratio (pipeline rate / plain rate; 1.0 = as
+// fast as the plain loop).
 void BM_TransformLightBesidePlainLoop(benchmark::State& state) {
   SetUpView();
   Mesh m = Grid(40, 20, 60);
@@ -263,25 +264,23 @@ void BM_TransformLightBesidePlainLoop(benchmark::State& state) {
     return;
   }
 
-  using Clock = std::chrono::steady_clock;
-  double pipelineSeconds = 0, plainSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    GXTLR_TriList(m.vertices.data(), nv, m.indices.data(), ni, nullptr, 0);
-    benchmark::ClobberMemory();
-    auto t1 = Clock::now();
-    plain.indices.resize(ni);
-    PlainTransformLight(scene, m, plain);
-    benchmark::DoNotOptimize(plain.screen.data());
-    benchmark::ClobberMemory();
-    auto t2 = Clock::now();
-    pipelineSeconds += std::chrono::duration<double>(t1 - t0).count();
-    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
+  benchsupport::SideBySide time;
+  for (auto _ : state)
+    time.Turn(
+        [&] {
+          GXTLR_TriList(m.vertices.data(), nv, m.indices.data(), ni, nullptr, 0);
+          benchmark::ClobberMemory();
+        },
+        [&] {
+          plain.indices.resize(ni);
+          PlainTransformLight(scene, m, plain);
+          benchmark::DoNotOptimize(plain.screen.data());
+          benchmark::ClobberMemory();
+        });
   double triangles = static_cast<double>(state.iterations()) * (ni / 3);
-  state.counters["pipeline_tri/s"] = pipelineSeconds > 0 ? triangles / pipelineSeconds : 0;
-  state.counters["plain_tri/s"] = plainSeconds > 0 ? triangles / plainSeconds : 0;
-  state.counters["ratio"] = pipelineSeconds > 0 ? plainSeconds / pipelineSeconds : 0;
+  state.counters["pipeline_tri/s"] = time.first > 0 ? triangles / time.first : 0;
+  state.counters["plain_tri/s"] = time.second > 0 ? triangles / time.second : 0;
+  state.counters["ratio"] = time.Ratio();
   GXDestroyContext(&context);
 }
 BENCHMARK(BM_TransformLightBesidePlainLoop);

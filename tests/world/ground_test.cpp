@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "app/clock.h"
@@ -142,6 +143,18 @@ TEST_F(GroundTest, GridAnswersAsAScanOfEveryTriangle) {
   for (float local : {0.0f, 1000.0f, 500.0f, -400.0f, -1000.0f, -600.0f, 125.125f, 2001.9f, -2001.9f})
     for (float other : {0.0f, 1000.0f, 250.0f, -300.0f, -800.0f})
       points.push_back({W(local), 0, W(other)});
+  // Points one step of float beside every corner of the known tile and of a sample tile,
+  // where the grid's lists end: on the lines of the triangles' edges and just beyond them.
+  for (auto [tx, tz] : {std::pair{1, 1}, std::pair{datakit::kSampleTileX0 + 1, datakit::kSampleTileZ0 + 1}}) {
+    float cx = (tx - 1) * TerrainTileSize + kTerrainHalfTile, cz = (tz - 1) * TerrainTileSize + kTerrainHalfTile;
+    for (MeshGroup* g = TerrainTileGet(tx, tz)->groups; g; g = g->next)
+      for (int i = 0; i < g->vertexCount; i++) {
+        float wx = cx - g->vertices[i].x, wz = cz - g->vertices[i].z;
+        for (int sx = -1; sx <= 1; sx++)
+          for (int sz = -1; sz <= 1; sz++)
+            points.push_back({std::nextafter(wx, wx + sx), 0, std::nextafter(wz, wz + sz)});
+      }
+  }
   for (const auto& p : points) {
     for (TerrainTriangleRef& e : TerrainHeightCache) e.valid = 0;
     float want[3], got[3];
