@@ -173,4 +173,24 @@ TEST_F(GXPipelineDigest, EveryPathKeepsItsBits) {
   }
 }
 
+// Face normals are made four triangles at a time; each must be the one-at-a-time normal,
+// bit for bit, whatever the count of triangles left over.
+TEST_F(GXPipelineDigest, FaceNormalsFourAtATimeAsOneAtATime) {
+  Mesh m = Bumpy(9, 3.0f, true);  // 162 triangles
+  for (int triangles : {162, 161, 157, 1}) {
+    int ni = 3 * triangles;
+    std::vector<float> faces(4 * triangles, -1.0f);
+    GXFaceNormalsForList(faces.data(), m.model.data(), m.triangles.data(), ni);
+    for (int t = 0; t < triangles; t++) {
+      const GXVertex& a = m.model[m.triangles[3 * t]];
+      const GXVertex& b = m.model[m.triangles[3 * t + 1]];
+      const GXVertex& c = m.model[m.triangles[3 * t + 2]];
+      float e1[3] = {a.x - b.x, a.y - b.y, a.z - b.z}, e2[3] = {a.x - c.x, a.y - c.y, a.z - c.z};
+      float n[4] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0], 0};
+      GXVecFastNormalize(n);
+      ASSERT_EQ(std::memcmp(n, &faces[4 * t], sizeof n), 0) << triangles << " triangles, triangle " << t;
+    }
+  }
+}
+
 }  // namespace
