@@ -51,12 +51,14 @@ HairSides SidesNeedingHair(const GXVertex* const v[3], float minX, float maxX, f
 // through TerrainGridCell lies within far less than the hair of its bounds, so the cell is
 // widened by the hair all round: when one edge has the whole widened cell beyond it (the
 // edge's value, linear, is negative at its four corners), no point of the cell is in the
-// triangle. The edge cells reach past the tile's sides.
+// triangle. The edge cells take every point beyond the tile's sides (a query's tile-local
+// point lies within 1e9 of the tile, farther than which it is refused).
+constexpr double kFarBeyond = 1e10;
+
 bool CellMayHold(const GXVertex* const v[3], int cx, int cz) {
   auto Bounds = [](int c, double& lo, double& hi) {
-    lo = c == 0 ? -kTerrainHalfTile - 16.0 : c * static_cast<double>(kCellSize) - kTerrainHalfTile - kHair;
-    hi = c == kTerrainGridCells - 1 ? kTerrainHalfTile + 16.0
-                                    : (c + 1) * static_cast<double>(kCellSize) - kTerrainHalfTile + kHair;
+    lo = c == 0 ? -kFarBeyond : c * static_cast<double>(kCellSize) - kTerrainHalfTile - kHair;
+    hi = c == kTerrainGridCells - 1 ? kFarBeyond : (c + 1) * static_cast<double>(kCellSize) - kTerrainHalfTile + kHair;
   };
   double x[2], z[2];
   Bounds(cx, x[0], x[1]);
