@@ -15,6 +15,7 @@
 #include "datakit/lib/terrain.h"
 #include "render/model.h"
 #include "world/terrain.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -141,6 +142,52 @@ void BM_GridReferenceAircraftPath(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GridReferenceAircraftPath);
+
+// The query and the grid interleaved in one run, over the same points: per iteration a batch
+// of scattered points (argument 0) or a stretch of an aircraft's path (1) through the query,
+// then the same through the grid, each on the thread's CPU clock, in turns. The counters give both times per
+// query and their ratio (grid time / query time; 1.0 = as fast as the grid). The answers
+// are checked to agree.
+void BM_HeightBesideGrid(benchmark::State& state) {
+  TheWorld();
+  ReferenceGrid& grid = TheReference();
+  const bool path = state.range(0) != 0;
+  constexpr int kBatch = 1000;
+  std::vector<float> points(3 * kBatch);
+  float walk[3] = {kX0 + 500, 300, kZ0 + 500};
+  auto NextBatch = [&]() {
+    for (int i = 0; i < kBatch; i++) {
+      float* p = &points[3 * i];
+      if (path) {
+        walk[0] += 1.8f, walk[2] += 1.3f;
+        if (walk[0] > kX0 + kSpan - 500) walk[0] = kX0 + 500;
+        if (walk[2] > kZ0 + kSpan - 500) walk[2] = kZ0 + 500;
+        p[0] = walk[0], p[1] = walk[1], p[2] = walk[2];
+      } else {
+        p[0] = kX0 + RandomRuntime() * kSpan / 32768.0f, p[1] = 0, p[2] = kZ0 + RandomRuntime() * kSpan / 32768.0f;
+      }
+    }
+  };
+  NextBatch();
+  float n[3];
+  for (int i = 0; i < kBatch; i++)
+    if (TerrainHeightAt(&points[3 * i], n) != grid.Height(&points[3 * i])) {
+      state.SkipWithError("the query and the grid disagree");
+      return;
+    }
+  benchsupport::SideBySide time;
+  for (auto _ : state) {
+    NextBatch();
+    time.Turn([&] { for (int i = 0; i < kBatch; i++) benchmark::DoNotOptimize(TerrainHeightAt(&points[3 * i], n)); },
+              [&] { for (int i = 0; i < kBatch; i++) benchmark::DoNotOptimize(grid.Height(&points[3 * i])); });
+  }
+  double queries = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["query_ns"] = queries > 0 ? time.first * 1e9 / queries : 0;
+  state.counters["grid_ns"] = queries > 0 ? time.second * 1e9 / queries : 0;
+  state.counters["ratio"] = time.Ratio();
+  state.SetItemsProcessed(state.iterations() * 2 * kBatch);
+}
+BENCHMARK(BM_HeightBesideGrid)->Arg(0)->Arg(1)->ArgName("path");
 
 void BM_TileLoad(benchmark::State& state) {
   TheWorld();

@@ -13,6 +13,7 @@
 #include "world/registry.h"
 #include "world/types.h"
 #include "world_support.h"
+#include "side_by_side.h"
 
 namespace {
 
@@ -108,6 +109,30 @@ void BM_HashMapFindById(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HashMapFindById)->Arg(0)->Arg(1)->ArgName("scattered");
+
+// Both look-ups interleaved in one run: per iteration one pass over all the ids through the
+// registry and one through the hash map, each on the thread's CPU clock; the counters give both times
+// per look-up and their ratio (hash map time / registry time; 1.0 = as fast as the hash map).
+void BM_FindByIdBesideHashMap(benchmark::State& state) {
+  Session s;
+  std::vector<Entity*> made;
+  Fill(made);
+  auto& map = HashMap;
+  map.clear();
+  for (Entity* e : made) map.emplace(e->id, e);
+  auto ids = LookupOrder(state.range(0) != 0);
+  benchsupport::SideBySide time;
+  for (auto _ : state)
+    time.Turn([&] { for (uint32_t id : ids) benchmark::DoNotOptimize(EntityFindById(id)); },
+              [&] { for (uint32_t id : ids) benchmark::DoNotOptimize(map.find(id)->second); });
+  map.clear();
+  double lookups = static_cast<double>(state.iterations()) * ids.size();
+  state.counters["registry_ns"] = lookups > 0 ? time.first * 1e9 / lookups : 0;
+  state.counters["hashmap_ns"] = lookups > 0 ? time.second * 1e9 / lookups : 0;
+  state.counters["ratio"] = time.Ratio();
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(2 * ids.size()));
+}
+BENCHMARK(BM_FindByIdBesideHashMap)->Arg(0)->Arg(1)->ArgName("scattered");
 
 void BM_RegistryIterateClass(benchmark::State& state) {
   Session s;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gx/fastmath.h"
 #include "gx/gx.h"
 #include "gx/internal.h"
 
@@ -25,12 +26,8 @@ void Recount(GXC* c) {
   c->activeLights = active;
 }
 
-float Dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void FastNormalize(float v[3]) {
-  float r = GXFastRecipSqrt(Dot3(v, v));
-  v[0] *= r, v[1] *= r, v[2] *= r;
-}
+inline float Dot3(const float* a, const float* b) { return GXInlineDot3(a, b); }
+inline void FastNormalize(float v[3]) { GXInlineFastNormalize(v); }
 
 // 1 / x through the bit-pattern guess and one Newton step.
 float FastReciprocal(float x) {
@@ -289,28 +286,19 @@ void GXUnpackColours(uint32_t* outDiffuse, uint32_t* outSpecular, uint32_t diffu
   *outSpecular = number;
 }
 
-namespace {
-uint32_t Channel(float f) {
-  float v = std::floor(f * 255.0f + 0.5f);
-  if (!(v >= 0.0f)) return 0;
-  if (v > 255.0f) return 255;
-  return static_cast<uint32_t>(v);
-}
-}  // namespace
-
 void GXPackColours(uint32_t* flags, GXScreenVertex* screen, const uint16_t* list, int n) {
   if (!(*flags & GX_PRIM_PACKED)) {
     const uint8_t* gamma = GXCurrentContext->gammaRed;
+    const GXFloatColour* pool = GXWork.colours;
     for (int j = 0; j < n; ++j) {
       GXScreenVertex& v = screen[list[j]];
-      const GXFloatColour* fc = GXFloatColourRecord(v.colour0);
-      const float* halves[2] = {fc->diffuse, fc->specular};
-      uint32_t out[2];
-      for (int h = 0; h < 2; ++h)
-        out[h] = Channel(halves[h][3]) << 24 | uint32_t(gamma[Channel(halves[h][0])]) << 16 |
-                 uint32_t(gamma[Channel(halves[h][1])]) << 8 | gamma[Channel(halves[h][2])];
-      v.colour0 = out[0];
-      v.colour1 = out[1];
+      uint32_t number = v.colour0 < static_cast<uint32_t>(kColourCapacity) ? v.colour0 : kColourCapacity - 1;
+      const GXFloatColour& fc = pool[number];
+      uint32_t ch[8];
+      GXInlineChannels4(fc.diffuse, ch);
+      GXInlineChannels4(fc.specular, ch + 4);
+      v.colour0 = ch[3] << 24 | uint32_t(gamma[ch[0]]) << 16 | uint32_t(gamma[ch[1]]) << 8 | gamma[ch[2]];
+      v.colour1 = ch[7] << 24 | uint32_t(gamma[ch[4]]) << 16 | uint32_t(gamma[ch[5]]) << 8 | gamma[ch[6]];
     }
   }
   *flags |= GX_PRIM_PACKED | GX_PRIM_COLOURS_FINAL;

@@ -3,6 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#endif
+
+#include "gx/fastmath.h"
 #include "gx/gx.h"
 #include "gx/internal.h"
 
@@ -16,17 +22,67 @@ bool CheckCall(int nv, const uint16_t* idx, int ni, const char* what) {
     GXDebugPrint("%s: %d vertices exceed the pipeline's capacity of %d; not drawn.", what, nv, GX_MAX_VERTICES);
     return false;
   }
+  // The largest index first, in one pass without an early exit (it runs as vector code); the
+  // offending index is looked for only when there is one.
+  uint16_t largest = 0;
+  for (int i = 0; i < ni; ++i) largest = idx[i] > largest ? idx[i] : largest;
+  if (ni == 0 || largest < nv) return true;
   for (int i = 0; i < ni; ++i)
     if (idx[i] >= nv) {
       GXDebugPrint("%s: vertex index %d outside the %d vertices; not drawn.", what, idx[i], nv);
-      return false;
+      break;
     }
-  return true;
+  return false;
 }
+
+#if defined(__SSE2__)
+// Fast-normalised face normals of four triangles at a time, from the triangle at index
+// position t on: the same operations in the same order as one triangle at a time, in the
+// four lanes of vector registers. Answers the index position after the last one done.
+template <typename V>
+int FaceNormalsFour(float* faces, const V* v, const uint16_t* idx, int ni) {
+  int t = 0;
+  for (; t + 11 < ni; t += 12) {
+    const V *a0 = &v[idx[t]], *a1 = &v[idx[t + 3]], *a2 = &v[idx[t + 6]], *a3 = &v[idx[t + 9]];
+    const V *b0 = &v[idx[t + 1]], *b1 = &v[idx[t + 4]], *b2 = &v[idx[t + 7]], *b3 = &v[idx[t + 10]];
+    const V *c0 = &v[idx[t + 2]], *c1 = &v[idx[t + 5]], *c2 = &v[idx[t + 8]], *c3 = &v[idx[t + 11]];
+    __m128 ax = _mm_setr_ps(a0->x, a1->x, a2->x, a3->x), ay = _mm_setr_ps(a0->y, a1->y, a2->y, a3->y),
+           az = _mm_setr_ps(a0->z, a1->z, a2->z, a3->z);
+    __m128 e1x = _mm_sub_ps(ax, _mm_setr_ps(b0->x, b1->x, b2->x, b3->x)),
+           e1y = _mm_sub_ps(ay, _mm_setr_ps(b0->y, b1->y, b2->y, b3->y)),
+           e1z = _mm_sub_ps(az, _mm_setr_ps(b0->z, b1->z, b2->z, b3->z));
+    __m128 e2x = _mm_sub_ps(ax, _mm_setr_ps(c0->x, c1->x, c2->x, c3->x)),
+           e2y = _mm_sub_ps(ay, _mm_setr_ps(c0->y, c1->y, c2->y, c3->y)),
+           e2z = _mm_sub_ps(az, _mm_setr_ps(c0->z, c1->z, c2->z, c3->z));
+    __m128 nx = _mm_sub_ps(_mm_mul_ps(e1y, e2z), _mm_mul_ps(e1z, e2y));
+    __m128 ny = _mm_sub_ps(_mm_mul_ps(e1z, e2x), _mm_mul_ps(e1x, e2z));
+    __m128 nz = _mm_sub_ps(_mm_mul_ps(e1x, e2y), _mm_mul_ps(e1y, e2x));
+    // GXInlineRecipSqrt of the squared length, lane by lane.
+    __m128 sq = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz));
+    __m128 g = _mm_castsi128_ps(_mm_sub_epi32(_mm_set1_epi32(static_cast<int>(0x3F800000u + (0x3F800000u >> 1))),
+                                              _mm_srli_epi32(_mm_castps_si128(sq), 1)));
+    __m128 r = _mm_mul_ps(
+        g, _mm_sub_ps(_mm_set1_ps(1.47f), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.47f), sq), g), g)));
+    nx = _mm_mul_ps(nx, r), ny = _mm_mul_ps(ny, r), nz = _mm_mul_ps(nz, r);
+    __m128 nw = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
+    float* n = &faces[(t / 3) * 4];
+    _mm_storeu_ps(n, nx);
+    _mm_storeu_ps(n + 4, ny);
+    _mm_storeu_ps(n + 8, nz);
+    _mm_storeu_ps(n + 12, nw);
+  }
+  return t;
+}
+#endif
 
 template <typename V>
 void FaceNormals(float* faces, const V* v, const uint16_t* idx, int ni, bool exact) {
-  for (int t = 0; t + 2 < ni; t += 3) {
+  int first = 0;
+#if defined(__SSE2__)
+  if (!exact) first = FaceNormalsFour(faces, v, idx, ni);
+#endif
+  for (int t = first; t + 2 < ni; t += 3) {
     const V& a = v[idx[t]];
     const V& b = v[idx[t + 1]];
     const V& c = v[idx[t + 2]];
@@ -39,8 +95,25 @@ void FaceNormals(float* faces, const V* v, const uint16_t* idx, int ni, bool exa
     if (exact)
       GXVecNormalize(n);
     else
-      GXVecFastNormalize(n);
+      GXInlineFastNormalize(n);
   }
+}
+
+// Unique vertices of an index list in first-use order; the list is rewritten to positions
+// (outIdx may be the list itself).
+int CompactIndices(uint16_t* compactList, uint16_t* outIdx, const uint16_t* idx, int ni, int nv) {
+  uint16_t* remap = GXWork.remap;
+  for (int i = 0; i < nv; ++i) remap[i] = 0xFFFF;
+  int used = 0;
+  for (int i = 0; i < ni; ++i) {
+    uint16_t k = idx[i];
+    if (remap[k] == 0xFFFF) {
+      remap[k] = static_cast<uint16_t>(used);
+      compactList[used++] = k;
+    }
+    if (outIdx) outIdx[i] = remap[k];
+  }
+  return used;
 }
 
 template <typename V>
@@ -67,37 +140,11 @@ int CullAndCompact(uint32_t* flags, uint16_t* compactList, int* nv, uint16_t* ou
       outIdx[kept++] = idx[t + 1];
     }
   }
-  int used = 0;
-  if (kept > 0) {
-    for (int i = 0; i < *nv; ++i) GXWork.remap[i] = 0xFFFF;
-    for (int i = 0; i < kept; ++i) {
-      uint16_t k = outIdx[i];
-      if (GXWork.remap[k] == 0xFFFF) {
-        GXWork.remap[k] = static_cast<uint16_t>(used);
-        compactList[used++] = k;
-      }
-      outIdx[i] = GXWork.remap[k];
-    }
-  }
+  int used = kept > 0 ? CompactIndices(compactList, outIdx, outIdx, kept, *nv) : 0;
   *ni = kept;
   *nv = used;
   *flags |= GX_PRIM_CULLED;
   return kept;
-}
-
-// Unique vertices of an index list in first-use order; the list is rewritten to positions.
-int CompactIndices(uint16_t* compactList, uint16_t* outIdx, const uint16_t* idx, int ni, int nv) {
-  for (int i = 0; i < nv; ++i) GXWork.remap[i] = 0xFFFF;
-  int used = 0;
-  for (int i = 0; i < ni; ++i) {
-    uint16_t k = idx[i];
-    if (GXWork.remap[k] == 0xFFFF) {
-      GXWork.remap[k] = static_cast<uint16_t>(used);
-      compactList[used++] = k;
-    }
-    if (outIdx) outIdx[i] = GXWork.remap[k];
-  }
-  return used;
 }
 
 // A render-state push and its pop; when the stack is full the states are restored from a copy.

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gx/fastmath.h"
 #include "gx/gx.h"
 
 namespace {
@@ -59,10 +60,7 @@ float GXFastSqrt(float s) {
   return (g * g + s) / (2.0f * g);
 }
 
-float GXFastRecipSqrt(float s) {
-  float g = FromBits(0x3F800000u + (0x3F800000u >> 1) - (Bits(s) >> 1));
-  return g * (1.47f - 0.47f * s * g * g);
-}
+float GXFastRecipSqrt(float s) { return GXInlineRecipSqrt(s); }
 
 int GXVecNormalize(float v[3]) {
   double len = std::sqrt(static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] +
@@ -73,8 +71,7 @@ int GXVecNormalize(float v[3]) {
 }
 
 int GXVecFastNormalize(float v[3]) {
-  float r = GXFastRecipSqrt(Dot(v, v));
-  v[0] *= r, v[1] *= r, v[2] *= r;
+  GXInlineFastNormalize(v);
   return 1;
 }
 

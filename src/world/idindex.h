@@ -2,6 +2,8 @@
 // beside the list so that a look-up by id is one probe instead of a walk down the list's
 // levels. Open addressing with linear probing; a slot is empty when its entity is null. Ids
 // are unique within one list, as the list itself refuses a second entry with an id it holds.
+// The ids, the entities and the nodes of the slots are three arrays: a probe reads the ids
+// alone, packed sixteen to a cache line, and the entity of the matching slot.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +19,11 @@ class IdIndex {
   Entity* FindEntity(uint32_t id) const {
     // An empty slot holds id 0 and no entity, so a match on it answers null as well: the
     // probe chain of an id ends at the first empty slot.
-    const Slot* slots = slots_.data();
+    const uint32_t* ids = ids_.data();
+    Entity* const* entities = entities_.data();
     for (size_t i = Home(id);; i = (i + 1) & mask_) {
-      if (slots[i].id == id) return slots[i].entity;
-      if (!slots[i].entity) return nullptr;
+      if (ids[i] == id) return entities[i];
+      if (!entities[i]) return nullptr;
     }
   }
   SkipNode* Find(uint32_t id) const {
@@ -30,16 +33,14 @@ class IdIndex {
 
   // Adds the id with its entity and node; an id already present keeps what it has.
   void Insert(uint32_t id, Entity* entity, SkipNode* node) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    if ((count_ + 1) * 2 > ids_.size()) Grow();
     for (size_t i = Home(id);; i = (i + 1) & mask_) {
-      Slot& s = slots_[i];
-      if (!s.entity) {
-        s = {id, entity};
-        nodes_[i] = node;
+      if (!entities_[i]) {
+        Set(i, id, entity, node);
         ++count_;
         return;
       }
-      if (s.id == id) return;
+      if (ids_[i] == id) return;
     }
   }
 
@@ -48,16 +49,14 @@ class IdIndex {
     if (i == kNone) return;
     // Backward shift: entries after the hole that would no longer be reached move into it.
     for (size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
-      if (!slots_[j].entity) break;
-      size_t home = Home(slots_[j].id);
+      if (!entities_[j]) break;
+      size_t home = Home(ids_[j]);
       bool reachable = i <= j ? (home > i && home <= j) : (home > i || home <= j);
       if (reachable) continue;
-      slots_[i] = slots_[j];
-      nodes_[i] = nodes_[j];
+      Set(i, ids_[j], entities_[j], nodes_[j]);
       i = j;
     }
-    slots_[i] = {};
-    nodes_[i] = nullptr;
+    Set(i, 0, nullptr, nullptr);
     --count_;
   }
 
@@ -65,11 +64,13 @@ class IdIndex {
   size_t Count() const { return count_; }
 
  private:
-  struct Slot {
-    uint32_t id = 0;
-    Entity* entity = nullptr;
-  };
   static constexpr size_t kNone = ~size_t{0};
+
+  void Set(size_t i, uint32_t id, Entity* entity, SkipNode* node) {
+    ids_[i] = id;
+    entities_[i] = entity;
+    nodes_[i] = node;
+  }
 
   // Ids count up from a player's base: the counter bits index the table directly, and the
   // player number in the top byte moves each player's ids to a range of their own.
@@ -78,24 +79,26 @@ class IdIndex {
   // The slot of the id, or kNone. The table always has an empty slot, so the probe ends.
   size_t Lookup(uint32_t id) const {
     for (size_t i = Home(id);; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (s.id == id && s.entity) return i;
-      if (!s.entity) return kNone;
+      if (!entities_[i]) return kNone;
+      if (ids_[i] == id) return i;
     }
   }
 
   void Grow() {
-    std::vector<Slot> oldSlots(slots_.size() * 2);
+    std::vector<uint32_t> oldIds(ids_.size() * 2);
+    std::vector<Entity*> oldEntities(entities_.size() * 2);
     std::vector<SkipNode*> oldNodes(nodes_.size() * 2);
-    oldSlots.swap(slots_);
+    oldIds.swap(ids_);
+    oldEntities.swap(entities_);
     oldNodes.swap(nodes_);
-    mask_ = slots_.size() - 1;
+    mask_ = ids_.size() - 1;
     count_ = 0;
-    for (size_t i = 0; i < oldSlots.size(); i++)
-      if (oldSlots[i].entity) Insert(oldSlots[i].id, oldSlots[i].entity, oldNodes[i]);
+    for (size_t i = 0; i < oldIds.size(); i++)
+      if (oldEntities[i]) Insert(oldIds[i], oldEntities[i], oldNodes[i]);
   }
 
-  std::vector<Slot> slots_ = std::vector<Slot>(32);
+  std::vector<uint32_t> ids_ = std::vector<uint32_t>(32);
+  std::vector<Entity*> entities_ = std::vector<Entity*>(32);
   std::vector<SkipNode*> nodes_ = std::vector<SkipNode*>(32);
   size_t mask_ = 31;
   size_t count_ = 0;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "app/clock.h"
@@ -36,12 +37,52 @@ TileDesc KnownTile() {
   return t;
 }
 
+// Tile (2, 1): a soup of triangles of every size and both windings, some of them slivers,
+// and right triangles whose sides lie on the ground grid's cell lines (cells of 125.125).
+TileDesc SoupTile() {
+  TileDesc t;
+  t.textures = {"grass"};
+  TileBlock b;
+  uint32_t s = 7;
+  auto next = [&](float lo, float hi) {
+    s = s * 1103515245u + 12345u;
+    return lo + (hi - lo) * static_cast<float>((s >> 8) & 0xFFFF) / 65535.0f;
+  };
+  auto add = [&](float x0, float z0, float x1, float z1, float x2, float z2) {
+    for (auto [x, z] : {std::pair{x0, z0}, std::pair{x1, z1}, std::pair{x2, z2}})
+      b.vertices.push_back({x, next(0, 300), z, 0, 1, 0, 0, 0});
+  };
+  for (int i = 0; i < 120; i++) {
+    float cx = next(-1950, 1950), cz = next(-1950, 1950), r = i % 4 == 0 ? next(0.5f, 20) : next(40, 600);
+    add(cx + next(-r, r), cz + next(-r, r), cx + next(-r, r), cz + next(-r, r), cx + next(-r, r), cz + next(-r, r));
+  }
+  for (int i = 0; i < 6; i++) {  // slivers: corners on one line, or nearly
+    float cx = next(-1500, 1500), cz = next(-1500, 1500), dx = next(-300, 300), dz = next(-300, 300);
+    add(cx, cz, cx + dx, cz + dz, cx + 0.5f * dx, cz + 0.5f * dz + (i % 2) * 0.001f);
+  }
+  for (int i = 0; i < 40; i++) {
+    float x0 = 125.125f * static_cast<float>(static_cast<int>(next(0, 29))) - 2002.0f;
+    float z0 = 125.125f * static_cast<float>(static_cast<int>(next(0, 29))) - 2002.0f;
+    float x1 = x0 + 125.125f * (1 + i % 3), z1 = z0 + 125.125f * (1 + i % 2);
+    if (i % 2)
+      add(x0, z0, x0, z1, x1, z0), add(x0, z1, x1, z1, x1, z0);
+    else
+      add(x0, z0, x1, z0, x0, z1), add(x0, z1, x1, z0, x1, z1);
+  }
+  for (size_t i = 0; i < b.vertices.size(); i++) b.indices.push_back(static_cast<uint16_t>(i));
+  t.groups.push_back(b);
+  t.ground = b;
+  return t;
+}
+
 class GroundTest : public worldtest::DataTest {
  protected:
   void Prepare() override {
     datakit::WriteWorld(dir_);
     std::vector<uint8_t> bytes = datakit::EncodeTile(KnownTile());
     datakit::WriteFile(dir_ / "DATA" / "x001_y001.q5t", bytes.data(), bytes.size());
+    bytes = datakit::EncodeTile(SoupTile());
+    datakit::WriteFile(dir_ / "DATA" / "x002_y001.q5t", bytes.data(), bytes.size());
   }
   void SetUp() override {
     worldtest::DataTest::SetUp();
@@ -139,9 +180,25 @@ TEST_F(GroundTest, GridAnswersAsAScanOfEveryTriangle) {
   auto next = [&] { return (x = x * 1103515245u + 12345u) >> 8 & 0xFFFF; };
   for (int i = 0; i < 3000; i++)
     points.push_back({76100.0f + next() * (12000.0f / 65536), 0, 89000.0f + next() * (14000.0f / 65536)});
+  for (int i = 0; i < 3000; i++)  // the soup tile
+    points.push_back({4004.0f + next() * (4004.0f / 65536), 0, next() * (4004.0f / 65536)});
   for (float local : {0.0f, 1000.0f, 500.0f, -400.0f, -1000.0f, -600.0f, 125.125f, 2001.9f, -2001.9f})
     for (float other : {0.0f, 1000.0f, 250.0f, -300.0f, -800.0f})
       points.push_back({W(local), 0, W(other)});
+  // Points one step of float beside every corner of the known tile, the soup tile and a
+  // sample tile, where the grid's lists end: on the lines of the triangles' edges and just
+  // beyond them.
+  for (auto [tx, tz] :
+       {std::pair{1, 1}, std::pair{2, 1}, std::pair{datakit::kSampleTileX0 + 1, datakit::kSampleTileZ0 + 1}}) {
+    float cx = (tx - 1) * TerrainTileSize + kTerrainHalfTile, cz = (tz - 1) * TerrainTileSize + kTerrainHalfTile;
+    for (MeshGroup* g = TerrainTileGet(tx, tz)->groups; g; g = g->next)
+      for (int i = 0; i < g->vertexCount; i++) {
+        float wx = cx - g->vertices[i].x, wz = cz - g->vertices[i].z;
+        for (int sx = -1; sx <= 1; sx++)
+          for (int sz = -1; sz <= 1; sz++)
+            points.push_back({std::nextafter(wx, wx + sx), 0, std::nextafter(wz, wz + sz)});
+      }
+  }
   for (const auto& p : points) {
     for (TerrainTriangleRef& e : TerrainHeightCache) e.valid = 0;
     float want[3], got[3];
