@@ -2,8 +2,9 @@
 // solved once per row for the span of covered pixels; attributes from plane equations
 // evaluated at each pixel's sample point (the row's part of each plane computed once per row,
 // giving the very same sums). Pixel loops are specialised for the common state combinations;
-// large batches share their rows among worker threads in interleaved bands, so every pixel
-// still sees the triangles in the order given and the picture does not depend on the count.
+// large batches share their blocks of rows among worker threads, each block drawn whole by one
+// thread, so every pixel still sees the triangles in the order given and the picture does not
+// depend on the count.
 #include "platform/raster.h"
 
 #include "platform/raster_internal.h"
@@ -127,12 +128,13 @@ uint32_t ReadDepth(const DepthTarget& d, int x, int y) {
 namespace {
 
 // Fills the rectangle with a value of T: the first row element by element, the others as
-// copies of it.
+// copies of it. (Sharing large fills among the threads was slower: they are bound by memory,
+// and the workers woken for them slept again before the next batch.)
 template <typename T>
 void FillRect(uint8_t* base, int pitch, int left, int top, int right, int bottom, T value) {
   if (left >= right || top >= bottom) return;
+  const size_t bytes = size_t(right - left) * sizeof(T);
   uint8_t* first = base + size_t(top) * size_t(pitch) + size_t(left) * sizeof(T);
-  size_t bytes = size_t(right - left) * sizeof(T);
   for (size_t i = 0; i < bytes; i += sizeof(T)) std::memcpy(first + i, &value, sizeof(T));
   for (int y = top + 1; y < bottom; ++y)
     std::memmove(base + size_t(y) * size_t(pitch) + size_t(left) * sizeof(T), first, bytes);
@@ -207,26 +209,14 @@ uint32_t SampleTexture(const Texture& tex, const State& s, float u, float v, flo
 
 namespace {
 
-// Rows are dealt round the bands in blocks of kBandRows.
-constexpr int kBandRows = 8;
-
-bool RowsInBand(int y0, int y1, int band, int bands) {
-  int first = y0 / kBandRows, last = y1 / kBandRows;
-  if (last - first + 1 >= bands) return true;
-  for (int blk = first; blk <= last; ++blk)
-    if (blk % bands == band) return true;
-  return false;
-}
-
 inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
 // Answers -1 when the triangle is dropped before it counts (bad or degenerate positions,
-// culled), 0 when it counts but covers no pixel of band `band` of `bands`, 1 when it is ready
-// to draw.
+// culled), 0 when it counts but covers no pixel, 1 when it is ready to draw.
 int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const State& s, const Vertex* const v[3],
-                  int band, int bands, Setup* t) {
+                  Setup* t) {
   // Fixed point positions, 1/16 pixel.
   int64_t fx[3], fy[3];
   for (int i = 0; i < 3; ++i) {
@@ -258,7 +248,6 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   t->y0 = int(std::max<int64_t>(clipT, (minY + 15) >> 4));
   t->y1 = int(std::min<int64_t>(clipB - 1, maxY >> 4));
   if (t->x0 > t->x1 || t->y0 > t->y1) return 0;
-  if (bands > 1 && !RowsInBand(t->y0, t->y1, band, bands)) return 0;
   for (int k = 0; k < 3; ++k) {
     int a = order[k], b = order[(k + 1) % 3];
     Edge& e = t->e[k];
@@ -311,17 +300,20 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   return 1;
 }
 
-// Draws the rows y0..y1 of a set-up triangle that lie in band `band` of `bands`. Every pixel is
-// computed exactly as the one general formula gives it: the loops differ only in what they
-// can leave out.
 // Batches covering fewer pixels than this are drawn on the calling thread alone.
 constexpr double kShareCover = 8192;
+// Shared batches are drawn in blocks of this many rows, each by one thread.
+constexpr int kBlockRows = 8;
+constexpr int kMaxBlocks = 0xFFFF;
 
 std::atomic<bool> gWide{true};
 
+// Draws the rows of a set-up triangle from `top` to `bottom` (inclusive); answers the pixels
+// written. Every pixel is computed exactly as the one general formula gives it: the loops
+// differ only in what they can leave out.
 template <unsigned F>
-void DrawRows(const ColourTarget& target, const DepthTarget* depth, const State& s, const Setup& t, int band,
-              int bands, uint64_t* written) {
+uint64_t DrawRows(const ColourTarget& target, const DepthTarget* depth, const State& s, const Setup& t, int top,
+                  int bottom) {
   Job j;
   j.target = &target;
   j.depth = depth;
@@ -333,43 +325,39 @@ void DrawRows(const ColourTarget& target, const DepthTarget* depth, const State&
   j.zBits = depth ? depth->bits : 16;
   const SpanFn wide = gWide.load(std::memory_order_relaxed) ? WideSpan(F, j) : nullptr;
   uint64_t count = 0;
-  for (int blk = t.y0 / kBandRows; blk <= t.y1 / kBandRows; ++blk) {
-    if (blk % bands != band) continue;
-    int ya = std::max(t.y0, blk * kBandRows), yb = std::min(t.y1, blk * kBandRows + kBandRows - 1);
-    for (int y = ya; y <= yb; ++y) {
-      int64_t py = int64_t(y) * 16;
-      // The span of the row: where all three edge functions are non-negative.
-      int64_t xa = t.x0, xb = t.x1;
-      for (const Edge& e : t.e) {
-        int64_t c = e.dx * (py - e.ay) + e.dy * e.ax + e.bias;  // edge value at px = 0
-        if (e.dy == 0) {
-          if (c < 0) xb = xa - 1;
-        } else if (e.dy > 0) {
-          xb = std::min(xb, FloorDiv(c, e.dy * 16));
-        } else {
-          xa = std::max(xa, -FloorDiv(c, -e.dy * 16));
-        }
-      }
-      if (xa > xb) continue;
-      Row row;
-      row.y = y;
-      row.colour = target.pixels + size_t(y) * size_t(target.pitch);
-      row.depth = depth ? depth->data + size_t(y) * size_t(depth->pitch) : nullptr;
-      // Row parts of the planes: a * x + (b * y) + c, the same sums as the whole formula.
-      const float fy = float(y);
-      row.zb = t.pz.b * fy; row.wb = t.pw.b * fy; row.ub = t.pu.b * fy; row.vb = t.pv.b * fy;
-      for (int k = 0; k < 8; ++k) row.cb[k] = t.pc[k].b * fy;
-      if (wide) {
-        count += wide(j, row, int(xa), int(xb));
+  for (int y = std::max(t.y0, top), last = std::min(t.y1, bottom); y <= last; ++y) {
+    int64_t py = int64_t(y) * 16;
+    // The span of the row: where all three edge functions are non-negative.
+    int64_t xa = t.x0, xb = t.x1;
+    for (const Edge& e : t.e) {
+      int64_t c = e.dx * (py - e.ay) + e.dy * e.ax + e.bias;  // edge value at px = 0
+      if (e.dy == 0) {
+        if (c < 0) xb = xa - 1;
+      } else if (e.dy > 0) {
+        xb = std::min(xb, FloorDiv(c, e.dy * 16));
       } else {
-        for (int x = int(xa); x <= int(xb); ++x) count += ShadePixel<F>(j, row, x);
+        xa = std::max(xa, -FloorDiv(c, -e.dy * 16));
       }
     }
+    if (xa > xb) continue;
+    Row row;
+    row.y = y;
+    row.colour = target.pixels + size_t(y) * size_t(target.pitch);
+    row.depth = depth ? depth->data + size_t(y) * size_t(depth->pitch) : nullptr;
+    // Row parts of the planes: a * x + (b * y) + c, the same sums as the whole formula.
+    const float fy = float(y);
+    row.zb = t.pz.b * fy; row.wb = t.pw.b * fy; row.ub = t.pu.b * fy; row.vb = t.pv.b * fy;
+    for (int k = 0; k < 8; ++k) row.cb[k] = t.pc[k].b * fy;
+    if (wide) {
+      count += wide(j, row, int(xa), int(xb));
+    } else {
+      for (int x = int(xa); x <= int(xb); ++x) count += ShadePixel<F>(j, row, x);
+    }
   }
-  *written += count;
+  return count;
 }
 
-using RowsFn = void (*)(const ColourTarget&, const DepthTarget*, const State&, const Setup&, int, int, uint64_t*);
+using RowsFn = uint64_t (*)(const ColourTarget&, const DepthTarget*, const State&, const Setup&, int, int);
 
 template <size_t... I>
 constexpr std::array<RowsFn, sizeof...(I)> MakeRowsTable(std::index_sequence<I...>) {
@@ -387,24 +375,12 @@ unsigned LoopKind(const Setup& t, const DepthTarget* depth, const State& s) {
   return f;
 }
 
-// Sets up and draws one triangle in one band; counts it (when `countTriangle`) and its pixels.
-void DrawInBand(const ColourTarget& target, const DepthTarget* depth, const State& s, const Vertex& va,
-                const Vertex& vb, const Vertex& vc, int band, int bands, bool countTriangle, Stats* stats) {
-  const Vertex* v[3] = {&va, &vb, &vc};
-  Setup t;
-  int got = SetUpTriangle(target, depth, s, v, band, bands, &t);
-  if (got < 0) return;
-  if (stats && countTriangle) ++stats->triangles;
-  if (got == 0) return;
-  uint64_t written = 0;
-  kRows[LoopKind(t, depth, s)](target, depth, s, t, band, bands, &written);
-  if (stats) stats->pixels += written;
-}
-
-// The workers that share the rows of large batches. One batch is in flight at a time: the
-// caller takes part and returns when every band is done. Batches come in quick succession
-// within a frame, so a worker that has finished watches for the next one for a short while
-// before it sleeps, and the caller watches for the last band the same way.
+// The workers that share the row blocks of large batches. One batch is in flight at a time.
+// Blocks are taken one at a time from a common counter by whoever is free, the caller
+// included, so a worker that wakes late or that the system holds back delays nobody; the
+// caller returns once every block is drawn, watching briefly for the last ones before it
+// sleeps. (Workers sleep as soon as nothing is left: on a busy machine, spinning for the next
+// batch took the time from the caller.)
 class Workers {
  public:
   ~Workers() {
@@ -416,40 +392,47 @@ class Workers {
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
   }
-  // Runs job(0) .. job(n - 1), job(0) on the calling thread.
-  void Run(int n, const std::function<void(int)>& job) {
-    std::lock_guard<std::mutex> batch(batchMutex_);
-    n = std::min(n, kMaxBands);
+
+  // Runs draw(0) .. draw(blocks - 1) (at most kMaxBlocks) on up to `threads` threads, the
+  // caller's included.
+  void Run(int threads, int blocks, const std::function<void(int)>& draw) {
+    std::lock_guard<std::mutex> run(runMutex_);
+    threads = std::min(threads, kMaxThreads);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       uint64_t current = ticket_.load(std::memory_order_relaxed) & ~uint64_t(kTicketStep - 1);
-      while (int(threads_.size()) < n - 1) {
+      while (int(threads_.size()) < threads - 1) {
         int index = int(threads_.size()) + 1;
         threads_.emplace_back([this, index, current] { Loop(index, current); });
       }
-      job_ = &job;
-      pending_.store(n - 1, std::memory_order_relaxed);
-      // The ticket names the batch and how many take part; a worker that reads it reads
-      // the job written before it.
-      uint64_t next = (ticket_.load(std::memory_order_relaxed) & ~uint64_t(kTicketStep - 1)) + kTicketStep;
-      ticket_.store(next | uint64_t(n), std::memory_order_release);
+      draw_ = &draw;
+      done_.store(0, std::memory_order_relaxed);
+      uint64_t next = current + kTicketStep;
+      // The cursor holds the batch, its block count and the next block to take, so whoever
+      // takes a block reads all three at once and a worker still on an older batch takes
+      // nothing from this one.
+      cursor_.store((next / kTicketStep) << 32 | uint64_t(blocks) << 16, std::memory_order_release);
+      ticket_.store(next | uint64_t(threads), std::memory_order_release);
     }
-    wake_.notify_all();
-    job(0);
-    if (!Watch([&] { return pending_.load(std::memory_order_acquire) == 0; })) {
+    // One worker is woken here; each one woken wakes the next while blocks are left, so the
+    // caller pays for one wake-up, not one per worker.
+    if (blocks > 1) wake_.notify_one();
+    TakeBlocks(uint32_t(ticket_.load(std::memory_order_relaxed) / kTicketStep));
+    auto allDone = [&] { return done_.load(std::memory_order_acquire) == blocks; };
+    if (!Watch(allDone)) {
       std::unique_lock<std::mutex> lock(mutex_);
-      done_.wait(lock, [&] { return pending_.load(std::memory_order_acquire) == 0; });
+      finished_.wait(lock, allDone);
     }
   }
 
  private:
-  static constexpr int kMaxBands = 255;
-  static constexpr uint64_t kTicketStep = 256;  // the low byte holds the band count
+  static constexpr int kMaxThreads = 255;
+  static constexpr uint64_t kTicketStep = 256;  // the low byte holds the thread count
 
   // Spins until `ready` holds or a short time has passed; answers whether it holds.
   template <typename Ready>
   static bool Watch(const Ready& ready) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
     for (int i = 1;; ++i) {
       if (ready()) return true;
       Pause();
@@ -464,32 +447,46 @@ class Workers {
 #endif
   }
 
+  // Draws blocks of batch `batch` until none is left.
+  void TakeBlocks(uint32_t batch) {
+    uint64_t at = cursor_.load(std::memory_order_acquire);
+    for (;;) {
+      int blocks = int((at >> 16) & 0xFFFF), block = int(at & 0xFFFF);
+      if (uint32_t(at >> 32) != batch || block >= blocks) return;
+      if (!cursor_.compare_exchange_weak(at, at + 1, std::memory_order_acq_rel)) continue;
+      // The block taken keeps its batch open, so the job is still there.
+      (*draw_)(block);
+      if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == blocks) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_.notify_one();
+      }
+      at = cursor_.load(std::memory_order_acquire);
+    }
+  }
+
   // `seen`: the batch before the one the worker was started for.
   void Loop(int index, uint64_t seen) {
     for (;;) {
-      auto fresh = [&] { return (ticket_.load(std::memory_order_acquire) & ~uint64_t(kTicketStep - 1)) != seen; };
-      if (!Watch(fresh)) {
+      {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, fresh);
+        wake_.wait(lock, [&] { return (ticket_.load(std::memory_order_acquire) & ~uint64_t(kTicketStep - 1)) != seen; });
       }
       uint64_t ticket = ticket_.load(std::memory_order_acquire);
       seen = ticket & ~uint64_t(kTicketStep - 1);
       if (stop_.load(std::memory_order_relaxed)) return;
-      // A worker left out of this batch is not waited for: it must not touch the job.
-      if (index >= int(ticket & (kTicketStep - 1))) continue;
-      (*job_)(index);
-      if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_.notify_one();
-      }
+      uint32_t batch = uint32_t(ticket / kTicketStep);
+      uint64_t at = cursor_.load(std::memory_order_acquire);
+      if (uint32_t(at >> 32) == batch && (at & 0xFFFF) + 1 < ((at >> 16) & 0xFFFF)) wake_.notify_one();
+      if (index < int(ticket & (kTicketStep - 1))) TakeBlocks(batch);
     }
   }
-  std::mutex batchMutex_, mutex_;
-  std::condition_variable wake_, done_;
+
+  std::mutex runMutex_, mutex_;
+  std::condition_variable wake_, finished_;
   std::vector<std::thread> threads_;
-  const std::function<void(int)>* job_ = nullptr;
-  std::atomic<uint64_t> ticket_{0};
-  std::atomic<int> pending_{0};
+  const std::function<void(int)>* draw_ = nullptr;
+  std::atomic<int> done_{0};
+  std::atomic<uint64_t> ticket_{0}, cursor_{0};
   std::atomic<bool> stop_{false};
 };
 
@@ -503,6 +500,10 @@ std::atomic<int> gThreads{0};  // 0: not chosen yet
 int DefaultThreads() {
   unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : int(std::min(n, 16u));
+}
+
+void RunShared(int threads, int blocks, const std::function<void(int)>& draw) {
+  TheWorkers().Run(std::min(threads, blocks), blocks, draw);
 }
 
 }  // namespace
@@ -524,8 +525,29 @@ int ThreadCount() {
 
 void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const State& s, const Vertex& va,
                   const Vertex& vb, const Vertex& vc, Stats* stats) {
-  DrawInBand(target, depth, s, va, vb, vc, 0, 1, true, stats);
+  const Vertex* v[3] = {&va, &vb, &vc};
+  Setup t;
+  int got = SetUpTriangle(target, depth, s, v, &t);
+  if (got < 0) return;
+  if (stats) ++stats->triangles;
+  if (got == 0) return;
+  uint64_t written = kRows[LoopKind(t, depth, s)](target, depth, s, t, t.y0, t.y1);
+  if (stats) stats->pixels += written;
 }
+
+namespace {
+
+// A batch set up for sharing: its triangles that cover pixels, and for each block of rows
+// the triangles that reach it, in the batch's order.
+struct SharedBatch {
+  std::vector<Setup> setups;
+  std::vector<uint32_t> first;    // per block: where its triangles start in `members`
+  std::vector<uint32_t> members;  // indices into `setups`
+  std::vector<int> work;          // the blocks that have triangles
+  std::vector<uint32_t> at;       // filling `members`
+};
+
+}  // namespace
 
 void DrawIndexedTriangles(const ColourTarget& target, const DepthTarget* depth, const State& state,
                           const Vertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
@@ -533,8 +555,10 @@ void DrawIndexedTriangles(const ColourTarget& target, const DepthTarget* depth, 
   auto valid = [&](int i) {
     return indices[i] < vertexCount && indices[i + 1] < vertexCount && indices[i + 2] < vertexCount;
   };
-  int bands = std::min(ThreadCount(), std::max(1, target.height / kBandRows));
-  if (bands > 1) {
+  const int threads = ThreadCount();
+  const int blocks = (std::max(target.height, 0) + kBlockRows - 1) / kBlockRows;
+  bool share = threads > 1 && blocks > 1 && blocks <= kMaxBlocks;
+  if (share) {
     // Worth sharing only when the batch covers enough pixels to pay for the hand-over.
     double cover = 0;
     for (int i = 0; i + 2 < indexCount && cover < kShareCover; i += 3) {
@@ -545,28 +569,55 @@ void DrawIndexedTriangles(const ColourTarget& target, const DepthTarget* depth, 
       double area = std::fabs(double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x)) / 2;
       if (area == area) cover += area;
     }
-    if (!(cover >= kShareCover)) bands = 1;
+    share = cover >= kShareCover;
   }
-  if (bands == 1) {
+  if (!share) {
     for (int i = 0; i + 2 < indexCount; i += 3)
       if (valid(i))
         DrawTriangle(target, depth, state, vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]],
                      stats);
     return;
   }
-  std::vector<Stats> each(static_cast<size_t>(bands));
-  TheWorkers().Run(bands, [&](int band) {
-    Stats* mine = stats ? &each[size_t(band)] : nullptr;
-    for (int i = 0; i + 2 < indexCount; i += 3)
-      if (valid(i))
-        DrawInBand(target, depth, state, vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]],
-                   band, bands, band == 0, mine);
+  static std::mutex batchMutex;
+  static SharedBatch batch;
+  std::lock_guard<std::mutex> lock(batchMutex);
+  SharedBatch& b = batch;
+  b.setups.clear();
+  for (int i = 0; i + 2 < indexCount; i += 3) {
+    if (!valid(i)) continue;
+    const Vertex* v[3] = {&vertices[indices[i]], &vertices[indices[i + 1]], &vertices[indices[i + 2]]};
+    Setup t;
+    int got = SetUpTriangle(target, depth, state, v, &t);
+    if (got < 0) continue;
+    if (stats) ++stats->triangles;
+    if (got > 0) b.setups.push_back(t);
+  }
+  if (b.setups.empty()) return;
+  // Deal the triangles to the blocks their rows reach, keeping their order.
+  b.first.assign(size_t(blocks) + 1, 0);
+  for (const Setup& t : b.setups)
+    for (int blk = t.y0 / kBlockRows; blk <= t.y1 / kBlockRows; ++blk) ++b.first[size_t(blk) + 1];
+  b.work.clear();
+  for (int blk = 0; blk < blocks; ++blk) {
+    if (b.first[size_t(blk) + 1]) b.work.push_back(blk);
+    b.first[size_t(blk) + 1] += b.first[size_t(blk)];
+  }
+  b.members.resize(b.first[size_t(blocks)]);
+  b.at.assign(b.first.begin(), b.first.end() - 1);
+  for (uint32_t k = 0; k < uint32_t(b.setups.size()); ++k) {
+    const Setup& t = b.setups[k];
+    for (int blk = t.y0 / kBlockRows; blk <= t.y1 / kBlockRows; ++blk) b.members[b.at[size_t(blk)]++] = k;
+  }
+  const RowsFn rows = kRows[LoopKind(b.setups[0], depth, state)];
+  std::atomic<uint64_t> pixels{0};
+  RunShared(threads, int(b.work.size()), [&](int w) {
+    int blk = b.work[size_t(w)];
+    uint64_t n = 0;
+    for (uint32_t k = b.first[size_t(blk)]; k < b.first[size_t(blk) + 1]; ++k)
+      n += rows(target, depth, state, b.setups[b.members[k]], blk * kBlockRows, blk * kBlockRows + kBlockRows - 1);
+    pixels.fetch_add(n, std::memory_order_relaxed);
   });
-  if (stats)
-    for (const Stats& e : each) {
-      stats->triangles += e.triangles;
-      stats->pixels += e.pixels;
-    }
+  if (stats) stats->pixels += pixels.load();
 }
 
 }  // namespace raster

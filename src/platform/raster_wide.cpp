@@ -184,9 +184,27 @@ inline __m128i Pack16(I8 v) {
   return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08));
 }
 
+// The colour planes of a triangle that do not change across it (a = b = 0) give every pixel
+// the same channel: a * x + b * y + c is c there (a zero's sign aside, which no channel sees).
+struct FlatColours {
+  bool flat[8];
+  I8 value[8];
+  explicit FlatColours(const Setup& t) {
+    for (int k = 0; k < 8; ++k) {
+      flat[k] = t.pc[k].a == 0 && t.pc[k].b == 0;
+      value[k] = SetI(Channel(t.pc[k].c));
+    }
+  }
+};
+
+// Channel of colour plane k at eight pixels.
+inline I8 ColourAt(const Setup& t, const Row& row, const FlatColours& flat, int k, F8 fx) {
+  return flat.flat[k] ? flat.value[k] : Channel8(At(t.pc[k], row.cb[k], fx));
+}
+
 // Eight pixels of a row from x, the first `n` in the span.
 template <unsigned F>
-[[gnu::always_inline]] inline uint64_t Shade8(const Job& j, const Row& row, int x, int n) {
+[[gnu::always_inline]] inline uint64_t Shade8(const Job& j, const Row& row, const FlatColours& flat, int x, int n) {
   constexpr bool textured = F & kTex, z16 = F & kZ16, blend = F & kBlend, fogOn = F & kFog, spec = F & kSpec;
   const State& s = *j.s;
   const Setup& t = *j.t;
@@ -227,10 +245,10 @@ template <unsigned F>
   I8 rare = _mm256_setzero_si256();  // lanes left to the one-pixel shader
 
   const F8 rhw = At(t.pw, row.wb, fx);
-  const I8 dr = Channel8(At(t.pc[1], row.cb[1], fx));
-  const I8 dg = Channel8(At(t.pc[2], row.cb[2], fx));
-  const I8 db = Channel8(At(t.pc[3], row.cb[3], fx));
-  const I8 da = Channel8(At(t.pc[0], row.cb[0], fx));
+  const I8 dr = ColourAt(t, row, flat, 1, fx);
+  const I8 dg = ColourAt(t, row, flat, 2, fx);
+  const I8 db = ColourAt(t, row, flat, 3, fx);
+  const I8 da = ColourAt(t, row, flat, 0, fx);
   I8 r = dr, g = dg, b = db, a = da;
   if constexpr (textured) {
     const Level0& l = t.level0;
@@ -284,9 +302,11 @@ template <unsigned F>
         I8 whole = Or(_mm256_cmpeq_epi32(used, SetI(65536)), _mm256_cmpeq_epi32(used, _mm256_setzero_si256()));
         rare = Or(rare, AndNot(whole, live));
       }
-      // Each channel: (sum of texel * weight + 32768) >> 16; all weights zero give 0.
+      // Each channel: (sum of texel * weight + 32768) >> 16; all weights zero give 0. An opaque
+      // texture's alpha is not needed.
       I8 sum[4];
-      for (int ch = 0; ch < 4; ++ch) {
+      sum[3] = SetI(255);
+      for (int ch = 0; ch < (l.opaque ? 3 : 4); ++ch) {
         I8 acc = SetI(32768);
         for (int k = 0; k < 4; ++k) {
           I8 value = ch == 3 ? _mm256_srli_epi32(c[k], 24) : And(_mm256_srli_epi32(c[k], 8 * ch), SetI(0xFF));
@@ -323,13 +343,13 @@ template <unsigned F>
     }
   }
   if constexpr (spec) {
-    r = Min255(Add(r, Channel8(At(t.pc[5], row.cb[5], fx))));
-    g = Min255(Add(g, Channel8(At(t.pc[6], row.cb[6], fx))));
-    b = Min255(Add(b, Channel8(At(t.pc[7], row.cb[7], fx))));
+    r = Min255(Add(r, ColourAt(t, row, flat, 5, fx)));
+    g = Min255(Add(g, ColourAt(t, row, flat, 6, fx)));
+    b = Min255(Add(b, ColourAt(t, row, flat, 7, fx)));
   }
   if constexpr (fogOn) {
     if (t.vertexFog) {
-      I8 f = Channel8(At(t.pc[4], row.cb[4], fx));
+      I8 f = ColourAt(t, row, flat, 4, fx);
       r = Mix255(r, SetI(t.fogR), f);
       g = Mix255(g, SetI(t.fogG), f);
       b = Mix255(b, SetI(t.fogB), f);
@@ -414,8 +434,9 @@ template <unsigned F>
 
 template <unsigned F>
 uint64_t ShadeSpan(const Job& j, const Row& row, int xa, int xb) {
+  const FlatColours flat(*j.t);
   uint64_t count = 0;
-  for (int x = xa; x <= xb; x += 8) count += Shade8<F>(j, row, x, std::min(8, xb - x + 1));
+  for (int x = xa; x <= xb; x += 8) count += Shade8<F>(j, row, flat, x, std::min(8, xb - x + 1));
   return count;
 }
 

@@ -454,4 +454,46 @@ TEST(Raster, SharedBatchMatchesOneThread) {
   EXPECT_GE(ThreadCount(), 1);
 }
 
+// Shared batches in quick succession, with the thread count changing between them: the
+// picture, depth and counts are those of one thread.
+TEST(Raster, SharedBatchesInSuccessionMatchOneThread) {
+  State s;
+  s.blend = true;
+  s.src = BlendFactor::SrcAlpha;
+  s.dst = BlendFactor::InvSrcAlpha;
+  s.zFunc = Compare::Less;
+  uint32_t seed = 11;
+  auto next = [&](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % uint32_t(range));
+  };
+  struct Quad {
+    Vertex v[4];
+  };
+  std::vector<Quad> quads;
+  for (int i = 0; i < 150; ++i) {
+    float x = float(next(60)) - 10, y = float(next(40)) - 10, z = float(next(1000)) / 1000.0f;
+    uint32_t colour = 0x60000000u | (seed & 0xFFFFFF);
+    quads.push_back({{V(x, y, z, colour), V(x + 110, y, z, colour), V(x + 110, y + 95, z, colour),
+                      V(x, y + 95, z, colour)}});
+  }
+  const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+  auto draw = [&](bool varyThreads, Stats* stats) {
+    auto c = std::make_unique<Canvas>(160, 120);
+    for (size_t i = 0; i < quads.size(); ++i) {
+      SetThreadCount(varyThreads ? int(1 + i % 8) : 1);
+      DrawIndexedTriangles(c->target, &c->depth, s, quads[i].v, 4, idx, 6, stats);
+    }
+    return c;
+  };
+  Stats one, many;
+  auto reference = draw(false, &one);
+  auto c = draw(true, &many);
+  EXPECT_EQ(c->colour, reference->colour);
+  EXPECT_EQ(c->z, reference->z);
+  EXPECT_EQ(many.triangles, one.triangles);
+  EXPECT_EQ(many.pixels, one.pixels);
+  SetThreadCount(0);
+}
+
 }  // namespace
