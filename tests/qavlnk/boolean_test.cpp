@@ -85,6 +85,22 @@ TEST_F(Boolean, NotAtTheThreshold) {
   Done(network);
 }
 
+// An OR fed back from its own output holds its last value: a latch, read without end before.
+TEST_F(Boolean, AGateFedBackFromItsOutputLatches) {
+  NetDescription d;
+  const uint32_t gate = d.Add(Builtin("OR"));
+  d.Join(gate, 8, gate, 0);
+  d.Join(d.Add(Named("KICK")), 0, gate, 1);
+  const uint32_t network = Make(d);
+  ASSERT_EQ(QAVLEN_InitLNKNetwork(network), QAVLEN_OK);
+  EXPECT_EQ(Out(network, 8), 0u);
+  ASSERT_EQ(SetNamed(network, "KICK", LNK_ONE), QAVLEN_OK);
+  EXPECT_EQ(Out(network, 8), LNK_ONE);
+  ASSERT_EQ(SetNamed(network, "KICK", 0), QAVLEN_OK);
+  EXPECT_EQ(Out(network, 8), LNK_ONE);
+  Done(network);
+}
+
 TEST_F(Boolean, CommandsBeforeInitialisationAndUnknownOnes) {
   NetDescription d;
   d.Add(Builtin("AND"));

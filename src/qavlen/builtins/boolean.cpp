@@ -23,6 +23,7 @@ constexpr PortSpec kDistPorts[17] = {
 struct GateState {
   LnkInput inputs[8];
   uint32_t outObject, outPort, output;
+  uint32_t reading;  // its inputs are being read
 };
 
 enum class Gate { And, Or, Not };
@@ -37,9 +38,20 @@ QAVLEN_Result GateInit(Gate g, LnkNetworkBlock* block, uint32_t object, GateStat
 }
 
 QAVLEN_Result GateRead(Gate g, GateState* s, LnkNetworkBlock* block, LnkControlValue* v) {
+  // Held to the last output while the inputs are read: a network that fed the output back to
+  // an input read the gate again without end.
+  if (s->reading) {
+    v->value = s->output;
+    return QAVLEN_OK;
+  }
   const uint32_t inputs = g == Gate::Not ? 1 : 8;
+  s->reading = 1;
   for (uint32_t i = 0; i < inputs; ++i)
-    if (QAVLEN_Result rc = LnkReadInput(block, &s->inputs[i], v->timeMs)) return rc;
+    if (QAVLEN_Result rc = LnkReadInput(block, &s->inputs[i], v->timeMs)) {
+      s->reading = 0;
+      return rc;
+    }
+  s->reading = 0;
   uint32_t out = 0;
   switch (g) {
     case Gate::And:
