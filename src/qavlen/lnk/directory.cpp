@@ -10,8 +10,8 @@
 namespace qavlen {
 
 LnkState& Lnk() {
-  // Outlives every static destructor: the library's unload closes the service and empties it
-  // (a static state was destroyed first when the service was still open at exit).
+  // Held past every static destructor: the unload at exit closes an open service through it
+  // (a destroyed directory was freed twice).
   static LnkState* state = new LnkState;
   return *state;
 }
