@@ -30,6 +30,19 @@ DoVoiceSpec Request() {
   return r;
 }
 
+// Opens every voice at a priority that no request can beat.
+std::vector<uint16_t> TakeEveryVoice() {
+  std::vector<uint16_t> taken;
+  for (int i = 0; i < 16; ++i) {
+    DoVoiceSpec hold = Request();
+    hold.priority = hold.minimumPriority = 0xFFFFFFFFu;
+    const WaveFormat f{1, 1, 22050, 22050, 1, 8, 0};
+    EXPECT_EQ(QAVLEN_OpenDOVoice(nullptr, &hold, &f, 100), QAVLEN_OK);
+    taken.push_back(hold.voice);
+  }
+  return taken;
+}
+
 std::atomic<int> streamEnds{0};
 void OnStreamEnd(uint32_t, uint32_t) { ++streamEnds; }
 
@@ -134,14 +147,7 @@ TEST(Streams, OpenRefusals) {
   EXPECT_EQ(QAVLEN_OpenDOStream(nullptr, &request, &network), QAVLEN_ERR_INVALID_ARGUMENT);
   // No voice to be had: every voice is taken at a priority the request cannot beat.
   const NamePair sound = Pair(env.Write(Sound("BUSY.WAV", 1, 8, 100)));
-  std::vector<uint16_t> taken;
-  for (int i = 0; i < 16; ++i) {
-    DoVoiceSpec hold = Request();
-    hold.priority = hold.minimumPriority = 0xFFFFFFFFu;
-    const WaveFormat f{1, 1, 22050, 22050, 1, 8, 0};
-    ASSERT_EQ(QAVLEN_OpenDOVoice(nullptr, &hold, &f, 100), QAVLEN_OK);
-    taken.push_back(hold.voice);
-  }
+  const std::vector<uint16_t> taken = TakeEveryVoice();
   EXPECT_EQ(QAVLEN_OpenDOStream(&sound, &request, &network), 602u);
   for (uint16_t v : taken) QAVLEN_CloseDOVoice(v);
   EXPECT_EQ(MemUsed(QAVLEN_MEM_FIXED), fixedBefore);
@@ -262,14 +268,7 @@ TEST(Deferred, OperationsReportThroughTheirCallbacks) {
   EXPECT_EQ(r.calls[3].result, 0u);
   EXPECT_EQ(QAVLEN_CloseDOStream(uint16_t(r.calls[3].a)), QAVLEN_OK);
   // No voice to be had: the failure and the request's voice field as it was given.
-  std::vector<uint16_t> taken;
-  for (int i = 0; i < 16; ++i) {
-    DoVoiceSpec hold = Request();
-    hold.priority = hold.minimumPriority = 0xFFFFFFFFu;
-    const WaveFormat f{1, 1, 22050, 22050, 1, 8, 0};
-    ASSERT_EQ(QAVLEN_OpenDOVoice(nullptr, &hold, &f, 100), QAVLEN_OK);
-    taken.push_back(hold.voice);
-  }
+  const std::vector<uint16_t> taken = TakeEveryVoice();
   request.voice = 7;
   ASSERT_EQ(QAVLEN_OpenDOStream_Deferred(&wave, &request, OnDeferred), QAVLEN_OK);
   ASSERT_TRUE(r.WaitFor(5));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "qavlen/builtins/builtins.h"
+#include "qavlen/builtins/serverports.h"
 #include "qavlen/builtins/soundsource.h"
 #include "qavlen/builtins/wavedata.h"
 #include "qavlen/digout/dorecords.h"
@@ -19,9 +20,7 @@ constexpr PortSpec kPorts[4] = {{16385, 8192, "Sequence List Resource Socket"},
 constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
 
 struct MultiState {
-  uint32_t listObject, listPort;
-  LnkInput trigger, mode;
-  uint32_t plugObject, plugPort;
+  LnkServerPorts ports;
   uint32_t listCopyHandle;  // a copy of the list, locked for the server's life
   const uint8_t* list;
   uint32_t count;
@@ -175,15 +174,7 @@ QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
   };
   s->entryIndex = kNoEntry;
   LnkObjectRecord list{};
-  if (!LnkFarEnd(block, object, 0, &s->listObject, &s->listPort)) return fail(QAVLEN_ERR_NET_REQUIRED_PORT);
-  if (!LnkObjectAt(block, s->listObject, &list) || list.kind != LNKOBJ_RESOURCE)
-    return fail(QAVLEN_ERR_NET_INCOMPATIBLE);
-  if (QAVLEN_Result rc = LnkResolveValue(block, object, 1, LNK_ONE, &s->trigger)) return fail(rc);
-  s->playing = s->trigger.farObject == LNK_UNCONNECTED;
-  if (QAVLEN_Result rc = LnkResolveValue(block, object, 2, LNK_ONE, &s->mode)) return fail(rc);
-  if (QAVLEN_Result rc =
-          LnkResolveData(block, object, 3, QAVLEN_ERR_LNK_NO_NET, false, LNKPORT_DATA_OUT, &s->plugObject, &s->plugPort))
-    return fail(rc);
+  if (QAVLEN_Result rc = LnkResolveServerPorts(block, object, &s->ports, &list, &s->playing)) return fail(rc);
   if (QAVLEN_Result rc = CopyList(s, list)) return fail(rc);
   if (s->count > 0) {
     uint32_t pauseMs = 0, wave = 0;
@@ -204,7 +195,7 @@ QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
 // Applies a trigger value. A restart by a read during a pull restarts the current sound; by a
 // named value or a write it restarts the list (its answer is the advance's).
 QAVLEN_Result Trigger(MultiState* s, uint32_t before, uint32_t after, bool fromPull) {
-  switch (LnkTriggerEdge(s->mode.value, before, after)) {
+  switch (LnkTriggerEdge(s->ports.mode.value, before, after)) {
     case TriggerAct::Play:
       s->playing = 1;
       return QAVLEN_OK;
@@ -265,13 +256,10 @@ QAVLEN_Result Serve(MultiState* s, uint8_t* out, uint32_t want, uint32_t& return
 
 QAVLEN_Result Pull(MultiState* s, LnkNetworkBlock* block, LnkDataRequest* r) {
   if (!HasSound(s) && s->phase != 1) return QAVLEN_ERR_NET_OUT_OF_DATA;
-  if (s->mode.isFunction)
-    if (QAVLEN_Result rc = LnkReadInput(block, &s->mode, r->timeMs)) return rc;
-  if (s->trigger.isFunction) {
-    const uint32_t before = s->trigger.value;
-    if (QAVLEN_Result rc = LnkReadInput(block, &s->trigger, r->timeMs)) return rc;
-    Trigger(s, before, s->trigger.value, true);
-  }
+  bool triggerRead = false;
+  uint32_t before = 0;
+  if (QAVLEN_Result rc = LnkReadServerInputs(block, &s->ports, r->timeMs, &triggerRead, &before)) return rc;
+  if (triggerRead) Trigger(s, before, s->ports.trigger.value, true);
   // The data goes after what the request already holds (held to the request's size).
   r->returnedBytes = std::min(r->returnedBytes, r->requestedBytes);
   uint8_t* readBuffer = nullptr;
@@ -284,12 +272,6 @@ QAVLEN_Result Pull(MultiState* s, LnkNetworkBlock* block, LnkDataRequest* r) {
   const QAVLEN_Result rc = Serve(s, LnkRequestData(r), r->requestedBytes, r->returnedBytes, readBuffer);
   if (readBuffer) QAVLEN_UnlockMEMBuffer(nullptr, s->source.readBufferHandle, QAVLEN_LOCK_BOTH);
   return rc;
-}
-
-QAVLEN_Result SetTrigger(MultiState* s, uint32_t value) {
-  const uint32_t before = s->trigger.value;
-  s->trigger.value = value;
-  return Trigger(s, before, value, false);
 }
 
 }  // namespace
@@ -327,21 +309,18 @@ QAVLEN_Result LnkMultiServe(uint16_t command, void* params, LnkNetworkBlock* blo
       return LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
     case LNKCMD_SETNAMED: {
       const auto* v = static_cast<const LnkNamedValue*>(params);
-      if (!v || !v->name[0]) return QAVLEN_OK;
-      if (s->mode.name[0] && std::strncmp(s->mode.name, v->name, 64) == 0) s->mode.value = v->value;
-      if (s->trigger.name[0] && std::strncmp(s->trigger.name, v->name, 64) == 0) return SetTrigger(s, v->value);
-      return QAVLEN_OK;
+      uint32_t before = 0;
+      return LnkServerNamed(&s->ports, v, &before) ? Trigger(s, before, v->value, false) : QAVLEN_OK;
     }
     case LNKCMD_TALK:
       if (!params) return QAVLEN_ERR_INVALID_ARGUMENT;
       return Pull(s, block, static_cast<LnkDataRequest*>(params));
     case LNKCMD_WRITE: {
       const auto* v = static_cast<const LnkControlValue*>(params);
-      if (!v) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (v->port == 1) return SetTrigger(s, v->value);
-      if (v->port != 2) return QAVLEN_ERR_NET_BAD_PORT;
-      s->mode.value = v->value;
-      return QAVLEN_OK;
+      bool trigger = false;
+      uint32_t before = 0;
+      if (QAVLEN_Result rc = LnkServerWrite(&s->ports, v, &trigger, &before)) return rc;
+      return trigger ? Trigger(s, before, v->value, false) : QAVLEN_OK;
     }
     case LNKCMD_SETLOOPING:
       return LnkSet(params, &s->looping);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "qavlen/builtins/builtins.h"
+#include "qavlen/builtins/serverports.h"
 #include "qavlen/builtins/soundsource.h"
 #include "qavlen/builtins/wavedata.h"
 
@@ -17,9 +18,7 @@ constexpr PortSpec kPorts[4] = {{65, 32, "Wavesample Resource Socket"},
 
 struct SingleState {
   uint32_t looping, loopMode, playing;
-  uint32_t soundObject, soundPort;
-  LnkInput trigger, mode;
-  uint32_t plugObject, plugPort;
+  LnkServerPorts ports;
   LnkSoundSource source;
   const uint8_t* samples;  // in memory: the first sample byte, locked shared for the server's life
 };
@@ -42,15 +41,7 @@ QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
     return rc;
   };
   LnkObjectRecord sound{};
-  if (!LnkFarEnd(block, object, 0, &s->soundObject, &s->soundPort)) return fail(QAVLEN_ERR_NET_REQUIRED_PORT);
-  if (!LnkObjectAt(block, s->soundObject, &sound) || sound.kind != LNKOBJ_RESOURCE)
-    return fail(QAVLEN_ERR_NET_INCOMPATIBLE);
-  if (QAVLEN_Result rc = LnkResolveValue(block, object, 1, LNK_ONE, &s->trigger)) return fail(rc);
-  s->playing = s->trigger.farObject == LNK_UNCONNECTED;
-  if (QAVLEN_Result rc = LnkResolveValue(block, object, 2, LNK_ONE, &s->mode)) return fail(rc);
-  if (QAVLEN_Result rc =
-          LnkResolveData(block, object, 3, QAVLEN_ERR_LNK_NO_NET, false, LNKPORT_DATA_OUT, &s->plugObject, &s->plugPort))
-    return fail(rc);
+  if (QAVLEN_Result rc = LnkResolveServerPorts(block, object, &s->ports, &sound, &s->playing)) return fail(rc);
   const NamePair name = LnkPairOf(sound);
   uint32_t wave = 0;
   if (QAVLEN_GetMEMHandle(&name, &wave) == QAVLEN_OK) {
@@ -87,7 +78,7 @@ void Bounds(const SingleState* s, uint32_t* start, uint32_t* end) {
 }
 
 void Trigger(SingleState* s, uint32_t before, uint32_t after) {
-  switch (LnkTriggerEdge(s->mode.value, before, after)) {
+  switch (LnkTriggerEdge(s->ports.mode.value, before, after)) {
     case TriggerAct::Play:
       s->playing = 1;
       break;
@@ -105,13 +96,10 @@ void Trigger(SingleState* s, uint32_t before, uint32_t after) {
 }
 
 QAVLEN_Result Pull(SingleState* s, LnkNetworkBlock* block, LnkDataRequest* r) {
-  if (s->mode.isFunction)
-    if (QAVLEN_Result rc = LnkReadInput(block, &s->mode, r->timeMs)) return rc;
-  if (s->trigger.isFunction) {
-    const uint32_t before = s->trigger.value;
-    if (QAVLEN_Result rc = LnkReadInput(block, &s->trigger, r->timeMs)) return rc;
-    Trigger(s, before, s->trigger.value);
-  }
+  bool triggerRead = false;
+  uint32_t before = 0;
+  if (QAVLEN_Result rc = LnkReadServerInputs(block, &s->ports, r->timeMs, &triggerRead, &before)) return rc;
+  if (triggerRead) Trigger(s, before, s->ports.trigger.value);
   uint8_t* out = LnkRequestData(r);
   const uint32_t want = r->requestedBytes;
   r->returnedBytes = 0;
@@ -154,30 +142,6 @@ QAVLEN_Result Pull(SingleState* s, LnkNetworkBlock* block, LnkDataRequest* r) {
   return rc;
 }
 
-void SetNamed(SingleState* s, const LnkNamedValue* v) {
-  if (!v || !v->name[0]) return;
-  if (s->mode.name[0] && std::strncmp(s->mode.name, v->name, 64) == 0) s->mode.value = v->value;
-  if (s->trigger.name[0] && std::strncmp(s->trigger.name, v->name, 64) == 0) {
-    const uint32_t before = s->trigger.value;
-    s->trigger.value = v->value;
-    Trigger(s, before, v->value);
-  }
-}
-
-QAVLEN_Result Write(SingleState* s, const LnkControlValue* v) {
-  if (!v) return QAVLEN_ERR_INVALID_ARGUMENT;
-  if (v->port == 1) {
-    const uint32_t before = s->trigger.value;
-    s->trigger.value = v->value;
-    Trigger(s, before, v->value);
-  } else if (v->port == 2) {
-    s->mode.value = v->value;
-  } else {
-    return QAVLEN_ERR_NET_BAD_PORT;
-  }
-  return QAVLEN_OK;
-}
-
 }  // namespace
 
 QAVLEN_Result LnkSingleServe(uint16_t command, void* params, LnkNetworkBlock* block, uint32_t object) {
@@ -198,14 +162,23 @@ QAVLEN_Result LnkSingleServe(uint16_t command, void* params, LnkNetworkBlock* bl
     case LNKCMD_SHUTDOWN:
       Release(s);
       return LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
-    case LNKCMD_SETNAMED:
-      SetNamed(s, static_cast<const LnkNamedValue*>(params));
+    case LNKCMD_SETNAMED: {
+      const auto* v = static_cast<const LnkNamedValue*>(params);
+      uint32_t before = 0;
+      if (LnkServerNamed(&s->ports, v, &before)) Trigger(s, before, v->value);
       return QAVLEN_OK;
+    }
     case LNKCMD_TALK:
       if (!params) return QAVLEN_ERR_INVALID_ARGUMENT;
       return Pull(s, block, static_cast<LnkDataRequest*>(params));
-    case LNKCMD_WRITE:
-      return Write(s, static_cast<const LnkControlValue*>(params));
+    case LNKCMD_WRITE: {
+      const auto* v = static_cast<const LnkControlValue*>(params);
+      bool trigger = false;
+      uint32_t before = 0;
+      if (QAVLEN_Result rc = LnkServerWrite(&s->ports, v, &trigger, &before)) return rc;
+      if (trigger) Trigger(s, before, v->value);
+      return QAVLEN_OK;
+    }
     case LNKCMD_SETLOOPMODE:
       return LnkSet(params, &s->loopMode);
     case LNKCMD_GETLOOPMODE:

@@ -1,0 +1,30 @@
+// The ports and control inputs that the two wavesample servers share: the resource socket,
+// the trigger and mode inputs and the data plug. Private to the library.
+#pragma once
+
+#include <cstdint>
+
+#include "qavlen/builtins/protocol.h"
+
+namespace qavlen {
+
+struct LnkServerPorts {
+  uint32_t resourceObject, resourcePort;
+  LnkInput trigger, mode;  // 16.16; both start at 1.0 (a constant sets its own value)
+  uint32_t plugObject, plugPort;
+};
+
+// Resolves ports 0 to 3: the resource (required, 502; a resource object, 505) comes back in
+// `resource`; `playing` is 1 when no trigger is joined; the plug answers 409 when unjoined.
+QAVLEN_Result LnkResolveServerPorts(LnkNetworkBlock* block, uint32_t object, LnkServerPorts* ports,
+                                    LnkObjectRecord* resource, uint32_t* playing);
+// Reads the inputs that functions drive, mode first; `triggerRead` tells whether the trigger
+// was read, `before` its value before the read.
+QAVLEN_Result LnkReadServerInputs(LnkNetworkBlock* block, LnkServerPorts* ports, uint32_t timeMs, bool* triggerRead,
+                                  uint32_t* before);
+// A named value or a write (port 1 trigger, port 2 mode): sets the value; true when it is the
+// trigger's, with its value before in `before`. A write to another port answers 506.
+bool LnkServerNamed(LnkServerPorts* ports, const LnkNamedValue* value, uint32_t* before);
+QAVLEN_Result LnkServerWrite(LnkServerPorts* ports, const LnkControlValue* value, bool* trigger, uint32_t* before);
+
+}  // namespace qavlen
