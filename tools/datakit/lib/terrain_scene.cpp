@@ -113,14 +113,9 @@ bool OpenTerrainContext(GXC* context, int api, int width, int height, std::strin
   return true;
 }
 
-bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::string* error) {
-  if (width < 64 || height < 48 || width > 2048 || height > 2048) {
-    if (error) *error = "size out of range (64x48 to 2048x2048)";
-    return false;
-  }
-  fs::path target = fs::absolute(out);
-  fs::path saved = fs::current_path();
-  fs::path dir = fs::temp_directory_path() / ("kq7-terrain-scene-" + std::to_string(::getpid()));
+void SampleWorldSession::Open(const std::string& tag, int terrainDetail) {
+  saved = fs::current_path();
+  dir = fs::temp_directory_path() / ("kq7-" + tag + "-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   WriteWorld(dir);
   fs::current_path(dir);
@@ -129,8 +124,31 @@ bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::
   ConfigSetDefaults();
   ConfigValues.culturalDetail = 1;
   ConfigValues.numDeer = 0;
-  ConfigValues.terrainDetail = 4;
+  if (terrainDetail >= 0) ConfigValues.terrainDetail = terrainDetail;
   SessionReset();
+}
+
+void SampleWorldSession::RemoveFolder() {
+  fs::current_path(saved);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+void SampleWorldSession::Close() {
+  SessionTeardown();
+  ResShutdown();
+  MemShutdown();
+  RemoveFolder();
+}
+
+bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::string* error) {
+  if (width < 64 || height < 48 || width > 2048 || height > 2048) {
+    if (error) *error = "size out of range (64x48 to 2048x2048)";
+    return false;
+  }
+  fs::path target = fs::absolute(out);
+  SampleWorldSession world;
+  world.Open("terrain-scene", 4);
 
   static GXC context;
   bool ok = OpenTerrainContext(&context, api, width, height, error);
@@ -144,12 +162,7 @@ bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::
     if (!ok && error) *error = "the screen capture could not write " + name + ".bmp";
     CloseSceneContext(&context);
   }
-  SessionTeardown();
-  ResShutdown();
-  MemShutdown();
-  fs::current_path(saved);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+  world.Close();
   return ok;
 }
 

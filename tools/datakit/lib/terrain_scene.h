@@ -13,6 +13,18 @@ namespace datakit {
 // and the fixtures and saves the frame as a BMP file. False, with the reason, on failure.
 bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::string* error);
 
+// A session on the sample world, written into a temporary folder of this process named by the
+// tag, which becomes the current folder: mounted, with the default settings (one forest per
+// tile, no deer; terrain detail as given, or the default with -1) and a reset session.
+struct SampleWorldSession {
+  fs::path dir, saved;
+  void Open(const std::string& tag, int terrainDetail = -1);
+  // Back to the previous folder and the temporary one removed (nothing else torn down).
+  void RemoveFolder();
+  // The session torn down, the archives unmounted, the memory released, then RemoveFolder.
+  void Close();
+};
+
 // The pieces of the picture, for tests that draw on a session of their own: a headless
 // context on back-end `api` that reads its files through the resource file system, and one
 // frame of the terrain and the fixtures seen from `eye` with the camera's pitch and heading.
