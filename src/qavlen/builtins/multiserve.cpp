@@ -100,31 +100,23 @@ QAVLEN_Result Restart(MultiState* s) {
 
 // Copies the list of the port-0 resource into a buffer of the server's own.
 QAVLEN_Result CopyList(MultiState* s, const LnkObjectRecord& object) {
-  uint32_t handle = 0, size = 0;
-  bool loaded = false;
-  if (QAVLEN_Result rc = LnkResourceHandle(object, QAVLEN_MEM_VARIABLE, &handle, &loaded)) return rc;
-  void* at = nullptr;
-  QAVLEN_Result rc = QAVLEN_GetMEMBufSize(nullptr, handle, &size);
-  if (!rc) rc = QAVLEN_LockMEMBuffer(nullptr, handle, QAVLEN_LOCK_SHARED, &at);
-  if (!rc) {
+  return LnkReadResource(object, QAVLEN_MEM_VARIABLE, [s](const uint8_t* at, uint32_t size) {
     // Held to the list's own size: a count that runs past the buffer was read past its end.
-    if (!DoGetSequenceCount(static_cast<const uint8_t*>(at), size, &s->count)) rc = QAVLEN_ERR_NET_SEQUENCE;
+    if (!DoGetSequenceCount(at, size, &s->count)) return QAVLEN_ERR_NET_SEQUENCE;
     const uint32_t bytes = 264 + kSequenceEntryBytes * s->count;
     void* copy = nullptr;
-    if (!rc) rc = QAVLEN_AllocMEMBuffer(nullptr, QAVLEN_MEM_VARIABLE, bytes, nullptr, &s->listCopyHandle);
-    if (!rc) rc = QAVLEN_LockMEMBuffer(nullptr, s->listCopyHandle, QAVLEN_LOCK_SHARED, &copy);
-    if (!rc) {
-      std::memset(copy, 0, bytes);
-      std::memcpy(copy, at, 4 + size_t(kSequenceEntryBytes) * s->count);
-      s->list = static_cast<const uint8_t*>(copy);
-    } else if (s->listCopyHandle) {
+    if (QAVLEN_Result rc = QAVLEN_AllocMEMBuffer(nullptr, QAVLEN_MEM_VARIABLE, bytes, nullptr, &s->listCopyHandle))
+      return rc;
+    if (QAVLEN_Result rc = QAVLEN_LockMEMBuffer(nullptr, s->listCopyHandle, QAVLEN_LOCK_SHARED, &copy)) {
       QAVLEN_FreeMEMBuffer(nullptr, s->listCopyHandle);
       s->listCopyHandle = 0;
+      return rc;
     }
-    QAVLEN_UnlockMEMBuffer(nullptr, handle, QAVLEN_LOCK_SHARED);
-  }
-  if (loaded) QAVLEN_FreeMEMBuffer(nullptr, handle);
-  return rc;
+    std::memset(copy, 0, bytes);
+    std::memcpy(copy, at, 4 + size_t(kSequenceEntryBytes) * s->count);
+    s->list = static_cast<const uint8_t*>(copy);
+    return QAVLEN_OK;
+  });
 }
 
 // Every entry must be there and of the first entry's format (preference 0).
@@ -162,34 +154,24 @@ void Release(MultiState* s) {
   s->listCopyHandle = 0;
 }
 
-QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewAlignedState(sizeof(MultiState), &handle, &at)) return rc;
-  auto* s = static_cast<MultiState*>(at);
-  auto fail = [&](QAVLEN_Result rc) {
-    Release(s);
-    LnkDropState(handle);
-    return rc;
-  };
+// Fills a new state; what it took is given back when it fails.
+QAVLEN_Result Resolve(MultiState* s, LnkNetworkBlock* block, uint32_t object) {
   s->entryIndex = kNoEntry;
   LnkObjectRecord list{};
-  if (QAVLEN_Result rc = LnkResolveServerPorts(block, object, &s->ports, &list, &s->playing)) return fail(rc);
-  if (QAVLEN_Result rc = CopyList(s, list)) return fail(rc);
-  if (s->count > 0) {
+  QAVLEN_Result rc = LnkResolveServerPorts(block, object, &s->ports, &list, &s->playing);
+  if (!rc) rc = CopyList(s, list);
+  if (!rc && s->count > 0) {
     uint32_t pauseMs = 0, wave = 0;
     NamePair first{};
     Entry(s, 0, &pauseMs, &first);
     s->source.inMemory = QAVLEN_GetMEMHandle(&first, &wave) == QAVLEN_OK;
-    if (QAVLEN_Result rc = QAVLEN_GetDOFormat(&first, &s->source.sound.format)) return fail(rc);
-    if (Pref(0) != 0)
-      if (QAVLEN_Result rc = CheckEntries(s)) return fail(rc);
-    if (!s->source.inMemory)
-      if (QAVLEN_Result rc = LnkSourceAllocReadBuffer(&s->source)) return fail(rc);
+    rc = QAVLEN_GetDOFormat(&first, &s->source.sound.format);
+    if (!rc && Pref(0) != 0) rc = CheckEntries(s);
+    if (!rc && !s->source.inMemory) rc = LnkSourceAllocReadBuffer(&s->source);
   }
-  if (QAVLEN_Result rc = Advance(s)) return fail(rc);
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  if (!rc) rc = Advance(s);
+  if (rc) Release(s);
+  return rc;
 }
 
 // Applies a trigger value. A restart by a read during a pull restarts the current sound; by a
@@ -282,9 +264,8 @@ QAVLEN_Result LnkMultiServe(uint16_t command, void* params, LnkNetworkBlock* blo
   auto* s = LnkStateOf<MultiState>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return Init(block, object);
+      return LnkInitState(block, object, sizeof(MultiState),
+                          [&](void* state) { return Resolve(static_cast<MultiState*>(state), block, object); });
     case LNKCMD_TICK:
     case LNKCMD_SETLOOPMODE:
       return QAVLEN_OK;
@@ -306,7 +287,7 @@ QAVLEN_Result LnkMultiServe(uint16_t command, void* params, LnkNetworkBlock* blo
   switch (command) {
     case LNKCMD_SHUTDOWN:
       Release(s);
-      return LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
+      return LnkFreeFunctionState(block, object);
     case LNKCMD_SETNAMED: {
       const auto* v = static_cast<const LnkNamedValue*>(params);
       uint32_t before = 0;

@@ -7,14 +7,23 @@ namespace qavlen {
 
 QAVLEN_Result LnkResolveServerPorts(LnkNetworkBlock* block, uint32_t object, LnkServerPorts* p,
                                     LnkObjectRecord* resource, uint32_t* playing) {
-  if (!LnkFarEnd(block, object, 0, &p->resourceObject, &p->resourcePort)) return QAVLEN_ERR_NET_REQUIRED_PORT;
-  if (!LnkObjectAt(block, p->resourceObject, resource) || resource->kind != LNKOBJ_RESOURCE)
-    return QAVLEN_ERR_NET_INCOMPATIBLE;
+  if (QAVLEN_Result rc = LnkResolveResource(block, object, 0, resource, &p->resourceObject, &p->resourcePort))
+    return rc;
   if (QAVLEN_Result rc = LnkResolveValue(block, object, 1, LNK_ONE, &p->trigger)) return rc;
   *playing = p->trigger.farObject == LNK_UNCONNECTED;
   if (QAVLEN_Result rc = LnkResolveValue(block, object, 2, LNK_ONE, &p->mode)) return rc;
-  return LnkResolveData(block, object, 3, QAVLEN_ERR_LNK_NO_NET, false, LNKPORT_DATA_OUT, &p->plugObject,
-                        &p->plugPort);
+  return LnkResolvePlug(block, object, 3, &p->plugObject, &p->plugPort);
+}
+
+TriggerAct LnkTriggerEdge(uint32_t mode, uint32_t before, uint32_t after) {
+  const uint32_t m = mode >> 16;
+  const bool rising = !LnkTrue(before) && LnkTrue(after);
+  const bool falling = LnkTrue(before) && !LnkTrue(after);
+  if (m == 0) return LnkTrue(after) ? TriggerAct::Play : TriggerAct::Stop;
+  if (m >= 3) return TriggerAct::None;
+  if (rising) return TriggerAct::Restart;
+  if (falling && m == 2) return TriggerAct::Stop;
+  return TriggerAct::None;
 }
 
 QAVLEN_Result LnkReadServerInputs(LnkNetworkBlock* block, LnkServerPorts* p, uint32_t timeMs, bool* triggerRead,

@@ -14,6 +14,10 @@ struct LnkServerPorts {
   uint32_t plugObject, plugPort;
 };
 
+// What a trigger value does to a server in its mode (16.16): play, stop, restart or nothing.
+enum class TriggerAct { None, Play, Stop, Restart };
+TriggerAct LnkTriggerEdge(uint32_t mode, uint32_t before, uint32_t after);
+
 // Resolves ports 0 to 3: the resource (required, 502; a resource object, 505) comes back in
 // `resource`; `playing` is 1 when no trigger is joined; the plug answers 409 when unjoined.
 QAVLEN_Result LnkResolveServerPorts(LnkNetworkBlock* block, uint32_t object, LnkServerPorts* ports,

@@ -30,34 +30,26 @@ void Release(SingleState* s) {
   LnkSourceFreeReadBuffer(&s->source);
 }
 
-QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewAlignedState(sizeof(SingleState), &handle, &at)) return rc;
-  auto* s = static_cast<SingleState*>(at);
-  auto fail = [&](QAVLEN_Result rc) {
-    Release(s);
-    LnkDropState(handle);
-    return rc;
-  };
+// Fills a new state; what it took is given back when it fails.
+QAVLEN_Result Resolve(SingleState* s, LnkNetworkBlock* block, uint32_t object) {
   LnkObjectRecord sound{};
-  if (QAVLEN_Result rc = LnkResolveServerPorts(block, object, &s->ports, &sound, &s->playing)) return fail(rc);
+  if (QAVLEN_Result rc = LnkResolveServerPorts(block, object, &s->ports, &sound, &s->playing)) return rc;
   const NamePair name = LnkPairOf(sound);
   uint32_t wave = 0;
   if (QAVLEN_GetMEMHandle(&name, &wave) == QAVLEN_OK) {
     LnkWaveLock lock;
-    if (QAVLEN_Result rc = lock.Lock(wave)) return fail(rc);
+    if (QAVLEN_Result rc = lock.Lock(wave)) return rc;
     s->source.inMemory = 1;
     s->source.waveHandle = wave;
     s->source.sound = lock.header;
     s->samples = lock.samples;
     lock.handle = 0;  // the lock stays for the server's life
-  } else {
-    if (QAVLEN_Result rc = LnkSourceOpenFile(&s->source, &name)) return fail(rc);
-    if (QAVLEN_Result rc = LnkSourceAllocReadBuffer(&s->source)) return fail(rc);
+    return QAVLEN_OK;
   }
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  QAVLEN_Result rc = LnkSourceOpenFile(&s->source, &name);
+  if (!rc) rc = LnkSourceAllocReadBuffer(&s->source);
+  if (rc) Release(s);
+  return rc;
 }
 
 // The part of the sound that plays: the whole sound, or the chosen loop while looping. Held to
@@ -148,11 +140,9 @@ QAVLEN_Result LnkSingleServe(uint16_t command, void* params, LnkNetworkBlock* bl
   QAVLEN_Result rc = QAVLEN_OK;
   if (LnkDescribe(command, params, "Single Digital Audio Wavesample Server", kPorts, 4, &rc)) return rc;
   auto* s = LnkStateOf<SingleState>(block, object);
-  if (command == LNKCMD_INIT) {
-    if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-    if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-    return Init(block, object);
-  }
+  if (command == LNKCMD_INIT)
+    return LnkInitState(block, object, sizeof(SingleState),
+                        [&](void* state) { return Resolve(static_cast<SingleState*>(state), block, object); });
   if (command == LNKCMD_TICK) return QAVLEN_OK;
   const bool known = command == LNKCMD_SHUTDOWN || command == LNKCMD_SETNAMED || command == LNKCMD_TALK ||
                      command == LNKCMD_WRITE || (command >= LNKCMD_SETLOOPMODE && command <= LNKCMD_GETFORMAT);
@@ -161,7 +151,7 @@ QAVLEN_Result LnkSingleServe(uint16_t command, void* params, LnkNetworkBlock* bl
   switch (command) {
     case LNKCMD_SHUTDOWN:
       Release(s);
-      return LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
+      return LnkFreeFunctionState(block, object);
     case LNKCMD_SETNAMED: {
       const auto* v = static_cast<const LnkNamedValue*>(params);
       uint32_t before = 0;
