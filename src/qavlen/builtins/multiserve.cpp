@@ -288,21 +288,14 @@ QAVLEN_Result LnkMultiServe(uint16_t command, void* params, LnkNetworkBlock* blo
     case LNKCMD_SHUTDOWN:
       Release(s);
       return LnkFreeFunctionState(block, object);
-    case LNKCMD_SETNAMED: {
-      const auto* v = static_cast<const LnkNamedValue*>(params);
-      uint32_t before = 0;
-      return LnkServerNamed(&s->ports, v, &before) ? Trigger(s, before, v->value, false) : QAVLEN_OK;
-    }
     case LNKCMD_TALK:
       if (!params) return QAVLEN_ERR_INVALID_ARGUMENT;
       return Pull(s, block, static_cast<LnkDataRequest*>(params));
-    case LNKCMD_WRITE: {
-      const auto* v = static_cast<const LnkControlValue*>(params);
-      bool trigger = false;
-      uint32_t before = 0;
-      if (QAVLEN_Result rc = LnkServerWrite(&s->ports, v, &trigger, &before)) return rc;
-      return trigger ? Trigger(s, before, v->value, false) : QAVLEN_OK;
-    }
+    case LNKCMD_SETNAMED:
+    case LNKCMD_WRITE:
+      return LnkServerInput(&s->ports, command, params, [&](uint32_t before, uint32_t after) {
+        return Trigger(s, before, after, false);
+      });
     case LNKCMD_SETLOOPING:
       return LnkSet(params, &s->looping);
     case LNKCMD_GETLOOPING:

@@ -31,4 +31,19 @@ QAVLEN_Result LnkReadServerInputs(LnkNetworkBlock* block, LnkServerPorts* ports,
 bool LnkServerNamed(LnkServerPorts* ports, const LnkNamedValue* value, uint32_t* before);
 QAVLEN_Result LnkServerWrite(LnkServerPorts* ports, const LnkControlValue* value, bool* trigger, uint32_t* before);
 
+// LNKCMD_SETNAMED and LNKCMD_WRITE of a server: a new trigger value goes to
+// onTrigger(before, after), whose answer is the command's.
+template <typename OnTrigger>
+QAVLEN_Result LnkServerInput(LnkServerPorts* ports, uint16_t command, const void* params, OnTrigger onTrigger) {
+  uint32_t before = 0;
+  if (command == LNKCMD_SETNAMED) {
+    const auto* v = static_cast<const LnkNamedValue*>(params);
+    return LnkServerNamed(ports, v, &before) ? onTrigger(before, v->value) : QAVLEN_OK;
+  }
+  const auto* v = static_cast<const LnkControlValue*>(params);
+  bool trigger = false;
+  if (QAVLEN_Result rc = LnkServerWrite(ports, v, &trigger, &before)) return rc;
+  return trigger ? onTrigger(before, v->value) : QAVLEN_OK;
+}
+
 }  // namespace qavlen
