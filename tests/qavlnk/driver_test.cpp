@@ -7,7 +7,6 @@
 #include "qavlen/mixer/mixquery.h"
 #include "datakit/lib/streamdata.h"
 #include "qavlnk/audio_fixture.h"
-#include "qavlnk/data_fixture.h"
 
 namespace {
 
@@ -101,15 +100,6 @@ TEST(Driver, PadsSilenceAfterTheEndOfData) {
   EXPECT_EQ(Room(voice), 600u);
   Destroy(network);
 }
-
-// The scripted test sources of the plug-in, with the set-up of the data function tests.
-struct Scripts : DataTest {
-  using DataTest::AddScripted;
-  using DataTest::ControlScript;
-  using DataTest::PutControl;
-  using DataTest::PutSource;
-  using DataTest::SourceScript;
-};
 
 // A source that claims more bytes than it was asked for is held to the chunk: nine pulls of
 // 880 bytes fill the buffer, each chunk stamped 10 ms after the one before.

@@ -281,4 +281,60 @@ TEST(Deferred, OperationsReportThroughTheirCallbacks) {
   reports = nullptr;
 }
 
+// Several deferred opens at once, with the service passes running beside them: each gets a
+// voice of its own, and a missing sound is reported as such.
+TEST(Deferred, WorkersRunTogether) {
+  AudioEnv env;
+  Reports r;
+  reports = &r;
+  const NamePair wave = Pair(env.Write(Sound("MANY.WAV", 1, 16, 4000)));
+  const NamePair missing = Pair((env.dir / "GONE.WAV").string());
+  std::atomic<bool> stop{false};
+  std::thread service([&] {
+    while (!stop) {
+      DoServiceVoices(5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  DoVoiceSpec request = Request();
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(QAVLEN_OpenDOStream_Deferred(&wave, &request, OnDeferred), QAVLEN_OK);
+  ASSERT_EQ(QAVLEN_LoadDOWave_Deferred(&missing, QAVLEN_MEM_VARIABLE, nullptr, OnDeferred), QAVLEN_OK);
+  ASSERT_TRUE(r.WaitFor(5));
+  stop = true;
+  service.join();
+  std::vector<uint32_t> voices;
+  for (const Reports::Call& c : r.calls) {
+    if (c.kind == QAVLEN_DEFERRED_LOAD) {
+      EXPECT_EQ(c.result, QAVLEN_ERR_FILE_NOT_FOUND);
+      EXPECT_EQ(c.a, 0u);
+      continue;
+    }
+    EXPECT_EQ(c.result, 0u);
+    voices.push_back(c.a);
+  }
+  ASSERT_EQ(voices.size(), 4u);
+  std::sort(voices.begin(), voices.end());
+  EXPECT_EQ(std::unique(voices.begin(), voices.end()), voices.end());
+  for (uint32_t v : voices) EXPECT_EQ(QAVLEN_CloseDOStream(uint16_t(v)), QAVLEN_OK);
+  reports = nullptr;
+}
+
+// A stream whose output service closed under it: its network still shuts down and goes,
+// leaving nothing behind.
+TEST(Streams, OutlivesTheClosingOfDigitalOutput) {
+  AudioEnv env;
+  const uint32_t fixedBefore = MemUsed(QAVLEN_MEM_FIXED), variableBefore = MemUsed(QAVLEN_MEM_VARIABLE);
+  const NamePair sound = Pair(env.Write(Sound("ORPHAN.WAV", 1, 16, 4000)));
+  DoVoiceSpec request = Request();
+  uint32_t network = 0;
+  ASSERT_EQ(QAVLEN_OpenDOStream(&sound, &request, &network), QAVLEN_OK);
+  ASSERT_EQ(QAVLEN_CloseDOServices(), QAVLEN_OK);
+  EXPECT_EQ(QAVLEN_SendLNKNetwork(LNKCMD_TICK, nullptr, network), 700u);
+  EXPECT_EQ(QAVLEN_ShutDownLNKNetwork(network), QAVLEN_OK);
+  EXPECT_EQ(QAVLEN_DestroyLNKNetwork(network), QAVLEN_OK);
+  EXPECT_EQ(MemUsed(QAVLEN_MEM_FIXED), fixedBefore);
+  EXPECT_EQ(MemUsed(QAVLEN_MEM_VARIABLE), variableBefore);
+  ASSERT_EQ(QAVLEN_OpenDOServices(nullptr), QAVLEN_OK);
+}
+
 }  // namespace
