@@ -396,8 +396,9 @@ TEST(MultiServerList, InitialisationChecks) {
 
 // A multiplexer over two single servers, its selector and sync named values. Objects: 0 and 1
 // sound and server A, 2 and 3 sound and server B, 4 the multiplexer, 5 the driver, 6 the
-// selector, 7 the sync when asked for.
-uint32_t MuxNet(const std::string& a, const std::string& b, bool sync) {
+// selector (a named value, or a scripted control when a script is named), then the sync when
+// asked for.
+uint32_t MuxNet(const std::string& a, const std::string& b, bool sync, const std::string& selectorScript = "") {
   NetDescription d;
   d.Add(Object(LNKOBJ_RESOURCE, a));
   d.Add(Builtin("SINGLESERVE"));
@@ -405,13 +406,15 @@ uint32_t MuxNet(const std::string& a, const std::string& b, bool sync) {
   d.Add(Builtin("SINGLESERVE"));
   d.Add(Builtin("DATAMUX"));
   d.Add(Builtin("DRIVE"));
-  d.Add(Named("SELECT"));
   d.Join(0, 0, 1, 0);
   d.Join(2, 0, 3, 0);
   d.Join(1, 3, 4, 0);
   d.Join(3, 3, 4, 1);
   d.Join(4, 10, 5, 0);
-  d.Join(6, 0, 4, 8);
+  if (selectorScript.empty())
+    d.Join(d.Add(Named("SELECT")), 0, 4, 8);
+  else
+    d.Join(Scripts::AddScripted(d, "TestControl", selectorScript), 1, 4, 8);
   if (sync) d.Join(d.Add(Named("SYNC")), 0, 4, 9);
   uint32_t network = 0;
   EXPECT_EQ(d.Create(&network), QAVLEN_OK);
@@ -510,21 +513,7 @@ TEST(ServerInputs, FromFunctions) {
   Destroy(network);
 
   Scripts::PutControl("PICK", LNK_ONE);
-  NetDescription m;
-  m.Add(Object(LNKOBJ_RESOURCE, a));
-  m.Add(Builtin("SINGLESERVE"));
-  m.Add(Object(LNKOBJ_RESOURCE, b));
-  m.Add(Builtin("SINGLESERVE"));
-  m.Add(Builtin("DATAMUX"));
-  m.Add(Builtin("DRIVE"));
-  m.Join(0, 0, 1, 0);
-  m.Join(2, 0, 3, 0);
-  m.Join(1, 3, 4, 0);
-  m.Join(3, 3, 4, 1);
-  m.Join(4, 10, 5, 0);
-  m.Join(Scripts::AddScripted(m, "TestControl", "PICK"), 1, 4, 8);
-  ASSERT_EQ(m.Create(&network), QAVLEN_OK);
-  ASSERT_EQ(QAVLEN_InitLNKNetwork(network), QAVLEN_OK);
+  network = MuxNet(a, b, false, "PICK");
   ASSERT_EQ(Talk(network, 4, &p, 10, 20), QAVLEN_OK);
   EXPECT_EQ(p.Bytes(), Slice(p2, 0, 10));
   Scripts::ControlScript("PICK")->value = 0;
