@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datakit/lib/sounds.h"
+#include "qavlnk/data_fixture.h"
 #include "qavlnk/lnk_fixture.h"
 #include "qavmix/session.h"
 #include "support/tempdir.h"
@@ -76,6 +77,16 @@ class AudioEnv {
 
  private:
   std::unique_ptr<qavmix::Session> session_;
+};
+
+// The scripted test sources and controls of the plug-in (plugins/sndsrc.c), as the data
+// function tests set them up; the plug-in folder must have been scanned.
+struct Scripts : DataTest {
+  using DataTest::AddScripted;
+  using DataTest::ControlScript;
+  using DataTest::PutControl;
+  using DataTest::PutSource;
+  using DataTest::SourceScript;
 };
 
 inline datakit::SoundSpec Sound(const std::string& name, uint16_t channels, uint16_t bits, uint32_t frames,

@@ -101,36 +101,57 @@ TEST(Driver, PadsSilenceAfterTheEndOfData) {
   Destroy(network);
 }
 
-// Sources from a plug-in: one that claims more than it was asked for is held to the chunk;
-// one that answers with no data ends the pass.
-TEST(Driver, SourcesThatBreakTheRules) {
+// A source that claims more bytes than it was asked for is held to the chunk: nine pulls of
+// 880 bytes fill the buffer, each chunk stamped 10 ms after the one before.
+TEST(Driver, PullsAreHeldToTheChunkAndStamped) {
   AudioOptions o;
   o.chunkMs = 10;
   AudioEnv env(o);
-  const fs::path plugins = env.dir / "plugins";
-  fs::create_directories(plugins);
-  fs::copy_file(fs::path(KQ7_LNK_PLUGIN_DIR) / "SNDWILD.so", plugins / "SNDWILD.so");
-  ASSERT_EQ(QAVLEN_ScanLNKFolder(plugins.c_str()), QAVLEN_OK);
-  for (const char* function : {"WildGreedy", "WildEmpty"}) {
-    NetDescription d;
-    d.Add(Object(LNKOBJ_FUNCTION, "SNDWILD.so", function));
-    d.Add(Builtin("DRIVE"));
-    d.Join(0, 0, 1, 0);
-    uint32_t network = 0;
-    ASSERT_EQ(d.Create(&network), QAVLEN_OK);
-    ASSERT_EQ(QAVLEN_InitLNKNetwork(network), QAVLEN_OK);
-    const uint16_t voice = VoiceOf(network, 1);
-    ASSERT_EQ(Tick(network), QAVLEN_OK);
-    const bool greedy = std::string(function) == "WildGreedy";
-    EXPECT_EQ(Room(voice), greedy ? 8192u - 9 * 880 : 8192u) << function;
-    if (greedy) {
-      ASSERT_EQ(QAVLEN_StartDOVoice(voice, 1), QAVLEN_OK);
-      const std::vector<uint8_t> out = env.Session().Play(9 * 880 / 4);
-      EXPECT_EQ(std::count(out.begin(), out.end(), 0x11) + std::count(out.begin(), out.end(), 0), long(out.size()));
-      EXPECT_GE(std::count(out.begin(), out.end(), 0x11), 6000);
-    }
-    Destroy(network);
-  }
+  ASSERT_EQ(QAVLEN_ScanLNKFolder(KQ7_LNK_PLUGIN_DIR), QAVLEN_OK);
+  Scripts::PutSource("GREEDY", 2, 16, std::vector<uint8_t>(16000, 0x11));
+  Scripts::SourceScript("GREEDY")->overReport = 4096;
+  NetDescription d;
+  const uint32_t source = Scripts::AddScripted(d, "TestSource", "GREEDY");
+  const uint32_t drive = d.Add(Builtin("DRIVE"));
+  d.Join(source, 1, drive, 0);
+  uint32_t network = 0;
+  ASSERT_EQ(d.Create(&network), QAVLEN_OK);
+  ASSERT_EQ(QAVLEN_InitLNKNetwork(network), QAVLEN_OK);
+  const uint16_t voice = VoiceOf(network, drive);
+  ASSERT_EQ(Tick(network), QAVLEN_OK);
+  EXPECT_EQ(Room(voice), 8192u - 9 * 880);
+  EXPECT_EQ(Scripts::SourceScript("GREEDY")->pulls, 9u);
+  EXPECT_EQ(Scripts::SourceScript("GREEDY")->lastRequested, 880u);
+  ASSERT_EQ(QAVLEN_StartDOVoice(voice, 1), QAVLEN_OK);
+  const std::vector<uint8_t> out = env.Session().Play(9 * 880 / 4);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 0x11) + std::count(out.begin(), out.end(), 0), long(out.size()));
+  Destroy(network);
+
+  // The stamps reach a server's trigger function: chunk n is read at n x 10 ms.
+  Scripts::PutControl("STAMPS", LNK_ONE);
+  NetDescription chain;
+  chain.Add(Object(LNKOBJ_RESOURCE, env.Write(Sound("STAMP.WAV", 2, 16, 10000))));
+  chain.Add(Builtin("SINGLESERVE"));
+  chain.Add(Builtin("DRIVE"));
+  chain.Join(0, 0, 1, 0);
+  chain.Join(1, 3, 2, 0);
+  chain.Join(Scripts::AddScripted(chain, "TestControl", "STAMPS"), 1, 1, 1);
+  ASSERT_EQ(chain.Create(&network), QAVLEN_OK);
+  ASSERT_EQ(QAVLEN_InitLNKNetwork(network), QAVLEN_OK);
+  ASSERT_EQ(Tick(network), QAVLEN_OK);
+  EXPECT_EQ(Scripts::ControlScript("STAMPS")->reads, 9u);
+  EXPECT_EQ(Scripts::ControlScript("STAMPS")->lastTime, 80u);
+  // A source that answers with no bytes ends the pass (it was pulled for ever).
+  const WaveFormat wide{1, 2, 22050, 264600, 6, 24, 0};
+  ASSERT_EQ(QAVLEN_SendLNKNetFunc(LNKCMD_SETFORMAT, const_cast<WaveFormat*>(&wide), network, 1), QAVLEN_OK);
+  const uint16_t v2 = VoiceOf(network, 2);
+  ASSERT_EQ(QAVLEN_StartDOVoice(v2, 1), QAVLEN_OK);
+  env.Session().Play(2000);
+  const uint32_t before = Room(v2);
+  ASSERT_GT(before, 4096u);
+  ASSERT_EQ(Tick(network), QAVLEN_OK);
+  EXPECT_EQ(Room(v2), before);
+  Destroy(network);
 }
 
 // Without a voice request the voice is opened in no group with the highest priorities and the

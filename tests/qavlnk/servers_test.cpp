@@ -396,8 +396,9 @@ TEST(MultiServerList, InitialisationChecks) {
 
 // A multiplexer over two single servers, its selector and sync named values. Objects: 0 and 1
 // sound and server A, 2 and 3 sound and server B, 4 the multiplexer, 5 the driver, 6 the
-// selector, 7 the sync when asked for.
-uint32_t MuxNet(const std::string& a, const std::string& b, bool sync) {
+// selector (a named value, or a scripted control when a script is named), then the sync when
+// asked for.
+uint32_t MuxNet(const std::string& a, const std::string& b, bool sync, const std::string& selectorScript = "") {
   NetDescription d;
   d.Add(Object(LNKOBJ_RESOURCE, a));
   d.Add(Builtin("SINGLESERVE"));
@@ -405,13 +406,15 @@ uint32_t MuxNet(const std::string& a, const std::string& b, bool sync) {
   d.Add(Builtin("SINGLESERVE"));
   d.Add(Builtin("DATAMUX"));
   d.Add(Builtin("DRIVE"));
-  d.Add(Named("SELECT"));
   d.Join(0, 0, 1, 0);
   d.Join(2, 0, 3, 0);
   d.Join(1, 3, 4, 0);
   d.Join(3, 3, 4, 1);
   d.Join(4, 10, 5, 0);
-  d.Join(6, 0, 4, 8);
+  if (selectorScript.empty())
+    d.Join(d.Add(Named("SELECT")), 0, 4, 8);
+  else
+    d.Join(Scripts::AddScripted(d, "TestControl", selectorScript), 1, 4, 8);
   if (sync) d.Join(d.Add(Named("SYNC")), 0, 4, 9);
   uint32_t network = 0;
   EXPECT_EQ(d.Create(&network), QAVLEN_OK);
@@ -469,6 +472,54 @@ TEST(DataMux, SwitchesOnlyOnTheSyncPulse) {
   ASSERT_EQ(Write(network, 4, 9, LNK_ONE), QAVLEN_OK);
   ASSERT_EQ(Talk(network, 4, &p, 10), QAVLEN_OK);
   EXPECT_EQ(p.Bytes(), Slice(pa, 10, 20));
+  Destroy(network);
+}
+
+// Trigger and selector inputs from functions, read on every pull: a rising trigger of a
+// multiple server restarts its current sound; a selector function switches the multiplexer
+// at once without a sync input.
+TEST(ServerInputs, FromFunctions) {
+  AudioEnv env;
+  ASSERT_EQ(QAVLEN_ScanLNKFolder(KQ7_LNK_PLUGIN_DIR), QAVLEN_OK);
+  const auto one = Sound("F1.WAV", 1, 8, 500), two = Sound("F2.WAV", 1, 8, 500);
+  const std::vector<uint8_t> p1 = datakit::SoundPcm(one), p2 = datakit::SoundPcm(two);
+  const std::string a = env.Write(one), b = env.Write(two);
+  Scripts::PutControl("GO", LNK_ONE);
+  NetDescription d;
+  d.Add(Object(LNKOBJ_RESOURCE, env.WriteBytes("FN.SLS", datakit::SequenceList({{0, a, ""}, {0, b, ""}}))));
+  d.Add(Builtin("MULTISERVE"));
+  d.Add(Builtin("DRIVE"));
+  d.Join(0, 0, 1, 0);
+  d.Join(1, 3, 2, 0);
+  d.Join(Scripts::AddScripted(d, "TestControl", "GO"), 1, 1, 1);
+  uint32_t network = 0;
+  ASSERT_EQ(d.Create(&network), QAVLEN_OK);
+  ASSERT_EQ(QAVLEN_InitLNKNetwork(network), QAVLEN_OK);
+  Pull p;
+  ASSERT_EQ(Talk(network, 1, &p, 20, 5), QAVLEN_OK);  // joined and no edge yet: silent
+  EXPECT_EQ(p.Bytes(), std::vector<uint8_t>(20, 128));
+  EXPECT_EQ(Scripts::ControlScript("GO")->lastTime, 5u);
+  Scripts::ControlScript("GO")->value = 0;
+  ASSERT_EQ(Talk(network, 1, &p, 20), QAVLEN_OK);
+  Scripts::ControlScript("GO")->value = LNK_ONE;
+  ASSERT_EQ(Talk(network, 1, &p, 600), QAVLEN_OK);
+  EXPECT_EQ(p.Bytes(), Cat(p1, Slice(p2, 0, 100)));
+  Scripts::ControlScript("GO")->value = 0;
+  ASSERT_EQ(Talk(network, 1, &p, 10), QAVLEN_OK);
+  EXPECT_EQ(p.Bytes(), Slice(p2, 100, 110));  // mode 1: falling does nothing
+  Scripts::ControlScript("GO")->value = LNK_ONE;
+  ASSERT_EQ(Talk(network, 1, &p, 10), QAVLEN_OK);
+  EXPECT_EQ(p.Bytes(), Slice(p2, 0, 10));  // the current sound again, not the list
+  Destroy(network);
+
+  Scripts::PutControl("PICK", LNK_ONE);
+  network = MuxNet(a, b, false, "PICK");
+  ASSERT_EQ(Talk(network, 4, &p, 10, 20), QAVLEN_OK);
+  EXPECT_EQ(p.Bytes(), Slice(p2, 0, 10));
+  Scripts::ControlScript("PICK")->value = 0;
+  ASSERT_EQ(Talk(network, 4, &p, 10, 25), QAVLEN_OK);
+  EXPECT_EQ(p.Bytes(), Slice(p1, 0, 10));
+  EXPECT_EQ(Scripts::ControlScript("PICK")->lastTime, 25u);
   Destroy(network);
 }
 

@@ -30,6 +30,19 @@ DoVoiceSpec Request() {
   return r;
 }
 
+// Opens every voice at a priority that no request can beat.
+std::vector<uint16_t> TakeEveryVoice() {
+  std::vector<uint16_t> taken;
+  for (int i = 0; i < 16; ++i) {
+    DoVoiceSpec hold = Request();
+    hold.priority = hold.minimumPriority = 0xFFFFFFFFu;
+    const WaveFormat f{1, 1, 22050, 22050, 1, 8, 0};
+    EXPECT_EQ(QAVLEN_OpenDOVoice(nullptr, &hold, &f, 100), QAVLEN_OK);
+    taken.push_back(hold.voice);
+  }
+  return taken;
+}
+
 std::atomic<int> streamEnds{0};
 void OnStreamEnd(uint32_t, uint32_t) { ++streamEnds; }
 
@@ -134,14 +147,7 @@ TEST(Streams, OpenRefusals) {
   EXPECT_EQ(QAVLEN_OpenDOStream(nullptr, &request, &network), QAVLEN_ERR_INVALID_ARGUMENT);
   // No voice to be had: every voice is taken at a priority the request cannot beat.
   const NamePair sound = Pair(env.Write(Sound("BUSY.WAV", 1, 8, 100)));
-  std::vector<uint16_t> taken;
-  for (int i = 0; i < 16; ++i) {
-    DoVoiceSpec hold = Request();
-    hold.priority = hold.minimumPriority = 0xFFFFFFFFu;
-    const WaveFormat f{1, 1, 22050, 22050, 1, 8, 0};
-    ASSERT_EQ(QAVLEN_OpenDOVoice(nullptr, &hold, &f, 100), QAVLEN_OK);
-    taken.push_back(hold.voice);
-  }
+  const std::vector<uint16_t> taken = TakeEveryVoice();
   EXPECT_EQ(QAVLEN_OpenDOStream(&sound, &request, &network), 602u);
   for (uint16_t v : taken) QAVLEN_CloseDOVoice(v);
   EXPECT_EQ(MemUsed(QAVLEN_MEM_FIXED), fixedBefore);
@@ -262,14 +268,7 @@ TEST(Deferred, OperationsReportThroughTheirCallbacks) {
   EXPECT_EQ(r.calls[3].result, 0u);
   EXPECT_EQ(QAVLEN_CloseDOStream(uint16_t(r.calls[3].a)), QAVLEN_OK);
   // No voice to be had: the failure and the request's voice field as it was given.
-  std::vector<uint16_t> taken;
-  for (int i = 0; i < 16; ++i) {
-    DoVoiceSpec hold = Request();
-    hold.priority = hold.minimumPriority = 0xFFFFFFFFu;
-    const WaveFormat f{1, 1, 22050, 22050, 1, 8, 0};
-    ASSERT_EQ(QAVLEN_OpenDOVoice(nullptr, &hold, &f, 100), QAVLEN_OK);
-    taken.push_back(hold.voice);
-  }
+  const std::vector<uint16_t> taken = TakeEveryVoice();
   request.voice = 7;
   ASSERT_EQ(QAVLEN_OpenDOStream_Deferred(&wave, &request, OnDeferred), QAVLEN_OK);
   ASSERT_TRUE(r.WaitFor(5));
@@ -280,6 +279,62 @@ TEST(Deferred, OperationsReportThroughTheirCallbacks) {
   for (uint16_t v : taken) QAVLEN_CloseDOVoice(v);
   EXPECT_EQ(QAVLEN_OpenDOStream_Deferred(nullptr, &request, OnDeferred), QAVLEN_ERR_INVALID_ARGUMENT);
   reports = nullptr;
+}
+
+// Several deferred opens at once, with the service passes running beside them: each gets a
+// voice of its own, and a missing sound is reported as such.
+TEST(Deferred, WorkersRunTogether) {
+  AudioEnv env;
+  Reports r;
+  reports = &r;
+  const NamePair wave = Pair(env.Write(Sound("MANY.WAV", 1, 16, 4000)));
+  const NamePair missing = Pair((env.dir / "GONE.WAV").string());
+  std::atomic<bool> stop{false};
+  std::thread service([&] {
+    while (!stop) {
+      DoServiceVoices(5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  DoVoiceSpec request = Request();
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(QAVLEN_OpenDOStream_Deferred(&wave, &request, OnDeferred), QAVLEN_OK);
+  ASSERT_EQ(QAVLEN_LoadDOWave_Deferred(&missing, QAVLEN_MEM_VARIABLE, nullptr, OnDeferred), QAVLEN_OK);
+  ASSERT_TRUE(r.WaitFor(5));
+  stop = true;
+  service.join();
+  std::vector<uint32_t> voices;
+  for (const Reports::Call& c : r.calls) {
+    if (c.kind == QAVLEN_DEFERRED_LOAD) {
+      EXPECT_EQ(c.result, QAVLEN_ERR_FILE_NOT_FOUND);
+      EXPECT_EQ(c.a, 0u);
+      continue;
+    }
+    EXPECT_EQ(c.result, 0u);
+    voices.push_back(c.a);
+  }
+  ASSERT_EQ(voices.size(), 4u);
+  std::sort(voices.begin(), voices.end());
+  EXPECT_EQ(std::unique(voices.begin(), voices.end()), voices.end());
+  for (uint32_t v : voices) EXPECT_EQ(QAVLEN_CloseDOStream(uint16_t(v)), QAVLEN_OK);
+  reports = nullptr;
+}
+
+// A stream whose output service closed under it: its network still shuts down and goes,
+// leaving nothing behind.
+TEST(Streams, OutlivesTheClosingOfDigitalOutput) {
+  AudioEnv env;
+  const uint32_t fixedBefore = MemUsed(QAVLEN_MEM_FIXED), variableBefore = MemUsed(QAVLEN_MEM_VARIABLE);
+  const NamePair sound = Pair(env.Write(Sound("ORPHAN.WAV", 1, 16, 4000)));
+  DoVoiceSpec request = Request();
+  uint32_t network = 0;
+  ASSERT_EQ(QAVLEN_OpenDOStream(&sound, &request, &network), QAVLEN_OK);
+  ASSERT_EQ(QAVLEN_CloseDOServices(), QAVLEN_OK);
+  EXPECT_EQ(QAVLEN_SendLNKNetwork(LNKCMD_TICK, nullptr, network), 700u);
+  EXPECT_EQ(QAVLEN_ShutDownLNKNetwork(network), QAVLEN_OK);
+  EXPECT_EQ(QAVLEN_DestroyLNKNetwork(network), QAVLEN_OK);
+  EXPECT_EQ(MemUsed(QAVLEN_MEM_FIXED), fixedBefore);
+  EXPECT_EQ(MemUsed(QAVLEN_MEM_VARIABLE), variableBefore);
+  ASSERT_EQ(QAVLEN_OpenDOServices(nullptr), QAVLEN_OK);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ constexpr PortSpec kPorts[11] = {
 
 struct MuxState {
   uint32_t sourceObject[8], sourcePort[8];
-  LnkPull pull;  // the multiplexer's own request for forwarded pulls
+  LnkPullRequest pull;  // the multiplexer's own request for forwarded pulls
   LnkInput selectorInput;
   uint32_t pendingSelector;
   uint32_t selector;  // its whole part picks socket 1 to 8 as 0 to 7
@@ -30,31 +30,18 @@ struct MuxState {
 
 bool SyncJoined(const MuxState* s) { return s->sync.farObject != LNK_UNCONNECTED; }
 
-QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewState(sizeof(MuxState), &handle, &at)) return rc;
-  auto* s = static_cast<MuxState*>(at);
-  auto fail = [&](QAVLEN_Result rc) {
-    LnkDropState(handle);
-    return rc;
-  };
+QAVLEN_Result Resolve(MuxState* s, LnkNetworkBlock* block, uint32_t object) {
   for (uint32_t k = 0; k < 8; ++k) {
-    if (QAVLEN_Result rc = LnkResolveData(block, object, k, QAVLEN_OK, false, LNKPORT_DATA_IN, &s->sourceObject[k],
-                                          &s->sourcePort[k]))
-      return fail(rc);
+    if (QAVLEN_Result rc = LnkResolveFunctionPort(block, object, k, false, LNKPORT_DATA_IN, &s->sourceObject[k],
+                                                  &s->sourcePort[k]))
+      return rc;
     if (s->sourceObject[k] == LNK_UNCONNECTED) continue;
-    if (QAVLEN_Result rc = QAVLEN_TalkLNKNetFunc(LNKCMD_GETFORMAT, &s->format, block, s->sourceObject[k]))
-      return fail(rc);
+    if (QAVLEN_Result rc = QAVLEN_TalkLNKNetFunc(LNKCMD_GETFORMAT, &s->format, block, s->sourceObject[k])) return rc;
   }
-  if (QAVLEN_Result rc = LnkResolveValue(block, object, 8, 0, &s->selectorInput)) return fail(rc);
+  if (QAVLEN_Result rc = LnkResolveValue(block, object, 8, 0, &s->selectorInput)) return rc;
   s->selector = s->selectorInput.value;
-  if (QAVLEN_Result rc = LnkResolveValue(block, object, 9, 0, &s->sync)) return fail(rc);
-  if (QAVLEN_Result rc = LnkResolveData(block, object, 10, QAVLEN_ERR_LNK_NO_NET, false, LNKPORT_DATA_OUT,
-                                        &s->plugObject, &s->plugPort))
-    return fail(rc);
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  if (QAVLEN_Result rc = LnkResolveValue(block, object, 9, 0, &s->sync)) return rc;
+  return LnkResolvePlug(block, object, 10, &s->plugObject, &s->plugPort);
 }
 
 void TakeSelector(MuxState* s, uint32_t value) {
@@ -101,7 +88,7 @@ QAVLEN_Result Pull(MuxState* s, LnkNetworkBlock* block, LnkDataRequest* r) {
   // Held to the forwarding request's data area: a larger request is pulled in pieces (it was
   // written past the area).
   while (r->returnedBytes < want) {
-    const uint32_t piece = std::min(want - r->returnedBytes, kLnkDataArea);
+    const uint32_t piece = std::min(want - r->returnedBytes, kLnkPullBytes);
     s->pull.request = LnkDataRequest{piece, 0, r->timeMs};
     const QAVLEN_Result rc = QAVLEN_TalkLNKNetFunc(LNKCMD_TALK, &s->pull, block, s->sourceObject[k]);
     if (rc) return r->returnedBytes ? QAVLEN_OK : rc;
@@ -122,11 +109,10 @@ QAVLEN_Result LnkDataMux(uint16_t command, void* params, LnkNetworkBlock* block,
   auto* s = LnkStateOf<MuxState>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return Init(block, object);
+      return LnkInitState(block, object, sizeof(MuxState),
+                          [&](void* state) { return Resolve(static_cast<MuxState*>(state), block, object); });
     case LNKCMD_SHUTDOWN:
-      return LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
+      return LnkFreeFunctionState(block, object);
     case LNKCMD_TICK:
     case LNKCMD_SETLOOPMODE:
       return QAVLEN_OK;

@@ -17,7 +17,7 @@ constexpr PortSpec kPorts[2] = {{257, 128, "Wavesample Data Socket"}, {4096, 204
 
 struct DriveState {
   uint32_t sourceObject, sourcePort;
-  LnkPull pull;  // requestedBytes is the chunk size; timeMs the stream time of the next chunk
+  LnkPullRequest pull;  // requestedBytes is the chunk size; timeMs the stream time of the next chunk
   uint32_t wavecontrolObject;
   DoVoiceSpec voiceRequest;
   uint32_t fillBufferHandle, fillBufferBytes;
@@ -34,7 +34,7 @@ uint32_t ChunkBytes(const WaveFormat& f) {
   uint64_t chunk = uint64_t(f.samplesPerSec / (1000 / ChunkMs())) * f.channels;
   if (f.bitsPerSample == 16) chunk *= 2;
   const uint32_t frame = std::max<uint32_t>(1, uint32_t(std::min<uint16_t>(f.channels, 2)) * (f.bitsPerSample == 16 ? 2 : 1));
-  const uint32_t most = kLnkDataArea - kLnkDataArea % frame;
+  const uint32_t most = kLnkPullBytes - kLnkPullBytes % frame;
   return uint32_t(std::clamp<uint64_t>(chunk, frame, most));
 }
 
@@ -45,45 +45,36 @@ void DefaultRequest(DoVoiceSpec* r) {
   r->instanceLimit = static_cast<uint16_t>(Pref(305));
 }
 
-// The voice request of the wavecontrol resource: its first bytes, read from its buffer (loaded
-// into the fixed heap when absent; it stays there for the next network that names it).
+// The voice request of the wavecontrol resource: its first bytes, read from its buffer. The
+// buffer is loaded into the fixed heap first when absent, so that it stays there for the next
+// network that names it.
 QAVLEN_Result ReadWavecontrol(const LnkObjectRecord& object, DoVoiceSpec* request) {
-  uint32_t handle = 0, size = 0;
+  uint32_t handle = 0;
   bool loaded = false;
   if (QAVLEN_Result rc = LnkResourceHandle(object, QAVLEN_MEM_FIXED, &handle, &loaded)) return rc;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = QAVLEN_GetMEMBufSize(nullptr, handle, &size)) return rc;
-  if (QAVLEN_Result rc = QAVLEN_LockMEMBuffer(nullptr, handle, QAVLEN_LOCK_SHARED, &at)) return rc;
-  // Held to the record's size: a record shorter than a voice request was read past its end.
-  const bool ok = DoGetVoiceSpec(static_cast<const uint8_t*>(at), size, request);
-  QAVLEN_UnlockMEMBuffer(nullptr, handle, QAVLEN_LOCK_SHARED);
-  return ok ? QAVLEN_OK : QAVLEN_ERR_NET_INCOMPATIBLE;
+  return LnkReadResource(object, QAVLEN_MEM_FIXED, [request](const uint8_t* at, uint32_t size) {
+    // Held to the record's size: a record shorter than a voice request was read past its end.
+    return DoGetVoiceSpec(at, size, request) ? QAVLEN_OK : QAVLEN_ERR_NET_INCOMPATIBLE;
+  });
 }
 
-QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewState(sizeof(DriveState), &handle, &at)) return rc;
-  auto* s = static_cast<DriveState*>(at);
-  auto fail = [&](QAVLEN_Result rc) {
-    LnkDropState(handle);
-    return rc;
-  };
-  if (QAVLEN_Result rc = LnkResolveData(block, object, 0, QAVLEN_ERR_NET_REQUIRED_PORT, true, LNKPORT_DATA_OUT,
-                                        &s->sourceObject, &s->sourcePort))
-    return fail(rc);
-  uint32_t fo = 0, fp = 0;
+// Fills a new state; the voice it opened is closed again when it fails.
+QAVLEN_Result Resolve(DriveState* s, LnkNetworkBlock* block, uint32_t object) {
+  LnkObjectRecord far{};
+  if (!LnkFarEnd(block, object, 0, &s->sourceObject, &s->sourcePort)) return QAVLEN_ERR_NET_REQUIRED_PORT;
+  if (!LnkObjectAt(block, s->sourceObject, &far) || far.kind != LNKOBJ_FUNCTION ||
+      !LnkFarType(block, s->sourceObject, s->sourcePort, LNKPORT_DATA_OUT))
+    return QAVLEN_ERR_NET_INCOMPATIBLE;
+  uint32_t port = 0;
   s->wavecontrolObject = LNK_UNCONNECTED;
   DefaultRequest(&s->voiceRequest);
-  if (LnkFarEnd(block, object, 1, &fo, &fp)) {
-    LnkObjectRecord far{};
-    if (!LnkObjectAt(block, fo, &far) || far.kind != LNKOBJ_RESOURCE) return fail(QAVLEN_ERR_NET_INCOMPATIBLE);
-    if (QAVLEN_Result rc = ReadWavecontrol(far, &s->voiceRequest)) return fail(rc);
-    s->wavecontrolObject = fo;
+  if (LnkFarEnd(block, object, 1, &s->wavecontrolObject, &port)) {
+    if (!LnkObjectAt(block, s->wavecontrolObject, &far) || far.kind != LNKOBJ_RESOURCE)
+      return QAVLEN_ERR_NET_INCOMPATIBLE;
+    if (QAVLEN_Result rc = ReadWavecontrol(far, &s->voiceRequest)) return rc;
   }
-  if (QAVLEN_Result rc = QAVLEN_TalkLNKNetFunc(LNKCMD_GETFORMAT, &s->format, block, s->sourceObject))
-    return fail(rc);
-  if (QAVLEN_Result rc = QAVLEN_OpenDOVoice(nullptr, &s->voiceRequest, &s->format, Pref(307))) return fail(rc);
+  if (QAVLEN_Result rc = QAVLEN_TalkLNKNetFunc(LNKCMD_GETFORMAT, &s->format, block, s->sourceObject)) return rc;
+  if (QAVLEN_Result rc = QAVLEN_OpenDOVoice(nullptr, &s->voiceRequest, &s->format, Pref(307))) return rc;
   const uint16_t voice = s->voiceRequest.voice;
   QAVLEN_Result rc = QAVLEN_GetMEMPtrHandle(block, &s->network);
   if (!rc) rc = DoSetStreamNetwork(voice, s->network);
@@ -91,12 +82,8 @@ QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
   s->pull.request.timeMs = 0;
   s->fillBufferBytes = Pref(307);
   if (!rc) rc = QAVLEN_AllocMEMBuffer(nullptr, QAVLEN_MEM_FIXED, s->fillBufferBytes, nullptr, &s->fillBufferHandle);
-  if (rc) {
-    QAVLEN_CloseDOVoice(voice);
-    return fail(rc);
-  }
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  if (rc) QAVLEN_CloseDOVoice(voice);
+  return rc;
 }
 
 // One top-up of the voice's buffer, once more than half of it is free.
@@ -150,7 +137,7 @@ QAVLEN_Result ShutDown(DriveState* s, LnkNetworkBlock* block, uint32_t object) {
   if (DoStreamIs(s->voiceRequest.voice, s->network)) rc = QAVLEN_CloseDOVoice(s->voiceRequest.voice);
   // The state goes even when the close fails: nothing is kept that is no longer locked.
   QAVLEN_FreeMEMBuffer(nullptr, s->fillBufferHandle);
-  LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
+  LnkFreeFunctionState(block, object);
   return rc;
 }
 
@@ -162,9 +149,8 @@ QAVLEN_Result LnkDrive(uint16_t command, void* params, LnkNetworkBlock* block, u
   auto* s = LnkStateOf<DriveState>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return Init(block, object);
+      return LnkInitState(block, object, sizeof(DriveState),
+                          [&](void* state) { return Resolve(static_cast<DriveState*>(state), block, object); });
     case LNKCMD_SHUTDOWN:
       return ShutDown(s, block, object);
     case LNKCMD_TICK:

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "qavlen/builtins/builtins.h"
+#include "qavlen/builtins/serverports.h"
 #include "qavlen/builtins/soundsource.h"
 #include "qavlen/builtins/wavedata.h"
 #include "qavlen/digout/dorecords.h"
@@ -19,9 +20,7 @@ constexpr PortSpec kPorts[4] = {{16385, 8192, "Sequence List Resource Socket"},
 constexpr uint32_t kNoEntry = 0xFFFFFFFFu;
 
 struct MultiState {
-  uint32_t listObject, listPort;
-  LnkInput trigger, mode;
-  uint32_t plugObject, plugPort;
+  LnkServerPorts ports;
   uint32_t listCopyHandle;  // a copy of the list, locked for the server's life
   const uint8_t* list;
   uint32_t count;
@@ -101,31 +100,23 @@ QAVLEN_Result Restart(MultiState* s) {
 
 // Copies the list of the port-0 resource into a buffer of the server's own.
 QAVLEN_Result CopyList(MultiState* s, const LnkObjectRecord& object) {
-  uint32_t handle = 0, size = 0;
-  bool loaded = false;
-  if (QAVLEN_Result rc = LnkResourceHandle(object, QAVLEN_MEM_VARIABLE, &handle, &loaded)) return rc;
-  void* at = nullptr;
-  QAVLEN_Result rc = QAVLEN_GetMEMBufSize(nullptr, handle, &size);
-  if (!rc) rc = QAVLEN_LockMEMBuffer(nullptr, handle, QAVLEN_LOCK_SHARED, &at);
-  if (!rc) {
+  return LnkReadResource(object, QAVLEN_MEM_VARIABLE, [s](const uint8_t* at, uint32_t size) {
     // Held to the list's own size: a count that runs past the buffer was read past its end.
-    if (!DoGetSequenceCount(static_cast<const uint8_t*>(at), size, &s->count)) rc = QAVLEN_ERR_NET_SEQUENCE;
+    if (!DoGetSequenceCount(at, size, &s->count)) return QAVLEN_ERR_NET_SEQUENCE;
     const uint32_t bytes = 264 + kSequenceEntryBytes * s->count;
     void* copy = nullptr;
-    if (!rc) rc = QAVLEN_AllocMEMBuffer(nullptr, QAVLEN_MEM_VARIABLE, bytes, nullptr, &s->listCopyHandle);
-    if (!rc) rc = QAVLEN_LockMEMBuffer(nullptr, s->listCopyHandle, QAVLEN_LOCK_SHARED, &copy);
-    if (!rc) {
-      std::memset(copy, 0, bytes);
-      std::memcpy(copy, at, 4 + size_t(kSequenceEntryBytes) * s->count);
-      s->list = static_cast<const uint8_t*>(copy);
-    } else if (s->listCopyHandle) {
+    if (QAVLEN_Result rc = QAVLEN_AllocMEMBuffer(nullptr, QAVLEN_MEM_VARIABLE, bytes, nullptr, &s->listCopyHandle))
+      return rc;
+    if (QAVLEN_Result rc = QAVLEN_LockMEMBuffer(nullptr, s->listCopyHandle, QAVLEN_LOCK_SHARED, &copy)) {
       QAVLEN_FreeMEMBuffer(nullptr, s->listCopyHandle);
       s->listCopyHandle = 0;
+      return rc;
     }
-    QAVLEN_UnlockMEMBuffer(nullptr, handle, QAVLEN_LOCK_SHARED);
-  }
-  if (loaded) QAVLEN_FreeMEMBuffer(nullptr, handle);
-  return rc;
+    std::memset(copy, 0, bytes);
+    std::memcpy(copy, at, 4 + size_t(kSequenceEntryBytes) * s->count);
+    s->list = static_cast<const uint8_t*>(copy);
+    return QAVLEN_OK;
+  });
 }
 
 // Every entry must be there and of the first entry's format (preference 0).
@@ -163,48 +154,30 @@ void Release(MultiState* s) {
   s->listCopyHandle = 0;
 }
 
-QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewAlignedState(sizeof(MultiState), &handle, &at)) return rc;
-  auto* s = static_cast<MultiState*>(at);
-  auto fail = [&](QAVLEN_Result rc) {
-    Release(s);
-    LnkDropState(handle);
-    return rc;
-  };
+// Fills a new state; what it took is given back when it fails.
+QAVLEN_Result Resolve(MultiState* s, LnkNetworkBlock* block, uint32_t object) {
   s->entryIndex = kNoEntry;
   LnkObjectRecord list{};
-  if (!LnkFarEnd(block, object, 0, &s->listObject, &s->listPort)) return fail(QAVLEN_ERR_NET_REQUIRED_PORT);
-  if (!LnkObjectAt(block, s->listObject, &list) || list.kind != LNKOBJ_RESOURCE)
-    return fail(QAVLEN_ERR_NET_INCOMPATIBLE);
-  if (QAVLEN_Result rc = LnkResolveValue(block, object, 1, LNK_ONE, &s->trigger)) return fail(rc);
-  s->playing = s->trigger.farObject == LNK_UNCONNECTED;
-  if (QAVLEN_Result rc = LnkResolveValue(block, object, 2, LNK_ONE, &s->mode)) return fail(rc);
-  if (QAVLEN_Result rc =
-          LnkResolveData(block, object, 3, QAVLEN_ERR_LNK_NO_NET, false, LNKPORT_DATA_OUT, &s->plugObject, &s->plugPort))
-    return fail(rc);
-  if (QAVLEN_Result rc = CopyList(s, list)) return fail(rc);
-  if (s->count > 0) {
+  QAVLEN_Result rc = LnkResolveServerPorts(block, object, &s->ports, &list, &s->playing);
+  if (!rc) rc = CopyList(s, list);
+  if (!rc && s->count > 0) {
     uint32_t pauseMs = 0, wave = 0;
     NamePair first{};
     Entry(s, 0, &pauseMs, &first);
     s->source.inMemory = QAVLEN_GetMEMHandle(&first, &wave) == QAVLEN_OK;
-    if (QAVLEN_Result rc = QAVLEN_GetDOFormat(&first, &s->source.sound.format)) return fail(rc);
-    if (Pref(0) != 0)
-      if (QAVLEN_Result rc = CheckEntries(s)) return fail(rc);
-    if (!s->source.inMemory)
-      if (QAVLEN_Result rc = LnkSourceAllocReadBuffer(&s->source)) return fail(rc);
+    rc = QAVLEN_GetDOFormat(&first, &s->source.sound.format);
+    if (!rc && Pref(0) != 0) rc = CheckEntries(s);
+    if (!rc && !s->source.inMemory) rc = LnkSourceAllocReadBuffer(&s->source);
   }
-  if (QAVLEN_Result rc = Advance(s)) return fail(rc);
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  if (!rc) rc = Advance(s);
+  if (rc) Release(s);
+  return rc;
 }
 
 // Applies a trigger value. A restart by a read during a pull restarts the current sound; by a
 // named value or a write it restarts the list (its answer is the advance's).
 QAVLEN_Result Trigger(MultiState* s, uint32_t before, uint32_t after, bool fromPull) {
-  switch (LnkTriggerEdge(s->mode.value, before, after)) {
+  switch (LnkTriggerEdge(s->ports.mode.value, before, after)) {
     case TriggerAct::Play:
       s->playing = 1;
       return QAVLEN_OK;
@@ -265,13 +238,10 @@ QAVLEN_Result Serve(MultiState* s, uint8_t* out, uint32_t want, uint32_t& return
 
 QAVLEN_Result Pull(MultiState* s, LnkNetworkBlock* block, LnkDataRequest* r) {
   if (!HasSound(s) && s->phase != 1) return QAVLEN_ERR_NET_OUT_OF_DATA;
-  if (s->mode.isFunction)
-    if (QAVLEN_Result rc = LnkReadInput(block, &s->mode, r->timeMs)) return rc;
-  if (s->trigger.isFunction) {
-    const uint32_t before = s->trigger.value;
-    if (QAVLEN_Result rc = LnkReadInput(block, &s->trigger, r->timeMs)) return rc;
-    Trigger(s, before, s->trigger.value, true);
-  }
+  bool triggerRead = false;
+  uint32_t before = 0;
+  if (QAVLEN_Result rc = LnkReadServerInputs(block, &s->ports, r->timeMs, &triggerRead, &before)) return rc;
+  if (triggerRead) Trigger(s, before, s->ports.trigger.value, true);
   // The data goes after what the request already holds (held to the request's size).
   r->returnedBytes = std::min(r->returnedBytes, r->requestedBytes);
   uint8_t* readBuffer = nullptr;
@@ -286,12 +256,6 @@ QAVLEN_Result Pull(MultiState* s, LnkNetworkBlock* block, LnkDataRequest* r) {
   return rc;
 }
 
-QAVLEN_Result SetTrigger(MultiState* s, uint32_t value) {
-  const uint32_t before = s->trigger.value;
-  s->trigger.value = value;
-  return Trigger(s, before, value, false);
-}
-
 }  // namespace
 
 QAVLEN_Result LnkMultiServe(uint16_t command, void* params, LnkNetworkBlock* block, uint32_t object) {
@@ -300,9 +264,8 @@ QAVLEN_Result LnkMultiServe(uint16_t command, void* params, LnkNetworkBlock* blo
   auto* s = LnkStateOf<MultiState>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return Init(block, object);
+      return LnkInitState(block, object, sizeof(MultiState),
+                          [&](void* state) { return Resolve(static_cast<MultiState*>(state), block, object); });
     case LNKCMD_TICK:
     case LNKCMD_SETLOOPMODE:
       return QAVLEN_OK;
@@ -324,25 +287,15 @@ QAVLEN_Result LnkMultiServe(uint16_t command, void* params, LnkNetworkBlock* blo
   switch (command) {
     case LNKCMD_SHUTDOWN:
       Release(s);
-      return LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
-    case LNKCMD_SETNAMED: {
-      const auto* v = static_cast<const LnkNamedValue*>(params);
-      if (!v || !v->name[0]) return QAVLEN_OK;
-      if (s->mode.name[0] && std::strncmp(s->mode.name, v->name, 64) == 0) s->mode.value = v->value;
-      if (s->trigger.name[0] && std::strncmp(s->trigger.name, v->name, 64) == 0) return SetTrigger(s, v->value);
-      return QAVLEN_OK;
-    }
+      return LnkFreeFunctionState(block, object);
     case LNKCMD_TALK:
       if (!params) return QAVLEN_ERR_INVALID_ARGUMENT;
       return Pull(s, block, static_cast<LnkDataRequest*>(params));
-    case LNKCMD_WRITE: {
-      const auto* v = static_cast<const LnkControlValue*>(params);
-      if (!v) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (v->port == 1) return SetTrigger(s, v->value);
-      if (v->port != 2) return QAVLEN_ERR_NET_BAD_PORT;
-      s->mode.value = v->value;
-      return QAVLEN_OK;
-    }
+    case LNKCMD_SETNAMED:
+    case LNKCMD_WRITE:
+      return LnkServerInput(&s->ports, command, params, [&](uint32_t before, uint32_t after) {
+        return Trigger(s, before, after, false);
+      });
     case LNKCMD_SETLOOPING:
       return LnkSet(params, &s->looping);
     case LNKCMD_GETLOOPING:

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "qavlen/builtins/builtins.h"
+#include "qavlen/builtins/serverports.h"
 #include "qavlen/builtins/soundsource.h"
 #include "qavlen/builtins/wavedata.h"
 
@@ -17,9 +18,7 @@ constexpr PortSpec kPorts[4] = {{65, 32, "Wavesample Resource Socket"},
 
 struct SingleState {
   uint32_t looping, loopMode, playing;
-  uint32_t soundObject, soundPort;
-  LnkInput trigger, mode;
-  uint32_t plugObject, plugPort;
+  LnkServerPorts ports;
   LnkSoundSource source;
   const uint8_t* samples;  // in memory: the first sample byte, locked shared for the server's life
 };
@@ -31,42 +30,26 @@ void Release(SingleState* s) {
   LnkSourceFreeReadBuffer(&s->source);
 }
 
-QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewAlignedState(sizeof(SingleState), &handle, &at)) return rc;
-  auto* s = static_cast<SingleState*>(at);
-  auto fail = [&](QAVLEN_Result rc) {
-    Release(s);
-    LnkDropState(handle);
-    return rc;
-  };
+// Fills a new state; what it took is given back when it fails.
+QAVLEN_Result Resolve(SingleState* s, LnkNetworkBlock* block, uint32_t object) {
   LnkObjectRecord sound{};
-  if (!LnkFarEnd(block, object, 0, &s->soundObject, &s->soundPort)) return fail(QAVLEN_ERR_NET_REQUIRED_PORT);
-  if (!LnkObjectAt(block, s->soundObject, &sound) || sound.kind != LNKOBJ_RESOURCE)
-    return fail(QAVLEN_ERR_NET_INCOMPATIBLE);
-  if (QAVLEN_Result rc = LnkResolveValue(block, object, 1, LNK_ONE, &s->trigger)) return fail(rc);
-  s->playing = s->trigger.farObject == LNK_UNCONNECTED;
-  if (QAVLEN_Result rc = LnkResolveValue(block, object, 2, LNK_ONE, &s->mode)) return fail(rc);
-  if (QAVLEN_Result rc =
-          LnkResolveData(block, object, 3, QAVLEN_ERR_LNK_NO_NET, false, LNKPORT_DATA_OUT, &s->plugObject, &s->plugPort))
-    return fail(rc);
+  if (QAVLEN_Result rc = LnkResolveServerPorts(block, object, &s->ports, &sound, &s->playing)) return rc;
   const NamePair name = LnkPairOf(sound);
   uint32_t wave = 0;
   if (QAVLEN_GetMEMHandle(&name, &wave) == QAVLEN_OK) {
     LnkWaveLock lock;
-    if (QAVLEN_Result rc = lock.Lock(wave)) return fail(rc);
+    if (QAVLEN_Result rc = lock.Lock(wave)) return rc;
     s->source.inMemory = 1;
     s->source.waveHandle = wave;
     s->source.sound = lock.header;
     s->samples = lock.samples;
     lock.handle = 0;  // the lock stays for the server's life
-  } else {
-    if (QAVLEN_Result rc = LnkSourceOpenFile(&s->source, &name)) return fail(rc);
-    if (QAVLEN_Result rc = LnkSourceAllocReadBuffer(&s->source)) return fail(rc);
+    return QAVLEN_OK;
   }
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  QAVLEN_Result rc = LnkSourceOpenFile(&s->source, &name);
+  if (!rc) rc = LnkSourceAllocReadBuffer(&s->source);
+  if (rc) Release(s);
+  return rc;
 }
 
 // The part of the sound that plays: the whole sound, or the chosen loop while looping. Held to
@@ -87,7 +70,7 @@ void Bounds(const SingleState* s, uint32_t* start, uint32_t* end) {
 }
 
 void Trigger(SingleState* s, uint32_t before, uint32_t after) {
-  switch (LnkTriggerEdge(s->mode.value, before, after)) {
+  switch (LnkTriggerEdge(s->ports.mode.value, before, after)) {
     case TriggerAct::Play:
       s->playing = 1;
       break;
@@ -105,13 +88,10 @@ void Trigger(SingleState* s, uint32_t before, uint32_t after) {
 }
 
 QAVLEN_Result Pull(SingleState* s, LnkNetworkBlock* block, LnkDataRequest* r) {
-  if (s->mode.isFunction)
-    if (QAVLEN_Result rc = LnkReadInput(block, &s->mode, r->timeMs)) return rc;
-  if (s->trigger.isFunction) {
-    const uint32_t before = s->trigger.value;
-    if (QAVLEN_Result rc = LnkReadInput(block, &s->trigger, r->timeMs)) return rc;
-    Trigger(s, before, s->trigger.value);
-  }
+  bool triggerRead = false;
+  uint32_t before = 0;
+  if (QAVLEN_Result rc = LnkReadServerInputs(block, &s->ports, r->timeMs, &triggerRead, &before)) return rc;
+  if (triggerRead) Trigger(s, before, s->ports.trigger.value);
   uint8_t* out = LnkRequestData(r);
   const uint32_t want = r->requestedBytes;
   r->returnedBytes = 0;
@@ -154,41 +134,15 @@ QAVLEN_Result Pull(SingleState* s, LnkNetworkBlock* block, LnkDataRequest* r) {
   return rc;
 }
 
-void SetNamed(SingleState* s, const LnkNamedValue* v) {
-  if (!v || !v->name[0]) return;
-  if (s->mode.name[0] && std::strncmp(s->mode.name, v->name, 64) == 0) s->mode.value = v->value;
-  if (s->trigger.name[0] && std::strncmp(s->trigger.name, v->name, 64) == 0) {
-    const uint32_t before = s->trigger.value;
-    s->trigger.value = v->value;
-    Trigger(s, before, v->value);
-  }
-}
-
-QAVLEN_Result Write(SingleState* s, const LnkControlValue* v) {
-  if (!v) return QAVLEN_ERR_INVALID_ARGUMENT;
-  if (v->port == 1) {
-    const uint32_t before = s->trigger.value;
-    s->trigger.value = v->value;
-    Trigger(s, before, v->value);
-  } else if (v->port == 2) {
-    s->mode.value = v->value;
-  } else {
-    return QAVLEN_ERR_NET_BAD_PORT;
-  }
-  return QAVLEN_OK;
-}
-
 }  // namespace
 
 QAVLEN_Result LnkSingleServe(uint16_t command, void* params, LnkNetworkBlock* block, uint32_t object) {
   QAVLEN_Result rc = QAVLEN_OK;
   if (LnkDescribe(command, params, "Single Digital Audio Wavesample Server", kPorts, 4, &rc)) return rc;
   auto* s = LnkStateOf<SingleState>(block, object);
-  if (command == LNKCMD_INIT) {
-    if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-    if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-    return Init(block, object);
-  }
+  if (command == LNKCMD_INIT)
+    return LnkInitState(block, object, sizeof(SingleState),
+                        [&](void* state) { return Resolve(static_cast<SingleState*>(state), block, object); });
   if (command == LNKCMD_TICK) return QAVLEN_OK;
   const bool known = command == LNKCMD_SHUTDOWN || command == LNKCMD_SETNAMED || command == LNKCMD_TALK ||
                      command == LNKCMD_WRITE || (command >= LNKCMD_SETLOOPMODE && command <= LNKCMD_GETFORMAT);
@@ -197,15 +151,16 @@ QAVLEN_Result LnkSingleServe(uint16_t command, void* params, LnkNetworkBlock* bl
   switch (command) {
     case LNKCMD_SHUTDOWN:
       Release(s);
-      return LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
-    case LNKCMD_SETNAMED:
-      SetNamed(s, static_cast<const LnkNamedValue*>(params));
-      return QAVLEN_OK;
+      return LnkFreeFunctionState(block, object);
     case LNKCMD_TALK:
       if (!params) return QAVLEN_ERR_INVALID_ARGUMENT;
       return Pull(s, block, static_cast<LnkDataRequest*>(params));
+    case LNKCMD_SETNAMED:
     case LNKCMD_WRITE:
-      return Write(s, static_cast<const LnkControlValue*>(params));
+      return LnkServerInput(&s->ports, command, params, [&](uint32_t before, uint32_t after) {
+        Trigger(s, before, after);
+        return QAVLEN_OK;
+      });
     case LNKCMD_SETLOOPMODE:
       return LnkSet(params, &s->loopMode);
     case LNKCMD_GETLOOPMODE:
