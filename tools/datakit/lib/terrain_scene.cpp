@@ -102,13 +102,35 @@ void DrawTerrainFrame(int width, int height, const float eye[3], float pitch, fl
   GXEndFrame();
 }
 
+SampleInstallation OpenSampleInstallation(const char* tag, const fs::path& world) {
+  SampleInstallation place;
+  place.saved = fs::current_path();
+  place.dir = world;
+  place.temporary = world.empty();
+  if (place.temporary) {
+    place.dir = fs::temp_directory_path() / ("kq7-" + std::string(tag) + "-" + std::to_string(::getpid()));
+    fs::remove_all(place.dir);
+    WriteWorld(place.dir);
+  }
+  fs::current_path(place.dir);
+  MemInit();
+  ResMount("DATA\\*.*");
+  ConfigSetDefaults();
+  return place;
+}
+
+void CloseSampleInstallation(const SampleInstallation& place) {
+  ResShutdown();
+  MemShutdown();
+  fs::current_path(place.saved);
+  if (place.temporary) {
+    std::error_code ec;
+    fs::remove_all(place.dir, ec);
+  }
+}
+
 bool OpenTerrainContext(GXC* context, int api, int width, int height, std::string* error) {
-  dd::DisplayScript script = dd::DisplayDefaultScript();
-  bool listed = false;
-  for (const dd::DisplayMode& m : script.drivers[0].modes)
-    listed |= static_cast<int>(m.width) == width && static_cast<int>(m.height) == height && m.bitCount == 16;
-  if (!listed) script.drivers[0].modes.push_back({static_cast<uint32_t>(width), static_cast<uint32_t>(height), 16});
-  dd::DisplaySetScript(script);
+  UseDisplayWithMode(width, height);
   if (!OpenSceneContext(context, api, width, height, 10, error, true)) return false;
   return true;
 }
@@ -119,14 +141,7 @@ bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::
     return false;
   }
   fs::path target = fs::absolute(out);
-  fs::path saved = fs::current_path();
-  fs::path dir = fs::temp_directory_path() / ("kq7-terrain-scene-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  WriteWorld(dir);
-  fs::current_path(dir);
-  MemInit();
-  ResMount("DATA\\*.*");
-  ConfigSetDefaults();
+  SampleInstallation place = OpenSampleInstallation("terrain-scene");
   ConfigValues.culturalDetail = 1;
   ConfigValues.numDeer = 0;
   ConfigValues.terrainDetail = 4;
@@ -145,11 +160,7 @@ bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::
     CloseSceneContext(&context);
   }
   SessionTeardown();
-  ResShutdown();
-  MemShutdown();
-  fs::current_path(saved);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+  CloseSampleInstallation(place);
   return ok;
 }
 

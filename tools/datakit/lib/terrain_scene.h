@@ -9,6 +9,17 @@
 
 namespace datakit {
 
+// The sample installation as the current folder: written into a temporary folder named by
+// `tag` unless `world` names one the data kit wrote, with the memory pools started, its DATA
+// folder mounted and the settings at their defaults. Closing shuts the resource file system
+// and the pools down, returns to the folder of before and removes a temporary installation.
+struct SampleInstallation {
+  fs::path saved, dir;
+  bool temporary = true;
+};
+SampleInstallation OpenSampleInstallation(const char* tag, const fs::path& world = {});
+void CloseSampleInstallation(const SampleInstallation& place);
+
 // Writes the sample world into a temporary folder, builds a session on it, draws the terrain
 // and the fixtures and saves the frame as a BMP file. False, with the reason, on failure.
 bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::string* error);
