@@ -9,11 +9,6 @@
 // order; the figures are the medians over the rounds. Every llvmpipe frame ends in glFinish.
 //
 //   bench_raster_vs_gl [--rounds=N] [--frames=N]   (--benchmark_min_time=... runs a short pass)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,12 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "datakit/lib/scene.h"
 #include "platform/ddraw.h"
 #include "platform/gl.h"
 #include "platform/raster.h"
-
-extern char** environ;
 
 namespace {
 
@@ -83,78 +77,6 @@ int GlChild() {
   _exit(0);
 }
 
-struct Child {
-  pid_t pid = -1;
-  FILE* to = nullptr;
-  FILE* from = nullptr;
-  bool ok = false;
-};
-
-Child StartChild(const char* self, const char* threads) {
-  Child c;
-  int down[2], up[2];
-  if (pipe(down) != 0 || pipe(up) != 0) return c;
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "LP_NUM_THREADS=", 15) != 0) env.emplace_back(*e);
-  if (threads) env.push_back(std::string("LP_NUM_THREADS=") + threads);
-  std::vector<char*> envp;
-  for (std::string& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, down[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, up[1], 1);
-  posix_spawn_file_actions_addclose(&actions, down[1]);
-  posix_spawn_file_actions_addclose(&actions, up[0]);
-  char arg0[] = "bench_raster_vs_gl", arg1[] = "--gl-child";
-  char* argv[] = {arg0, arg1, nullptr};
-  int r = posix_spawn(&c.pid, self, &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(down[0]);
-  close(up[1]);
-  if (r != 0) {
-    close(down[1]);
-    close(up[0]);
-    c.pid = -1;
-    return c;
-  }
-  c.to = fdopen(down[1], "w");
-  c.from = fdopen(up[0], "r");
-  c.ok = c.to && c.from;
-  return c;
-}
-
-// Seconds the child took, or a negative value when it cannot draw.
-double AskChild(Child& c, const Size& size, int frames) {
-  if (!c.ok) return -1;
-  std::fprintf(c.to, "%d %d %d\n", size.width, size.height, frames);
-  std::fflush(c.to);
-  char line[256];
-  if (!std::fgets(line, sizeof line, c.from) || std::strncmp(line, "error", 5) == 0) {
-    if (line[0]) std::fprintf(stderr, "llvmpipe child: %s", line);
-    c.ok = false;
-    return -1;
-  }
-  return std::atof(line);
-}
-
-void StopChild(Child& c) {
-  if (c.to) {
-    std::fprintf(c.to, "0 0 0\n");
-    std::fclose(c.to);
-  }
-  if (c.from) std::fclose(c.from);
-  if (c.pid > 0) waitpid(c.pid, nullptr, 0);
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,7 +88,8 @@ int main(int argc, char** argv) {
     else if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(1, std::atoi(argv[i] + 9));
   }
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  Child one = StartChild("/proc/self/exe", "1"), all = StartChild("/proc/self/exe", nullptr);
+  benchchild::Child one = benchchild::Start("/proc/self/exe", "bench_raster_vs_gl", "--gl-child", "LP_NUM_THREADS", "1");
+  benchchild::Child all = benchchild::Start("/proc/self/exe", "bench_raster_vs_gl", "--gl-child", "LP_NUM_THREADS");
   std::printf("%d rounds of %d frames, interleaved; medians. Rasteriser threads: 1 and %d; llvmpipe: "
               "LP_NUM_THREADS=1 and unset (all cores)\n",
               rounds, frames, cores);
@@ -191,7 +114,8 @@ int main(int argc, char** argv) {
           raster::SetThreadCount(which == 0 ? 1 : 0);
           seconds = TimeFrames(&context, frames, &frame, false);
         } else {
-          seconds = AskChild(which == 2 ? one : all, size, frames);
+          seconds = benchchild::Ask(which == 2 ? one : all, std::to_string(size.width) + " " +
+                                                                std::to_string(size.height) + " " + std::to_string(frames));
         }
         if (seconds > 0) fps[which].push_back(frames / seconds);
       }
@@ -199,14 +123,14 @@ int main(int argc, char** argv) {
     raster::SetThreadCount(0);
     datakit::CloseSceneContext(&context);
     double m[4];
-    for (int k = 0; k < 4; ++k) m[k] = Median(fps[k]);
+    for (int k = 0; k < 4; ++k) m[k] = benchchild::Median(fps[k]);
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     char name[32];
     std::snprintf(name, sizeof name, "%dx%d", size.width, size.height);
     std::printf("%-10s %8.1f fps %8.1f fps %8.1f fps %8.1f fps %10.2f %10.2f %10.2f\n", name, m[0], m[1], m[2], m[3],
                 ratio(m[0], m[2]), ratio(m[1], m[2]), ratio(m[1], m[3]));
   }
-  StopChild(one);
-  StopChild(all);
+  benchchild::Stop(one, "0 0 0");
+  benchchild::Stop(all, "0 0 0");
   return 0;
 }

@@ -212,7 +212,7 @@ Model* NewModelBlock(const char* name) {
 bool LoadModelFile(const char* name, Model* model, float scale, std::string* error) {
   uint32_t size = 0;
   void* data = ResLoadFile(name, &size, nullptr, 0);
-  if (!data) return Fail(error, "cannot be read");
+  if (!data) return Fail(error, "\"%s\" cannot be read", name);
   bool ok = ModelParse(data, size, model, scale, error);
   PoolFree(data);
   return ok;
@@ -223,7 +223,7 @@ bool IsList(const char* name) { return std::strstr(name, ".LST") != nullptr; }
 bool LoadList(const char* name, Model* first, float scale, std::string* error, std::vector<Model*>* made) {
   uint32_t size = 0;
   void* data = ResLoadFile(name, &size, nullptr, 0);
-  if (!data) return Fail(error, "cannot be read");
+  if (!data) return Fail(error, "\"%s\" cannot be read", name);
   ModelListText list;
   bool ok = ModelListParse(static_cast<const char*>(data), size, &list, error);
   PoolFree(data);

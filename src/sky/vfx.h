@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Entity;
+struct Model;
 
 void CraterAdd(const float position[3], const float velocity[3], float size);
 void VfxExplosion(const float position[3], const float velocity[3], float radius, int kind);
@@ -33,3 +34,26 @@ void VfxImpactDust(Entity* round);
 void VfxImpactSplash(Entity* round, Entity* target, const float position[3]);
 // The offset of a model part in the cockpit model of the player's kind; 0 when none.
 int CockpitFindNodeOffset(uint32_t partId, float out[3]);
+
+// Gun-flash lights: a gun list with its count, a point of four floats and the part it is in.
+struct GunFlashLightDef {
+  const int* guns;
+  int gunCount;  // 0: this definition sets no light
+  float point[4];
+  uint32_t partId;
+};
+// Saves graphics lights 4, 5 and 6 and places a flickering point light for each definition
+// whose listed guns fire (as lights 4, 6 and 5; the first takes the attenuation).
+void VfxPushGunFlashLights(Entity* entity, Model* model, float stored, float attenuation, const GunFlashLightDef defs[3]);
+// Restores lights 6, 5 and 4: undoes one push.
+void VfxPopGunFlashLights();
+// A translucent muzzle blast at the current model matrix while that gun fires.
+void VfxGunBlast(Entity* entity, int gun, float size);
+// A flame turned toward the eye and a front quad at the current model matrix (rocket motors).
+void VfxGunBlastAlt(Entity* entity);
+// Grey smoke at the node of that part id while the simulation runs.
+void VfxPartTrail(Entity* entity, uint32_t partId);
+// Smoke puffs at the node of that part id when the value is at least 5; colour 0 a dark grey.
+void VfxEmitSmokeTrail(Entity* entity, uint32_t partId, float value, int colour);
+// One particle at the point (0, 2, 5) of the current model matrix, of that colour and size.
+void VfxBlastSprite(Entity* entity, int unused1, float unused2, uint32_t colour, float size);

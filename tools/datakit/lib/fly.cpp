@@ -138,11 +138,11 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   fs::path target = fs::absolute(o.out);
   std::string name = target.string();
   if (target.extension() == ".bmp" || target.extension() == ".BMP") name.resize(name.size() - 4);
-  SampleInstallation place = OpenSampleInstallation("fly", o.world);
+  SampleWorldSession world;
+  world.Open("fly", -1, o.world);
   ConfigValues.api3D = Api3DFor(o.api);
   ConfigValues.resolution = resolution < 0 ? 0 : resolution;
   ConfigValues.gamma = 1.0f;
-  ConfigValues.numDeer = 0;
   GfxScreenSizeOverride[0] = resolution < 0 ? o.width : 0;
   GfxScreenSizeOverride[1] = resolution < 0 ? o.height : 0;
   UseDisplayWithMode(o.width, o.height);
@@ -152,7 +152,6 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   TimerSetCounter(ReadFlyNow, kCountsPerSecond);
   TimerInit();
   RandomSeed(1);
-  SessionReset();
   MissionKind = 0;
   FlightFirstFrame = 1;
   StateStackInit(&GameStates);
@@ -199,12 +198,11 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   }
   PlayerAircraft = nullptr;
   StateStackClear(&GameStates);
-  if (SessionIsLive()) SessionTeardown();
   if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   ReleaseHeadlessDisplay();
   GfxScreenSizeOverride[0] = GfxScreenSizeOverride[1] = 0;
   TimerSetCounter(nullptr, 0);
-  CloseSampleInstallation(place);
+  world.Close();
   PoolQ5GX = nullptr;
   if (report) *report = r;
   return ok;

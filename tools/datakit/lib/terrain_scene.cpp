@@ -102,37 +102,42 @@ void DrawTerrainFrame(int width, int height, const float eye[3], float pitch, fl
   GXEndFrame();
 }
 
-SampleInstallation OpenSampleInstallation(const char* tag, const fs::path& world) {
-  SampleInstallation place;
-  place.saved = fs::current_path();
-  place.dir = world;
-  place.temporary = world.empty();
-  if (place.temporary) {
-    place.dir = fs::temp_directory_path() / ("kq7-" + std::string(tag) + "-" + std::to_string(::getpid()));
-    fs::remove_all(place.dir);
-    WriteWorld(place.dir);
-  }
-  fs::current_path(place.dir);
-  MemInit();
-  ResMount("DATA\\*.*");
-  ConfigSetDefaults();
-  return place;
-}
-
-void CloseSampleInstallation(const SampleInstallation& place) {
-  ResShutdown();
-  MemShutdown();
-  fs::current_path(place.saved);
-  if (place.temporary) {
-    std::error_code ec;
-    fs::remove_all(place.dir, ec);
-  }
-}
-
 bool OpenTerrainContext(GXC* context, int api, int width, int height, std::string* error) {
   UseDisplayWithMode(width, height);
   if (!OpenSceneContext(context, api, width, height, 10, error, true)) return false;
   return true;
+}
+
+void SampleWorldSession::Open(const std::string& tag, int terrainDetail, const fs::path& world) {
+  saved = fs::current_path();
+  temporary = world.empty();
+  dir = temporary ? fs::temp_directory_path() / ("kq7-" + tag + "-" + std::to_string(::getpid())) : world;
+  if (temporary) {
+    fs::remove_all(dir);
+    WriteWorld(dir);
+  }
+  fs::current_path(dir);
+  MemInit();
+  ResMount("DATA\\*.*");
+  ConfigSetDefaults();
+  ConfigValues.culturalDetail = 1;
+  ConfigValues.numDeer = 0;
+  if (terrainDetail >= 0) ConfigValues.terrainDetail = terrainDetail;
+  SessionReset();
+}
+
+void SampleWorldSession::RemoveFolder() {
+  fs::current_path(saved);
+  if (!temporary) return;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+void SampleWorldSession::Close() {
+  if (SessionIsLive()) SessionTeardown();  // a flight's end may have torn it down already
+  ResShutdown();
+  MemShutdown();
+  RemoveFolder();
 }
 
 bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::string* error) {
@@ -141,11 +146,8 @@ bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::
     return false;
   }
   fs::path target = fs::absolute(out);
-  SampleInstallation place = OpenSampleInstallation("terrain-scene");
-  ConfigValues.culturalDetail = 1;
-  ConfigValues.numDeer = 0;
-  ConfigValues.terrainDetail = 4;
-  SessionReset();
+  SampleWorldSession world;
+  world.Open("terrain-scene", 4);
 
   static GXC context;
   bool ok = OpenTerrainContext(&context, api, width, height, error);
@@ -159,8 +161,7 @@ bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::
     if (!ok && error) *error = "the screen capture could not write " + name + ".bmp";
     CloseSceneContext(&context);
   }
-  SessionTeardown();
-  CloseSampleInstallation(place);
+  world.Close();
   return ok;
 }
 

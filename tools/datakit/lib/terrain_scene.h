@@ -9,20 +9,23 @@
 
 namespace datakit {
 
-// The sample installation as the current folder: written into a temporary folder named by
-// `tag` unless `world` names one the data kit wrote, with the memory pools started, its DATA
-// folder mounted and the settings at their defaults. Closing shuts the resource file system
-// and the pools down, returns to the folder of before and removes a temporary installation.
-struct SampleInstallation {
-  fs::path saved, dir;
-  bool temporary = true;
-};
-SampleInstallation OpenSampleInstallation(const char* tag, const fs::path& world = {});
-void CloseSampleInstallation(const SampleInstallation& place);
-
 // Writes the sample world into a temporary folder, builds a session on it, draws the terrain
 // and the fixtures and saves the frame as a BMP file. False, with the reason, on failure.
 bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::string* error);
+
+// A session on the sample world, written into a temporary folder of this process named by the
+// tag (or in `world`, an installation the data kit wrote, which is kept), which becomes the
+// current folder: mounted, with the default settings (one forest per tile, no deer; terrain
+// detail as given, or the default with -1) and a reset session.
+struct SampleWorldSession {
+  fs::path dir, saved;
+  bool temporary = true;
+  void Open(const std::string& tag, int terrainDetail = -1, const fs::path& world = {});
+  // Back to the previous folder and a temporary one removed (nothing else torn down).
+  void RemoveFolder();
+  // The session torn down, the archives unmounted, the memory released, then RemoveFolder.
+  void Close();
+};
 
 // The pieces of the picture, for tests that draw on a session of their own: a headless
 // context on back-end `api` that reads its files through the resource file system, and one
