@@ -2,6 +2,7 @@
 // the flight frame, and the session values read outside the flight.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Full name of the mission copy that a flight saved on its first frame; empty before.
@@ -15,6 +16,11 @@ extern int MissionHasObjectives;
 // The kind of mission the front end launched: 5 the reference viewer's fly-now mission, 6 a
 // reference viewer's test flight; no first-frame copy is saved for those two.
 extern int MissionKind;
+
+// The name of the first frame's mission copy, "missions\previous.mis" in the folder where the
+// folder "missions" was found (ending in a backslash, or empty). False, with nothing written,
+// when the name does not fit the buffer.
+bool FlightMissionCopyName(const char* folder, char* out, size_t size);
 
 // Handlers of the game states: 4 enter a flight, 3 one pass in flight, 6 leave the flight.
 void FlightEnter(uint32_t stateId, uint32_t argument);

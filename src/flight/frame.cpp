@@ -79,18 +79,24 @@ void SaveFirstFrameMission() {
   PreviousMissionPath[0] = '\0';
   char folder[260];
   if (!ResResolvePath("missions", folder, nullptr)) return;
-  char path[sizeof PreviousMissionPath];
-  int n = std::snprintf(path, sizeof path, "%smissions\\previous.mis", folder);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
-    // Held to the buffer: a longer name is not cut into another file's name; nothing is saved.
+  if (!FlightMissionCopyName(folder, PreviousMissionPath, sizeof PreviousMissionPath)) {
     std::fprintf(stderr, "The mission copy is not saved: its folder name is too long (%s)\n", folder);
     return;
   }
-  std::memcpy(PreviousMissionPath, path, static_cast<size_t>(n) + 1);
   MissionSave(PreviousMissionPath);
 }
 
 }  // namespace
+
+bool FlightMissionCopyName(const char* folder, char* out, size_t size) {
+  // Held to the buffer: a longer name is not cut into the name of another file; the copy is
+  // then not saved at all.
+  char name[512];
+  int n = std::snprintf(name, sizeof name, "%smissions\\previous.mis", folder ? folder : "");
+  if (n < 0 || static_cast<size_t>(n) >= sizeof name || static_cast<size_t>(n) >= size) return false;
+  std::memcpy(out, name, static_cast<size_t>(n) + 1);
+  return true;
+}
 
 void FlightFrame() {
   if (NetDriver.Receive) EventPollNetwork();

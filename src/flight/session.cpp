@@ -19,6 +19,8 @@
 #include "sky/hudtext.h"
 #include "sky/vfx.h"
 #include "sound/sound.h"
+#include "views/view.h"
+#include "views/viewstate.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/session.h"
@@ -80,6 +82,8 @@ void FlightLeave(uint32_t, uint32_t) {
   // type cache and the waypoint tables, which live in those pools and would otherwise be left
   // pointing into freed memory.
   SessionTeardown();
+  // Nothing of the views outlives the flight's entities.
+  ViewedEntity = ViewTarget = ViewSecondTarget = nullptr;
   VfxReset();
   if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   if (PoolQ5GX) MemPoolRelease(PoolQ5GX);

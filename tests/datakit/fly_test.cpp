@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "datakit/lib/fly.h"
-#include "support/tempdir.h"
+#include "support/sample_world.h"
 
 namespace datakit {
 void PrintTo(const FlyOptions& o, std::ostream* out) {
@@ -55,25 +55,15 @@ bool ReadBmp(const fs::path& path, Picture* p) {
 
 class Fly : public ::testing::TestWithParam<datakit::FlyOptions> {
  protected:
-  static fs::path& World() {
-    static fs::path dir;
-    return dir;
-  }
-  static void SetUpTestSuite() {
-    World() = testsupport::UniqueTempDir("flyworld");
-    datakit::WriteWorld(World());
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(World(), ec);
-  }
+  static void SetUpTestSuite() { testsupport::SampleWorldOnce::Write("flyworld"); }
+  static void TearDownTestSuite() { testsupport::SampleWorldOnce::Remove(); }
 };
 
 TEST_P(Fly, TenSecondsLevelWithTheBomberAndTheTerrainDrawn) {
   datakit::FlyOptions o = GetParam();
   fs::path out = testsupport::UniqueTempDir("fly") / "last.bmp";
   o.out = out;
-  o.world = World();
+  o.world = testsupport::SampleWorldOnce::Folder();
   datakit::FlyReport r;
   std::string error;
   ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;

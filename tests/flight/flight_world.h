@@ -9,9 +9,8 @@
 #include "app/config.h"
 #include "app/mem.h"
 #include "app/res.h"
-#include "datakit/lib/datakit.h"
 #include "multi/netdriver.h"
-#include "support/tempdir.h"
+#include "support/sample_world.h"
 #include "world/session.h"
 #include "world/standin_calls.h"
 
@@ -21,21 +20,11 @@ namespace fs = std::filesystem;
 
 class FlightWorldTest : public ::testing::Test {
  protected:
-  static fs::path& World() {
-    static fs::path dir;
-    return dir;
-  }
-  static void SetUpTestSuite() {
-    World() = testsupport::UniqueTempDir("flightworld");
-    datakit::WriteWorld(World());
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(World(), ec);
-  }
+  static void SetUpTestSuite() { testsupport::SampleWorldOnce::Write("flightworld"); }
+  static void TearDownTestSuite() { testsupport::SampleWorldOnce::Remove(); }
   void SetUp() override {
     saved_ = fs::current_path();
-    fs::current_path(World());
+    fs::current_path(testsupport::SampleWorldOnce::Folder());
     ASSERT_EQ(MemInit(), 1);
     ResMount("DATA\\*.*");
     ConfigSetDefaults();

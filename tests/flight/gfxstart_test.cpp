@@ -7,6 +7,8 @@
 
 #include "app/config.h"
 #include "app/mem.h"
+#include "app/statestack.h"
+#include "flight/flight.h"
 #include "flight/gfxstart.h"
 #include "gx/recording_backend.h"
 #include "platform/ddraw.h"
@@ -119,9 +121,13 @@ TEST_F(GfxStartTest, FontsAndGammaAreSetOnTheNewContext) {
   EXPECT_EQ(GfxContext.gammaAlpha[64], 64);  // alpha at 1.0
 }
 
-TEST_F(GfxStartTest, SoftwareRenderingIsFatal) {
+TEST_F(GfxStartTest, SoftwareRenderingAndANoDisplayAtAllAreFatal) {
   ConfigValues.api3D = 0;
-  EXPECT_EXIT(GfxStart(), ::testing::ExitedWithCode(255), "Software rendering not supported");
+  EXPECT_EXIT(GfxStart(), ::testing::ExitedWithCode(255), "Software rendering not supported.  Please view");
+  ConfigValues.api3D = 1;
+  Recording.startResults = {0, 0};
+  EXPECT_EXIT(FlightEnter(kStateFlightEnter, 0), ::testing::ExitedWithCode(255),
+              "Video mode or video resolution not supported.  Please view README.TXT for instructions.");
 }
 
 TEST(GfxModes, FirstMatchingModeOrNone) {
@@ -182,7 +188,8 @@ TEST(GfxPixelFormats, MasksIntoMaximaReductionsAndPositions) {
   }
   // A palettized surface has no colour masks: false, the record untouched, no endless search.
   dd::Surface* palettized = surface(8, 0, 0, 0);
-  if (palettized) {
+  ASSERT_NE(palettized, nullptr);
+  {
     GfxPixelFormat f;
     std::memset(&f, 0x5A, sizeof f);
     EXPECT_FALSE(GfxReadPixelFormat(palettized, &f));

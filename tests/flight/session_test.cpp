@@ -159,6 +159,8 @@ TEST_F(FlightSession, EnterFramesAndAKeyExitInTheSamePassReturnToTheShell) {
   EXPECT_EQ(GXCurrentContext, nullptr);
   EXPECT_EQ(PoolQ5GX, nullptr);
   EXPECT_EQ(HudText, nullptr);
+  EXPECT_EQ(ViewedEntity, nullptr);  // nothing keeps pointing at the flight's entities
+  EXPECT_EQ(PlayerAircraft, nullptr);
   EXPECT_FALSE(SessionIsLive());
   EXPECT_EQ(FlightFirstFrame, 1);
   EXPECT_EQ(MissionResult, 1);
@@ -291,6 +293,22 @@ TEST_F(FlightSession, FirstFrameMissionCopyBySwitchesAndMissionKind) {
   }
   std::filesystem::rename("MISSIONS.aside", "MISSIONS");
   PlayerAircraft = nullptr;
+}
+
+TEST(FlightMissionCopy, TheNameMustFitItsBuffer) {
+  char out[260] = "earlier";
+  EXPECT_TRUE(FlightMissionCopyName("D:\\kq7\\", out, sizeof out));
+  EXPECT_STREQ(out, "D:\\kq7\\missions\\previous.mis");
+  EXPECT_TRUE(FlightMissionCopyName("", out, sizeof out));
+  EXPECT_STREQ(out, "missions\\previous.mis");
+  std::string deep(240, 'x');
+  deep += "\\";
+  std::strcpy(out, "earlier");
+  EXPECT_FALSE(FlightMissionCopyName(deep.c_str(), out, sizeof out));  // 262 characters
+  EXPECT_STREQ(out, "earlier");
+  std::string fits(238, 'x');
+  EXPECT_TRUE(FlightMissionCopyName(fits.c_str(), out, sizeof out));  // 259 and the zero
+  EXPECT_EQ(std::strlen(out), 259u);
 }
 
 TEST_F(FlightSession, GroupsNearAnEyeAreActiveFlightsAlways) {
