@@ -1,7 +1,6 @@
 // The two per-frame services of the flight that belong to no entity: which ground groups are
 // simulated, and the network motion exchange.
 #include <cmath>
-#include <cstring>
 
 #include "app/clock.h"
 #include "app/mem.h"

@@ -1,6 +1,4 @@
 // The flight session's game states: entering a flight, one pass in flight and leaving it.
-#include <cstdio>
-
 #include "ai/controllers.h"
 #include "app/app.h"
 #include "app/clock.h"
@@ -11,8 +9,8 @@
 #include "flight/flight.h"
 #include "flight/gfxstart.h"
 #include "frontend/planner.h"
-#include "gx/gxtex.h"
 #include "frontend/shell.h"
+#include "gx/gxtex.h"
 #include "missions/mission.h"
 #include "missions/triggers.h"
 #include "sky/cockpit.h"

@@ -8,7 +8,6 @@
 #include "app/config.h"
 #include "app/mem.h"
 #include "app/random.h"
-#include "app/res.h"
 #include "app/statestack.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
@@ -23,7 +22,6 @@
 #include "views/input.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/session.h"
 #include "world/types.h"
 #include "world/vehicles.h"
 
