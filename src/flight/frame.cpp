@@ -7,7 +7,6 @@
 #include "app/gamemain.h"
 #include "app/res.h"
 #include "flight/collide.h"
-#include "flight/collidesteps.h"
 #include "flight/damage.h"
 #include "flight/flight.h"
 #include "gx/gx.h"

@@ -32,6 +32,7 @@
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/types.h"
+#include "world/terrain.h"
 #include "world/vehicles.h"
 
 namespace {
@@ -218,7 +219,6 @@ TEST_F(FlightSession, APauseDrawsAndPresentsButMovesNothingAndDispatchesNothing)
   EXPECT_EQ(Count("HudTextDraw"), 2);
   EXPECT_EQ(Count("SoundUpdateFrame"), 2);
   EXPECT_EQ(Count("TriggerUpdate"), 0);
-  EXPECT_EQ(Count("CollisionGroundContact"), 0);
   EXPECT_EQ(Count("HudTextAddLogLine"), 0);  // the chat line waits in its queue
   SimClock.timeScale = 1;
   Pass();
@@ -228,26 +228,38 @@ TEST_F(FlightSession, APauseDrawsAndPresentsButMovesNothingAndDispatchesNothing)
 }
 
 TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFrame) {
-  Aircraft* a = Player();
+  Player();
+  // Two aircraft 30 m under the ground: the one with a flight step meets the ground contact,
+  // which puts it back on the ground; the one without is skipped whole, collisions included.
+  auto buried = [&](float x, bool flying) {
+    Aircraft* b = Plane("P51", x, 0, 3000);
+    b->position[1] = TerrainHeightAt(b->position, nullptr) - 30;
+    b->fuelLoad = 1;
+    FlightInitAircraft(b);
+    AircraftSetAI(b, 0);
+    b->airspeed = 100;
+    b->velocity[2] = 100;
+    b->flightStep = flying ? FlightStepAirborne : nullptr;
+    return b;
+  };
+  Aircraft* flying = buried(-3000, true);
+  Aircraft* still = buried(3000, false);
+  float stillAt[3] = {still->position[0], still->position[1], still->position[2]};
   Enter();
   StandinCalls().clear();
   Pass();
-  char id[16];
-  std::snprintf(id, sizeof id, "%08x", a->id);
-  std::vector<std::string> order = {"CollisionGroundContact", "CollisionMidAir", "CollisionStructures", "TriggerUpdate",
-                                    "CockpitRender", "HudTextDraw", "SoundUpdateFrame", "MissionSave"};
+  std::vector<std::string> order = {"TriggerUpdate", "CockpitRender", "HudTextDraw", "SoundUpdateFrame", "MissionSave"};
   int last = -1;
   for (const std::string& call : order) {
     int at = Index(call);
     EXPECT_GT(at, last) << call;
     last = at;
   }
-  EXPECT_EQ(Index("CollisionGroundContact " + std::string(id)), Index("CollisionGroundContact"));
-  Aircraft* wreck = Plane("P51", 100, 1000, 0);  // no flight step: no tests
-  std::snprintf(id, sizeof id, "%08x", wreck->id);
+  EXPECT_GT(flying->position[1] - TerrainHeightAt(flying->position, nullptr), -1.0f);  // put back on the ground
+  EXPECT_EQ(still->flightStep, nullptr);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(still->position[i], stillAt[i]);
   StandinCalls().clear();
   Pass();
-  EXPECT_EQ(Count("CollisionGroundContact " + std::string(id)), 0);
   EXPECT_EQ(Count("MissionSave"), 0);  // only the first frame
 }
 
