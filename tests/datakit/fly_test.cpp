@@ -117,10 +117,11 @@ datakit::FlyOptions Options(int api, int width, int height, float step) {
   return o;
 }
 
-// Small pictures and long steps keep the runs short; the board opens at 640 x 480 only.
+// Small pictures and long steps keep the runs short; the board opens at 640 x 480 only, and the
+// bomber seen edge-on needs more than 160 x 120 to show through OpenGL.
 INSTANTIATE_TEST_SUITE_P(BackEnds, Fly,
                          ::testing::Values(Options(0, 160, 120, 0.2f), Options(1, 640, 480, 0.2f),
-                                           Options(2, 160, 120, 0.2f)),
+                                           Options(2, 320, 240, 0.2f)),
                          [](const ::testing::TestParamInfo<datakit::FlyOptions>& info) {
                            return "Api" + std::to_string(info.param.api);
                          });
