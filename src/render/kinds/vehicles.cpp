@@ -243,8 +243,6 @@ const VehicleMember* MemberOf(uint32_t kind) {
 
 }  // namespace
 
-int PartFilterDefault(PartPostFn*, Entity*, ModelNode*, int pass) { return pass == 0 ? 0 : 1; }
-
 const KindCallbacks* VehicleKindCallbacksOf(uint32_t subtype) {
   const VehicleMember* m = MemberOf(subtype);
   return m ? &m->callbacks : nullptr;
