@@ -35,14 +35,15 @@ extern "C" {
 #define LNKCMD_TALK 7u
 #define LNKCMD_READ 8u
 #define LNKCMD_WRITE 9u
+/* Commands of the data functions (servers, multiplexer, driver, converters, submixer). */
 #define LNKCMD_SETLOOPMODE 100u
-#define LNKCMD_GETFORMAT 101u
+#define LNKCMD_GETLOOPMODE 101u
 #define LNKCMD_SETLOOPING 102u
-#define LNKCMD_TRIGGER 103u
-#define LNKCMD_SETTRIGGERMODE 104u
-#define LNKCMD_SELECT 105u
-#define LNKCMD_GETSTATUS 106u
-#define LNKCMD_RELEASE 107u
+#define LNKCMD_GETLOOPING 103u
+#define LNKCMD_SETLOOPS 104u
+#define LNKCMD_GETLOOPS 105u
+#define LNKCMD_SETFORMAT 106u
+#define LNKCMD_GETFORMAT 107u
 #define LNKCMD_GETVOICE 108u
 
 /* Port kind bits. */

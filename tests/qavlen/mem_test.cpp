@@ -156,14 +156,16 @@ TEST_F(Mem, FixedHeapPrefersAnExactGapThenTheTail) {
   uint32_t a = Alloc(QAVLEN_MEM_FIXED, 100), b = Alloc(QAVLEN_MEM_FIXED, 50), c = Alloc(QAVLEN_MEM_FIXED, 64);
   uint32_t d = Alloc(QAVLEN_MEM_FIXED, 50);
   uint8_t* base = Address(a);
-  EXPECT_EQ(Address(b), base + 100);
-  EXPECT_EQ(Address(d), base + 214);
+  // Buffers take their heap in steps of 8 bytes, so every buffer starts aligned.
+  EXPECT_EQ(Address(b), base + 104);
+  EXPECT_EQ(Address(d), base + 224);
   ASSERT_EQ(QAVLEN_FreeMEMBuffer(nullptr, a), QAVLEN_OK);
   ASSERT_EQ(QAVLEN_FreeMEMBuffer(nullptr, c), QAVLEN_OK);  // gaps of 100 and 64, then the tail
   uint32_t exact = Alloc(QAVLEN_MEM_FIXED, 64);
-  EXPECT_EQ(Address(exact), base + 150);
+  EXPECT_EQ(Address(exact), base + 160);
   uint32_t tail = Alloc(QAVLEN_MEM_FIXED, 50);
-  EXPECT_EQ(Address(tail), base + 264);
+  EXPECT_EQ(Address(tail), base + 280);
+  for (uint32_t h : {b, d, exact, tail}) EXPECT_EQ(reinterpret_cast<uintptr_t>(Address(h)) % 8, 0u);
   // The variable heap takes the first gap that is large enough.
   uint32_t v1 = Alloc(QAVLEN_MEM_VARIABLE, 100), v2 = Alloc(QAVLEN_MEM_VARIABLE, 10);
   Alloc(QAVLEN_MEM_VARIABLE, 64);
@@ -176,7 +178,7 @@ TEST_F(Mem, FixedHeapPrefersAnExactGapThenTheTail) {
 TEST_F(Mem, CompactionSlidesUnlockedBuffersAndLeavesLockedOnes) {
   QAVLEN_CloseMEMServices();
   OpenMem(1000, 1000);
-  const uint32_t sizes[] = {50, 50, 200, 150, 200, 150, 200};
+  const uint32_t sizes[] = {48, 48, 200, 152, 200, 152, 200};
   uint32_t h[7];
   for (int i = 0; i < 7; ++i) h[i] = Alloc(QAVLEN_MEM_FIXED, sizes[i]);
   uint8_t* base = Address(h[0]);
@@ -184,18 +186,18 @@ TEST_F(Mem, CompactionSlidesUnlockedBuffersAndLeavesLockedOnes) {
   ASSERT_EQ(QAVLEN_LockMEMBuffer(nullptr, h[1], QAVLEN_LOCK_BOTH, &locked), QAVLEN_OK);
   std::memset(Address(h[4]), 0x44, 200);
   std::memset(Address(h[6]), 0x66, 200);
-  for (int i : {0, 3, 5}) ASSERT_EQ(QAVLEN_FreeMEMBuffer(nullptr, h[i]), QAVLEN_OK);  // gaps 50, 150, 150
+  for (int i : {0, 3, 5}) ASSERT_EQ(QAVLEN_FreeMEMBuffer(nullptr, h[i]), QAVLEN_OK);  // gaps 48, 152, 152
   uint32_t big = Alloc(QAVLEN_MEM_FIXED, 250);
-  EXPECT_EQ(locked, base + 50) << "the locked buffer stays";
-  EXPECT_EQ(Address(h[1]), base + 50);
-  EXPECT_EQ(Address(h[2]), base + 100);
-  EXPECT_EQ(Address(h[4]), base + 300);
-  EXPECT_EQ(Address(h[6]), base + 500);
-  EXPECT_EQ(Address(big), base + 700);
+  EXPECT_EQ(locked, base + 48) << "the locked buffer stays";
+  EXPECT_EQ(Address(h[1]), base + 48);
+  EXPECT_EQ(Address(h[2]), base + 96);
+  EXPECT_EQ(Address(h[4]), base + 296);
+  EXPECT_EQ(Address(h[6]), base + 496);
+  EXPECT_EQ(Address(big), base + 696);
   EXPECT_EQ(Address(h[4])[199], 0x44);
   EXPECT_EQ(Address(h[6])[0], 0x66);
-  EXPECT_EQ(QAVLEN_AllocMEMBuffer(nullptr, QAVLEN_MEM_FIXED, 51, nullptr, nullptr), QAVLEN_ERR_MEM_FIXED_HEAP)
-      << "the 50 bytes before the locked buffer are all that is left";
+  EXPECT_EQ(QAVLEN_AllocMEMBuffer(nullptr, QAVLEN_MEM_FIXED, 49, nullptr, nullptr), QAVLEN_ERR_MEM_FIXED_HEAP)
+      << "the 48 bytes before the locked buffer and the 48 of the tail are all that is left";
   EXPECT_EQ(QAVLEN_UnlockMEMBuffer(nullptr, h[1], QAVLEN_LOCK_BOTH), QAVLEN_OK);
 }
 

@@ -27,23 +27,13 @@ struct GateState {
 
 enum class Gate { And, Or, Not };
 
-QAVLEN_Result GateInit(Gate g, LnkNetworkBlock* block, uint32_t object) {
+QAVLEN_Result GateInit(Gate g, LnkNetworkBlock* block, uint32_t object, GateState* s) {
   const uint32_t inputs = g == Gate::Not ? 1 : 8;
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewState(sizeof(GateState), &handle, &at)) return rc;
-  auto* s = static_cast<GateState*>(at);
   QAVLEN_Result rc = QAVLEN_OK;
   for (uint32_t i = 0; i < inputs && !rc; ++i)
-    rc = LnkResolveInput(block, object, i, g == Gate::Not,
-                         InputFrom::Function | InputFrom::Named | uint32_t(InputFrom::Constant), &s->inputs[i]);
+    rc = LnkResolveInput(block, object, i, g == Gate::Not, kLnkAnyInput, &s->inputs[i]);
   if (!rc) rc = LnkResolveOutput(block, object, inputs, true, &s->outObject, &s->outPort);
-  if (rc) {
-    LnkDropState(handle);
-    return rc;
-  }
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  return rc;
 }
 
 QAVLEN_Result GateRead(Gate g, GateState* s, LnkNetworkBlock* block, LnkControlValue* v) {
@@ -79,12 +69,11 @@ QAVLEN_Result GateEntry(Gate g, uint16_t command, void* params, LnkNetworkBlock*
   const uint32_t inputs = g == Gate::Not ? 1 : 8;
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      // Held to one state per object: a second initialisation lost the first state.
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return GateInit(g, block, object);
+      // Held to one state per object (in the common initialisation): a second one lost the first.
+      return LnkInitState(block, object, sizeof(GateState),
+                          [&](void* at) { return GateInit(g, block, object, static_cast<GateState*>(at)); });
     case LNKCMD_SHUTDOWN:
-      return LnkShutDownState(block, object, QAVLEN_ERR_NET_NOT_INITIALISED);
+      return LnkFreeFunctionState(block, object);
     case LNKCMD_TICK:
       return QAVLEN_OK;
     case LNKCMD_SETNAMED:
@@ -130,11 +119,7 @@ void DistTake(DistState* s, uint32_t value) {
   }
 }
 
-QAVLEN_Result DistInit(LnkNetworkBlock* block, uint32_t object) {
-  uint32_t handle = 0;
-  void* at = nullptr;
-  if (QAVLEN_Result rc = LnkNewState(sizeof(DistState), &handle, &at)) return rc;
-  auto* s = static_cast<DistState*>(at);
+QAVLEN_Result DistInit(LnkNetworkBlock* block, uint32_t object, DistState* s) {
   QAVLEN_Result rc = QAVLEN_OK;
   uint32_t fo = 0, fp = 0;
   LnkObjectRecord far{};
@@ -160,12 +145,7 @@ QAVLEN_Result DistInit(LnkNetworkBlock* block, uint32_t object) {
     s->plugObject[p] = fo;
     s->plugPort[p] = fp;
   }
-  if (rc) {
-    LnkDropState(handle);
-    return rc;
-  }
-  LnkKeepState(block, object, handle, s);
-  return QAVLEN_OK;
+  return rc;
 }
 
 }  // namespace
@@ -180,9 +160,8 @@ QAVLEN_Result LnkDist16(uint16_t command, void* params, LnkNetworkBlock* block, 
   auto* s = LnkStateOf<DistState>(block, object);
   switch (command) {
     case LNKCMD_INIT:
-      if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
-      if (s) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
-      return DistInit(block, object);
+      return LnkInitState(block, object, sizeof(DistState),
+                          [&](void* at) { return DistInit(block, object, static_cast<DistState*>(at)); });
     case LNKCMD_SHUTDOWN:
       return LnkShutDownState(block, object, QAVLEN_OK);
     case LNKCMD_TICK:

@@ -1,6 +1,8 @@
 // The pieces of the link-function protocol that every built-in function uses.
 #include "qavlen/builtins/protocol.h"
 
+#include "qavlen/builtins/resources.h"
+
 #include <algorithm>
 
 namespace qavlen {
@@ -64,6 +66,21 @@ QAVLEN_Result LnkShutDownState(LnkNetworkBlock* block, uint32_t object, QAVLEN_R
   return QAVLEN_OK;
 }
 
+QAVLEN_Result LnkInitState(LnkNetworkBlock* block, uint32_t object, uint32_t bytes,
+                           const std::function<QAVLEN_Result(void* state)>& resolve) {
+  if (!block) return QAVLEN_ERR_INVALID_ARGUMENT;
+  if (LnkStateOf<void>(block, object)) return QAVLEN_ERR_NET_ALREADY_INITIALISED;
+  uint32_t handle = 0;
+  void* state = nullptr;
+  if (QAVLEN_Result rc = LnkNewState(bytes, &handle, &state)) return rc;
+  if (QAVLEN_Result rc = resolve(state)) {
+    LnkDropState(handle);
+    return rc;
+  }
+  LnkKeepState(block, object, handle, state);
+  return QAVLEN_OK;
+}
+
 bool LnkObjectAt(LnkNetworkBlock* block, uint32_t object, LnkObjectRecord* out) {
   if (!block || object >= block->objectCount) return false;
   void* at = nullptr;
@@ -105,26 +122,37 @@ QAVLEN_Result LnkResourceHandle(const LnkObjectRecord& object, uint16_t space, u
   return QAVLEN_OK;
 }
 
-QAVLEN_Result LnkReadConstant(const LnkObjectRecord& object, uint32_t* value) {
+QAVLEN_Result LnkResolveResource(LnkNetworkBlock* block, uint32_t object, uint32_t port, LnkObjectRecord* resource,
+                                 uint32_t* farObject, uint32_t* farPort) {
+  if (!LnkFarEnd(block, object, port, farObject, farPort)) return QAVLEN_ERR_NET_REQUIRED_PORT;
+  if (!LnkObjectAt(block, *farObject, resource) || resource->kind != LNKOBJ_RESOURCE) return QAVLEN_ERR_NET_INCOMPATIBLE;
+  return QAVLEN_OK;
+}
+
+QAVLEN_Result LnkReadResource(const LnkObjectRecord& object, uint16_t space,
+                              const std::function<QAVLEN_Result(const uint8_t*, uint32_t)>& read) {
   uint32_t handle = 0;
   bool loaded = false;
-  if (QAVLEN_Result rc = LnkResourceHandle(object, QAVLEN_MEM_FIXED, &handle, &loaded)) return rc;
+  if (QAVLEN_Result rc = LnkResourceHandle(object, space, &handle, &loaded)) return rc;
   uint32_t size = 0;
   void* at = nullptr;
   QAVLEN_Result rc = QAVLEN_GetMEMBufSize(nullptr, handle, &size);
-  // Held to the buffer's size: a record shorter than 12 bytes was read past its end.
-  if (!rc && size < 12) rc = QAVLEN_ERR_NET_INCOMPATIBLE;
   if (!rc) rc = QAVLEN_LockMEMBuffer(nullptr, handle, QAVLEN_LOCK_SHARED, &at);
   if (!rc) {
-    std::memcpy(value, static_cast<uint8_t*>(at) + 8, 4);
+    rc = read(static_cast<const uint8_t*>(at), size);
     QAVLEN_UnlockMEMBuffer(nullptr, handle, QAVLEN_LOCK_SHARED);
   }
   if (loaded) QAVLEN_FreeMEMBuffer(nullptr, handle);
   return rc;
 }
 
+QAVLEN_Result LnkReadConstant(const LnkObjectRecord& object, uint32_t* value) {
+  return LnkReadResource(object, QAVLEN_MEM_FIXED,
+                         [value](const uint8_t* data, uint32_t size) { return LnkParsePreset(data, size, value); });
+}
+
 QAVLEN_Result LnkResolveInput(LnkNetworkBlock* block, uint32_t object, uint32_t port, bool required,
-                              uint32_t allowed, LnkInput* in) {
+                              uint32_t allowed, LnkInput* in, uint32_t farTypeBits) {
   *in = LnkInput{};
   uint32_t fo = 0, fp = 0;
   if (!LnkFarEnd(block, object, port, &fo, &fp)) return required ? QAVLEN_ERR_NET_REQUIRED_PORT : QAVLEN_OK;
@@ -133,7 +161,8 @@ QAVLEN_Result LnkResolveInput(LnkNetworkBlock* block, uint32_t object, uint32_t 
   in->farObject = fo;
   in->farPort = fp;
   if (far.kind == LNKOBJ_FUNCTION && (allowed & uint32_t(InputFrom::Function))) {
-    if (!LnkFarAccepts(block, fo, fp, LNKPORT_CONTROL_IN)) return QAVLEN_ERR_NET_INCOMPATIBLE;
+    if (farTypeBits ? !LnkFarType(block, fo, fp, farTypeBits) : !LnkFarAccepts(block, fo, fp, LNKPORT_CONTROL_IN))
+      return QAVLEN_ERR_NET_INCOMPATIBLE;
     in->isFunction = 1;
     return QAVLEN_OK;
   }
@@ -146,14 +175,14 @@ QAVLEN_Result LnkResolveInput(LnkNetworkBlock* block, uint32_t object, uint32_t 
   return QAVLEN_ERR_NET_INCOMPATIBLE;
 }
 
-QAVLEN_Result LnkResolveOutput(LnkNetworkBlock* block, uint32_t object, uint32_t port, bool required,
-                               uint32_t* farObject, uint32_t* farPort) {
+QAVLEN_Result LnkResolveFunctionPort(LnkNetworkBlock* block, uint32_t object, uint32_t port, bool required,
+                                     uint32_t farAccepts, uint32_t* farObject, uint32_t* farPort) {
   *farObject = *farPort = LNK_UNCONNECTED;
   uint32_t fo = 0, fp = 0;
   if (!LnkFarEnd(block, object, port, &fo, &fp)) return required ? QAVLEN_ERR_NET_REQUIRED_PORT : QAVLEN_OK;
   LnkObjectRecord far{};
   if (!LnkObjectAt(block, fo, &far) || far.kind != LNKOBJ_FUNCTION) return QAVLEN_ERR_NET_INCOMPATIBLE;
-  if (!LnkFarAccepts(block, fo, fp, LNKPORT_CONTROL_OUT)) return QAVLEN_ERR_NET_INCOMPATIBLE;
+  if (!LnkFarAccepts(block, fo, fp, farAccepts)) return QAVLEN_ERR_NET_INCOMPATIBLE;
   *farObject = fo;
   *farPort = fp;
   return QAVLEN_OK;

@@ -15,6 +15,11 @@ struct Block {
   int entry;  // directory index, -1 for a free gap
 };
 
+// The room a buffer takes in its heap. Held to 8-byte steps: buffers of odd sizes left the
+// buffers after them at addresses that their records (network blocks, states) cannot use.
+constexpr uint32_t kHeapStep = 8;
+uint32_t Footprint(uint32_t size) { return (size + (kHeapStep - 1)) & ~(kHeapStep - 1); }
+
 void HeapOf(uint16_t space, uint8_t** base, uint32_t* size) {
   MemState& m = Mem();
   *base = space == QAVLEN_MEM_FIXED ? m.fixedBase : m.variableBase;
@@ -30,7 +35,7 @@ std::vector<Block> Blocks(uint16_t space) {
   std::vector<Block> buffers;
   for (size_t i = 0; i < m.directory.size(); ++i) {
     const MemEntry& e = m.directory[i];
-    if (e.state != kSlotFree && e.space == space) buffers.push_back({e.storage, e.size, static_cast<int>(i)});
+    if (e.state != kSlotFree && e.space == space) buffers.push_back({e.storage, Footprint(e.size), static_cast<int>(i)});
   }
   std::sort(buffers.begin(), buffers.end(), [](const Block& a, const Block& b) { return a.start < b.start; });
   std::vector<Block> out;
@@ -67,7 +72,7 @@ void Compact(uint16_t space) {
       std::memmove(cursor, e.storage, e.size);
       e.storage = cursor;
     }
-    cursor = e.storage + e.size;
+    cursor = e.storage + Footprint(e.size);
   }
 }
 
@@ -131,6 +136,8 @@ uint32_t MemPurgeValue(const MemEntry& e, uint32_t ticker) {
 }
 
 uint8_t* MemHeapAllocate(uint16_t space, uint32_t size, const PurgeSpec* spec) {
+  if (size > ~(kHeapStep - 1)) return nullptr;
+  size = Footprint(size);
   std::vector<Block> blocks = Blocks(space);
   if (space == QAVLEN_MEM_FIXED) {
     for (const Block& b : blocks)

@@ -2,6 +2,7 @@
    a constant 3.0 source and a function that answers nothing but its name. */
 #include <string.h>
 
+#include "plugin_exports.h"
 #include "qavlen/qavlen.h"
 
 #define PLUGIN_EXPORT __attribute__((visibility("default")))
@@ -49,18 +50,5 @@ PLUGIN_EXPORT QAVLEN_Result QAVLEN_Exports(uint16_t command, void* params, LnkNe
   static const char* const functions[2] = {"TestConstant", "TestNameOnly"};
   (void)block;
   (void)object;
-  if (command == 1) {
-    *(uint32_t*)params = 2;
-    return 0;
-  }
-  if (command == 2) {
-    LnkObjectList* list = (LnkObjectList*)params;
-    list->count = 2;
-    for (int i = 0; i < 2; ++i) {
-      strcpy(list->objects[i].a, "SNDTEST.so");
-      strcpy(list->objects[i].b, functions[i]);
-    }
-    return 0;
-  }
-  return QAVLEN_ERR_NET_UNKNOWN_COMMAND;
+  return PluginExportTable(command, params, "SNDTEST.so", functions, 2);
 }
