@@ -8,7 +8,8 @@
 // the rasteriser on one thread, on all threads, then each llvmpipe child, in a rotating
 // order; the figures are the medians over the rounds. Every llvmpipe frame ends in glFinish.
 //
-//   bench_raster_vs_gl [--rounds=N] [--frames=N]   (--benchmark_min_time=... runs a short pass)
+//   bench_raster_vs_gl [--rounds=N] [--frames=N] [--raster-only]
+//   (--benchmark_min_time=... runs a short pass; --raster-only leaves llvmpipe out, for profiling)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -82,14 +83,19 @@ int GlChild() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--gl-child") == 0) return GlChild();
   int rounds = 9, frames = 30;
+  bool rasterOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) rounds = 1, frames = 2;
     else if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     else if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(1, std::atoi(argv[i] + 9));
+    else if (std::strcmp(argv[i], "--raster-only") == 0) rasterOnly = true;
   }
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  benchchild::Child one = benchchild::Start("/proc/self/exe", "bench_raster_vs_gl", "--gl-child", "LP_NUM_THREADS", "1");
-  benchchild::Child all = benchchild::Start("/proc/self/exe", "bench_raster_vs_gl", "--gl-child", "LP_NUM_THREADS");
+  benchchild::Child one, all;
+  if (!rasterOnly) {
+    one = benchchild::Start("/proc/self/exe", "bench_raster_vs_gl", "--gl-child", "LP_NUM_THREADS", "1");
+    all = benchchild::Start("/proc/self/exe", "bench_raster_vs_gl", "--gl-child", "LP_NUM_THREADS");
+  }
   std::printf("%d rounds of %d frames, interleaved; medians. Rasteriser threads: 1 and %d; llvmpipe: "
               "LP_NUM_THREADS=1 and unset (all cores)\n",
               rounds, frames, cores);

@@ -6,9 +6,12 @@
 // still sees the triangles in the order given and the picture does not depend on the count.
 #include "platform/raster.h"
 
+#include "platform/raster_internal.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -18,65 +21,10 @@
 #include <utility>
 
 namespace raster {
+
+using namespace detail;
+
 namespace {
-
-inline int Ch(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
-inline uint32_t Argb(int a, int r, int g, int b) {
-  return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-}
-inline int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-inline int Mul255(int a, int b) { return (a * b + 127) / 255; }
-// Nearest integer of a channel value, clamped to 0..255 (halves round up).
-inline int Channel(float v) { return v > 0 ? (v < 255 ? int(v + 0.5f) : 255) : 0; }
-// Largest integer not above v; values outside +-1e9 (and NaN) give 0.
-inline int Floor(float v) {
-  if (!(v > -1e9f && v < 1e9f)) return 0;
-  int i = int(v);
-  return float(i) > v ? i - 1 : i;
-}
-// log2 from the float's exponent and a linear mantissa: within 0.09 of the true value,
-// enough to choose mip levels.
-inline float Log2(float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  float exponent = float(int((bits >> 23) & 0xFF) - 127);
-  uint32_t mbits = (bits & 0x007FFFFFu) | 0x3F800000u;
-  float mantissa;
-  std::memcpy(&mantissa, &mbits, 4);
-  return exponent + (mantissa - 1.0f);
-}
-
-bool CompareOk(Compare f, uint32_t value, uint32_t ref) {
-  switch (f) {
-    case Compare::Never: return false;
-    case Compare::Less: return value < ref;
-    case Compare::Equal: return value == ref;
-    case Compare::LessEqual: return value <= ref;
-    case Compare::Greater: return value > ref;
-    case Compare::NotEqual: return value != ref;
-    case Compare::GreaterEqual: return value >= ref;
-    case Compare::Always: return true;
-  }
-  return true;
-}
-
-int AddressOf(int i, int size, Address mode) {
-  if (mode == Address::Wrap && (size & (size - 1)) == 0) return i & (size - 1);
-  switch (mode) {
-    case Address::Clamp: return i < 0 ? 0 : (i >= size ? size - 1 : i);
-    case Address::Mirror: {
-      int period = size * 2;
-      int m = i % period;
-      if (m < 0) m += period;
-      return m < size ? m : period - 1 - m;
-    }
-    case Address::Wrap:
-    default: {
-      int m = i % size;
-      return m < 0 ? m + size : m;
-    }
-  }
-}
 
 // Nearest texel of a level.
 uint32_t FetchNearest(const TextureLevel& l, const State& s, float u, float v, bool* keyed) {
@@ -96,7 +44,7 @@ uint32_t FetchLinear(const TextureLevel& l, const State& s, float u, float v, bo
   int is[2] = {AddressOf(i0, l.width, s.addressU), AddressOf(i0 + 1, l.width, s.addressU)};
   int js[2] = {AddressOf(j0, l.height, s.addressV), AddressOf(j0 + 1, l.height, s.addressV)};
   // Weights in 1/256 steps each way; the four add up to exactly 65536.
-  int ax = int(wx * 256.0f + 0.5f), ay = int(wy * 256.0f + 0.5f);
+  int ax = Weight256(wx), ay = Weight256(wy);
   uint32_t w4[4] = {uint32_t((256 - ax) * (256 - ay)), uint32_t(ax * (256 - ay)), uint32_t((256 - ax) * ay),
                     uint32_t(ax * ay)};
   size_t at[4] = {size_t(js[0]) * size_t(l.width) + size_t(is[0]), size_t(js[0]) * size_t(l.width) + size_t(is[1]),
@@ -130,59 +78,6 @@ uint32_t Lerp(uint32_t a, uint32_t b, float t) {
   return Argb(c[0], c[1], c[2], c[3]);
 }
 
-// Ordered dither thresholds, 0..15.
-constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-inline int Quantise(int v, int maxq, int bayer) {
-  return bayer < 0 ? (v * maxq + 127) / 255 : (v * maxq * 16 + bayer * 255) / (255 * 16);
-}
-
-// Quantise(v, maxq, -1) for every byte, for 5 and 6 bits.
-struct QuantiseTable {
-  uint8_t q31[256], q63[256];
-  constexpr QuantiseTable() : q31(), q63() {
-    for (int v = 0; v < 256; ++v) {
-      q31[v] = uint8_t((v * 31 + 127) / 255);
-      q63[v] = uint8_t((v * 63 + 127) / 255);
-    }
-  }
-};
-constexpr QuantiseTable kQuantise;
-
-uint16_t Pack(int r, int g, int b, PixelLayout layout, int bayer) {
-  if (bayer < 0 && unsigned(r | g | b) < 256) {
-    const uint8_t* q = kQuantise.q31;
-    if (layout == PixelLayout::Rgb565) return uint16_t((q[r] << 11) | (kQuantise.q63[g] << 5) | q[b]);
-    return uint16_t((q[r] << 10) | (q[g] << 5) | q[b]);
-  }
-  if (layout == PixelLayout::Rgb565)
-    return uint16_t((Quantise(r, 31, bayer) << 11) | (Quantise(g, 63, bayer) << 5) | Quantise(b, 31, bayer));
-  return uint16_t((Quantise(r, 31, bayer) << 10) | (Quantise(g, 31, bayer) << 5) | Quantise(b, 31, bayer));
-}
-
-int Factor(BlendFactor f, int channelSrc, int channelDst, int srcA, int dstA) {
-  switch (f) {
-    case BlendFactor::Zero: return 0;
-    case BlendFactor::One: return 255;
-    case BlendFactor::SrcColour: return channelSrc;
-    case BlendFactor::InvSrcColour: return 255 - channelSrc;
-    case BlendFactor::SrcAlpha: return srcA;
-    case BlendFactor::InvSrcAlpha: return 255 - srcA;
-    case BlendFactor::DestAlpha: return dstA;
-    case BlendFactor::InvDestAlpha: return 255 - dstA;
-    case BlendFactor::DestColour: return channelDst;
-    case BlendFactor::InvDestColour: return 255 - channelDst;
-    case BlendFactor::SrcAlphaSat: return std::min(srcA, 255 - dstA);
-  }
-  return 255;
-}
-
-// A value interpolated across the triangle: value = a * x + b * y + c at sample (x, y).
-struct Plane {
-  float a = 0, b = 0, c = 0;
-  float At(float x, float y) const { return a * x + b * y + c; }
-};
-
 Plane MakePlane(const float* xs, const float* ys, const float* vs, float invArea) {
   float dx1 = xs[1] - xs[0], dy1 = ys[1] - ys[0], dx2 = xs[2] - xs[0], dy2 = ys[2] - ys[0];
   float dv1 = vs[1] - vs[0], dv2 = vs[2] - vs[0];
@@ -191,21 +86,6 @@ Plane MakePlane(const float* xs, const float* ys, const float* vs, float invArea
   p.b = (dv2 * dx1 - dv1 * dx2) * invArea;
   p.c = vs[0] - p.a * xs[0] - p.b * ys[0];
   return p;
-}
-
-struct Edge {
-  int64_t dx, dy;  // b - a, fixed point
-  int64_t ax, ay;
-  int64_t bias;    // 0 on top-left edges, -1 elsewhere
-  int64_t At(int64_t px, int64_t py) const { return dx * (py - ay) - dy * (px - ax) + bias; }
-};
-
-uint32_t Quantise01(float z, int bits) {
-  if (!(z > 0)) return 0;
-  if (z >= 1) z = 1;
-  if (bits == 16) return uint32_t(z * 65535.0f + 0.5f);
-  double maxv = bits >= 32 ? 4294967295.0 : double((uint64_t(1) << bits) - 1);
-  return uint32_t(double(z) * maxv + 0.5);
 }
 
 }  // namespace
@@ -244,31 +124,36 @@ uint32_t ReadDepth(const DepthTarget& d, int x, int y) {
   return v;
 }
 
+namespace {
+
+// Fills the rectangle with a value of T: the first row element by element, the others as
+// copies of it.
+template <typename T>
+void FillRect(uint8_t* base, int pitch, int left, int top, int right, int bottom, T value) {
+  if (left >= right || top >= bottom) return;
+  uint8_t* first = base + size_t(top) * size_t(pitch) + size_t(left) * sizeof(T);
+  size_t bytes = size_t(right - left) * sizeof(T);
+  for (size_t i = 0; i < bytes; i += sizeof(T)) std::memcpy(first + i, &value, sizeof(T));
+  for (int y = top + 1; y < bottom; ++y)
+    std::memmove(base + size_t(y) * size_t(pitch) + size_t(left) * sizeof(T), first, bytes);
+}
+
+}  // namespace
+
 void FillColour(const ColourTarget& t, int left, int top, int right, int bottom, uint32_t argb) {
   left = std::max(left, 0); top = std::max(top, 0);
   right = std::min(right, t.width); bottom = std::min(bottom, t.height);
-  uint16_t p = PackColour(argb, t.layout);
-  for (int y = top; y < bottom; ++y) {
-    uint8_t* row = t.pixels + size_t(y) * size_t(t.pitch);
-    for (int x = left; x < right; ++x) std::memcpy(row + size_t(x) * 2, &p, 2);
-  }
+  FillRect(t.pixels, t.pitch, left, top, right, bottom, PackColour(argb, t.layout));
 }
 
 void FillDepth(const DepthTarget& d, int left, int top, int right, int bottom, float z) {
   left = std::max(left, 0); top = std::max(top, 0);
   right = std::min(right, d.width); bottom = std::min(bottom, d.height);
   uint32_t q = Quantise01(z, d.bits);
-  for (int y = top; y < bottom; ++y) {
-    uint8_t* row = d.data + size_t(y) * size_t(d.pitch);
-    for (int x = left; x < right; ++x) {
-      if (d.bits == 16) {
-        uint16_t v = uint16_t(q);
-        std::memcpy(row + size_t(x) * 2, &v, 2);
-      } else {
-        std::memcpy(row + size_t(x) * 4, &q, 4);
-      }
-    }
-  }
+  if (d.bits == 16)
+    FillRect(d.data, d.pitch, left, top, right, bottom, uint16_t(q));
+  else
+    FillRect(d.data, d.pitch, left, top, right, bottom, q);
 }
 
 uint32_t SampleTexture(const Texture& tex, const State& s, float u, float v, float lod, bool* keyedOut) {
@@ -322,113 +207,26 @@ uint32_t SampleTexture(const Texture& tex, const State& s, float u, float v, flo
 
 namespace {
 
-// Level 0 of a texture, ready for the samples that need no level of detail: power-of-two
-// wrapping folds to a mask, everything else goes through AddressOf.
-struct Level0 {
-  const uint32_t* texels = nullptr;
-  const uint8_t* keyed = nullptr;
-  int w = 1, h = 1;
-  int maskU = -1, maskV = -1;  // -1: no fast wrap on that axis
-  Address addrU = Address::Wrap, addrV = Address::Wrap;
-  bool linear = false, opaque = false;
-  int U(int i) const { return maskU >= 0 ? i & maskU : AddressOf(i, w, addrU); }
-  int V(int j) const { return maskV >= 0 ? j & maskV : AddressOf(j, h, addrV); }
-};
+// Rows are dealt round the bands in blocks of kBandRows.
+constexpr int kBandRows = 8;
 
-Level0 MakeLevel0(const Texture& t, const State& s) {
-  Level0 l;
-  const TextureLevel& tl = t.levels[0];
-  l.texels = tl.texels; l.keyed = tl.keyed; l.w = tl.width; l.h = tl.height;
-  l.addrU = s.addressU; l.addrV = s.addressV;
-  if (s.addressU == Address::Wrap && (l.w & (l.w - 1)) == 0) l.maskU = l.w - 1;
-  if (s.addressV == Address::Wrap && (l.h & (l.h - 1)) == 0) l.maskV = l.h - 1;
-  l.linear = s.mag != Filter::Nearest;
-  l.opaque = !t.hasAlpha;
-  return l;
-}
-
-// The same sample as SampleTexture at a level of detail of 0 or below.
-[[gnu::always_inline]] inline uint32_t SampleLevel0(const Level0& l, float u, float v, bool* keyed) {
-  if (!(u > -1e6f && u < 1e6f)) u = 0;
-  if (!(v > -1e6f && v < 1e6f)) v = 0;
-  uint32_t out;
-  if (!l.linear) {
-    int i = l.U(Floor(u * float(l.w))), j = l.V(Floor(v * float(l.h)));
-    size_t at = size_t(j) * size_t(l.w) + size_t(i);
-    *keyed = l.keyed && l.keyed[at];
-    out = l.texels[at];
-  } else {
-    float fs = u * float(l.w) - 0.5f, ft = v * float(l.h) - 0.5f;
-    int i0 = Floor(fs), j0 = Floor(ft);
-    float wx = fs - float(i0), wy = ft - float(j0);
-    size_t i0a = size_t(l.U(i0)), i1a = size_t(l.U(i0 + 1));
-    size_t r0 = size_t(l.V(j0)) * size_t(l.w), r1 = size_t(l.V(j0 + 1)) * size_t(l.w);
-    int ax = int(wx * 256.0f + 0.5f), ay = int(wy * 256.0f + 0.5f);
-    uint32_t w4[4] = {uint32_t((256 - ax) * (256 - ay)), uint32_t(ax * (256 - ay)), uint32_t((256 - ax) * ay),
-                      uint32_t(ax * ay)};
-    size_t at[4] = {r0 + i0a, r0 + i1a, r1 + i0a, r1 + i1a};
-    uint32_t used = 65536;
-    if (l.keyed) {
-      for (int k = 0; k < 4; ++k)
-        if (l.keyed[at[k]]) {
-          used -= w4[k];
-          w4[k] = 0;
-        }
-    }
-    *keyed = used < 32768;
-    if (used == 65536) {
-      // Two channels per 64-bit word, 32 bits apart: the weights sum to 65536, so no lane
-      // overflows, and the rounding half is added to each lane.
-      uint64_t lo = 0x0000800000008000ull, hi = lo;
-      for (int k = 0; k < 4; ++k) {
-        uint32_t t = l.texels[at[k]];
-        uint64_t a = uint64_t(t & 0x00FF00FFu), b = uint64_t((t >> 8) & 0x00FF00FFu);
-        lo += ((a | (a << 16)) & 0x000000FF000000FFull) * w4[k];
-        hi += ((b | (b << 16)) & 0x000000FF000000FFull) * w4[k];
-      }
-      out = uint32_t((lo >> 16) & 0xFF) | uint32_t(((lo >> 48) & 0xFF) << 16) | uint32_t(((hi >> 16) & 0xFF) << 8) |
-            uint32_t(((hi >> 48) & 0xFF) << 24);
-    } else if (used == 0) {
-      out = 0;
-    } else {
-      out = 0;
-      for (int sh = 0; sh < 32; sh += 8) {
-        uint32_t sum = used / 2;
-        for (int k = 0; k < 4; ++k) sum += ((l.texels[at[k]] >> sh) & 0xFF) * w4[k];
-        out |= (sum / used) << sh;
-      }
-    }
-  }
-  if (l.opaque) out |= 0xFF000000;
-  return out;
-}
-
-inline uint32_t Quantise16(float z) {
-  if (!(z > 0)) return 0;
-  if (z >= 1) z = 1;
-  return uint32_t(z * 65535.0f + 0.5f);
+bool RowsInBand(int y0, int y1, int band, int bands) {
+  int first = y0 / kBandRows, last = y1 / kBandRows;
+  if (last - first + 1 >= bands) return true;
+  for (int blk = first; blk <= last; ++blk)
+    if (blk % bands == band) return true;
+  return false;
 }
 
 inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// A triangle set up for drawing: edges, the pixel bounds and the attribute planes.
-struct Setup {
-  Edge e[3];
-  int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-  Plane pz, pw, pu, pv, pc[8];
-  bool textured = false, persp = false, needLod = false, tableFog = false, vertexFog = false;
-  float texW = 1, texH = 1, bias = 0;
-  int fogR = 0, fogG = 0, fogB = 0;
-  uint16_t mask16 = 0;
-  Level0 level0;
-};
-
 // Answers -1 when the triangle is dropped before it counts (bad or degenerate positions,
-// culled), 0 when it counts but covers no pixel, 1 when it is ready to draw.
+// culled), 0 when it counts but covers no pixel of band `band` of `bands`, 1 when it is ready
+// to draw.
 int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const State& s, const Vertex* const v[3],
-                  Setup* t) {
+                  int band, int bands, Setup* t) {
   // Fixed point positions, 1/16 pixel.
   int64_t fx[3], fy[3];
   for (int i = 0; i < 3; ++i) {
@@ -460,6 +258,7 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   t->y0 = int(std::max<int64_t>(clipT, (minY + 15) >> 4));
   t->y1 = int(std::min<int64_t>(clipB - 1, maxY >> 4));
   if (t->x0 > t->x1 || t->y0 > t->y1) return 0;
+  if (bands > 1 && !RowsInBand(t->y0, t->y1, band, bands)) return 0;
   for (int k = 0; k < 3; ++k) {
     int a = order[k], b = order[(k + 1) % 3];
     Edge& e = t->e[k];
@@ -512,25 +311,27 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   return 1;
 }
 
-// Flags of the specialised pixel loops.
-enum : unsigned { kTex = 1, kZ16 = 2, kBlend = 4, kFog = 8, kSpec = 16, kLoopKinds = 32 };
-
-// Draws the rows y0..y1 of a set-up triangle that lie in band `band` of `bands` (rows in
-// blocks of kBandRows, dealt round the bands). Every pixel is computed exactly as the one
-// general formula gives it: the loops differ only in what they can leave out.
-constexpr int kBandRows = 8;
+// Draws the rows y0..y1 of a set-up triangle that lie in band `band` of `bands`. Every pixel is
+// computed exactly as the one general formula gives it: the loops differ only in what they
+// can leave out.
 // Batches covering fewer pixels than this are drawn on the calling thread alone.
 constexpr double kShareCover = 8192;
+
+std::atomic<bool> gWide{true};
 
 template <unsigned F>
 void DrawRows(const ColourTarget& target, const DepthTarget* depth, const State& s, const Setup& t, int band,
               int bands, uint64_t* written) {
-  constexpr bool textured = F & kTex, z16 = F & kZ16, blend = F & kBlend, fogOn = F & kFog, spec = F & kSpec;
-  const bool zTest = depth && s.zEnable;
-  const bool zWrite = zTest && s.zWrite;
-  const bool droppedDepth = s.droppedWritesDepth && zWrite;
-  const int zBits = depth ? depth->bits : 16;
-  const Level0& l0 = t.level0;
+  Job j;
+  j.target = &target;
+  j.depth = depth;
+  j.s = &s;
+  j.t = &t;
+  j.zTest = depth && s.zEnable;
+  j.zWrite = j.zTest && s.zWrite;
+  j.droppedDepth = s.droppedWritesDepth && j.zWrite;
+  j.zBits = depth ? depth->bits : 16;
+  const SpanFn wide = gWide.load(std::memory_order_relaxed) ? WideSpan(F, j) : nullptr;
   uint64_t count = 0;
   for (int blk = t.y0 / kBandRows; blk <= t.y1 / kBandRows; ++blk) {
     if (blk % bands != band) continue;
@@ -550,153 +351,18 @@ void DrawRows(const ColourTarget& target, const DepthTarget* depth, const State&
         }
       }
       if (xa > xb) continue;
-      uint8_t* row = target.pixels + size_t(y) * size_t(target.pitch);
-      uint8_t* drow = depth ? depth->data + size_t(y) * size_t(depth->pitch) : nullptr;
-      const float fy = float(y);
+      Row row;
+      row.y = y;
+      row.colour = target.pixels + size_t(y) * size_t(target.pitch);
+      row.depth = depth ? depth->data + size_t(y) * size_t(depth->pitch) : nullptr;
       // Row parts of the planes: a * x + (b * y) + c, the same sums as the whole formula.
-      const float zb = t.pz.b * fy, wb = t.pw.b * fy, ub = t.pu.b * fy, vb = t.pv.b * fy;
-      float cb[8];
-      for (int k = 0; k < 8; ++k) cb[k] = t.pc[k].b * fy;
-      auto at = [](const Plane& p, float rowPart, float x) { return p.a * x + rowPart + p.c; };
-      for (int x = int(xa); x <= int(xb); ++x) {
-        float fxp = float(x);
-        // Depth test first value; written only once the pixel survives.
-        float z = at(t.pz, zb, fxp) - t.bias;
-        uint32_t zq = 0;
-        if (z16) {
-          zq = Quantise16(z);
-          uint16_t t16;
-          std::memcpy(&t16, drow + size_t(x) * 2, 2);
-          if (!CompareOk(s.zFunc, zq, t16)) continue;
-        } else if (zTest) {
-          zq = Quantise01(z, zBits);
-          uint32_t stored;
-          if (zBits == 16) {
-            uint16_t t16;
-            std::memcpy(&t16, drow + size_t(x) * 2, 2);
-            stored = t16;
-          } else {
-            std::memcpy(&stored, drow + size_t(x) * 4, 4);
-          }
-          if (!CompareOk(s.zFunc, zq, stored)) continue;
-        }
-        auto writeDepth = [&] {
-          if (z16 || zBits == 16) {
-            uint16_t q16 = uint16_t(zq);
-            std::memcpy(drow + size_t(x) * 2, &q16, 2);
-          } else {
-            std::memcpy(drow + size_t(x) * 4, &zq, 4);
-          }
-        };
-        float rhw = at(t.pw, wb, fxp);
-        int dr = Channel(at(t.pc[1], cb[1], fxp));
-        int dg = Channel(at(t.pc[2], cb[2], fxp));
-        int db = Channel(at(t.pc[3], cb[3], fxp));
-        int da = Channel(at(t.pc[0], cb[0], fxp));
-        int r = dr, g = dg, b = db, a = da;
-        if constexpr (textured) {
-          float u, vv, lod = 0;
-          float du_dx, dv_dx, du_dy, dv_dy;
-          if (t.persp && rhw != 0) {
-            float inv = 1.0f / rhw;
-            float uw = at(t.pu, ub, fxp), vw = at(t.pv, vb, fxp);
-            u = uw * inv; vv = vw * inv;
-            du_dx = (t.pu.a - u * t.pw.a) * inv; dv_dx = (t.pv.a - vv * t.pw.a) * inv;
-            du_dy = (t.pu.b - u * t.pw.b) * inv; dv_dy = (t.pv.b - vv * t.pw.b) * inv;
-          } else {
-            u = at(t.pu, ub, fxp); vv = at(t.pv, vb, fxp);
-            du_dx = t.pu.a; dv_dx = t.pv.a; du_dy = t.pu.b; dv_dy = t.pv.b;
-          }
-          bool keyed = false;
-          uint32_t tx;
-          if (t.needLod) {
-            float rx = (du_dx * t.texW) * (du_dx * t.texW) + (dv_dx * t.texH) * (dv_dx * t.texH);
-            float ry = (du_dy * t.texW) * (du_dy * t.texW) + (dv_dy * t.texH) * (dv_dy * t.texH);
-            float rho2 = std::max(rx, ry);
-            lod = rho2 > 0 ? 0.5f * Log2(rho2) + s.lodBias : -100.0f;
-          }
-          if (lod <= 0)  // also catches a level of detail that is not a number, as SampleTexture does
-            tx = SampleLevel0(l0, u, vv, &keyed);
-          else
-            tx = SampleTexture(*s.texture, s, u, vv, lod, &keyed);
-          if (s.colourKey && keyed) {
-            if (droppedDepth) writeDepth();
-            continue;
-          }
-          int tr = Ch(tx, 16), tg = Ch(tx, 8), tb = Ch(tx, 0), ta = Ch(tx, 24);
-          switch (s.textureBlend) {
-            case TextureBlend::Decal:
-            case TextureBlend::DecalMask:
-            case TextureBlend::Copy:
-              r = tr; g = tg; b = tb; a = ta;
-              break;
-            case TextureBlend::Modulate:
-            case TextureBlend::ModulateMask:
-              r = Mul255(tr, dr); g = Mul255(tg, dg); b = Mul255(tb, db);
-              a = s.texture->hasAlpha ? ta : da;
-              break;
-            case TextureBlend::ModulateAlpha:
-              r = Mul255(tr, dr); g = Mul255(tg, dg); b = Mul255(tb, db); a = Mul255(ta, da);
-              break;
-            case TextureBlend::DecalAlpha:
-              r = (tr * ta + dr * (255 - ta) + 127) / 255;
-              g = (tg * ta + dg * (255 - ta) + 127) / 255;
-              b = (tb * ta + db * (255 - ta) + 127) / 255;
-              a = da;
-              break;
-            case TextureBlend::Add:
-              r = Clamp255(tr + dr); g = Clamp255(tg + dg); b = Clamp255(tb + db); a = da;
-              break;
-          }
-        }
-        if constexpr (spec) {
-          r = Clamp255(r + Channel(at(t.pc[5], cb[5], fxp)));
-          g = Clamp255(g + Channel(at(t.pc[6], cb[6], fxp)));
-          b = Clamp255(b + Channel(at(t.pc[7], cb[7], fxp)));
-        }
-        if constexpr (fogOn) {
-          int f = 255;
-          if (t.vertexFog) {
-            f = Channel(at(t.pc[4], cb[4], fxp));
-          } else if (t.tableFog) {
-            float ff = 1;
-            float dist = rhw > 0 ? 1.0f / rhw : 1e30f;
-            switch (s.fogTable) {
-              case FogTable::Exp: ff = std::exp(-s.fogDensity * dist); break;
-              case FogTable::Exp2: { float d = s.fogDensity * dist; ff = std::exp(-d * d); break; }
-              case FogTable::Linear:
-                ff = s.fogEnd != s.fogStart ? (s.fogEnd - z) / (s.fogEnd - s.fogStart) : 1.0f;
-                break;
-              case FogTable::None: break;
-            }
-            ff = std::clamp(ff, 0.0f, 1.0f);
-            f = Channel(ff * 255.0f);
-          }
-          r = (r * f + t.fogR * (255 - f) + 127) / 255;
-          g = (g * f + t.fogG * (255 - f) + 127) / 255;
-          b = (b * f + t.fogB * (255 - f) + 127) / 255;
-        }
-        if (s.alphaTest && !CompareOk(s.alphaFunc, uint32_t(a), uint32_t(s.alphaRef))) {
-          if (droppedDepth) writeDepth();
-          continue;
-        }
-        uint8_t* dst = row + size_t(x) * 2;
-        uint16_t old;
-        std::memcpy(&old, dst, 2);
-        if constexpr (blend) {
-          uint32_t d = UnpackColour(old, target.layout);
-          int dR = Ch(d, 16), dG = Ch(d, 8), dB = Ch(d, 0), dA = 255;
-          auto mix = [&](int sc, int dc) {
-            int fs = Factor(s.src, sc, dc, a, dA), fd = Factor(s.dst, sc, dc, a, dA);
-            return Clamp255((sc * fs + dc * fd + 127) / 255);
-          };
-          r = mix(r, dR); g = mix(g, dG); b = mix(b, dB);
-        }
-        uint16_t p = Pack(r, g, b, target.layout, s.dither ? kBayer[y & 3][x & 3] : -1);
-        p = uint16_t((old & ~t.mask16) | (p & t.mask16));
-        std::memcpy(dst, &p, 2);
-        if (zWrite) writeDepth();
-        ++count;
+      const float fy = float(y);
+      row.zb = t.pz.b * fy; row.wb = t.pw.b * fy; row.ub = t.pu.b * fy; row.vb = t.pv.b * fy;
+      for (int k = 0; k < 8; ++k) row.cb[k] = t.pc[k].b * fy;
+      if (wide) {
+        count += wide(j, row, int(xa), int(xb));
+      } else {
+        for (int x = int(xa); x <= int(xb); ++x) count += ShadePixel<F>(j, row, x);
       }
     }
   }
@@ -726,32 +392,26 @@ void DrawInBand(const ColourTarget& target, const DepthTarget* depth, const Stat
                 const Vertex& vb, const Vertex& vc, int band, int bands, bool countTriangle, Stats* stats) {
   const Vertex* v[3] = {&va, &vb, &vc};
   Setup t;
-  int got = SetUpTriangle(target, depth, s, v, &t);
+  int got = SetUpTriangle(target, depth, s, v, band, bands, &t);
   if (got < 0) return;
   if (stats && countTriangle) ++stats->triangles;
   if (got == 0) return;
-  // Skip the triangle when none of its rows falls in this band.
-  if (bands > 1) {
-    int first = t.y0 / kBandRows, last = t.y1 / kBandRows;
-    if (last - first + 1 < bands) {
-      bool any = false;
-      for (int blk = first; blk <= last && !any; ++blk) any = blk % bands == band;
-      if (!any) return;
-    }
-  }
   uint64_t written = 0;
   kRows[LoopKind(t, depth, s)](target, depth, s, t, band, bands, &written);
   if (stats) stats->pixels += written;
 }
 
 // The workers that share the rows of large batches. One batch is in flight at a time: the
-// caller takes part and returns when every band is done.
+// caller takes part and returns when every band is done. Batches come in quick succession
+// within a frame, so a worker that has finished watches for the next one for a short while
+// before it sleeps, and the caller watches for the last band the same way.
 class Workers {
  public:
   ~Workers() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
+      ticket_.fetch_add(kTicketStep);
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -759,47 +419,78 @@ class Workers {
   // Runs job(0) .. job(n - 1), job(0) on the calling thread.
   void Run(int n, const std::function<void(int)>& job) {
     std::lock_guard<std::mutex> batch(batchMutex_);
+    n = std::min(n, kMaxBands);
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      uint64_t current = ticket_.load(std::memory_order_relaxed) & ~uint64_t(kTicketStep - 1);
       while (int(threads_.size()) < n - 1) {
         int index = int(threads_.size()) + 1;
-        threads_.emplace_back([this, index] { Loop(index); });
+        threads_.emplace_back([this, index, current] { Loop(index, current); });
       }
       job_ = &job;
-      bands_ = n;
-      pending_ = n - 1;
-      ++generation_;
+      pending_.store(n - 1, std::memory_order_relaxed);
+      // The ticket names the batch and how many take part; a worker that reads it reads
+      // the job written before it.
+      uint64_t next = (ticket_.load(std::memory_order_relaxed) & ~uint64_t(kTicketStep - 1)) + kTicketStep;
+      ticket_.store(next | uint64_t(n), std::memory_order_release);
     }
     wake_.notify_all();
     job(0);
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return pending_ == 0; });
-    job_ = nullptr;
+    if (!Watch([&] { return pending_.load(std::memory_order_acquire) == 0; })) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [&] { return pending_.load(std::memory_order_acquire) == 0; });
+    }
   }
 
  private:
-  void Loop(int index) {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
+  static constexpr int kMaxBands = 255;
+  static constexpr uint64_t kTicketStep = 256;  // the low byte holds the band count
+
+  // Spins until `ready` holds or a short time has passed; answers whether it holds.
+  template <typename Ready>
+  static bool Watch(const Ready& ready) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    for (int i = 1;; ++i) {
+      if (ready()) return true;
+      Pause();
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return ready();
+    }
+  }
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
+
+  // `seen`: the batch before the one the worker was started for.
+  void Loop(int index, uint64_t seen) {
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
-      if (index >= bands_) continue;
-      const std::function<void(int)>* job = job_;
-      lock.unlock();
-      (*job)(index);
-      lock.lock();
-      if (--pending_ == 0) done_.notify_one();
+      auto fresh = [&] { return (ticket_.load(std::memory_order_acquire) & ~uint64_t(kTicketStep - 1)) != seen; };
+      if (!Watch(fresh)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, fresh);
+      }
+      uint64_t ticket = ticket_.load(std::memory_order_acquire);
+      seen = ticket & ~uint64_t(kTicketStep - 1);
+      if (stop_.load(std::memory_order_relaxed)) return;
+      // A worker left out of this batch is not waited for: it must not touch the job.
+      if (index >= int(ticket & (kTicketStep - 1))) continue;
+      (*job_)(index);
+      if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_one();
+      }
     }
   }
   std::mutex batchMutex_, mutex_;
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
   const std::function<void(int)>* job_ = nullptr;
-  int bands_ = 0, pending_ = 0;
-  uint64_t generation_ = 0;
-  bool stop_ = false;
+  std::atomic<uint64_t> ticket_{0};
+  std::atomic<int> pending_{0};
+  std::atomic<bool> stop_{false};
 };
 
 Workers& TheWorkers() {
@@ -815,6 +506,10 @@ int DefaultThreads() {
 }
 
 }  // namespace
+
+void SetWidePixels(bool on) { gWide = on; }
+
+bool WidePixels() { return gWide.load() && WideSupported(); }
 
 void SetThreadCount(int count) { gThreads = count <= 0 ? DefaultThreads() : std::min(count, 64); }
 

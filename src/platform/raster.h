@@ -125,6 +125,12 @@ void DrawIndexedTriangles(const ColourTarget& target, const DepthTarget* depth, 
 void SetThreadCount(int count);
 int ThreadCount();
 
+// Pixels are shaded eight at a time where the processor allows it (the default) and one at a
+// time otherwise; both give the very same pixels. WidePixels() tells whether the eight-pixel
+// shader is in use.
+void SetWidePixels(bool on);
+bool WidePixels();
+
 // Fills the rectangle (clipped to the target) with the colour / the depth value.
 void FillColour(const ColourTarget& target, int left, int top, int right, int bottom, uint32_t argb);
 void FillDepth(const DepthTarget& depth, int left, int top, int right, int bottom, float z);

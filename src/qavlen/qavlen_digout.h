@@ -71,6 +71,27 @@ typedef struct DoVoiceRecord {
   WaveFormat format;
 } DoVoiceRecord;
 
+/* One sound of a multi-stream (260 bytes): the silence played before it, then the sound. */
+typedef struct DoSequenceEntry {
+  uint32_t pauseMs;
+  NamePair sound;
+} DoSequenceEntry;
+
+/* The sounds of a multi-stream, played one after another: a count, then that many entries. */
+typedef struct DoSequenceList {
+  uint32_t count;
+  DoSequenceEntry entries[1];
+} DoSequenceList;
+
+/* Reports a deferred operation on its worker thread: kind 1 load (a: the wave's buffer handle,
+   0 when there is none), kind 2 stream and kind 3 multi-stream (a: the request's voice field,
+   b: the network handle, 0 when none was made). */
+typedef void (*QAVLEN_DeferredCallback)(uint32_t kind, uint32_t result, uint32_t a, uint32_t b);
+
+#define QAVLEN_DEFERRED_LOAD 1u
+#define QAVLEN_DEFERRED_STREAM 2u
+#define QAVLEN_DEFERRED_MULTISTREAM 3u
+
 #define QAVLEN_DO_VOICES 32
 #define QAVLEN_NOGROUP "QAVLEN_NOGROUP"
 
@@ -97,6 +118,20 @@ QAVLEN_EXPORT QAVLEN_Result QAVLEN_SetDOVoiceFreq(uint16_t voice, uint32_t hz);
 QAVLEN_EXPORT QAVLEN_Result QAVLEN_SetDOVoicePan(uint16_t voice, uint8_t midiPan);
 QAVLEN_EXPORT QAVLEN_Result QAVLEN_DOQuiet(void);
 QAVLEN_EXPORT QAVLEN_Result QAVLEN_GetDOStruct(uint16_t voice, DoVoiceRecord** out);
+/* Streams: a sound (or a list of sounds) played through a link network of a wavesample server
+   and a driver that keeps the voice's buffer topped up. The open leaves the voice open, primed
+   and not started: start it with its loop flag set. The voice comes back in request->voice. */
+QAVLEN_EXPORT QAVLEN_Result QAVLEN_OpenDOStream(const NamePair* sound, DoVoiceSpec* request, uint32_t* network);
+QAVLEN_EXPORT QAVLEN_Result QAVLEN_OpenDOMultiStream(const DoSequenceList* list, DoVoiceSpec* request,
+                                                     uint32_t* network);
+QAVLEN_EXPORT QAVLEN_Result QAVLEN_CloseDOStream(uint16_t voice);
+/* The same on a worker thread of their own, reported through the callback (which may be null). */
+QAVLEN_EXPORT QAVLEN_Result QAVLEN_LoadDOWave_Deferred(const NamePair* name, uint16_t space, const PurgeSpec* spec,
+                                                       QAVLEN_DeferredCallback callback);
+QAVLEN_EXPORT QAVLEN_Result QAVLEN_OpenDOStream_Deferred(const NamePair* sound, const DoVoiceSpec* request,
+                                                         QAVLEN_DeferredCallback callback);
+QAVLEN_EXPORT QAVLEN_Result QAVLEN_OpenDOMultiStream_Deferred(const DoSequenceList* list, const DoVoiceSpec* request,
+                                                              QAVLEN_DeferredCallback callback);
 QAVLEN_EXPORT int32_t MIDIVolToMIXVol(uint8_t midi);
 QAVLEN_EXPORT uint8_t MIXVolToMIDIVol(int32_t volume);
 QAVLEN_EXPORT int32_t MIDIPanToMIXPan(uint8_t midi);

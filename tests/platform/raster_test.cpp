@@ -395,6 +395,15 @@ TEST(Raster, HostileGeometryIsClippedOrDropped) {
   uint16_t idx[] = {0, 1, 7};
   Vertex vs[3] = {V(0, 0), V(8, 0), V(0, 8)};
   DrawIndexedTriangles(c.target, &c.depth, s, vs, 3, idx, 3);
+  // Bilinear on a wide texture, a coordinate past the integer range of its texels: a texel of
+  // the texture (held weights, no overflow).
+  std::vector<uint32_t> wide(4096, 0xFF123456);
+  Texture far;
+  far.levels.push_back({wide.data(), nullptr, 2048, 2});
+  State linear;
+  linear.mag = linear.min = Filter::Linear;
+  EXPECT_EQ(SampleTexture(far, linear, 9e5f, 0.25f, 0), 0xFF123456u);
+  EXPECT_EQ(SampleTexture(far, linear, -9e5f, 0.25f, 0), 0xFF123456u);
 }
 
 // A large batch shared among threads draws the same picture, depth and counts as one thread,

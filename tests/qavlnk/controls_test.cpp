@@ -84,10 +84,10 @@ TEST_F(Controls, OscillatorFunctionInputsAndTheirFailures) {
   uint32_t value = 0;
   EXPECT_EQ(Read(n, 0, 3, 160, &value), QAVLEN_ERR_NET_BAD_PORT);
   ControlScript("P0.TST")->answer = 0;
-  EXPECT_EQ(At(n, 50), kOne);    // the failed read left the last time stamp as it was
-  EXPECT_EQ(At(n, 160), 0u);
+  EXPECT_EQ(At(n, 160), kOne);  // the failed read took its time stamp: the output stands
+  EXPECT_EQ(At(n, 170), 0u);
   const uint32_t reads = ControlScript("P0.TST")->reads;
-  EXPECT_EQ(At(n, 160), 0u);     // once per time stamp
+  EXPECT_EQ(At(n, 170), 0u);    // once per time stamp
   EXPECT_EQ(ControlScript("P0.TST")->reads, reads);
   Done(n);
 }
@@ -119,6 +119,31 @@ TEST_F(Controls, OscillatorJitterStaysWithinItsPercentage) {
     }
     Done(n);
   }
+}
+
+// An oscillator whose rate follows its own pulse through an envelope: the reads meet the
+// time stamp each generator took and end there.
+TEST_F(Controls, AGeneratorFedBackIntoItselfIsReadOncePerTimeStamp) {
+  PutResource("E.ENV", EnvelopeBytes({{0, 10 * kOne}, {kOne, 20 * kOne}}));
+  NetDescription d;
+  const uint32_t osc = d.Add(Builtin("OSC"));
+  const uint32_t env = d.Add(Builtin("CTRLENV"));
+  d.Join(env, 5, osc, 0);
+  d.Join(osc, 3, env, 0);
+  d.Join(d.Add(Resource("E.ENV")), 0, env, 1);
+  const uint32_t n = Make(d);
+  ASSERT_EQ(QAVLEN_InitLNKNetwork(n), QAVLEN_OK);
+  ASSERT_EQ(Write(n, env, 0, kOne / 2), QAVLEN_OK);  // so the first pulse read is a change
+  std::vector<uint32_t> toggles;
+  uint32_t last = 0;
+  for (uint32_t t = 1; t <= 400; ++t) {
+    const uint32_t v = At(n, t, 3);
+    if (v != last) toggles.push_back(t);
+    last = v;
+  }
+  // The rate of each interval is read before its toggle: 10.0 while low, 20.0 while high.
+  EXPECT_EQ(toggles, (std::vector<uint32_t>{1, 100, 150, 250, 300, 400}));
+  Done(n);
 }
 
 TEST_F(Controls, RandomValuesKeepToTheirBounds) {
@@ -205,7 +230,10 @@ TEST_F(Envelope, AFunctionInputComputesOnlyWhenItChanges) {
   uint32_t value = 0;
   EXPECT_EQ(Read(n, 0, 5, 3, &value), QAVLEN_ERR_NET_BAD_PORT);
   ControlScript("P4.TST")->answer = 0;
-  EXPECT_EQ(At(n, 3), kOne / 2);  // the failed read changed nothing, so the input still changes
+  EXPECT_EQ(At(n, 3), kOne);  // the failed read took its time stamp and the new input
+  EXPECT_EQ(At(n, 4), kOne);  // so nothing has changed since
+  ControlScript("P0.TST")->value = 3 * kOne / 4;
+  EXPECT_EQ(At(n, 5), 3 * kOne / 2);
   Done(n);
 }
 

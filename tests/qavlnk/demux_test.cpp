@@ -104,6 +104,25 @@ TEST_F(Demux, ANamedSyncRoutesWhenItRises) {
   Done(n);
 }
 
+// An output fed back to the input through an OR: the read of the output meets the time stamp
+// the demultiplexer took and ends there.
+TEST_F(Demux, AnOutputFedBackToTheInputIsReadOncePerTimeStamp) {
+  NetDescription d;
+  const uint32_t demux = d.Add(Builtin("CTRLDEMUX"));
+  const uint32_t any = d.Add(Builtin("OR"));
+  d.Join(demux, 3, any, 0);
+  d.Join(d.Add(Named("KICK")), 0, any, 1);
+  d.Join(any, 8, demux, 0);
+  d.Join(any, 8, d.Add(Builtin("DIST16")), 0);
+  const uint32_t n = Started(d);
+  EXPECT_EQ(Plugs(n, 1)[0], 0u);
+  ASSERT_EQ(SetNamed(n, "KICK", kOne), QAVLEN_OK);
+  EXPECT_EQ(Plugs(n, 2)[0], kOne);
+  ASSERT_EQ(SetNamed(n, "KICK", 0), QAVLEN_OK);
+  EXPECT_EQ(Plugs(n, 3)[0], kOne);  // the OR reads the plug's last value: the loop holds it
+  Done(n);
+}
+
 TEST_F(Demux, PortsAndCommands) {
   const uint32_t n = Build(Sync::None);
   uint32_t v = 0;

@@ -1,5 +1,6 @@
 // The directory of link functions: the built-ins, registration rules and the list.
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,20 @@ TEST(DirectorySize, ASmallDirectoryTakesTheFirstBuiltinsOnly) {
   EXPECT_EQ(QAVLEN_SendLNKFunc(&eleventh, LNKCMD_NAME, nullptr), QAVLEN_ERR_LNK_NOT_FOUND);
   EXPECT_EQ(QAVLEN_CloseLNKServices(), QAVLEN_OK);
   EXPECT_EQ(QAVLEN_SetPref(200, 64), QAVLEN_OK);
+}
+
+// A program that exits with the service open: the library's unload closes it after the
+// program's static destructors have run.
+TEST(DirectoryExit, AnExitWithTheServiceOpenEndsCleanly) {
+  EXPECT_EXIT(
+      {
+        QAVLEN_OpenMEMServices();
+        QAVLEN_OpenLNKServices();
+        uint32_t id = 0;
+        QAVLEN_AddLNK(QAVLEN_LNK_INTERNAL, "QAVLEN_DOLNK_AND", &id);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -103,8 +103,9 @@ QAVLEN_Result Init(Kind k, LnkNetworkBlock* block, uint32_t object, void* at) {
   return rc;
 }
 
-// Reads a function-driven control, then pulls the source into the caller's own request, so a
-// request of any size is served in place. Returns the bytes the source gave.
+// Reads a function-driven control, then pulls the source into the caller's own request and
+// leaves the conversion to happen in place: held to the caller's area, where a request larger
+// than the function's own 1024 bytes ran past them. Returns the bytes the source gave.
 QAVLEN_Result PullInPlace(LnkNetworkBlock* block, Converter* c, LnkDataRequest* r, uint32_t* bytes) {
   *bytes = 0;
   if (QAVLEN_Result rc = LnkReadInput(block, &c->control, r->timeMs)) return rc;

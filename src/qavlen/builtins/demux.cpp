@@ -54,6 +54,9 @@ QAVLEN_Result ReadRouted(LnkNetworkBlock* block, DemuxState* s, uint32_t timeMs)
 QAVLEN_Result Read(LnkNetworkBlock* block, DemuxState* s, LnkControlValue* v) {
   const uint32_t t = v->timeMs;
   if (t > s->lastTime) {
+    // Held to one routing per time stamp from the start: a network that fed an output back to
+    // the input or the sync read the demultiplexer again without end.
+    s->lastTime = t;
     bool route = true;
     LnkInput& sync = s->inputs[kSync];
     if (sync.isFunction) {
@@ -62,10 +65,10 @@ QAVLEN_Result Read(LnkNetworkBlock* block, DemuxState* s, LnkControlValue* v) {
       route = !LnkTrue(sync.value) && LnkTrue(now.value);
       sync.value = now.value;
     }
-    if (route)
+    if (route) {
       if (QAVLEN_Result rc = ReadRouted(block, s, t)) return rc;
-    s->lastTime = t;
-    if (route) Route(s);
+      Route(s);
+    }
   }
   v->value = s->plugValue[v->port - kFirstPlug];
   return QAVLEN_OK;

@@ -115,16 +115,17 @@ void Compute(EnvState* s) {
 QAVLEN_Result Read(LnkNetworkBlock* block, EnvState* s, LnkControlValue* v) {
   const uint32_t t = v->timeMs;
   if (t != s->lastTime) {
-    // Inputs are read into copies first, so a failing read leaves the state as it was.
-    LnkInput in[4] = {s->inputs[0], s->inputs[1], s->inputs[2], s->inputs[3]};
-    if (QAVLEN_Result rc = LnkReadInput(block, &in[kIn], t)) return rc;
-    const bool changed = !in[kIn].isFunction || in[kIn].value != s->inputs[kIn].value;
-    if (changed)
-      for (uint32_t i = kRandom; i <= kSmoothing; ++i)
-        if (QAVLEN_Result rc = LnkReadInput(block, &in[i], t)) return rc;
+    // The time stamp is taken first, so a network that reads back into the generator ends
+    // here; a failing read keeps the values read before it.
     s->lastTime = t;
-    for (uint32_t i = 0; i < 4; ++i) s->inputs[i].value = in[i].value;
-    if (changed) Compute(s);
+    const uint32_t before = s->inputs[kIn].value;
+    if (QAVLEN_Result rc = LnkReadInput(block, &s->inputs[kIn], t)) return rc;
+    const bool changed = !s->inputs[kIn].isFunction || s->inputs[kIn].value != before;
+    if (changed) {
+      for (uint32_t i = kRandom; i <= kSmoothing; ++i)
+        if (QAVLEN_Result rc = LnkReadInput(block, &s->inputs[i], t)) return rc;
+      Compute(s);
+    }
   }
   v->value = s->output;
   return QAVLEN_OK;

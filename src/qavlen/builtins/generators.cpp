@@ -50,14 +50,14 @@ QAVLEN_Result OscRead(LnkNetworkBlock* block, OscState* s, LnkControlValue* v) {
     v->value = s->output;
     return QAVLEN_OK;
   }
-  // Inputs are read into copies first, so a failing read leaves the state as it was.
-  LnkInput in[3] = {s->inputs[0], s->inputs[1], s->inputs[2]};
-  for (LnkInput& i : in)
-    if (QAVLEN_Result rc = LnkReadInput(block, &i, t)) return rc;
+  // The time stamp is taken first, so a network that reads back into the oscillator ends
+  // here; a failing read keeps the values read before it.
   s->lastTime = t;
-  if (in[kGate].isFunction) OscGate(s, in[kGate].value, t);
-  s->inputs[kRate].value = in[kRate].value;
-  s->inputs[kJitter].value = in[kJitter].value;
+  LnkInput gate = s->inputs[kGate];
+  if (QAVLEN_Result rc = LnkReadInput(block, &gate, t)) return rc;
+  if (gate.isFunction) OscGate(s, gate.value, t);
+  if (QAVLEN_Result rc = LnkReadInput(block, &s->inputs[kRate], t)) return rc;
+  if (QAVLEN_Result rc = LnkReadInput(block, &s->inputs[kJitter], t)) return rc;
   const uint32_t rate = s->inputs[kRate].value;
   if (!LnkTrue(s->inputs[kGate].value) || !LnkTrue(rate)) {
     s->output = 0;
@@ -118,13 +118,10 @@ QAVLEN_Result RandomInit(LnkNetworkBlock* block, uint32_t object, RandomState* s
 
 QAVLEN_Result RandomRead(LnkNetworkBlock* block, RandomState* s, LnkControlValue* v) {
   if (v->timeMs > s->lastTime) {
-    LnkInput lower = s->lower, upper = s->upper;
-    if (QAVLEN_Result rc = LnkReadInput(block, &lower, v->timeMs)) return rc;
-    if (QAVLEN_Result rc = LnkReadInput(block, &upper, v->timeMs)) return rc;
     s->lastTime = v->timeMs;
-    s->lower.value = lower.value;
-    s->upper.value = upper.value;
-    s->output = Draw(lower.value, upper.value);
+    if (QAVLEN_Result rc = LnkReadInput(block, &s->lower, v->timeMs)) return rc;
+    if (QAVLEN_Result rc = LnkReadInput(block, &s->upper, v->timeMs)) return rc;
+    s->output = Draw(s->lower.value, s->upper.value);
   }
   v->value = s->output;
   return QAVLEN_OK;

@@ -1,4 +1,4 @@
-// What digital output and the service thread call of the link networks and the streams.
+// What digital output and the service thread call of the link networks.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +13,4 @@ extern "C" {
 QAVLEN_EXPORT QAVLEN_Result QAVLEN_SendLNKNetwork(uint16_t command, void* params, uint32_t network);
 QAVLEN_EXPORT QAVLEN_Result QAVLEN_ShutDownLNKNetwork(uint32_t network);
 QAVLEN_EXPORT QAVLEN_Result QAVLEN_DestroyLNKNetwork(uint32_t network);
-QAVLEN_EXPORT QAVLEN_Result QAVLEN_CloseDOStream(uint16_t voice);
 }

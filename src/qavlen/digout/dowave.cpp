@@ -2,62 +2,11 @@
 // buffer with a header, and played by copying their samples into a voice's mixer buffer.
 #include <cstring>
 
-#include "platform/bytes.h"
+#include "qavlen/digout/dosound.h"
 #include "qavlen/digout/dostate.h"
 #include "qavlen/mixer/frame_link.h"
 
 namespace {
-
-// The wave buffer's layout.
-constexpr uint32_t kNameAt = 0, kFramesAt = 256, kSampleBytesAt = 260, kLoopsAt = 264, kFormatAt = 296,
-                   kSamplesAt = 444;
-
-void PutFormat(uint8_t* p, const WaveFormat& f) {
-  PutLeU16(p, f.formatTag);
-  PutLeU16(p + 2, f.channels);
-  PutLeU32(p + 4, f.samplesPerSec);
-  PutLeU32(p + 8, f.avgBytesPerSec);
-  PutLeU16(p + 12, f.blockAlign);
-  PutLeU16(p + 14, f.bitsPerSample);
-  PutLeU16(p + 16, f.extraSize);
-}
-
-WaveFormat GetFormat(const uint8_t* p) {
-  return WaveFormat{LeU16(p), LeU16(p + 2), LeU32(p + 4), LeU32(p + 8), LeU16(p + 12), LeU16(p + 14), LeU16(p + 16)};
-}
-
-void Upper(char* s) {
-  for (; *s; ++s)
-    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
-}
-
-// Opens the sound named by the pair: the file, or the record of a library file as a form of
-// its own. The context is open on success.
-uint32_t OpenSound(const NamePair* name, IffContext* ctx) {
-  if (strnlen(name->file, sizeof name->file) > 127) return 108;
-  std::memset(ctx, 0, sizeof *ctx);
-  std::memcpy(ctx->name, name->file, 127);
-  ctx->name[127] = 0;
-  Upper(ctx->name);
-  if (uint32_t rc = IFF_OpenFile(ctx)) return rc;
-  if (name->record[0] != 0) {
-    uint32_t rc = ctx->fileType != 8 ? 900 : 0;
-    char record[128];
-    std::memcpy(record, name->record, 127);
-    record[127] = 0;
-    if (rc == 0) rc = QAVLEN_FindLIBRec(ctx, record);
-    if (rc == 0) {
-      ctx->formStart = ctx->chunkStart;
-      ctx->formSize = ctx->chunkSize;
-      rc = IFF_SetupForm(ctx);
-    }
-    if (rc != 0) {
-      IFF_CloseFile(ctx);
-      return rc;
-    }
-  }
-  return 0;
-}
 
 // The samples and format of a loaded wave, from its buffer locked shared.
 struct LockedWave {
@@ -76,12 +25,13 @@ struct LockedWave {
     QAVLEN_GetMEMBufSize(nullptr, handle, &size);
     // Held to the buffer's own size: a buffer of that name made by another hand need not hold
     // the samples its header counts.
-    if (size < kSamplesAt || LeU32(data + kSampleBytesAt) > size - kSamplesAt) {
+    DoSoundHeader header{};
+    if (!DoGetWaveHeader(data, size, &header)) {
       Unlock();
       return 606;
     }
-    format = GetFormat(data + kFormatAt);
-    sampleBytes = LeU32(data + kSampleBytesAt);
+    format = header.format;
+    sampleBytes = header.dataBytes;
     return 0;
   }
   void Unlock() {
@@ -99,18 +49,15 @@ QAVLEN_Result QAVLEN_LoadDOWave(const NamePair* name, uint16_t space, const Purg
   uint32_t existing = 0;
   if (QAVLEN_GetMEMHandle(const_cast<NamePair*>(name), &existing) == 0) return 0;
   IffContext ctx;
-  if (uint32_t rc = OpenSound(name, &ctx)) return rc;
-  WaveFormat format{};
-  uint32_t frames = 0, sampleBytes = 0;
-  uint16_t sustainMode = 0, releaseMode = 0;
-  uint32_t sustainStart = 0, sustainEnd = 0, releaseStart = 0, releaseEnd = 0;
-  uint32_t rc = IFF_Audio_GetSpecs(&ctx, &format, &frames, &sampleBytes);
-  if (rc == 0)
-    rc = IFF_Audio_GetLoops(&ctx, &sustainMode, &sustainStart, &sustainEnd, &releaseMode, &releaseStart, &releaseEnd);
+  if (uint32_t rc = DoOpenSound(name, &ctx)) return rc;
+  DoSoundHeader header{};
+  header.name = *name;
+  uint32_t rc = DoReadSoundSpecs(&ctx, &header);
+  const uint32_t sampleBytes = header.dataBytes;
   // Held to a size the buffer can have: a count near 4 GB wrapped the buffer's size.
-  if (rc == 0 && sampleBytes > 0xFFFFFFFFu - kSamplesAt) rc = 100;
+  if (rc == 0 && sampleBytes > 0xFFFFFFFFu - kWaveSamplesAt) rc = 100;
   uint32_t handle = 0;
-  if (rc == 0) rc = QAVLEN_AllocMEMBuffer(const_cast<NamePair*>(name), space, kSamplesAt + sampleBytes,
+  if (rc == 0) rc = QAVLEN_AllocMEMBuffer(const_cast<NamePair*>(name), space, kWaveSamplesAt + sampleBytes,
                                           const_cast<PurgeSpec*>(spec), &handle);
   if (rc != 0) {
     IFF_CloseFile(&ctx);
@@ -120,17 +67,9 @@ QAVLEN_Result QAVLEN_LoadDOWave(const NamePair* name, uint16_t space, const Purg
   rc = QAVLEN_LockMEMBuffer(nullptr, handle, 1, &address);
   if (rc == 0) {
     auto* p = static_cast<uint8_t*>(address);
-    std::memset(p, 0, kSamplesAt);
-    std::memcpy(p + kNameAt, name, sizeof(NamePair));
-    Upper(reinterpret_cast<char*>(p + kNameAt));
-    PutLeU32(p + kFramesAt, frames);
-    PutLeU32(p + kSampleBytesAt, sampleBytes);
-    const uint32_t loops[6] = {sustainMode, sustainStart, sustainEnd, releaseMode, releaseStart, releaseEnd};
-    for (int i = 0; i < 6; ++i) PutLeU32(p + kLoopsAt + 4 * i, loops[i]);
-    PutFormat(p + kFormatAt, format);
-    rc = IFF_Audio_FindStart(&ctx);
+    DoPutWaveHeader(p, header);
     uint32_t read = 0;
-    if (rc == 0 && sampleBytes > 0) rc = IFF_Audio_LoadSamples(&ctx, &format, sampleBytes, p + kSamplesAt, &read);
+    if (sampleBytes > 0) rc = IFF_Audio_LoadSamples(&ctx, &header.format, sampleBytes, p + kWaveSamplesAt, &read);
     // Held to the whole wave: a file whose sound data ends early is refused, not played short.
     if (rc == 0 && read != sampleBytes) rc = 105;
     QAVLEN_UnlockMEMBuffer(nullptr, handle, 1);
@@ -149,7 +88,7 @@ QAVLEN_Result QAVLEN_GetDOFormat(const NamePair* name, WaveFormat* format) {
     return 0;
   }
   IffContext ctx;
-  if (uint32_t rc = OpenSound(name, &ctx)) return rc;
+  if (uint32_t rc = DoOpenSound(name, &ctx)) return rc;
   uint32_t frames = 0, bytes = 0;
   const uint32_t rc = IFF_Audio_GetSpecs(&ctx, format, &frames, &bytes);
   IFF_CloseFile(&ctx);
@@ -169,7 +108,7 @@ QAVLEN_Result QAVLEN_PlayDOWave(const NamePair* name, DoVoiceSpec* spec, QAVLEN_
     if (callback) rc = QAVLEN_SetMIXCallback(voice, callback, user);
     // The whole wave is copied (its last byte was left out).
     uint32_t written = 0;
-    if (rc == 0) rc = QAVLEN_FillMIXBuffer(voice, wave.data + kSamplesAt, wave.sampleBytes, &written);
+    if (rc == 0) rc = QAVLEN_FillMIXBuffer(voice, wave.data + kWaveSamplesAt, wave.sampleBytes, &written);
     if (rc == 0) rc = QAVLEN_StartDOVoice(voice, loop);
     if (rc != 0) QAVLEN_CloseDOVoice(voice);
   }
@@ -200,7 +139,7 @@ QAVLEN_Result QAVLEN_DOLoadAndPlay(const NamePair* name, int32_t volume, uint32_
   uint32_t written = 0;
   if (rc == 0) {
     if (voice) *voice = spec.voice;
-    rc = QAVLEN_FillMIXBuffer(spec.voice, wave.data + kSamplesAt, wave.sampleBytes, &written);
+    rc = QAVLEN_FillMIXBuffer(spec.voice, wave.data + kWaveSamplesAt, wave.sampleBytes, &written);
     if (rc != 0) QAVLEN_CloseDOVoice(spec.voice);
   }
   const uint32_t handle = wave.handle;

@@ -10,8 +10,10 @@
 namespace qavlen {
 
 LnkState& Lnk() {
-  static LnkState state;
-  return state;
+  // Held past every static destructor: the unload at exit closes an open service through it
+  // (a destroyed directory was freed twice).
+  static LnkState* state = new LnkState;
+  return *state;
 }
 
 bool LnkNameFits(const char* name) { return name && strnlen(name, 64) < 64; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "datakit/lib/lnkdata.h"
 #include "datakit/lib/sounds.h"
 #include "qavlen/qavlen.h"
 
@@ -106,6 +107,7 @@ bool CheckLibrary(const fs::path& path, std::string& report) {
 std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleMembers() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
   for (const SoundSpec& s : SampleSounds()) members.emplace_back(s.name, SoundFile(s));
+  for (auto& record : ControlRecords()) members.push_back(std::move(record));
   return members;
 }
 

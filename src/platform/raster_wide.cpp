@@ -1,0 +1,456 @@
+// The eight-pixel shader: the one-pixel formula of raster_internal.h worked out for eight
+// neighbouring pixels of a row at once with 256-bit vector instructions. It does the same IEEE
+// float operations in the same order (no fused multiply-add) and the same integer arithmetic,
+// so every pixel comes out bit for bit as the one-pixel shader gives it. A pixel whose sample
+// needs what the vector form leaves out (a bilinear sample partly covered by keyed texels) is
+// handed to the one-pixel shader. Chosen at run time, when the processor has AVX2.
+#include "platform/raster_internal.h"
+
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#define RASTER_WIDE 1
+#include <immintrin.h>
+#else
+#define RASTER_WIDE 0
+#endif
+
+#include <array>
+#include <utility>
+
+namespace raster::detail {
+
+#if RASTER_WIDE
+
+bool WideSupported() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Everything below is compiled for AVX2 (and nothing more: no fused multiply-add).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace {
+
+using F8 = __m256;
+using I8 = __m256i;
+
+inline F8 SetF(float v) { return _mm256_set1_ps(v); }
+inline I8 SetI(int v) { return _mm256_set1_epi32(v); }
+inline I8 AsI(F8 v) { return _mm256_castps_si256(v); }
+inline I8 And(I8 a, I8 b) { return _mm256_and_si256(a, b); }
+inline I8 AndNot(I8 notThis, I8 b) { return _mm256_andnot_si256(notThis, b); }
+inline I8 Or(I8 a, I8 b) { return _mm256_or_si256(a, b); }
+inline I8 Add(I8 a, I8 b) { return _mm256_add_epi32(a, b); }
+inline I8 Sub(I8 a, I8 b) { return _mm256_sub_epi32(a, b); }
+inline I8 Mul(I8 a, I8 b) { return _mm256_mullo_epi32(a, b); }
+inline I8 Select(I8 mask, I8 yes, I8 no) { return _mm256_blendv_epi8(no, yes, mask); }
+inline int Bits(I8 mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); }
+
+// PlaneAt: a * x + rowPart + c, in that order.
+inline F8 At(const Plane& p, float rowPart, F8 x) {
+  return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(SetF(p.a), x), SetF(rowPart)), SetF(p.c));
+}
+
+// Channel: v > 0 ? (v < 255 ? int(v + 0.5f) : 255) : 0.
+inline I8 Channel8(F8 v) {
+  I8 positive = AsI(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
+  I8 below = AsI(_mm256_cmp_ps(v, SetF(255.0f), _CMP_LT_OQ));
+  I8 rounded = _mm256_cvttps_epi32(_mm256_add_ps(v, SetF(0.5f)));
+  return And(Select(below, rounded, SetI(255)), positive);
+}
+
+// Lanes where -1e9 < v < 1e9 (the range Floor converts).
+inline I8 InFloorRange(F8 v) {
+  return AsI(_mm256_and_ps(_mm256_cmp_ps(v, SetF(-1e9f), _CMP_GT_OQ), _mm256_cmp_ps(v, SetF(1e9f), _CMP_LT_OQ)));
+}
+
+// Floor: the largest integer not above v; 0 outside +-1e9 (and for NaN).
+inline I8 Floor8(F8 v) { return And(_mm256_cvttps_epi32(_mm256_floor_ps(v)), InFloorRange(v)); }
+
+// Weight256: int(clamp(fraction, 0, 1) * 256 + 0.5).
+inline I8 Weight256x8(F8 fraction) {
+  F8 held = _mm256_min_ps(_mm256_max_ps(fraction, _mm256_setzero_ps()), SetF(1.0f));
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(held, SetF(256.0f)), SetF(0.5f)));
+}
+
+// x / 255 for 0 <= x < 65535: (x + 1 + (x >> 8)) >> 8.
+inline I8 Div255(I8 x) { return _mm256_srli_epi32(Add(Add(x, SetI(1)), _mm256_srli_epi32(x, 8)), 8); }
+// Mul255: (a * b + 127) / 255.
+inline I8 Mul255x8(I8 a, I8 b) { return Div255(Add(Mul(a, b), SetI(127))); }
+// (a * f + b * (255 - f) + 127) / 255.
+inline I8 Mix255(I8 a, I8 b, I8 f) { return Div255(Add(Add(Mul(a, f), Mul(b, Sub(SetI(255), f))), SetI(127))); }
+inline I8 Min255(I8 v) { return _mm256_min_epi32(v, SetI(255)); }
+
+// Lanes (all ones) where CompareOk(f, value, ref) holds, values compared unsigned.
+inline I8 Compare8(Compare f, I8 value, I8 ref) {
+  const I8 flip = SetI(int(0x80000000u)), ones = SetI(-1);
+  I8 a = _mm256_xor_si256(value, flip), b = _mm256_xor_si256(ref, flip);
+  switch (f) {
+    case Compare::Never: return _mm256_setzero_si256();
+    case Compare::Less: return _mm256_cmpgt_epi32(b, a);
+    case Compare::Equal: return _mm256_cmpeq_epi32(a, b);
+    case Compare::LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), ones);
+    case Compare::Greater: return _mm256_cmpgt_epi32(a, b);
+    case Compare::NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), ones);
+    case Compare::GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), ones);
+    case Compare::Always: return ones;
+  }
+  return ones;
+}
+
+// Factor with the destination alpha of a 16-bit target (255).
+inline I8 Factor8(BlendFactor f, I8 src, I8 dst, I8 srcA) {
+  const I8 full = SetI(255);
+  switch (f) {
+    case BlendFactor::Zero: return _mm256_setzero_si256();
+    case BlendFactor::One: return full;
+    case BlendFactor::SrcColour: return src;
+    case BlendFactor::InvSrcColour: return Sub(full, src);
+    case BlendFactor::SrcAlpha: return srcA;
+    case BlendFactor::InvSrcAlpha: return Sub(full, srcA);
+    case BlendFactor::DestAlpha: return full;
+    case BlendFactor::InvDestAlpha: return _mm256_setzero_si256();
+    case BlendFactor::DestColour: return dst;
+    case BlendFactor::InvDestColour: return Sub(full, dst);
+    case BlendFactor::SrcAlphaSat: return _mm256_min_epi32(srcA, _mm256_setzero_si256());
+  }
+  return full;
+}
+
+// Clamp255((src * fs + dst * fd + 127) / 255): sums from 255 * 256 up all give 255, so the
+// sum is held there first to stay in Div255's range.
+inline I8 BlendChannel(const State& s, I8 src, I8 dst, I8 srcA) {
+  I8 fs = Factor8(s.src, src, dst, srcA), fd = Factor8(s.dst, src, dst, srcA);
+  I8 sum = Add(Add(Mul(src, fs), Mul(dst, fd)), SetI(127));
+  return Min255(Div255(_mm256_min_epi32(sum, SetI(255 * 256))));
+}
+
+// Quantise: (v * max + 127) / 255, or dithered (v * max * 16 + bayer * 255) / (255 * 16),
+// worked out as ((...) >> 4) / 255 (the same quotient); `bayer` holds bayer * 255.
+inline I8 QuantisePlain(I8 v, int maxq) { return Div255(Add(Mul(v, SetI(maxq)), SetI(127))); }
+inline I8 QuantiseDithered(I8 v, int maxq, I8 bayer) {
+  return Div255(_mm256_srli_epi32(Add(Mul(v, SetI(maxq * 16)), bayer), 4));
+}
+
+// Quantise16 and Quantise01: depth 0..1 to the stored integer.
+inline I8 Quantise16x8(F8 z) {
+  I8 positive = AsI(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ));
+  F8 clamped = _mm256_min_ps(z, SetF(1.0f));
+  return And(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(clamped, SetF(65535.0f)), SetF(0.5f))), positive);
+}
+
+inline __m128i QuantiseHalf(__m128 z, double maxv) {
+  __m256d d = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(z), _mm256_set1_pd(maxv)), _mm256_set1_pd(0.5));
+  // The value lies in 0 .. 2^32 - 0.5: floor it, then convert around 2^31 to stay signed.
+  d = _mm256_sub_pd(_mm256_floor_pd(d), _mm256_set1_pd(2147483648.0));
+  return _mm_xor_si128(_mm256_cvttpd_epi32(d), _mm_set1_epi32(int(0x80000000u)));
+}
+
+inline I8 Quantise32x8(F8 z, double maxv) {
+  I8 positive = AsI(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ));
+  F8 clamped = _mm256_min_ps(z, SetF(1.0f));
+  __m128i lo = QuantiseHalf(_mm256_castps256_ps128(clamped), maxv);
+  __m128i hi = QuantiseHalf(_mm256_extractf128_ps(clamped, 1), maxv);
+  return And(_mm256_setr_m128i(lo, hi), positive);
+}
+
+// Level0's U and V for the modes the vector form covers: a power-of-two wrap or a clamp.
+inline I8 Address8(I8 i, int mask, int size) {
+  if (mask >= 0) return And(i, SetI(mask));
+  return _mm256_max_epi32(_mm256_min_epi32(i, SetI(size - 1)), _mm256_setzero_si256());
+}
+
+inline I8 Texels(const uint32_t* texels, I8 at) {
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), at, 4);
+}
+
+// Lanes whose texel is keyed. The byte is read within its aligned 4-byte word, which lies in
+// the table: its size is a multiple of 4 (checked before choosing this shader).
+inline I8 Keyed(const uint8_t* keyed, I8 at) {
+  I8 word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(keyed), _mm256_srli_epi32(at, 2), 4);
+  I8 shift = _mm256_slli_epi32(And(at, SetI(3)), 3);
+  I8 byte = And(_mm256_srlv_epi32(word, shift), SetI(0xFF));
+  return _mm256_xor_si256(_mm256_cmpeq_epi32(byte, _mm256_setzero_si256()), SetI(-1));
+}
+
+inline I8 Load16(const uint8_t* p) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+inline __m128i Pack16(I8 v) {
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08));
+}
+
+// Eight pixels of a row from x, the first `n` in the span.
+template <unsigned F>
+[[gnu::always_inline]] inline uint64_t Shade8(const Job& j, const Row& row, int x, int n) {
+  constexpr bool textured = F & kTex, z16 = F & kZ16, blend = F & kBlend, fogOn = F & kFog, spec = F & kSpec;
+  const State& s = *j.s;
+  const Setup& t = *j.t;
+  const bool wholeGroup = n == 8;
+  const I8 lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  I8 live = _mm256_cmpgt_epi32(SetI(n), lanes);
+  const F8 fx = _mm256_cvtepi32_ps(Add(SetI(x), lanes));
+
+  // Depth test.
+  uint8_t* const dz = row.depth ? row.depth + size_t(x) * (z16 ? 2 : 4) : nullptr;
+  alignas(32) uint32_t zTmp[8] = {};
+  I8 stored = _mm256_setzero_si256(), zq = _mm256_setzero_si256();
+  const F8 z = _mm256_sub_ps(At(t.pz, row.zb, fx), SetF(t.bias));
+  if (z16 || j.zTest) {
+    if (z16) {
+      if (wholeGroup) {
+        stored = Load16(dz);
+      } else {
+        uint16_t tmp[8] = {};
+        std::memcpy(tmp, dz, size_t(n) * 2);
+        stored = Load16(reinterpret_cast<const uint8_t*>(tmp));
+      }
+      zq = Quantise16x8(z);
+    } else {
+      if (wholeGroup) {
+        stored = _mm256_loadu_si256(reinterpret_cast<const I8*>(dz));
+      } else {
+        std::memcpy(zTmp, dz, size_t(n) * 4);
+        stored = _mm256_load_si256(reinterpret_cast<const I8*>(zTmp));
+      }
+      double maxv = j.zBits >= 32 ? 4294967295.0 : double((uint64_t(1) << j.zBits) - 1);
+      zq = Quantise32x8(z, maxv);
+    }
+    live = And(live, Compare8(s.zFunc, zq, stored));
+    if (!Bits(live)) return 0;
+  }
+  const I8 passedDepth = live;
+  I8 rare = _mm256_setzero_si256();  // lanes left to the one-pixel shader
+
+  const F8 rhw = At(t.pw, row.wb, fx);
+  const I8 dr = Channel8(At(t.pc[1], row.cb[1], fx));
+  const I8 dg = Channel8(At(t.pc[2], row.cb[2], fx));
+  const I8 db = Channel8(At(t.pc[3], row.cb[3], fx));
+  const I8 da = Channel8(At(t.pc[0], row.cb[0], fx));
+  I8 r = dr, g = dg, b = db, a = da;
+  if constexpr (textured) {
+    const Level0& l = t.level0;
+    F8 u = At(t.pu, row.ub, fx), v = At(t.pv, row.vb, fx);
+    if (t.persp) {
+      F8 inv = _mm256_div_ps(SetF(1.0f), rhw);
+      F8 divide = _mm256_cmp_ps(rhw, _mm256_setzero_ps(), _CMP_NEQ_UQ);
+      u = _mm256_blendv_ps(u, _mm256_mul_ps(u, inv), divide);
+      v = _mm256_blendv_ps(v, _mm256_mul_ps(v, inv), divide);
+    }
+    // Coordinates past any texture's repeat (or not numbers) sample at 0.
+    u = _mm256_and_ps(u, _mm256_and_ps(_mm256_cmp_ps(u, SetF(-1e6f), _CMP_GT_OQ), _mm256_cmp_ps(u, SetF(1e6f), _CMP_LT_OQ)));
+    v = _mm256_and_ps(v, _mm256_and_ps(_mm256_cmp_ps(v, SetF(-1e6f), _CMP_GT_OQ), _mm256_cmp_ps(v, SetF(1e6f), _CMP_LT_OQ)));
+    const F8 width = SetF(float(l.w)), height = SetF(float(l.h));
+    const I8 rowLength = SetI(l.w);
+    I8 keyed = _mm256_setzero_si256();
+    I8 tr, tg, tb, ta;
+    if (!l.linear) {
+      I8 i = Address8(Floor8(_mm256_mul_ps(u, width)), l.maskU, l.w);
+      I8 jj = Address8(Floor8(_mm256_mul_ps(v, height)), l.maskV, l.h);
+      I8 at = Add(Mul(jj, rowLength), i);
+      I8 texel = Texels(l.texels, at);
+      if (l.keyed) keyed = Keyed(l.keyed, at);
+      tr = And(_mm256_srli_epi32(texel, 16), SetI(0xFF));
+      tg = And(_mm256_srli_epi32(texel, 8), SetI(0xFF));
+      tb = And(texel, SetI(0xFF));
+      ta = _mm256_srli_epi32(texel, 24);
+    } else {
+      F8 fs = _mm256_sub_ps(_mm256_mul_ps(u, width), SetF(0.5f));
+      F8 ft = _mm256_sub_ps(_mm256_mul_ps(v, height), SetF(0.5f));
+      I8 i0 = Floor8(fs), j0 = Floor8(ft);
+      I8 ax = Weight256x8(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(i0)));
+      I8 ay = Weight256x8(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(j0)));
+      I8 bx = Sub(SetI(256), ax), by = Sub(SetI(256), ay);
+      I8 w[4] = {Mul(bx, by), Mul(ax, by), Mul(bx, ay), Mul(ax, ay)};
+      I8 i0a = Address8(i0, l.maskU, l.w), i1a = Address8(Add(i0, SetI(1)), l.maskU, l.w);
+      I8 r0 = Mul(Address8(j0, l.maskV, l.h), rowLength), r1 = Mul(Address8(Add(j0, SetI(1)), l.maskV, l.h), rowLength);
+      I8 at[4] = {Add(r0, i0a), Add(r0, i1a), Add(r1, i0a), Add(r1, i1a)};
+      I8 c[4];
+      for (int k = 0; k < 4; ++k) c[k] = Texels(l.texels, at[k]);
+      if (l.keyed) {
+        // Keyed texels take no part; the sample is keyed when they hold more than half the weight.
+        I8 used = SetI(65536);
+        for (int k = 0; k < 4; ++k) {
+          I8 gone = Keyed(l.keyed, at[k]);
+          used = Sub(used, And(gone, w[k]));
+          w[k] = AndNot(gone, w[k]);
+        }
+        keyed = _mm256_cmpgt_epi32(SetI(32768), used);
+        // Partly keyed samples divide by the weight left: the one-pixel shader does those.
+        I8 whole = Or(_mm256_cmpeq_epi32(used, SetI(65536)), _mm256_cmpeq_epi32(used, _mm256_setzero_si256()));
+        rare = Or(rare, AndNot(whole, live));
+      }
+      // Each channel: (sum of texel * weight + 32768) >> 16; all weights zero give 0.
+      I8 sum[4];
+      for (int ch = 0; ch < 4; ++ch) {
+        I8 acc = SetI(32768);
+        for (int k = 0; k < 4; ++k) {
+          I8 value = ch == 3 ? _mm256_srli_epi32(c[k], 24) : And(_mm256_srli_epi32(c[k], 8 * ch), SetI(0xFF));
+          acc = Add(acc, Mul(value, w[k]));
+        }
+        sum[ch] = _mm256_srli_epi32(acc, 16);
+      }
+      tb = sum[0]; tg = sum[1]; tr = sum[2]; ta = sum[3];
+    }
+    if (l.opaque) ta = SetI(255);
+    live = AndNot(rare, live);
+    if (s.colourKey) live = AndNot(keyed, live);
+    switch (s.textureBlend) {
+      case TextureBlend::Decal:
+      case TextureBlend::DecalMask:
+      case TextureBlend::Copy:
+        r = tr; g = tg; b = tb; a = ta;
+        break;
+      case TextureBlend::Modulate:
+      case TextureBlend::ModulateMask:
+        r = Mul255x8(tr, dr); g = Mul255x8(tg, dg); b = Mul255x8(tb, db);
+        a = s.texture->hasAlpha ? ta : da;
+        break;
+      case TextureBlend::ModulateAlpha:
+        r = Mul255x8(tr, dr); g = Mul255x8(tg, dg); b = Mul255x8(tb, db); a = Mul255x8(ta, da);
+        break;
+      case TextureBlend::DecalAlpha:
+        r = Mix255(tr, dr, ta); g = Mix255(tg, dg, ta); b = Mix255(tb, db, ta);
+        a = da;
+        break;
+      case TextureBlend::Add:
+        r = Min255(Add(tr, dr)); g = Min255(Add(tg, dg)); b = Min255(Add(tb, db)); a = da;
+        break;
+    }
+  }
+  if constexpr (spec) {
+    r = Min255(Add(r, Channel8(At(t.pc[5], row.cb[5], fx))));
+    g = Min255(Add(g, Channel8(At(t.pc[6], row.cb[6], fx))));
+    b = Min255(Add(b, Channel8(At(t.pc[7], row.cb[7], fx))));
+  }
+  if constexpr (fogOn) {
+    if (t.vertexFog) {
+      I8 f = Channel8(At(t.pc[4], row.cb[4], fx));
+      r = Mix255(r, SetI(t.fogR), f);
+      g = Mix255(g, SetI(t.fogG), f);
+      b = Mix255(b, SetI(t.fogB), f);
+    }
+  }
+  if (s.alphaTest) live = And(live, Compare8(s.alphaFunc, a, SetI(s.alphaRef)));
+
+  // Colour: blend with what is there, quantise, keep the masked-off bits.
+  uint8_t* const dc = row.colour + size_t(x) * 2;
+  uint16_t cTmp[8] = {};
+  I8 old;
+  if (wholeGroup) {
+    old = Load16(dc);
+  } else {
+    std::memcpy(cTmp, dc, size_t(n) * 2);
+    old = Load16(reinterpret_cast<const uint8_t*>(cTmp));
+  }
+  const bool rgb565 = j.target->layout == PixelLayout::Rgb565;
+  if constexpr (blend) {
+    I8 dR, dG, dB;
+    I8 r5 = And(_mm256_srli_epi32(old, rgb565 ? 11 : 10), SetI(31));
+    I8 b5 = And(old, SetI(31));
+    dR = Or(_mm256_slli_epi32(r5, 3), _mm256_srli_epi32(r5, 2));
+    dB = Or(_mm256_slli_epi32(b5, 3), _mm256_srli_epi32(b5, 2));
+    if (rgb565) {
+      I8 g6 = And(_mm256_srli_epi32(old, 5), SetI(63));
+      dG = Or(_mm256_slli_epi32(g6, 2), _mm256_srli_epi32(g6, 4));
+    } else {
+      I8 g5 = And(_mm256_srli_epi32(old, 5), SetI(31));
+      dG = Or(_mm256_slli_epi32(g5, 3), _mm256_srli_epi32(g5, 2));
+    }
+    r = BlendChannel(s, r, dR, a);
+    g = BlendChannel(s, g, dG, a);
+    b = BlendChannel(s, b, dB, a);
+  }
+  const int gMax = rgb565 ? 63 : 31;
+  I8 qr, qg, qb;
+  if (s.dither) {
+    const int* bayerRow = kBayer[row.y & 3];
+    I8 pattern = _mm256_setr_epi32(bayerRow[0], bayerRow[1], bayerRow[2], bayerRow[3], bayerRow[0], bayerRow[1],
+                                   bayerRow[2], bayerRow[3]);
+    I8 bayer = Mul(_mm256_permutevar8x32_epi32(pattern, And(Add(lanes, SetI(x)), SetI(3))), SetI(255));
+    qr = QuantiseDithered(r, 31, bayer); qg = QuantiseDithered(g, gMax, bayer); qb = QuantiseDithered(b, 31, bayer);
+  } else {
+    qr = QuantisePlain(r, 31); qg = QuantisePlain(g, gMax); qb = QuantisePlain(b, 31);
+  }
+  I8 p = Or(Or(_mm256_slli_epi32(qr, rgb565 ? 11 : 10), _mm256_slli_epi32(qg, 5)), qb);
+  const I8 mask = SetI(t.mask16);
+  p = Or(AndNot(mask, old), And(p, mask));
+  p = Select(live, p, old);
+  if (wholeGroup) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dc), Pack16(p));
+  } else {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cTmp), Pack16(p));
+    std::memcpy(dc, cTmp, size_t(n) * 2);
+  }
+
+  // Depth: written by the pixels drawn, or by all that passed the test when dropped pixels
+  // write it too.
+  if (j.zWrite) {
+    I8 write = j.droppedDepth ? AndNot(rare, passedDepth) : live;
+    I8 value = Select(write, zq, stored);
+    if (z16) {
+      if (wholeGroup) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dz), Pack16(value));
+      } else {
+        uint16_t tmp[8];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(tmp), Pack16(value));
+        std::memcpy(dz, tmp, size_t(n) * 2);
+      }
+    } else if (wholeGroup) {
+      _mm256_storeu_si256(reinterpret_cast<I8*>(dz), value);
+    } else {
+      _mm256_store_si256(reinterpret_cast<I8*>(zTmp), value);
+      std::memcpy(dz, zTmp, size_t(n) * 4);
+    }
+  }
+  uint64_t count = uint64_t(__builtin_popcount(unsigned(Bits(live))));
+  for (int bits = Bits(rare); bits; bits &= bits - 1) count += ShadePixel<F>(j, row, x + __builtin_ctz(unsigned(bits)));
+  return count;
+}
+
+template <unsigned F>
+uint64_t ShadeSpan(const Job& j, const Row& row, int xa, int xb) {
+  uint64_t count = 0;
+  for (int x = xa; x <= xb; x += 8) count += Shade8<F>(j, row, x, std::min(8, xb - x + 1));
+  return count;
+}
+
+template <size_t... I>
+constexpr std::array<SpanFn, sizeof...(I)> MakeSpanTable(std::index_sequence<I...>) {
+  return {&ShadeSpan<unsigned(I)>...};
+}
+constexpr std::array<SpanFn, kLoopKinds> kSpans = MakeSpanTable(std::make_index_sequence<kLoopKinds>{});
+
+}  // namespace
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+SpanFn WideSpan(unsigned kind, const Job& j) {
+  if (!WideSupported() || kind >= kLoopKinds) return nullptr;
+  const Setup& t = *j.t;
+  if (t.textured) {
+    const Level0& l = t.level0;
+    if (t.needLod || l.w < 1 || l.h < 1 || int64_t(l.w) * l.h > (int64_t(1) << 28)) return nullptr;
+    if ((l.maskU < 0 && l.addrU != Address::Clamp) || (l.maskV < 0 && l.addrV != Address::Clamp)) return nullptr;
+    if (l.keyed && (int64_t(l.w) * l.h) % 4 != 0) return nullptr;
+  }
+  if (t.tableFog) return nullptr;
+  return kSpans[kind];
+}
+
+#else
+
+bool WideSupported() { return false; }
+SpanFn WideSpan(unsigned, const Job&) { return nullptr; }
+
+#endif
+
+}  // namespace raster::detail

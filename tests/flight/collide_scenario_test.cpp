@@ -1,0 +1,87 @@
+// Whole frames of a flight for one aircraft: its update, the ground, mid-air and structure tests,
+// then the frame's events dispatched to the damage routine. One is flown into the ground nose
+// first; one is landed gently on a runway.
+#include <cmath>
+
+#include "collide_fixture.h"
+#include "flight/groundframe.h"
+#include "world/terrain.h"
+
+namespace {
+
+using collidetest::CollideTest;
+
+class Scenario : public CollideTest {
+ protected:
+  // One frame; the frame's events are noted, then dispatched.
+  void Frame(Aircraft* a) {
+    Step(a);
+    for (const auto& e : TakeEvents()) {
+      posted_.push_back(e);
+      if (e.type == kEventDamage) EventPostDamage(e.damage, kEventLocal);
+      if (e.type == kEventImpact) EventPostImpact(e.impact);
+    }
+    Dispatch();
+  }
+  int Count(int location, int kind) const {
+    int n = 0;
+    for (const auto& e : posted_) n += e.type == kEventDamage && e.damage.location == location && e.damage.kind == kind;
+    return n;
+  }
+  std::vector<Posted> posted_;
+};
+
+TEST_F(Scenario, NoseFirstIntoTheGroundEndsDestroyed) {
+  Aircraft* a = Flyer("P51", 40);
+  Attitude(a, 0, -0.7853982f, 0);  // 45 degrees nose down
+  Move(a, 0, -85, 85);
+  int frames = 0;
+  while (a->damagePercent == 0 && frames < 60) Frame(a), frames++;
+  EXPECT_LT(frames, 30);  // it struck the ground within a second
+  EXPECT_TRUE(a->IsDestroyed()) << a->damagePercent;
+  for (int i = 0; i < 60 && a->flightStep; i++) {
+    Frame(a);
+    EXPECT_GT(a->position[1], -1.0f);  // thrown off the ground, never buried in it
+  }
+  EXPECT_GE(Count(10, 4), 1);  // the propeller struck the ground
+  EXPECT_GE(Count(5, 4), 1);   // the crash damage of the nose
+  EXPECT_TRUE(Called("VfxExplosion"));
+  EXPECT_TRUE(Called("VfxAddTrail"));
+  EXPECT_NE(a->flightStep, FlightStepOnGround);
+}
+
+TEST_F(Scenario, GentleLandingRollsToAStopOnTheRunway) {
+  AirbaseTable[0].centre[0] = AirbaseTable[0].centre[2] = 0;
+  AirbaseTable[0].centre[1] = 0;
+  Aircraft* a = Flyer("P51", 0);
+  // Main tyres 2 below and the tail tyre set so that the rest angle is the three-point attitude.
+  Tyres(a, {-1.5f, -2, 0.5f}, {1.5f, -2, 0.5f}, {0, -0.6f, -8});
+  float rest = std::atan2(1.4f, 8.5f);
+  Attitude(a, 1.5707964f, rest, 0);  // along the runway (x)
+  a->position[1] = 2 * std::cos(rest) - 0.5f * std::sin(rest) + 0.3f;  // tyres 0.3 up
+  Move(a, 35, -1, 0);
+  for (AircraftEngine& e : a->engines) e.running = 0;
+  a->throttle = 0;
+  a->flightState->groundFlagA = 1;  // it took off from a runway: the rolling friction of one
+  int frames = 0;
+  while (a->flightStep == FlightStepAirborne && frames < 60) Frame(a), frames++;
+  ASSERT_EQ(a->flightStep, FlightStepOnGround) << "after " << frames << " frames";
+  EXPECT_LT(frames, 60);
+  for (int i = 0; i < 30 * 8 && a->airspeed > 0.01f; i++) Frame(a);
+  EXPECT_LT(a->airspeed, 0.01f);
+  EXPECT_EQ(a->flightStep, FlightStepOnGround);
+  EXPECT_TRUE(AirbaseRunwayContains(a->position));
+  EXPECT_LT(a->damagePercent, 1.0f);
+  for (const auto& e : posted_) EXPECT_NE(e.type, kEventDamage);
+  // Stopped on its tyres, on the runway.
+  float B[kContactPoints][3], P[kContactPoints][3], O[kContactPoints][3], normal[3], back[3], G[3];
+  TerrainHeightAt(a->position, normal);
+  CollisionGroundFrame(a, normal, back, G, 0.1f);
+  int F[kContactPoints], wheels = 0;
+  EXPECT_EQ(CollisionContactPoints(a, G, B, P, O, F, a->position[1], &wheels), 0);
+  EXPECT_GE(wheels, 2);
+  EXPECT_EQ(F[8], 2);
+  EXPECT_EQ(F[9], 2);
+}
+
+}  // namespace

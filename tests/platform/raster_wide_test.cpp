@@ -1,0 +1,161 @@
+// The eight-pixel shader against the one-pixel shader: random batches in every state give the
+// same colours, depths and counts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/raster.h"
+
+namespace {
+
+using namespace raster;
+
+struct Tex {
+  std::vector<uint32_t> texels;
+  std::vector<uint8_t> keys;
+  Texture texture;
+};
+
+// Textures of odd and even sizes (a wide one reaches past the integer range of its
+// coordinates), keyed or not, with alpha or not.
+std::vector<Tex> MakeTextures(std::mt19937& rng) {
+  const int sizes[][2] = {{1, 1}, {2, 2}, {4, 4}, {8, 2}, {3, 5}, {32, 32}, {2048, 2}, {16, 8}};
+  std::vector<Tex> out;
+  for (auto& size : sizes)
+    for (int keyed = 0; keyed < 2; ++keyed) {
+      Tex t;
+      int n = size[0] * size[1];
+      for (int i = 0; i < n; ++i) {
+        uint32_t c = rng();
+        if (rng() % 4 == 0) c |= 0xFF000000;  // some opaque texels
+        t.texels.push_back(c);
+        t.keys.push_back(uint8_t(rng() % 3 == 0 ? 1 + rng() % 255 : 0));
+      }
+      out.push_back(std::move(t));
+      Tex& back = out.back();
+      back.texture.levels.push_back({back.texels.data(), keyed ? back.keys.data() : nullptr, size[0], size[1]});
+      back.texture.hasAlpha = rng() % 2;
+    }
+  // One with mip levels.
+  Tex m;
+  m.texels.assign(16 * 16 + 8 * 8, 0);
+  for (uint32_t& c : m.texels) c = rng();
+  out.push_back(std::move(m));
+  Tex& mip = out.back();
+  mip.texture.levels.push_back({mip.texels.data(), nullptr, 16, 16});
+  mip.texture.levels.push_back({mip.texels.data() + 256, nullptr, 8, 8});
+  return out;
+}
+
+float Pick(std::mt19937& rng, float lo, float hi) {
+  return lo + (hi - lo) * float(rng() % 100000) / 100000.0f;
+}
+
+State RandomState(std::mt19937& rng, const std::vector<Tex>& textures) {
+  State s;
+  if (rng() % 5) s.texture = &textures[rng() % textures.size()].texture;
+  s.textureBlend = TextureBlend(1 + rng() % 8);
+  s.perspective = rng() % 4 != 0;
+  s.mag = rng() % 3 ? Filter::Linear : Filter::Nearest;
+  s.min = rng() % 3 ? (rng() % 2 ? Filter(1 + rng() % 6) : s.mag) : s.mag;
+  s.addressU = Address(1 + rng() % 3);
+  s.addressV = rng() % 2 ? s.addressU : Address(1 + rng() % 3);
+  s.lodBias = rng() % 4 == 0 ? Pick(rng, -2, 2) : 0;
+  s.flatShade = rng() % 5 == 0;
+  s.alphaShading = int(rng() % 3);
+  s.zEnable = rng() % 4 != 0;
+  s.zWrite = rng() % 4 != 0;
+  s.zFunc = Compare(1 + rng() % 8);
+  s.zBias = rng() % 3 == 0 ? int(rng() % 16) : 0;
+  s.alphaTest = rng() % 3 == 0;
+  s.alphaFunc = Compare(1 + rng() % 8);
+  s.alphaRef = int(rng() % 256);
+  s.droppedWritesDepth = rng() % 2;
+  s.colourKey = rng() % 2;
+  s.blend = rng() % 3 == 0;
+  s.src = BlendFactor(1 + rng() % 11);
+  s.dst = BlendFactor(1 + rng() % 11);
+  s.specular = rng() % 2;
+  s.fog = rng() % 2;
+  s.fogTable = rng() % 3 ? FogTable::None : FogTable(rng() % 4);
+  s.fogColour = rng();
+  s.fogStart = Pick(rng, 0, 0.5f);
+  s.fogEnd = Pick(rng, 0.5f, 1);
+  s.fogDensity = Pick(rng, 0, 3);
+  s.dither = rng() % 2;
+  s.planeMask = rng() % 4 == 0 ? rng() & 0xFFFFFF : 0xFFFFFF;
+  s.cull = Cull(1 + rng() % 3);
+  if (rng() % 4 == 0) {
+    s.clipLeft = int(rng() % 20);
+    s.clipTop = int(rng() % 20);
+    s.clipRight = s.clipLeft + int(rng() % 60);
+    s.clipBottom = s.clipTop + int(rng() % 50);
+  }
+  return s;
+}
+
+Vertex RandomVertex(std::mt19937& rng, int w, int h) {
+  Vertex v;
+  v.x = Pick(rng, -20, float(w) + 20);
+  v.y = Pick(rng, -20, float(h) + 20);
+  v.z = Pick(rng, -0.2f, 1.2f);
+  v.rhw = rng() % 10 == 0 ? 0.0f : Pick(rng, 0.01f, 2);
+  v.diffuse = rng();
+  v.specular = rng();
+  float range = rng() % 8 == 0 ? 3e6f : (rng() % 2 ? 4.0f : 1.2f);
+  v.u = Pick(rng, -range, range);
+  v.v = Pick(rng, -range, range);
+  if (rng() % 50 == 0) v.u = std::numeric_limits<float>::quiet_NaN();
+  return v;
+}
+
+TEST(RasterWide, EightPixelShaderMatchesOnePixelShader) {
+  if (!WidePixels()) GTEST_SKIP() << "no eight-pixel shader on this processor";
+  std::mt19937 rng(26);
+  std::vector<Tex> textures = MakeTextures(rng);
+  const int w = 72, h = 50;
+  uint64_t drawn = 0;
+  for (int batch = 0; batch < 400; ++batch) {
+    State s = RandomState(rng, textures);
+    PixelLayout layout = rng() % 2 ? PixelLayout::Rgb565 : PixelLayout::Rgb555;
+    int zBits = rng() % 3 == 0 ? 16 : (rng() % 2 ? 24 : 32);
+    bool withDepth = rng() % 6 != 0;
+    int zSize = zBits == 16 ? 2 : 4;
+    std::vector<uint8_t> colour0(size_t(w * h * 2)), depth0(size_t(w * h * zSize));
+    for (uint8_t& c : colour0) c = uint8_t(rng());
+    for (uint8_t& c : depth0) c = uint8_t(rng());
+    std::vector<Vertex> vs;
+    std::vector<uint16_t> idx;
+    int tris = 1 + int(rng() % 12);
+    for (int i = 0; i < tris * 3; ++i) {
+      vs.push_back(RandomVertex(rng, w, h));
+      idx.push_back(uint16_t(i));
+    }
+    auto draw = [&](bool wide, std::vector<uint8_t>* colour, std::vector<uint8_t>* depth, Stats* stats) {
+      *colour = colour0;
+      *depth = depth0;
+      ColourTarget ct{colour->data(), w, h, w * 2, layout};
+      DepthTarget dt{depth->data(), w, h, w * zSize, zBits};
+      SetWidePixels(wide);
+      DrawIndexedTriangles(ct, withDepth ? &dt : nullptr, s, vs.data(), int(vs.size()), idx.data(), int(idx.size()),
+                           stats);
+    };
+    std::vector<uint8_t> c1, d1, c8, d8;
+    Stats one, eight;
+    draw(false, &c1, &d1, &one);
+    draw(true, &c8, &d8, &eight);
+    ASSERT_EQ(c8, c1) << "batch " << batch;
+    ASSERT_EQ(d8, d1) << "batch " << batch;
+    ASSERT_EQ(eight.pixels, one.pixels) << "batch " << batch;
+    ASSERT_EQ(eight.triangles, one.triangles) << "batch " << batch;
+    drawn += one.pixels;
+  }
+  SetWidePixels(true);
+  EXPECT_GT(drawn, 60000u);
+}
+
+}  // namespace
