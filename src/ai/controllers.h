@@ -11,7 +11,7 @@ enum : uint32_t { kAIDivisionMember = 0x80000 };
 struct AIController {
   Entity* owner = nullptr;
   uint32_t flags = 0;  // kAIDivisionMember when a division commander holds it
-  int32_t state = 0;
+  int32_t state = 0;   // vehicles: 0 dead, 1 idle, 2 follow target, 3 search, 4 advance, 5 combat, 6 group
 };
 
 // The aircraft pilot: where the waypoints steer it, and its control outputs.
@@ -27,12 +27,18 @@ struct AIPilot : AIController {
 
 // 1 when the pilot has a status and is not dead.
 int AIPilotIsActive(const AIPilot* pilot);
+// Status 3 (active), bail-out timer 999 and cleared waypoint counters.
+void AIPilotReset(AIPilot* pilot);
+// Numbers a division's vehicles into groups; once per division at flight entry.
+void DivisionCommanderEnrol(AIController* commander);
 
 // The controller of ground vehicles and soldiers.
 struct VehicleAI : AIController {
   float target[3] = {};              // x, altitude, z of the route point steered to
   AIController* commander = nullptr;  // the division commander, or null
   int32_t moving = 0;                 // nonzero while it drives its vehicle
+  // Throttle, steering, turret rotate, turret elevate and fire, set by think once per frame.
+  int32_t commands[5] = {};
 };
 
 // Kind 1 a VehicleAI, any other kind an AIPilot (from the session pool "SimNoFree").

@@ -25,3 +25,10 @@ void DivisionCommanderAddMember(AIController* commander, Entity* vehicle) {
 }
 
 int AIPilotIsActive(const AIPilot* p) { return p && p->status != 0 && p->status != 2; }
+void AIPilotReset(AIPilot* p) {
+  if (!p) return;
+  p->status = 3;
+  p->state = 4;
+  p->bailoutTimer = 999.0f;
+}
+void DivisionCommanderEnrol(AIController*) {}

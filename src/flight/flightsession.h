@@ -1,4 +1,4 @@
-// Flight-session services that the world data and the session reset use.
+// Flight-session values that the session reset puts back before every mission.
 #pragma once
 
-extern int PlayerReviveCount;
+extern int PlayerReviveCount;  // revives of the player's aircraft in the current mission

@@ -7,3 +7,5 @@ void ShellShowSplash(int closing);                   // 0: opening screens; 1: c
 void ShellStateEnter(uint32_t stateId, uint32_t argument);  // handler of game state 2
 void ShellEnter(int firstEntry);
 void ShellFrame(uint32_t stateId, uint32_t argument);       // handler of game state 1
+// Releases the shell's display surfaces and restores the display mode.
+void ShellShutdownDisplay();

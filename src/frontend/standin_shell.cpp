@@ -14,6 +14,7 @@ void ShellShowSplash(int) {
 }
 
 void ShellStateEnter(uint32_t, uint32_t) { ShellEnter(1); }
+void ShellShutdownDisplay() {}
 
 void ShellEnter(int) {
   if (StateStackTop(&GameStates) == kStateShellEntry) StateStackPop(&GameStates);

@@ -8,3 +8,8 @@ void MissionClearTables();
 void TriggerBindAll(TriggerManager* manager);
 extern TriggerManager* MissionTriggers;  // the mission's trigger manager (null without one)
 extern int TriggerCinemaFlag;            // set while a cinema runs
+class Entity;
+// Writes the world as a mission file (".mis" appended when the name has no such extension).
+void MissionSave(const char* name);
+// Stores the entity's side as the side of the mission result.
+void MissionResultSetSide(Entity* entity);

@@ -9,3 +9,10 @@ TriggerManager* TriggerManagerCreate() {
   return nullptr;
 }
 void TriggerManagerFree(TriggerManager*) { StandinCall("TriggerManagerFree"); }
+void TriggerUpdate(TriggerManager*) { StandinCall("TriggerUpdate"); }
+int TriggerObjectiveState(const TriggerManager*) { return 0; }
+int TriggerObjectivesMet(TriggerManager*) {
+  StandinCall("TriggerObjectivesMet");
+  return 1;
+}
+void TriggerListFree(TriggerManager*) { StandinCall("TriggerListFree"); }

@@ -20,3 +20,7 @@ void DeadReckonInit(DeadReckonState* s, Entity* e) {
 }
 
 void NetSyncAdd(uint32_t id) { StandinCall("NetSyncAdd %08x", id); }
+void DeadReckonUpdate(DeadReckonState*, Entity*) {}
+void DeadReckonReceive(DeadReckonState*, const uint32_t* block, uint32_t classWord) {
+  StandinCall("DeadReckonReceive %08x %x", block[0], classWord);
+}

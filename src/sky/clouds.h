@@ -13,6 +13,8 @@ extern CloudDeck SkyCloudDecks[3];  // the sky's three deck records
 int CloudBandAt(float altitude);
 // Sets the six deck records to the inactive template.
 void CloudResetDecks();
+// Resets the cloud texture names and the deck state for a flight.
+void CloudReset();
 void CloudSetDeck(int index, const CloudDeck* record);
 void CloudQueueDecks();
 void CloudQueueViewer();

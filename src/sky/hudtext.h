@@ -10,6 +10,10 @@ struct HudTextOverlay {
 };
 extern HudTextOverlay* HudText;  // the flight's overlay; null outside a flight
 
+void HudTextCreate();   // makes HudText for a flight
+void HudTextDestroy();  // frees it; HudText becomes null
+void HudTextDraw(HudTextOverlay* overlay);
+
 void HudTextAddLogLine(HudTextOverlay* overlay, const char* text, uint32_t colour);
 void HudTextHide(HudTextOverlay* overlay);
 void HudTextShow(HudTextOverlay* overlay);

@@ -5,6 +5,20 @@
 
 HudTextOverlay* HudText;
 
+namespace {
+HudTextOverlay FlightOverlay;
+}
+void HudTextCreate() {
+  FlightOverlay = HudTextOverlay{0, nullptr};
+  HudText = &FlightOverlay;
+  StandinCall("HudTextCreate");
+}
+void HudTextDestroy() {
+  HudText = nullptr;
+  StandinCall("HudTextDestroy");
+}
+void HudTextDraw(HudTextOverlay*) { StandinCall("HudTextDraw"); }
+
 void HudTextAddLogLine(HudTextOverlay*, const char* text, uint32_t colour) {
   StandinCall("HudTextAddLogLine %08X %s", colour, text);
 }

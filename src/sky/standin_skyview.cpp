@@ -35,6 +35,7 @@ int CloudBandAt(float altitude) {
   return band > 5 ? 5 : band;
 }
 void CloudResetDecks() {}
+void CloudReset() {}
 void CloudSetDeck(int, const CloudDeck*) {}
 void CloudQueueDecks() {}
 void CloudQueueViewer() {}
@@ -45,10 +46,16 @@ void CloudDrawTop(void*) {}
 void CloudDrawAnimated() {}
 
 void CockpitLoad() {}
+void CockpitRender() { StandinCall("CockpitRender"); }
+void CockpitDrawTargetArrow() {}
+void CockpitPopupGaugeValues() { StandinCall("CockpitPopupGaugeValues"); }
+int CockpitPopupSlots[3] = {0, 0, 0};
 void CockpitEyePosition(float out[3]) { out[0] = 0, out[1] = 0.6f, out[2] = -0.6f; }
 
 int VfxCameraJolt = 0;
 void VfxFrameCleanup() {}
+void VfxInit() {}
+void VfxReset() { StandinCall("VfxReset"); }
 void VfxDrawAll(int) {}
 void VfxDrawRingShocks(int) {}
 void VfxDrawDeviceInfo() {}

@@ -13,6 +13,8 @@ void VfxExplosion(const float position[3], const float velocity[3], float radius
 // Set by explosions near the camera; cleared by the world pass every frame.
 extern int VfxCameraJolt;
 void VfxFrameCleanup();
+void VfxInit();   // the effect pools and particle records of a flight
+void VfxReset();  // frees every live effect and particle
 void VfxDrawAll(int band);
 void VfxDrawRingShocks(int band);
 void VfxDrawDeviceInfo();

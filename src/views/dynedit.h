@@ -7,5 +7,7 @@
 void DynEditReset();
 void DynEditClearSelection();
 void KeyboardReset();
+// Draws the marks and texts of the in-flight edit mode while that mode is on.
+void DynEditFrame();
 extern int DevDisplayMode;          // 0 off
 extern uint32_t DevOverlayColour;   // ARGB

@@ -14,6 +14,8 @@ int MouseInit(WindowHandle window);                   // nonzero on success
 void KeyboardShutdown();                              // harmless when never set up
 void MouseShutdown();                                 // harmless when never set up
 void SimInputFrame();                                 // the per-pass input of the main loop
+void JoystickButtonsClear();     // buttons 1 and 2 released
+int JoystickThrottleAssigned();  // 1 when a joystick's Z axis governs the throttle
 
 // The pilot input record: roll, pitch, throttle and rudder on -256 .. +256 (throttle -256 full,
 // +256 closed), a spare word and the button bits.

@@ -8,3 +8,4 @@ uint32_t DevOverlayColour = 0xFFFFFFFFu;
 void DynEditReset() { StandinCall("DynEditReset"); }
 void DynEditClearSelection() { StandinCall("DynEditClearSelection"); }
 void KeyboardReset() { StandinCall("KeyboardReset"); }
+void DynEditFrame() {}

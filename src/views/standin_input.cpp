@@ -9,6 +9,8 @@ int MouseInit(WindowHandle) { return 1; }
 void KeyboardShutdown() {}
 void MouseShutdown() {}
 void SimInputFrame() {}
+void JoystickButtonsClear() {}
+int JoystickThrottleAssigned() { return 0; }
 
 // The record stays centred with the throttle closed until the input fills it.
 namespace {

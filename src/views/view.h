@@ -4,6 +4,15 @@
 class Entity;
 
 void ViewSelectFront();  // the front view by the cockpit setting
+// Resets both views for a new flight on a screen of that size.
+void ViewResetAll(int screenWidth, int screenHeight);
+void ViewMarkChanged(int view);  // sets the changed flag of view 0 (main) or 1 (pop-up)
+void ViewSetMode(int view, int mode);
+// Makes the player's aircraft the viewed entity and places the camera.
+void ViewUpdateMain();
+// Places the camera of the current view mode for this frame.
+void ViewUpdateCamera();
+void ViewDrawTargetMarker();
 
 extern Entity* ViewedEntity;  // the main view's viewed entity
 float ViewSetFixedCamera(float value, const float point[3]);

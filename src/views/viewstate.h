@@ -22,6 +22,18 @@ extern Entity* ViewSecondTarget;
 extern int ViewLabelsOn;            // flipped by command 39 "LabelToggle"
 extern float ViewHeadYaw, ViewHeadPitch;  // virtual-cockpit head angles
 extern int DevMenuShown;
+extern int ViewCockpitsOn;  // the front view is the virtual cockpit (6) while set, else 11
+extern int ViewHeadLock;    // the state of command 15 "LockHead"
+
+// The head orientation of the cockpit view.
+struct ViewHead {
+  float offset[3];
+  float current[3];  // yaw, pitch, roll
+  float target[3];
+};
+extern ViewHead ViewMainHead;
+// Zeroes the head offset and sets the current and target orientation.
+void ViewHeadSetAngles(ViewHead* head, float yaw, float pitch, float roll);
 
 // 1 once when the key event matches a binding of the command; the command stays latched
 // until its key is released (scan code 0).

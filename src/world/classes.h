@@ -128,7 +128,9 @@ class GroundVehicle : public Entity {
   AIController* ai = nullptr;
   VehicleParams* params = nullptr;
   VehicleDynamics* dynamics = nullptr;
-  float aFloat = 0.02f;
+  // Throttle, steering, turret rotate, turret elevate and fire, copied from the AI every step.
+  int32_t commands[5] = {};
+  float shakeFactor = 0.02f;  // scales the running shake of the drive
   WeaponBlock* weapons = nullptr;
   float damagePercent = 0;
   void* ownedBlock = nullptr;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "ai/controllers.h"
+#include "flight/driving.h"
 #include "class_support.h"
 #include "world/groups.h"
 #include "world/infantry.h"
@@ -187,6 +188,7 @@ TEST_F(Infantry, RunningSoldierSpawns) {
   ASSERT_NE(s->ai, nullptr);
   EXPECT_EQ(s->ai->owner, s);
   EXPECT_EQ(s->route, -1);  // a foot soldier's defaults
-  s->Update(1.0f);
-  EXPECT_FLOAT_EQ(s->position[2], 37);
+  EXPECT_EQ(s->drive, VehicleStepDrive);
+  s->Update(1.0f);  // the drive follows the controller, which has set no throttle yet
+  EXPECT_FLOAT_EQ(s->position[2], 30);
 }

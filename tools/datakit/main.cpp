@@ -6,6 +6,7 @@
 #include <string>
 
 #include "datakit/lib/datakit.h"
+#include "datakit/lib/fly.h"
 #include "datakit/lib/movie_encode.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
@@ -21,10 +22,22 @@ int Usage() {
                "                                render the graphics test scene, or the sample world's\n"
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
+               "       datakit fly [--api N] [--seconds S] [--size WxH] OUT.bmp\n"
+               "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
+               "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
+               "                                (default 10) with no input; write the last frame and print\n"
+               "                                the altitude, speed and heading\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit help             list the formats\n");
   return 2;
+}
+
+// "WxH" into the two numbers; false when it is not that.
+bool ParseSize(const char* text, int* width, int* height) {
+  char x = 0;
+  char tail = 0;
+  return std::sscanf(text, "%d%c%d%c", width, &x, height, &tail) == 3 && (x == 'x' || x == 'X');
 }
 
 int Check(int argc, char** argv) {
@@ -77,10 +90,7 @@ int Scene(int argc, char** argv) {
       if (!end || *end || v < 0 || v > 99) return Usage();
       api = int(v);
     } else if (a == "--size" && i + 1 < argc) {
-      char x = 0;
-      char tail = 0;
-      if (std::sscanf(argv[++i], "%d%c%d%c", &width, &x, &height, &tail) != 3 || (x != 'x' && x != 'X'))
-        return Usage();
+      if (!ParseSize(argv[++i], &width, &height)) return Usage();
     } else if (out.empty() && !a.empty() && a[0] != '-') {
       out = a;
     } else {
@@ -101,6 +111,44 @@ int Scene(int argc, char** argv) {
   return 0;
 }
 
+// datakit fly [--api N] [--seconds S] [--size WxH] OUT.bmp
+int Fly(int argc, char** argv) {
+  datakit::FlyOptions o;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    char* end = nullptr;
+    if (a == "--api" && i + 1 < argc) {
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || v < 0 || v > 2) return Usage();
+      o.api = int(v);
+    } else if (a == "--seconds" && i + 1 < argc) {
+      double v = std::strtod(argv[++i], &end);
+      if (!end || *end || !(v >= 0 && v <= 3600)) return Usage();
+      o.seconds = float(v);
+    } else if (a == "--size" && i + 1 < argc) {
+      if (!ParseSize(argv[++i], &o.width, &o.height)) return Usage();
+    } else if (o.out.empty() && !a.empty() && a[0] != '-') {
+      o.out = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (o.out.empty()) return Usage();
+  datakit::FlyReport r;
+  std::string error;
+  if (!datakit::RunFly(o, &r, &error)) {
+    std::fprintf(stderr, "datakit: fly: %s\n", error.c_str());
+    return 1;
+  }
+  datakit::fs::path written = o.out;
+  if (written.extension() != ".bmp" && written.extension() != ".BMP") written += ".bmp";
+  std::printf("datakit: flew %d frames (%.2f s); last frame written to %s\n", r.frames, double(r.frames) * o.step,
+              written.string().c_str());
+  std::printf("altitude %.1f m (start %.1f m), speed %.1f m/s, heading %.1f degrees\n", double(r.altitude),
+              double(r.startAltitude), double(r.speed), double(r.heading));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +163,7 @@ int main(int argc, char** argv) {
     if (cmd == "check" && argc >= 3) return Check(argc, argv);
     if (cmd == "seed" && argc == 4) return Seed(argv[2], argv[3]);
     if (cmd == "scene") return Scene(argc, argv);
+    if (cmd == "fly") return Fly(argc, argv);
     if (cmd == "movie" && argc >= 4) {
       std::vector<int> frames;
       for (int i = 4; i < argc; ++i) frames.push_back(std::atoi(argv[i]));

@@ -18,11 +18,11 @@ Layout MakeLayout(const fs::path& root) {
   return l;
 }
 
-void WriteWorld(const fs::path& root) {
+void WriteWorld(const fs::path& root, const std::vector<std::string>& leaveOut) {
   Layout layout = MakeLayout(root);
   std::vector<const Format*> writers;
   for (const auto& f : Formats())
-    if (f.write) writers.push_back(&f);
+    if (f.write && std::find(leaveOut.begin(), leaveOut.end(), f.name) == leaveOut.end()) writers.push_back(&f);
   std::stable_sort(writers.begin(), writers.end(), [](const Format* a, const Format* b) {
     return a->order != b->order ? a->order < b->order : a->name < b->name;
   });

@@ -49,8 +49,9 @@ struct Registrar {
   explicit Registrar(Format f) { Formats().push_back(std::move(f)); }
 };
 
-// Runs the layout and every writer. Throws std::runtime_error on failure.
-void WriteWorld(const fs::path& root);
+// Runs the layout and every writer, but those of the formats named in `leaveOut` (tests that
+// need no movies leave out the slowest). Throws std::runtime_error on failure.
+void WriteWorld(const fs::path& root, const std::vector<std::string>& leaveOut = {});
 
 // Small helpers shared by the writers.
 void WriteFile(const fs::path& path, const void* data, size_t size);

@@ -152,8 +152,7 @@ void HideSceneFile(const std::string& name, bool hidden) {
   else Hidden().erase(name);
 }
 
-bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error,
-                      bool fromResources) {
+bool PrepareHeadlessDisplay(int api, int width, int height, std::string* error) {
   if (api < 0 || api > 2) {
     if (error) *error = "unknown back-end " + std::to_string(api);
     return false;
@@ -173,6 +172,23 @@ bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFla
     }
     MainWindow = SceneWindow;
   }
+  return true;
+}
+
+void ReleaseHeadlessDisplay() { CloseSceneWindow(); }
+
+void UseDisplayWithMode(int width, int height) {
+  dd::DisplayScript script = dd::DisplayDefaultScript();
+  bool listed = false;
+  for (const dd::DisplayMode& m : script.drivers[0].modes)
+    listed |= int(m.width) == width && int(m.height) == height && m.bitCount == 16;
+  if (!listed) script.drivers[0].modes.push_back({uint32_t(width), uint32_t(height), 16});
+  dd::DisplaySetScript(script);
+}
+
+bool OpenSceneContext(GXC* c, int api, int width, int height, uint32_t deviceFlags, std::string* error,
+                      bool fromResources) {
+  if (!PrepareHeadlessDisplay(api, width, height, error)) return false;
   void* (*read)(size_t*, const char*) = ReadFile;
   void (*freeFile)(void*) = FreeFile;
   if (fromResources) read = ReadResource, freeFile = FreeResource;
@@ -287,13 +303,7 @@ bool RenderSceneBmp(int api, int width, int height, const fs::path& out, std::st
     if (error) *error = "size out of range (64x48 to 2048x2048)";
     return false;
   }
-  // The full-featured machine, with the requested display mode listed.
-  dd::DisplayScript script = dd::DisplayDefaultScript();
-  bool listed = false;
-  for (const dd::DisplayMode& m : script.drivers[0].modes)
-    listed |= int(m.width) == width && int(m.height) == height && m.bitCount == 16;
-  if (!listed) script.drivers[0].modes.push_back({uint32_t(width), uint32_t(height), 16});
-  dd::DisplaySetScript(script);
+  UseDisplayWithMode(width, height);
   static GXC context;
   if (!OpenSceneContext(&context, api, width, height, 10, error)) return false;
   DrawScene(0);

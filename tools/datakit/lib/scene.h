@@ -31,6 +31,15 @@ bool OpenSceneContext(GXC* storage, int api, int width, int height, uint32_t dev
                       bool fromResources = false);
 void CloseSceneContext(GXC* storage);
 
+// What a context on back-end `api` needs before it is made headless by whoever makes it: the
+// back-ends' starts, display-mode requests served on this thread and, for OpenGL, the offscreen
+// window as the main window. False, with the reason, when it cannot. Released again (the main
+// window forgotten) by ReleaseHeadlessDisplay.
+bool PrepareHeadlessDisplay(int api, int width, int height, std::string* error);
+void ReleaseHeadlessDisplay();
+// The full-featured display machine, with a 16-bit mode of that size listed.
+void UseDisplayWithMode(int width, int height);
+
 // Draws one frame of the scene into the back buffer of the current context; `frame` moves
 // the objects a little. Answers the number of triangles sent.
 int DrawScene(int frame);

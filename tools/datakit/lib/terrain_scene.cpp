@@ -103,21 +103,19 @@ void DrawTerrainFrame(int width, int height, const float eye[3], float pitch, fl
 }
 
 bool OpenTerrainContext(GXC* context, int api, int width, int height, std::string* error) {
-  dd::DisplayScript script = dd::DisplayDefaultScript();
-  bool listed = false;
-  for (const dd::DisplayMode& m : script.drivers[0].modes)
-    listed |= static_cast<int>(m.width) == width && static_cast<int>(m.height) == height && m.bitCount == 16;
-  if (!listed) script.drivers[0].modes.push_back({static_cast<uint32_t>(width), static_cast<uint32_t>(height), 16});
-  dd::DisplaySetScript(script);
+  UseDisplayWithMode(width, height);
   if (!OpenSceneContext(context, api, width, height, 10, error, true)) return false;
   return true;
 }
 
-void SampleWorldSession::Open(const std::string& tag, int terrainDetail) {
+void SampleWorldSession::Open(const std::string& tag, int terrainDetail, const fs::path& world) {
   saved = fs::current_path();
-  dir = fs::temp_directory_path() / ("kq7-" + tag + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  WriteWorld(dir);
+  temporary = world.empty();
+  dir = temporary ? fs::temp_directory_path() / ("kq7-" + tag + "-" + std::to_string(::getpid())) : world;
+  if (temporary) {
+    fs::remove_all(dir);
+    WriteWorld(dir);
+  }
   fs::current_path(dir);
   MemInit();
   ResMount("DATA\\*.*");
@@ -130,12 +128,13 @@ void SampleWorldSession::Open(const std::string& tag, int terrainDetail) {
 
 void SampleWorldSession::RemoveFolder() {
   fs::current_path(saved);
+  if (!temporary) return;
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
 
 void SampleWorldSession::Close() {
-  SessionTeardown();
+  if (SessionIsLive()) SessionTeardown();  // a flight's end may have torn it down already
   ResShutdown();
   MemShutdown();
   RemoveFolder();

@@ -14,12 +14,14 @@ namespace datakit {
 bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::string* error);
 
 // A session on the sample world, written into a temporary folder of this process named by the
-// tag, which becomes the current folder: mounted, with the default settings (one forest per
-// tile, no deer; terrain detail as given, or the default with -1) and a reset session.
+// tag (or in `world`, an installation the data kit wrote, which is kept), which becomes the
+// current folder: mounted, with the default settings (one forest per tile, no deer; terrain
+// detail as given, or the default with -1) and a reset session.
 struct SampleWorldSession {
   fs::path dir, saved;
-  void Open(const std::string& tag, int terrainDetail = -1);
-  // Back to the previous folder and the temporary one removed (nothing else torn down).
+  bool temporary = true;
+  void Open(const std::string& tag, int terrainDetail = -1, const fs::path& world = {});
+  // Back to the previous folder and a temporary one removed (nothing else torn down).
   void RemoveFolder();
   // The session torn down, the archives unmounted, the memory released, then RemoveFolder.
   void Close();

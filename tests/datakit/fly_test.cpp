@@ -1,0 +1,153 @@
+// The sample flight on each back-end: it runs its simulated seconds level at 1000 m, and its
+// last frame shows the terrain below the sky and the B-17 ahead.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <ostream>
+#include <vector>
+
+#include "datakit/lib/fly.h"
+#include "support/sample_world.h"
+
+namespace datakit {
+void PrintTo(const FlyOptions& o, std::ostream* out) {
+  *out << "api " << o.api << ", " << o.width << "x" << o.height << ", step " << o.step;
+}
+}  // namespace datakit
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // top row first
+  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+// A 24- or 32-bit BMP file as the screen capture writes it.
+bool ReadBmp(const fs::path& path, Picture* p) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), {});
+  if (d.size() < 54 || d[0] != 'B' || d[1] != 'M') return false;
+  auto u32 = [&](size_t o) { return uint32_t(d[o]) | uint32_t(d[o + 1]) << 8 | uint32_t(d[o + 2]) << 16 | uint32_t(d[o + 3]) << 24; };
+  uint32_t offset = u32(10);
+  int w = static_cast<int32_t>(u32(18)), h = static_cast<int32_t>(u32(22));
+  int bytes = (d[28] | d[29] << 8) / 8;
+  bool bottomUp = h > 0;
+  h = std::abs(h);
+  if (w <= 0 || h <= 0 || (bytes != 3 && bytes != 4)) return false;
+  size_t row = (static_cast<size_t>(w) * bytes + 3) / 4 * 4;
+  if (offset + row * h > d.size()) return false;
+  p->width = w, p->height = h;
+  p->rgb.resize(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; y++) {
+    const uint8_t* src = &d[offset + row * (bottomUp ? h - 1 - y : y)];
+    for (int x = 0; x < w; x++) {
+      uint8_t* out = &p->rgb[(static_cast<size_t>(y) * w + x) * 3];
+      out[0] = src[x * bytes + 2], out[1] = src[x * bytes + 1], out[2] = src[x * bytes];
+    }
+  }
+  return true;
+}
+
+class Fly : public ::testing::TestWithParam<datakit::FlyOptions> {
+ protected:
+  static void SetUpTestSuite() { testsupport::SampleWorldOnce::Write("flyworld"); }
+  static void TearDownTestSuite() { testsupport::SampleWorldOnce::Remove(); }
+};
+
+TEST_P(Fly, TenSecondsLevelWithTheBomberAndTheTerrainDrawn) {
+  datakit::FlyOptions o = GetParam();
+  fs::path out = testsupport::UniqueTempDir("fly") / "last.bmp";
+  o.out = out;
+  o.world = testsupport::SampleWorldOnce::Folder();
+  datakit::FlyReport r;
+  std::string error;
+  ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+  EXPECT_EQ(r.frames, static_cast<int>(std::lround(o.seconds / o.step)));
+  EXPECT_EQ(r.startAltitude, 1000.0f);
+  EXPECT_NEAR(r.altitude, r.startAltitude, 100.0f);
+  EXPECT_GT(r.speed, 80.0f);
+  EXPECT_NEAR(r.heading < 180 ? r.heading : r.heading - 360, 0, 10.0f);
+
+  Picture p;
+  ASSERT_TRUE(ReadBmp(out, &p));
+  ASSERT_EQ(p.width, o.width);
+  ASSERT_EQ(p.height, o.height);
+  // Sky above (blue the strongest), grass below (green the strongest).
+  auto share = [&](int y0, int y1, bool (*pick)(const uint8_t*)) {
+    int n = 0, all = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = 0; x < p.width; x++, all++) n += pick(p.At(x, y)) ? 1 : 0;
+    return double(n) / all;
+  };
+  EXPECT_GT(share(0, p.height / 10, [](const uint8_t* c) { return c[2] > c[1] && c[2] > c[0] + 40; }), 0.9);
+  EXPECT_GT(share(p.height * 9 / 10, p.height, [](const uint8_t* c) { return c[1] > c[0] + 20 && c[1] > c[2] + 20; }),
+            0.8);
+  // The B-17 against the sky: pixels around its place that are not the sky of that row.
+  ASSERT_TRUE(r.bomberInView);
+  int bx = static_cast<int>(r.bomberScreen[0]), by = static_cast<int>(r.bomberScreen[1]);
+  ASSERT_GT(bx, 4);
+  ASSERT_LT(bx, p.width - 5);
+  ASSERT_GT(by, 4);
+  ASSERT_LT(by, p.height / 2);
+  int unlikeSky = 0;
+  for (int y = by - 4; y <= by + 4; y++) {
+    const uint8_t* sky = p.At(1, y);
+    for (int x = bx - 4; x <= bx + 4; x++) {
+      const uint8_t* c = p.At(x, y);
+      int d = std::abs(c[0] - sky[0]) + std::abs(c[1] - sky[1]) + std::abs(c[2] - sky[2]);
+      unlikeSky += d > 40 ? 1 : 0;
+    }
+  }
+  EXPECT_GE(unlikeSky, 6) << "at " << bx << ", " << by;
+  std::error_code ec;
+  fs::remove_all(out.parent_path(), ec);
+}
+
+datakit::FlyOptions Options(int api, int width, int height, float step) {
+  datakit::FlyOptions o;
+  o.api = api;
+  o.seconds = 10;
+  o.width = width, o.height = height;
+  o.step = step;
+  return o;
+}
+
+// Small pictures and long steps keep the runs short; the board opens at 640 x 480 only.
+INSTANTIATE_TEST_SUITE_P(BackEnds, Fly,
+                         ::testing::Values(Options(0, 160, 120, 0.2f), Options(1, 640, 480, 0.2f),
+                                           Options(2, 160, 120, 0.2f)),
+                         [](const ::testing::TestParamInfo<datakit::FlyOptions>& info) {
+                           return "Api" + std::to_string(info.param.api);
+                         });
+
+TEST(FlyOptions, OutOfRangeRequestsAreRefusedWithAReason) {
+  struct Case {
+    datakit::FlyOptions o;
+    const char* reason;
+  } cases[] = {
+      {Options(3, 160, 120, 0.1f), "unknown back-end"},
+      {Options(0, 32, 120, 0.1f), "size out of range"},
+      {Options(1, 160, 120, 0.1f), "board back-end"},
+      {Options(0, 160, 120, 0.5f), "step out of range"},
+  };
+  cases[3].o.out = "x.bmp";
+  for (Case& c : cases) {
+    c.o.out = "never.bmp";
+    std::string error;
+    EXPECT_FALSE(datakit::RunFly(c.o, nullptr, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  datakit::FlyOptions nan = Options(0, 160, 120, 0.1f);
+  nan.seconds = NAN;
+  nan.out = "never.bmp";
+  std::string error;
+  EXPECT_FALSE(datakit::RunFly(nan, nullptr, &error));
+  EXPECT_FALSE(fs::exists("never.bmp"));
+}
+
+}  // namespace

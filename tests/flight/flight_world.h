@@ -1,0 +1,46 @@
+// The data kit's sample installation, written once for a test suite, with a live session on it
+// for every test: the current folder, the DATA folder mounted, the settings at their defaults.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/config.h"
+#include "app/mem.h"
+#include "app/res.h"
+#include "multi/netdriver.h"
+#include "support/sample_world.h"
+#include "world/session.h"
+#include "world/standin_calls.h"
+
+namespace flighttest {
+
+namespace fs = std::filesystem;
+
+class FlightWorldTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testsupport::SampleWorldOnce::Write("flightworld"); }
+  static void TearDownTestSuite() { testsupport::SampleWorldOnce::Remove(); }
+  void SetUp() override {
+    saved_ = fs::current_path();
+    fs::current_path(testsupport::SampleWorldOnce::Folder());
+    ASSERT_EQ(MemInit(), 1);
+    ResMount("DATA\\*.*");
+    ConfigSetDefaults();
+    NetDriver = NetDriverTable{};
+    StandinCalls().clear();
+    SessionReset();
+  }
+  void TearDown() override {
+    if (SessionIsLive()) SessionTeardown();
+    NetDriver = NetDriverTable{};
+    ResShutdown();
+    MemShutdown();
+    PoolSimShapeData = PoolSimShapeOther = nullptr;
+    fs::current_path(saved_);
+  }
+  fs::path saved_;
+};
+
+}  // namespace flighttest

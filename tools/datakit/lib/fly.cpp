@@ -1,0 +1,209 @@
+// Data kit: the sample flight.
+#include "datakit/lib/fly.h"
+
+#include <cmath>
+
+#include "ai/controllers.h"
+#include "app/clock.h"
+#include "app/config.h"
+#include "app/mem.h"
+#include "app/random.h"
+#include "app/statestack.h"
+#include "datakit/lib/scene.h"
+#include "datakit/lib/terrain_scene.h"
+#include "flight/driving.h"
+#include "flight/flight.h"
+#include "flight/flightmodel.h"
+#include "flight/flightrecords.h"
+#include "flight/gfxstart.h"
+#include "flight/pilot.h"
+#include "gx/gxtex.h"
+#include "render/visual.h"
+#include "views/input.h"
+#include "world/classes.h"
+#include "world/registry.h"
+#include "world/types.h"
+#include "world/vehicles.h"
+
+namespace datakit {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// The fixed-step clock: the counter moves one step's counts before every pass.
+constexpr int64_t kCountsPerSecond = 1000000;
+int64_t FlyNow = 0;
+int64_t ReadFlyNow() { return FlyNow; }
+
+// The last frame is captured from the back buffer just before it is presented.
+std::string CaptureName;
+int CaptureWritten = 0;
+int (*PresentFlip)() = nullptr;
+int CaptureThenFlip() {
+  GXC& c = *GXCurrentContext;
+  CaptureWritten = GXSaveScreenBMP(CaptureName.c_str(), 0, 0, c.displayWidth, c.displayHeight, 0);
+  return PresentFlip ? PresentFlip() : 0;
+}
+
+// The 3DAPI setting that makes the flight open the back-end.
+int Api3DFor(int api) { return api == 1 ? 3 : api == 2 ? 5 : 1; }
+
+// The Resolution setting of a size, or -1 for a size outside the table.
+int ResolutionFor(int width, int height) {
+  for (int code : {0, 1, 2, 90}) {
+    int w = 0, h = 0;
+    if (GfxScreenSizeOf(code, &w, &h) && w == width && h == height) return code;
+  }
+  return -1;
+}
+
+// An aircraft of the kind in level flight heading north at the altitude and speed, its angle of
+// attack the one whose lift carries its weight there.
+Aircraft* LevelFlight(const char* kind, int side, const float at[3], float speed) {
+  EntityType* type = EntityTypeGet(kind);
+  if (!type) return nullptr;
+  auto* a = EntityNew<Aircraft>();
+  a->type = type;
+  EntitySetupVisual(a, 0);
+  a->side = side;
+  a->fuelLoad = 1.0f;
+  for (int i = 0; i < 3; i++) a->position[i] = at[i];
+  FlightInitAircraft(a);
+  AircraftSetAI(a, 0);
+  if (!a->coefficients || !a->flightState) {
+    EntityAdd(a, 1, -1);
+    return a;
+  }
+  a->airspeed = speed;
+  a->velocity[2] = speed;
+  float h = at[1] * 3.28f, v = speed * 3.28f;
+  float qbar = 0.5f * 0.002377f * std::pow(1 - 7.03e-6f * h, 4.14f) * v * v;
+  float lift = a->coefficients->mass * 32.17f / (qbar * a->coefficients->S);
+  a->flightState->alpha = (lift - 0.3f) / 0.08f;  // the data kit's lift curve below the stall
+  a->flightState->indicatedAirspeed = speed;
+  a->attitude[1] = a->flightState->alpha * 0.0174533f;
+  FlightSetOrientation(a);
+  a->flightStep = FlightStepAirborne;
+  EntityAdd(a, 1, -1);
+  return a;
+}
+
+// A tank on the road (which runs north along x = 80000), driving north.
+GroundVehicle* TankOnRoad(float z) {
+  EntityType* type = EntityTypeGet("SHERMANM4");
+  if (!type) return nullptr;
+  auto* t = EntityNew<GroundVehicle>();
+  t->type = type;
+  EntitySetupVisual(t, 0);
+  t->side = kSideAllied;
+  t->position[0] = 80000, t->position[2] = z;
+  GroundVehicleSetAI(t, 1);
+  VehicleCreatePhysics(t);
+  VehicleAlignToGround(t);
+  // Until its controller thinks for itself, it holds the throttle it was given.
+  static_cast<VehicleAI*>(t->ai)->commands[kCmdThrottle] = 100;
+  EntityAdd(t, 1, -1);
+  return t;
+}
+
+void Report(const Aircraft* a, FlyReport* r) {
+  r->altitude = a->position[1];
+  r->speed = a->airspeed;
+  float h = a->attitude[0] * 180.0f / kPi;
+  h = std::fmod(h, 360.0f);
+  r->heading = h < 0 ? h + 360.0f : h;
+}
+
+bool Fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+}  // namespace
+
+bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
+  if (o.api < 0 || o.api > 2) return Fail(error, "unknown back-end " + std::to_string(o.api));
+  if (o.width < 64 || o.height < 48 || o.width > 2048 || o.height > 2048)
+    return Fail(error, "size out of range (64x48 to 2048x2048)");
+  int resolution = ResolutionFor(o.width, o.height);
+  if (o.api == 1 && resolution < 0) return Fail(error, "the board back-end opens at 640x480, 800x600, 960x720 or 1024x768");
+  if (!std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > 3600) return Fail(error, "seconds out of range (0 to 3600)");
+  if (!std::isfinite(o.step) || o.step < 0.005f || o.step > 0.2f) return Fail(error, "step out of range (0.005 to 0.2 s)");
+  if (o.out.empty()) return Fail(error, "no picture named");
+
+  FlyReport r;
+  fs::path target = fs::absolute(o.out);
+  std::string name = target.string();
+  if (target.extension() == ".bmp" || target.extension() == ".BMP") name.resize(name.size() - 4);
+  SampleWorldSession world;
+  world.Open("fly", -1, o.world);
+  ConfigValues.api3D = Api3DFor(o.api);
+  ConfigValues.resolution = resolution < 0 ? 0 : resolution;
+  ConfigValues.gamma = 1.0f;
+  GfxScreenSizeOverride[0] = resolution < 0 ? o.width : 0;
+  GfxScreenSizeOverride[1] = resolution < 0 ? o.height : 0;
+  UseDisplayWithMode(o.width, o.height);
+  bool ok = PrepareHeadlessDisplay(o.api, o.width, o.height, error);
+
+  FlyNow = 0;
+  TimerSetCounter(ReadFlyNow, kCountsPerSecond);
+  TimerInit();
+  RandomSeed(1);
+  MissionKind = 0;
+  FlightFirstFrame = 1;
+  StateStackInit(&GameStates);
+  // South of Liege airbase, heading north over the road: the bomber 250 m ahead and a little
+  // higher, the tank on the road below.
+  const float player[3] = {78300, 1000, 86000}, bomber[3] = {78300, 1015, 86250};
+  Aircraft* a = ok ? LevelFlight("P51", kSideAllied, player, 110) : nullptr;
+  Aircraft* b17 = ok ? LevelFlight("B17", kSideAllied, bomber, 110) : nullptr;
+  GroundVehicle* tank = ok ? TankOnRoad(88500) : nullptr;
+  if (ok && (!a || !b17 || !tank || !a->flightStep)) ok = Fail(error, "the sample world lacks the aircraft or the tank");
+  if (ok) {
+    a->flags |= kEntityLocalPlayer | kEntityPlayerUnit;
+    PlayerAircraft = a;
+    r.startAltitude = a->position[1];
+    // No input: the stick centred and the throttle at its cruise setting.
+    *FlightInputVector() = FlightInput{0, 0, -64, 0, 0, 0};
+    if (auto* pilot = static_cast<AIPilot*>(b17->ai)) pilot->throttle = -64;
+    StateStackPush(&GameStates, kStateFlightEnter, FlightEnter, 0);
+    StateStackRunTop(&GameStates);
+    int frames = static_cast<int>(std::ceil(o.seconds / o.step - 1e-4f));
+    if (frames < 1) frames = 1;
+    int64_t counts = static_cast<int64_t>(std::llround(o.step * kCountsPerSecond));
+    for (int i = 0; i < frames && StateStackTop(&GameStates) == kStateFlight; i++) {
+      FlyNow += counts;
+      if (i == frames - 1) {
+        CaptureName = name;
+        CaptureWritten = 0;
+        PresentFlip = GfxContext.Flip;
+        GfxContext.Flip = CaptureThenFlip;
+      }
+      StateStackRunTop(&GameStates);
+      r.frames++;
+    }
+    GfxContext.Flip = PresentFlip ? PresentFlip : GfxContext.Flip;
+    PresentFlip = nullptr;
+    Report(a, &r);
+    r.bomberAltitude = b17->position[1];
+    float at[4] = {b17->position[0], b17->position[1], b17->position[2], 1}, screen[4] = {};
+    r.bomberInView = GXProjectWorldPoint(screen, at) != 0;
+    r.bomberScreen[0] = screen[0], r.bomberScreen[1] = screen[1];
+    if (!CaptureWritten) ok = Fail(error, "the screen capture could not write " + name + ".bmp");
+    FlightRequestExit();
+    StateStackRunTop(&GameStates);
+  }
+  PlayerAircraft = nullptr;
+  StateStackClear(&GameStates);
+  if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
+  ReleaseHeadlessDisplay();
+  GfxScreenSizeOverride[0] = GfxScreenSizeOverride[1] = 0;
+  TimerSetCounter(nullptr, 0);
+  world.Close();
+  PoolQ5GX = nullptr;
+  if (report) *report = r;
+  return ok;
+}
+
+}  // namespace datakit

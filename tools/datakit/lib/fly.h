@@ -1,0 +1,36 @@
+// Data kit: a flight that runs and draws. The sample world with the player's P-51 in level
+// flight, a B-17 ahead and a tank on the road, entered through the flight session and run at a
+// fixed step with no input on a headless back-end; the last frame is saved as a BMP file.
+#pragma once
+
+#include <string>
+
+#include "datakit/lib/datakit.h"
+
+namespace datakit {
+
+struct FlyOptions {
+  int api = 0;          // 0 device back-end, 1 board back-end (board sizes only), 2 OpenGL
+  float seconds = 10;   // simulated seconds
+  int width = 640, height = 480;
+  float step = 1 / 30.0f;  // simulated seconds per frame
+  fs::path out;            // the picture; ".bmp" is added when missing
+  fs::path world;          // an installation the data kit wrote; empty: a temporary one
+};
+
+struct FlyReport {
+  float startAltitude = 0;
+  float altitude = 0;  // m
+  float speed = 0;     // m/s
+  float heading = 0;   // degrees, 0 north (+z), 90 east (+x)
+  int frames = 0;
+  float bomberAltitude = 0;  // the B-17's, m
+  // Where the last frame's view put the B-17: pixel column and row from the top left.
+  bool bomberInView = false;
+  float bomberScreen[2] = {};
+};
+
+// Runs the flight and writes the picture. False, with the reason in `error`, on failure.
+bool RunFly(const FlyOptions& options, FlyReport* report, std::string* error);
+
+}  // namespace datakit
