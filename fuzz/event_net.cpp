@@ -64,17 +64,14 @@ bool Setup() {
   // entity sets up its visuals, which loads its model.
   std::filesystem::create_directories(dir / "DATA");
   for (const auto& [name, text] : datakit::EntityDataFiles()) datakit::WriteText(dir / "DATA" / name, text);
-  for (const auto& set : {datakit::SampleModels(), datakit::WorldModels()})
-    for (const auto& [name, desc] : set) {
-      std::vector<uint8_t> bytes = datakit::EncodeModel(desc);
-      datakit::WriteFile(dir / "DATA" / name, bytes.data(), bytes.size());
-    }
+  datakit::WriteEntityModels(dir / "DATA");
   std::filesystem::current_path(dir);
   MemInit();
   ResMount("DATA\\*.csv");
   ResMountPattern("DATA\\*.flt");
   ResMountPattern("DATA\\*.dat");
   ResMountPattern("DATA\\*.q5d");
+  ResMountPattern("DATA\\*.LST");
   return true;
 }
 

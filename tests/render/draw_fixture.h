@@ -30,20 +30,27 @@ inline void CloseShapePools() {
   MemShutdown();
 }
 
+// A camera at the origin with a 5000 m far plane; answers the sign of z ahead of it (+1 or
+// -1) and clears the recording.
+inline float LookFromOrigin() {
+  GXPerspective(1.0f, 4.0f / 3.0f, 1.0f, 5000.0f);
+  GXMatrixMode(1);
+  GXResetMatrixStack();
+  GXSetCamera(0, 0, 0, 0, 0, 0);
+  GXMatrixMode(0);
+  GXResetMatrixStack();
+  float ahead[3] = {0, 0, 10};
+  float forward = GXSphereInView(ahead, 1.0f) ? 1.0f : -1.0f;
+  Recording.Reset();
+  return forward;
+}
+
 class DrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(OpenShapePools(), 1);
     OpenRecordingContext(&context_);
-    GXPerspective(1.0f, 4.0f / 3.0f, 1.0f, 5000.0f);
-    GXMatrixMode(1);
-    GXResetMatrixStack();
-    GXSetCamera(0, 0, 0, 0, 0, 0);
-    GXMatrixMode(0);
-    GXResetMatrixStack();
-    float ahead[3] = {0, 0, 10};
-    forward_ = GXSphereInView(ahead, 1.0f) ? 1.0f : -1.0f;
-    Recording.Reset();
+    forward_ = LookFromOrigin();
   }
   void TearDown() override {
     CloseRecordingContext(&context_);

@@ -14,6 +14,7 @@
 #include "render/sceneworld.h"
 #include "render/visual.h"
 #include "views/viewstate.h"
+#include "world/terrain.h"
 
 namespace {
 
@@ -69,25 +70,52 @@ class WorldPicture : public worldtest::TerrainDraw {
   float forward_ = 1;
 };
 
-TEST_F(WorldPicture, AircraftVehiclesAndStructuresShowInThePicture) {
+// One entity of every family of draws, each at its own place ahead of the eye: the picture
+// changes around each of them.
+TEST_F(WorldPicture, EveryKindFamilyShowsInThePicture) {
   std::vector<uint32_t> empty = Frame("empty");
   ASSERT_EQ(empty.size(), static_cast<size_t>(kWidth * kHeight));
   float ahead[4] = {eye_[0], eye_[1], eye_[2] + 100, 1}, out[4];
   forward_ = GXProjectWorldPoint(out, ahead) ? 1.0f : -1.0f;
 
-  std::vector<Entity*> placed = {Place<Aircraft>("P51", 40, -12), Place<GroundVehicle>("KINGTIGER", 40, 0),
-                                 Place<Structure>("FARMHSE1", 60, 18)};
+  auto* rocket = Place<Ordnance>("ROCKET", 14, -3);
+  rocket->motor = 1;
+  auto* fragment = Place<BehaviourObject>("P51FRAG", 30, 6);
+  fragment->partIndex = 0;  // the left wing
+  struct Spot {
+    Entity* entity;
+    int least;  // pixels that must change around its place
+    int radius = 4;  // of the square searched around it
+  } spots[] = {
+      {Place<Aircraft>("P51", 40, -12), 20},          {Place<GroundVehicle>("KINGTIGER", 40, 0), 20},
+      {Place<GroundVehicle>("JEEP", 40, 12), 20},      {Place<GroundVehicle>("M16", 60, -24), 10},
+      {Place<Structure>("FARMHSE1", 60, 18), 20},      {Place<Structure>("WOODBRIDGE", 150, 0), 20},
+      {rocket, 6},                                     {fragment, 20, 12},  // the wing lies beside its origin
+  };
+  // A forest of two trees on the ground below, placed ahead of the eye.
+  float centre[3] = {eye_[0] - 10, 0, eye_[2] + 45 * forward_};
+  BehaviourObject* forest = ForestCreate(centre, 2);
+  ASSERT_NE(forest, nullptr);
+  int count = 0;
+  float* trees = ForestTrees(forest, &count);
+  ASSERT_EQ(count, 2);
+  for (int i = 0; i < 2; i++)
+    trees[i * 3] = centre[0] + static_cast<float>(i), trees[i * 3 + 1] = eye_[1] - 6, trees[i * 3 + 2] = centre[2];
+
   std::vector<uint32_t> full = Frame("full");
   ASSERT_EQ(full.size(), empty.size());
-  for (Entity* e : placed) {
-    float p[4] = {e->position[0], e->position[1], e->position[2], 1}, s[4];
-    ASSERT_TRUE(GXProjectWorldPoint(s, p)) << e->type->name;
+  auto changedAround = [&](const float position[3], const char* name, int radius) {
+    float p[4] = {position[0], position[1], position[2], 1}, s[4];
+    EXPECT_TRUE(GXProjectWorldPoint(s, p)) << name;
     int cx = static_cast<int>(s[0]), cy = static_cast<int>(s[1]), changed = 0;
-    for (int y = cy - 4; y <= cy + 4; y++)
-      for (int x = cx - 4; x <= cx + 4; x++)
+    for (int y = cy - radius; y <= cy + radius; y++)
+      for (int x = cx - radius; x <= cx + radius; x++)
         if (x >= 0 && y >= 0 && x < kWidth && y < kHeight) changed += full[y * kWidth + x] != empty[y * kWidth + x];
-    EXPECT_GT(changed, 20) << e->type->name << " at " << cx << ", " << cy;
-  }
+    return changed;
+  };
+  for (const Spot& spot : spots)
+    EXPECT_GE(changedAround(spot.entity->position, spot.entity->type->name, spot.radius), spot.least) << spot.entity->type->name;
+  EXPECT_GE(changedAround(trees, "LARGEPINE", 4), 10);
 }
 
 // An aircraft low over the ground casts its shadow in the picture, and none without a shadow

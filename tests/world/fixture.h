@@ -31,17 +31,14 @@ class WorldTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "DATA");
     for (const auto& [name, text] : datakit::EntityDataFiles()) datakit::WriteText(dir_ / "DATA" / name, text);
     // The models that the entity table names: the visual set-up loads them.
-    for (const auto& set : {datakit::SampleModels(), datakit::WorldModels()})
-      for (const auto& [name, desc] : set) {
-        std::vector<uint8_t> bytes = datakit::EncodeModel(desc);
-        datakit::WriteFile(dir_ / "DATA" / name, bytes.data(), bytes.size());
-      }
+    datakit::WriteEntityModels(dir_ / "DATA");
     std::filesystem::current_path(dir_);
     ASSERT_EQ(MemInit(), 1);
     ResMount("DATA\\*.csv");
     ResMountPattern("DATA\\*.flt");
     ResMountPattern("DATA\\*.dat");
     ResMountPattern("DATA\\*.q5d");
+    ResMountPattern("DATA\\*.LST");
     NetDriver = NetDriverTable{};
     StartSession(0);
   }

@@ -13,6 +13,7 @@
 #include "app/res.h"
 #include "app/token.h"
 #include "datakit/lib/archive.h"
+#include "datakit/lib/models_world.h"
 #include "world/events.h"
 #include "world/types.h"
 
@@ -315,7 +316,7 @@ std::string EntityTableText() {
   std::string s = "// Entity table of the sample world: Type, name, then the columns of its class\r\n";
   for (const TypeNameRow& row : TypeNameTable) {
     if (!row.classWord) break;
-    std::string name = row.name, model = Lower(name) + ".q5d", shortName = ShortName(row.name);
+    std::string name = row.name, model = WorldModelFileName(row.name, row.subtype), shortName = ShortName(row.name);
     switch (row.classWord) {
       case 0x1000: {
         const AircraftFigures* a = FindAircraft(name);

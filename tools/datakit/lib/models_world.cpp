@@ -37,23 +37,94 @@ int GroupNode(ModelDesc& m, const std::string& name, int parent, const float off
   return m.AddNode(name, parent, offset, {}, {}, {});
 }
 
-// A ground vehicle: hull, turret group with its gun, and a flame point.
-ModelDesc Vehicle(float length, const char* texture) {
+// What sets a vehicle kind's model apart: the group its gun turns with, its flame points, a
+// part shown only once damaged, a cockpit part.
+struct VehicleShape {
+  const char* aimGroup;       // the group turned by the gun's yaw
+  bool quadFlames;            // four flame points (left and right, top and bottom)
+  bool sideFlames;            // flame points at the left and right top beside the centre one
+  bool damagePart;            // a part with the damage bit
+  bool cockpit;
+};
+
+VehicleShape ShapeOf(uint32_t kind) {
+  switch (kind) {
+    case 0x3009: case 0x301f: case 0x3024: return {"Base_Grp", false, false, true, false};  // flak guns
+    case 0x3011: case 0x3012: case 0x3013: case 0x3014: return {"TurretTop_Grp", false, false, true, false};  // artillery
+    case 0x3005: case 0x300f: return {"TurretTop_Grp", false, false, false, false};
+    case 0x3020: return {"TurretTop_Grp", true, false, false, false};  // quad gun on a turret top
+    case 0x300b: return {"Turret_Grp", true, false, false, false};     // quad gun
+    case 0x300c: case 0x3021: return {"Turret_Grp", false, true, false, false};  // half-tracks
+    case 0x301a: return {"Turret_Grp", false, false, true, true};      // tank destroyer
+    default: return {"Turret_Grp", false, false, false, false};
+  }
+}
+
+// A ground vehicle: hull, the aiming group with the gun group and its gun, the flame points.
+ModelDesc Vehicle(float length, const char* texture, const VehicleShape& shape) {
   ModelDesc m;
   m.textures = {texture};
   float w = length * 0.45f, h = length * 0.3f;
   const float zero[3] = {0, 0, 0};
   int root = BoxNode(m, "Hull", -1, zero, -w / 2, 0, -length / 2, w / 2, h, length / 2);
   const float turretAt[3] = {0, h, 0};
-  int turret = GroupNode(m, "Turret_Grp", root, turretAt);
+  int turret = GroupNode(m, shape.aimGroup, root, turretAt);
   BoxNode(m, "Turret", turret, zero, -w / 3, 0, -w / 3, w / 3, h * 0.6f, w / 3);
   const float gunAt[3] = {0, h * 0.3f, w / 3};
   int gun = GroupNode(m, "Gun_Grp", turret, gunAt);
   BoxNode(m, "Gun", gun, zero, -0.08f, -0.08f, 0, 0.08f, 0.08f, length * 0.4f);
-  const float flame[3] = {0, h, -length / 3};
-  GroupNode(m, "FlmPnt_Ctr", root, flame);
+  const float muzzle[3] = {0, 0, length * 0.4f};
+  GroupNode(m, "FlmPnt_Ctr", gun, muzzle);
+  if (shape.quadFlames || shape.sideFlames) {
+    for (int side = 0; side < 2; side++) {
+      std::string lr = side ? "Rgt" : "Lft";
+      const float top[3] = {side ? -0.3f : 0.3f, 0.15f, length * 0.4f}, bottom[3] = {top[0], -0.15f, top[2]};
+      GroupNode(m, "FlmPnt_" + lr + "Top", gun, top);
+      if (shape.quadFlames) GroupNode(m, "FlmPnt_" + lr + "Bot", gun, bottom);
+    }
+  }
+  if (shape.damagePart) {
+    const float at[3] = {0, h, -length / 3};
+    BoxNode(m, "HullDam", root, at, -w / 4, 0, -0.3f, w / 4, 0.4f, 0.3f);
+  }
+  if (shape.cockpit) {
+    const float at[3] = {0, h, length / 4};
+    BoxNode(m, "Cockpit", root, at, -w / 4, 0, -0.3f, w / 4, 0.3f, 0.3f);
+  }
   return m;
 }
+
+// A rocket: the body with the point of its motor flame at the tail.
+ModelDesc Rocket() {
+  ModelDesc m;
+  m.textures = {"kitstore"};
+  const float zero[3] = {0, 0, 0}, tail[3] = {0, 0, -0.8f};
+  int root = BoxNode(m, "Base", -1, zero, -0.2f, -0.2f, -0.8f, 0.2f, 0.2f, 0.8f);
+  GroupNode(m, "RocketFlm", root, tail);
+  return m;
+}
+
+// A tree: an empty root whose first child is the one mesh the group draw repeats.
+ModelDesc Tree(float height) {
+  ModelDesc m;
+  m.textures = {"grass"};
+  const float zero[3] = {0, 0, 0};
+  int root = GroupNode(m, "Pine_Grp", -1, zero);
+  BoxNode(m, "Pine", root, zero, -height * 0.15f, 0, -height * 0.15f, height * 0.15f, height, height * 0.15f);
+  return m;
+}
+
+// An animal: the root mesh itself is what the group draw repeats.
+ModelDesc Animal(float length) {
+  ModelDesc m;
+  m.textures = {"grass"};
+  const float zero[3] = {0, 0, 0};
+  BoxNode(m, "Body", -1, zero, -length * 0.2f, 0, -length / 2, length * 0.2f, length * 0.5f, length / 2);
+  return m;
+}
+
+// The tree and animal kinds are drawn from model lists whose levels switch by distance.
+bool IsGroupKind(uint32_t kind) { return kind == 0x4005 || kind == 0x400d || kind == 0x400e || kind == 0x400f; }
 
 ModelDesc Box(const char* texture, float w, float h, float d, const char* rootName = "Base") {
   ModelDesc m;
@@ -82,7 +153,7 @@ ModelDesc ForType(const TypeNameRow& row) {
     case 0x3000:
       if (row.subtype == 0x301d || row.subtype == 0x3025) return Box("kitvehicle", 0.6f, 1.8f, 0.4f);
       if (row.subtype == 0x3003) return Box("road", 30, 0.2f, 800);
-      return Vehicle(6.0f, "kitvehicle");
+      return Vehicle(6.0f, "kitvehicle", ShapeOf(row.subtype));
     case 0x2000: {
       float w = std::max(row.extents[0], 4.0f), h = std::max(row.extents[1], 3.0f), d = std::max(row.extents[2], 4.0f);
       return Box("wall", w, h, d);
@@ -90,8 +161,11 @@ ModelDesc ForType(const TypeNameRow& row) {
     case 0x4000:
       if (std::string(row.name).find("FRAG") != std::string::npos) return AircraftFragmentModel();
       if (row.subtype == 0x4000) return Quad("flak04", 14.5f, false);
+      if (row.subtype == 0x4005) return Tree(12.0f);
+      if (IsGroupKind(row.subtype)) return Animal(1.8f);
       return Box("grass", 2, 2, 2);
     case 0x5000:
+      if (row.subtype == 0x5007 || row.subtype == 0x5008) return Rocket();
       return Box("kitstore", 0.4f, 0.4f, 1.6f);
     case 0x7000:
       return Box("kitstore", 0.05f, 0.05f, 0.2f);
@@ -130,11 +204,37 @@ std::vector<std::pair<std::string, ModelDesc>> WorldModels() {
     if (!row.classWord) break;
     if (row.classWord == 0x6000) continue;
     add(Lower(row.name) + ".q5d", ForType(row));
+    if (IsGroupKind(row.subtype)) add(Lower(row.name) + "_lo.q5d", ForType(row));
   }
   for (const char* name : kShadowModels) add(name, Quad("kitshadow", 10.0f, true));
   for (const char* name : kDamagedModels) add(name, Box("kitwreck", 3.0f, 1.2f, 5.0f));
   add("bulletcase.q5d", Box("P1Common-64", 0.02f, 0.02f, 0.06f, "BulletCase"));
   return out;
+}
+
+std::string WorldModelFileName(const char* typeName, uint32_t subtype) {
+  return Lower(typeName) + (IsGroupKind(subtype) ? ".LST" : ".q5d");
+}
+
+std::vector<std::pair<std::string, std::string>> WorldModelLists() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const TypeNameRow& row : TypeNameTable) {
+    if (!row.classWord) break;
+    if (!IsGroupKind(row.subtype) || row.classWord != 0x4000) continue;
+    std::string name = Lower(row.name);
+    // Two levels, the switch sizes being distances: the first up to 400 m, the second to 1500 m.
+    out.emplace_back(WorldModelFileName(row.name, row.subtype), "2\n" + name + ".q5d 400\n" + name + "_lo.q5d 1500\n");
+  }
+  return out;
+}
+
+void WriteEntityModels(const fs::path& folder) {
+  for (const auto& set : {SampleModels(), WorldModels()})
+    for (const auto& [name, desc] : set) {
+      std::vector<uint8_t> bytes = EncodeModel(desc);
+      WriteFile(folder / name, bytes.data(), bytes.size());
+    }
+  for (const auto& [name, text] : WorldModelLists()) WriteText(folder / name, text);
 }
 
 std::vector<std::string> WorldTextureNames() {
@@ -159,6 +259,7 @@ void WriteAll(const Layout& l) {
     std::vector<uint8_t> bytes = EncodeModel(desc);
     WriteFile(l.data / name, bytes.data(), bytes.size());
   }
+  for (const auto& [name, text] : WorldModelLists()) WriteText(l.data / name, text);
   uint32_t shade = 0x405020;
   for (const std::string& name : WorldTextureNames()) {
     Bmp8 texture = MakeTexture(32, false, 0x808080 + shade, 0x606060 + shade);

@@ -177,8 +177,9 @@ void WriteAll(const Layout& l) {
   WriteBmp8(l.data / "river.bmp", GroundTexture(kRiverA, kRiverB));
   WriteBmp8(l.data / "road.bmp", GroundTexture(kRoadA, kRoadB));
   WriteBmp8(l.data / "forest.bmp", GroundTexture(kForestA, kForestB));
-  WriteBmp8(l.data / "wall.bmp", MakeTexture(32, false, 0xB0A090, 0xA09080));
-  WriteBmp8(l.data / "roof.bmp", MakeTexture(32, false, 0x903020, 0x802818));
+  // Buildings and bridges bind their textures with mip levels: the levels lie under the picture.
+  WriteBmp8(l.data / "wall.bmp", MakeTexture(32, true, 0xB0A090, 0xA09080));
+  WriteBmp8(l.data / "roof.bmp", MakeTexture(32, true, 0x903020, 0x802818));
 }
 
 bool Check(const fs::path& path, std::string& report) {
