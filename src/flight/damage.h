@@ -87,5 +87,3 @@ DamageModelFn DmgModelForKind(uint32_t kind);
 void CollisionScaleVelocity(Entity* entity, float factor);
 // Adds kicks to the flight state's body rates.
 void FlightStateAddRates(FlightState* state, float roll, float yaw, float pitch);
-// Sets a vehicle's recoil shake and its shake flag.
-void VehicleDynamicsRecoil(VehicleDynamics* dynamics, float shake);

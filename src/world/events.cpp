@@ -12,6 +12,7 @@
 #include "app/config.h"
 #include "app/mem.h"
 #include "flight/damage.h"
+#include "flight/driving.h"
 #include "flight/gunround.h"
 #include "flight/weapons.h"
 #include "missions/kills.h"
@@ -388,7 +389,7 @@ void Dispatch(uint32_t type, const unsigned char* p, uint32_t size) {
     case kEventEntityFlag:
       if (size == 4)
         if (Entity* e = EntityFindById(LeU32(p)); e && e->ClassWord() == kClassVehicle)
-          if (auto* v = static_cast<GroundVehicle*>(e); v->dynamics) VehicleDynamicsRecoil(v->dynamics, 0.1f);
+          if (auto* v = static_cast<GroundVehicle*>(e); v->dynamics) v->dynamics->blastActive = 1;  // muzzle blast
       break;
     default: break;
   }

@@ -1,6 +1,9 @@
 #include <cstring>
+#include <limits>
 
 #include "app/config.h"
+#include "flight/driving.h"
+#include "flight/flightrecords.h"
 #include "missions/kills.h"
 #include "multi/netsync.h"
 #include "fixture.h"
@@ -545,4 +548,41 @@ TEST_F(Events, StateFiringObjectivesAndEffects) {
   EXPECT_EQ(LoopbackQueue(0, 1).size(), 2u * kWireOverhead + 8 + 16);  // both go to the peers too
   EventHandleAll();
   EXPECT_EQ(StandinCalls(), (std::vector<std::string>{"SfxPlayEffect 91 0", "SfxPlayEffectAt 47"}));
+}
+
+TEST_F(Events, CollisionKicksTurnTheAircraftAndAFiringVehicleStartsItsBlast) {
+  Aircraft* a = Plane();
+  FlightState own{};
+  if (!a->flightState) a->flightState = &own;
+  FlightState before = *a->flightState;
+  Flush();
+  DamageEvent d;
+  d.target = a->id;
+  d.location = 1;
+  d.kind = 3;  // a collision: its kicks are applied
+  d.amount = 10;
+  d.kick[0] = 0.25f, d.kick[1] = -0.5f, d.kick[2] = 0.125f;  // roll, yaw, pitch
+  EventPostDamage(d, kEventLocal);
+  d.kind = 4;  // a crash: its kicks are not
+  d.kick[0] = 100;
+  EventPostDamage(d, kEventLocal);
+  d.kind = 3;  // a kick that is not a number changes nothing
+  d.kick[0] = std::numeric_limits<float>::quiet_NaN();
+  EventPostDamage(d, kEventLocal);
+  EventHandleAll();
+  EXPECT_FLOAT_EQ(a->flightState->p, before.p + 0.25f);
+  EXPECT_FLOAT_EQ(a->flightState->r, before.r - 0.5f);
+  EXPECT_FLOAT_EQ(a->flightState->q, before.q + 0.125f);
+  if (a->flightState == &own) a->flightState = nullptr;
+
+  auto* tank = static_cast<GroundVehicle*>(Make("KINGTIGER", 1, 100, 200));
+  VehicleDynamics dynamics{};
+  if (!tank->dynamics) tank->dynamics = &dynamics;
+  tank->dynamics->blastActive = 0;
+  unsigned char fired[4] = {static_cast<unsigned char>(tank->id), static_cast<unsigned char>(tank->id >> 8),
+                            static_cast<unsigned char>(tank->id >> 16), static_cast<unsigned char>(tank->id >> 24)};
+  EventPost(4, kEventEntityFlag, fired, kEventLocal);
+  EventHandleAll();
+  EXPECT_EQ(tank->dynamics->blastActive, 1u);
+  if (tank->dynamics == &dynamics) tank->dynamics = nullptr;
 }

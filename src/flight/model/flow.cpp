@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/maths.h"
+#include "flight/damage.h"
 #include "flight/flightrecords.h"
 #include "flight/model/coefficients.h"
 #include "world/classes.h"
@@ -60,4 +61,13 @@ float FlightSlowPropellerDrag(const Aircraft* a) {
 
 bool FlightTricycleKind(unsigned kind) {
   return kind == 0x1001 || kind == 0x1004 || kind == 0x1006 || kind == 0x1007 || kind == 0x100B;
+}
+
+void FlightStateAddRates(FlightState* state, float roll, float yaw, float pitch) {
+  if (!state) return;
+  // A kick that is not a number would poison the rates for the rest of the flight.
+  if (!std::isfinite(roll) || !std::isfinite(yaw) || !std::isfinite(pitch)) return;
+  state->p += roll;
+  state->r += yaw;
+  state->q += pitch;
 }
