@@ -106,7 +106,8 @@ int GameMain() {
   if (!KeyboardInit(AppInstance, MainWindow)) return GameSetupFailed(4, "The keyboard could not be set up.");
   if (!MouseInit(MainWindow)) return GameSetupFailed(5, "The mouse could not be set up.");
   SoundStartup(MainWindow);
-  WindowPostMessage(MainWindow, kMsgSplashClose, 0, 0);
+  // The start-up box stays until the shell shows its first picture: the shell posts the close
+  // (window message 2025) then. Posted here, it left an empty window until that picture came.
   ShellShowSplash(0);
   ResMount("demo.sqd");
   ResMountPattern("terrain.sqs");

@@ -37,6 +37,26 @@ void FlightJetEngineStep(Aircraft* aircraft, int index, float step);
 // Emergency boost of a piston engine: its power in hp (0 while the switch is off).
 float FlightBoostStep(Aircraft* aircraft, int index, float step);
 
+// Level-flight trim at the aircraft's altitude, airspeed and heading, wings level, with the
+// inputs it has (the player's input record or its AI pilot's words; stick centred for a trim):
+// the angle of attack whose lift carries the weight and the throttle whose thrust equals the
+// drag, solved through the flight model's own functions. Leaves the aircraft in that state
+// (attitude, velocity, elevator, throttle and engine speeds). False when no angle below the
+// stall carries the weight or the engines cannot hold the speed (then at full or no throttle).
+struct FlightTrim {
+  float alpha = 0;        // degrees
+  float throttle = 0;     // 0 .. 1, as a whole input word gives it
+  int throttleWord = 0;   // the input word (-256 full .. +256 closed) that holds that throttle
+  float along = 0;        // ft/s^2 left along the flight path (the word's rounding)
+  float pitchMoment = 0;  // the pitching moment coefficient left
+  bool reachable = false;
+};
+bool FlightTrimLevel(Aircraft* aircraft, FlightTrim* out);
+// The same at the airspeed in [low, high] m/s whose level trim leaves no pitching moment: the
+// speed that the aircraft holds by itself with the stick centred (the nearer end when none
+// within). The aircraft's airspeed becomes that speed.
+bool FlightTrimLevelSpeed(Aircraft* aircraft, float low, float high, FlightTrim* out);
+
 // The control laws: roll, pitch, throttle and rudder words (-256 .. +256), flap and slat targets
 // in degrees, into deflections, throttle, flap and slat angles.
 void FlightControlsManual(Aircraft* aircraft, int roll, int pitch, int throttle, int rudder, float flapTarget,

@@ -81,7 +81,7 @@ void FlightLeave(uint32_t, uint32_t) {
   // pointing into freed memory.
   SessionTeardown();
   // Nothing of the views outlives the flight's entities.
-  ViewedEntity = ViewTarget = ViewSecondTarget = nullptr;
+  ViewedEntity = PopupViewedEntity = ViewTarget = ViewSecondTarget = nullptr;
   VfxReset();
   if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   if (PoolQ5GX) MemPoolRelease(PoolQ5GX);

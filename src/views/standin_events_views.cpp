@@ -2,6 +2,7 @@
 #include "views/view.h"
 
 Entity* ViewedEntity;
+Entity* PopupViewedEntity;
 float ViewSetFixedCamera(float value, const float*) {
   ViewedEntity = nullptr;
   return value;

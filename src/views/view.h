@@ -15,6 +15,7 @@ void ViewUpdateCamera();
 void ViewDrawTargetMarker();
 
 extern Entity* ViewedEntity;  // the main view's viewed entity
+extern Entity* PopupViewedEntity;  // what the pop-up view shows
 float ViewSetFixedCamera(float value, const float point[3]);
 Entity* ViewSetTrack();
 // Where the pop-up window puts the weapon readouts: 0 bottom right, 1 top right.

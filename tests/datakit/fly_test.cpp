@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <ostream>
 #include <vector>
 
 #include "datakit/lib/fly.h"
+#include "support/picture.h"
 #include "support/sample_world.h"
 
 namespace datakit {
@@ -21,37 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;  // top row first
-  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-// A 24- or 32-bit BMP file as the screen capture writes it.
-bool ReadBmp(const fs::path& path, Picture* p) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), {});
-  if (d.size() < 54 || d[0] != 'B' || d[1] != 'M') return false;
-  auto u32 = [&](size_t o) { return uint32_t(d[o]) | uint32_t(d[o + 1]) << 8 | uint32_t(d[o + 2]) << 16 | uint32_t(d[o + 3]) << 24; };
-  uint32_t offset = u32(10);
-  int w = static_cast<int32_t>(u32(18)), h = static_cast<int32_t>(u32(22));
-  int bytes = (d[28] | d[29] << 8) / 8;
-  bool bottomUp = h > 0;
-  h = std::abs(h);
-  if (w <= 0 || h <= 0 || (bytes != 3 && bytes != 4)) return false;
-  size_t row = (static_cast<size_t>(w) * bytes + 3) / 4 * 4;
-  if (offset + row * h > d.size()) return false;
-  p->width = w, p->height = h;
-  p->rgb.resize(static_cast<size_t>(w) * h * 3);
-  for (int y = 0; y < h; y++) {
-    const uint8_t* src = &d[offset + row * (bottomUp ? h - 1 - y : y)];
-    for (int x = 0; x < w; x++) {
-      uint8_t* out = &p->rgb[(static_cast<size_t>(y) * w + x) * 3];
-      out[0] = src[x * bytes + 2], out[1] = src[x * bytes + 1], out[2] = src[x * bytes];
-    }
-  }
-  return true;
-}
+using testsupport::Picture;
+using testsupport::ReadBmp;
 
 class Fly : public ::testing::TestWithParam<datakit::FlyOptions> {
  protected:
@@ -77,16 +48,9 @@ TEST_P(Fly, TenSecondsLevelWithTheBomberAndTheTerrainDrawn) {
   ASSERT_TRUE(ReadBmp(out, &p));
   ASSERT_EQ(p.width, o.width);
   ASSERT_EQ(p.height, o.height);
-  // Sky above (blue the strongest), grass below (green the strongest).
-  auto share = [&](int y0, int y1, bool (*pick)(const uint8_t*)) {
-    int n = 0, all = 0;
-    for (int y = y0; y < y1; y++)
-      for (int x = 0; x < p.width; x++, all++) n += pick(p.At(x, y)) ? 1 : 0;
-    return double(n) / all;
-  };
-  EXPECT_GT(share(0, p.height / 10, [](const uint8_t* c) { return c[2] > c[1] && c[2] > c[0] + 40; }), 0.9);
-  EXPECT_GT(share(p.height * 9 / 10, p.height, [](const uint8_t* c) { return c[1] > c[0] + 20 && c[1] > c[2] + 20; }),
-            0.8);
+  // Sky above, grass below.
+  EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.9);
+  EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGrass), 0.8);
   // The B-17 against the sky: pixels around its place that are not the sky of that row.
   ASSERT_TRUE(r.bomberInView);
   int bx = static_cast<int>(r.bomberScreen[0]), by = static_cast<int>(r.bomberScreen[1]);

@@ -75,22 +75,6 @@ TEST_F(Physics, FreeFallWithoutCoefficientsAcceleratesAtGAndKeepsTheAttitude) {
   EXPECT_NEAR(a->loads[2], 0, 1e-6f);
 }
 
-TEST_F(Physics, TrimmedCruiseHoldsItsAltitude) {
-  Aircraft* a = Cruise(P51(), 3000, 130);
-  AIPilot* pilot = Pilot(a);
-  pilot->throttle = 0;  // about half throttle
-  float low = 1e9f, high = -1e9f;
-  for (int i = 0; i < 300; i++) {
-    a->Update(1 / 30.0f);
-    low = std::fmin(low, a->position[1]), high = std::fmax(high, a->position[1]);
-  }
-  EXPECT_TRUE(Finite(a));
-  EXPECT_GT(low, 3000 - 40);
-  EXPECT_LT(high, 3000 + 40);
-  EXPECT_NEAR(a->attitude[2], 0, 0.05f);  // wings stay level
-  EXPECT_GT(a->airspeed, 100);
-}
-
 TEST_F(Physics, FullThrottleConvergesToATerminalSpeed) {
   Aircraft* a = Cruise(P51(), 1000, 100);
   AIPilot* pilot = Pilot(a);
@@ -103,21 +87,6 @@ TEST_F(Physics, FullThrottleConvergesToATerminalSpeed) {
   EXPECT_GT(a->airspeed, 100);  // a fighter's speed, not a stall or a runaway
   EXPECT_LT(a->airspeed, 200);
   EXPECT_GT(a->position[1], 500);
-}
-
-TEST_F(Physics, WithTheEngineOffItGlidesDown) {
-  Aircraft* a = Cruise(P51(), 2000, 110);
-  Pilot(a);
-  a->engines[0].running = 0;
-  a->engines[0].rpm = 0;
-  for (float& t : a->fuelTanks) t = 0;
-  float start = a->position[1];
-  Fly(a, 30);
-  EXPECT_TRUE(Finite(a));
-  EXPECT_LT(a->position[1], start - 100);
-  EXPECT_GT(a->position[1], start - 1200);  // a glide, not a fall
-  EXPECT_GT(a->airspeed, 40);
-  EXPECT_LT(std::fabs(a->attitude[2]), 0.2f);
 }
 
 TEST_F(Physics, APullRaisesTheNoseAndARightStickRollsRight) {

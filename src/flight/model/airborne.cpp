@@ -263,7 +263,7 @@ void FlightStepAirborne(Aircraft* a, float step) {
     FlightStartShake(a, 1.0f, s, 8 - std::fabs(19 - alpha) * 0.75f, 1);
   }
   if (player && AIPilotIsActive(static_cast<const AIPilot*>(a->ai)) && alpha > 15 &&
-      ViewedEntity == a)
+      (ViewedEntity == a || PopupViewedEntity == a))
     HudTextSetStatus(HudText, "STALL", 1.0f);
 
   FlightUpdateShake(a, step);

@@ -54,7 +54,9 @@ float FlightSlowPropellerDrag(const Aircraft* a) {
   float drag = 0;
   for (int i = 0; i < a->engineCount; i++) {
     float rpm = a->engines[i].rpm;
-    if (rpm < 1200) drag += 1.5f * (1 - (rpm - 800) / 400) * cx0 * cosB;
+    // Held at its idle value below idle RPM: growing on to 4.5 times CX0 at a standstill, a
+    // stopped propeller made the glide steeper than a dive with the engine idling (3 to 1).
+    if (rpm < 1200) drag += 1.5f * (1 - (std::fmax(rpm, 800.0f) - 800) / 400) * cx0 * cosB;
   }
   return drag;
 }

@@ -13,7 +13,8 @@ void FlightTailFlow(const Aircraft* aircraft);
 void FlightEntityRates(Aircraft* aircraft, float p, float q, float r);
 // Degrees brought back into -180 .. 180 by one turn.
 float FlightWrapDegrees(float angle);
-// The drag of slow or stopped propellers (CX, negative): for every piston engine below 1200 RPM.
+// The drag of slow or stopped propellers (CX, negative): for every piston engine below 1200 RPM,
+// at most its value at idle (800 RPM).
 float FlightSlowPropellerDrag(const Aircraft* aircraft);
 // 1 for the kinds with a nose wheel (P-38, Me 262, B-24, Ar 234, B-26).
 bool FlightTricycleKind(unsigned kind);

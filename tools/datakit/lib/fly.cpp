@@ -17,6 +17,7 @@
 #include "flight/flightrecords.h"
 #include "flight/gfxstart.h"
 #include "flight/pilot.h"
+#include "flight/sampleflight.h"
 #include "gx/gxtex.h"
 #include "render/visual.h"
 #include "views/input.h"
@@ -38,12 +39,12 @@ int64_t ReadFlyNow() { return FlyNow; }
 
 // The last frame is captured from the back buffer just before it is presented.
 std::string CaptureName;
+bool CaptureWanted = false;
 int CaptureWritten = 0;
-int (*PresentFlip)() = nullptr;
-int CaptureThenFlip() {
+void CaptureLastFrame(int) {
+  if (!CaptureWanted) return;
   GXC& c = *GXCurrentContext;
   CaptureWritten = GXSaveScreenBMP(CaptureName.c_str(), 0, 0, c.displayWidth, c.displayHeight, 0);
-  return PresentFlip ? PresentFlip() : 0;
 }
 
 // The 3DAPI setting that makes the flight open the back-end.
@@ -56,55 +57,6 @@ int ResolutionFor(int width, int height) {
     if (GfxScreenSizeOf(code, &w, &h) && w == width && h == height) return code;
   }
   return -1;
-}
-
-// An aircraft of the kind in level flight heading north at the altitude and speed, its angle of
-// attack the one whose lift carries its weight there.
-Aircraft* LevelFlight(const char* kind, int side, const float at[3], float speed) {
-  EntityType* type = EntityTypeGet(kind);
-  if (!type) return nullptr;
-  auto* a = EntityNew<Aircraft>();
-  a->type = type;
-  EntitySetupVisual(a, 0);
-  a->side = side;
-  a->fuelLoad = 1.0f;
-  for (int i = 0; i < 3; i++) a->position[i] = at[i];
-  FlightInitAircraft(a);
-  AircraftSetAI(a, 0);
-  if (!a->coefficients || !a->flightState) {
-    EntityAdd(a, 1, -1);
-    return a;
-  }
-  a->airspeed = speed;
-  a->velocity[2] = speed;
-  float h = at[1] * 3.28f, v = speed * 3.28f;
-  float qbar = 0.5f * 0.002377f * std::pow(1 - 7.03e-6f * h, 4.14f) * v * v;
-  float lift = a->coefficients->mass * 32.17f / (qbar * a->coefficients->S);
-  a->flightState->alpha = (lift - 0.3f) / 0.08f;  // the data kit's lift curve below the stall
-  a->flightState->indicatedAirspeed = speed;
-  a->attitude[1] = a->flightState->alpha * 0.0174533f;
-  FlightSetOrientation(a);
-  a->flightStep = FlightStepAirborne;
-  EntityAdd(a, 1, -1);
-  return a;
-}
-
-// A tank on the road (which runs north along x = 80000), driving north.
-GroundVehicle* TankOnRoad(float z) {
-  EntityType* type = EntityTypeGet("SHERMANM4");
-  if (!type) return nullptr;
-  auto* t = EntityNew<GroundVehicle>();
-  t->type = type;
-  EntitySetupVisual(t, 0);
-  t->side = kSideAllied;
-  t->position[0] = 80000, t->position[2] = z;
-  GroundVehicleSetAI(t, 1);
-  VehicleCreatePhysics(t);
-  VehicleAlignToGround(t);
-  // Until its controller thinks for itself, it holds the throttle it was given.
-  static_cast<VehicleAI*>(t->ai)->commands[kCmdThrottle] = 100;
-  EntityAdd(t, 1, -1);
-  return t;
 }
 
 void Report(const Aircraft* a, FlyReport* r) {
@@ -153,38 +105,27 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   MissionKind = 0;
   FlightFirstFrame = 1;
   StateStackInit(&GameStates);
-  // South of Liege airbase, heading north over the road: the bomber 250 m ahead and a little
-  // higher, the tank on the road below.
-  const float player[3] = {78300, 1000, 86000}, bomber[3] = {78300, 1015, 86250};
-  Aircraft* a = ok ? LevelFlight("P51", kSideAllied, player, 110) : nullptr;
-  Aircraft* b17 = ok ? LevelFlight("B17", kSideAllied, bomber, 110) : nullptr;
-  GroundVehicle* tank = ok ? TankOnRoad(88500) : nullptr;
-  if (ok && (!a || !b17 || !tank || !a->flightStep)) ok = Fail(error, "the sample world lacks the aircraft or the tank");
+  SampleFlight flight;
+  if (ok) ok = SampleFlightEnter(&flight, error);
+  Aircraft* a = flight.player;
+  Aircraft* b17 = flight.bomber;
   if (ok) {
-    a->flags |= kEntityLocalPlayer | kEntityPlayerUnit;
-    PlayerAircraft = a;
     r.startAltitude = a->position[1];
-    // No input: the stick centred and the throttle at its cruise setting.
-    *FlightInputVector() = FlightInput{0, 0, -64, 0, 0, 0};
-    if (auto* pilot = static_cast<AIPilot*>(b17->ai)) pilot->throttle = -64;
-    StateStackPush(&GameStates, kStateFlightEnter, FlightEnter, 0);
+    CaptureName = name;
+    CaptureWanted = false;
+    CaptureWritten = 0;
+    SampleFlightSetFrameHook(CaptureLastFrame);
     StateStackRunTop(&GameStates);
     int frames = static_cast<int>(std::ceil(o.seconds / o.step - 1e-4f));
     if (frames < 1) frames = 1;
     int64_t counts = static_cast<int64_t>(std::llround(o.step * kCountsPerSecond));
     for (int i = 0; i < frames && StateStackTop(&GameStates) == kStateFlight; i++) {
       FlyNow += counts;
-      if (i == frames - 1) {
-        CaptureName = name;
-        CaptureWritten = 0;
-        PresentFlip = GfxContext.Flip;
-        GfxContext.Flip = CaptureThenFlip;
-      }
+      CaptureWanted = i == frames - 1;
       StateStackRunTop(&GameStates);
       r.frames++;
     }
-    GfxContext.Flip = PresentFlip ? PresentFlip : GfxContext.Flip;
-    PresentFlip = nullptr;
+    SampleFlightSetFrameHook(nullptr);
     Report(a, &r);
     r.bomberAltitude = b17->position[1];
     float at[4] = {b17->position[0], b17->position[1], b17->position[2], 1}, screen[4] = {};

@@ -1,0 +1,119 @@
+// The sample flight: placing the aircraft and the tank, their trim, and the entry of the flight.
+#include "flight/sampleflight.h"
+
+#include "ai/controllers.h"
+#include "app/statestack.h"
+#include "flight/driving.h"
+#include "flight/flight.h"
+#include "flight/flightmodel.h"
+#include "flight/flightrecords.h"
+#include "flight/gfxstart.h"
+#include "gx/gx.h"
+#include "render/visual.h"
+#include "views/input.h"
+#include "world/classes.h"
+#include "world/registry.h"
+#include "world/types.h"
+#include "world/vehicles.h"
+
+const float SampleFlightStart[3] = {79400, 1000, 88300};
+
+namespace {
+
+// The speeds within which the trim looks for the one each aircraft holds by itself, m/s.
+constexpr float kTrimLow = 60, kTrimHigh = 160;
+
+// The bomber 250 m ahead and 15 m higher; the tank on the road (north along x = 80000) ahead.
+constexpr float kBomberAhead = 250, kBomberAbove = 15;
+constexpr float kRoadX = 80000, kTankAhead = 1500;
+
+SampleFlightFrameHook FrameHook = nullptr;
+int FrameNumber = 0;
+int (*PresentFlip)() = nullptr;
+
+int HookedFlip() {
+  if (FrameHook) FrameHook(FrameNumber);
+  FrameNumber++;
+  return PresentFlip ? PresentFlip() : 0;
+}
+
+// Entry state of the sample flight: the flight's own entry, then the hook on the presents of the
+// display it opened.
+void EnterAndHook(uint32_t stateId, uint32_t argument) {
+  FlightEnter(stateId, argument);
+  if (GXCurrentContext != &GfxContext || GfxContext.Flip == HookedFlip) return;
+  PresentFlip = GfxContext.Flip;
+  GfxContext.Flip = HookedFlip;
+  FrameNumber = 0;
+}
+
+// An aircraft of the kind heading north at the point, trimmed for level flight at the speed it
+// holds by itself, its AI pilot holding the trim's throttle.
+Aircraft* TrimmedAircraft(const char* kind, const float at[3], bool player, FlightTrim* trim) {
+  EntityType* type = EntityTypeGet(kind);
+  if (!type) return nullptr;
+  auto* a = EntityNew<Aircraft>();
+  a->type = type;
+  EntitySetupVisual(a, 0);
+  a->side = kSideAllied;
+  a->fuelLoad = 1.0f;
+  for (int i = 0; i < 3; i++) a->position[i] = at[i];
+  FlightInitAircraft(a);
+  AircraftSetAI(a, 0);
+  if (player) {
+    a->flags |= kEntityLocalPlayer | kEntityPlayerUnit;
+    PlayerAircraft = a;
+    *FlightInputVector() = FlightInput{0, 0, 0, 0, 0, 0};
+  }
+  if (a->coefficients && a->flightState) {
+    a->airspeed = 110;
+    FlightTrimLevelSpeed(a, kTrimLow, kTrimHigh, trim);
+    if (player) FlightInputVector()->throttle = trim->throttleWord;
+    else if (auto* pilot = static_cast<AIPilot*>(a->ai)) pilot->throttle = static_cast<float>(trim->throttleWord);
+    a->flightStep = FlightStepAirborne;
+  }
+  EntityAdd(a, 1, -1);
+  return a;
+}
+
+GroundVehicle* TankOnRoad(float z) {
+  EntityType* type = EntityTypeGet("SHERMANM4");
+  if (!type) return nullptr;
+  auto* t = EntityNew<GroundVehicle>();
+  t->type = type;
+  EntitySetupVisual(t, 0);
+  t->side = kSideAllied;
+  t->position[0] = kRoadX, t->position[2] = z;
+  GroundVehicleSetAI(t, 1);
+  VehicleCreatePhysics(t);
+  VehicleAlignToGround(t);
+  // Until its controller thinks for itself, it holds the throttle it was given.
+  static_cast<VehicleAI*>(t->ai)->commands[kCmdThrottle] = 100;
+  EntityAdd(t, 1, -1);
+  return t;
+}
+
+bool Fail(std::string* error, const char* why) {
+  if (error) *error = why;
+  return false;
+}
+
+}  // namespace
+
+bool SampleFlightEnter(SampleFlight* out, std::string* error) {
+  SampleFlight f;
+  FlightTrim playerTrim, bomberTrim;
+  f.player = TrimmedAircraft("P51", SampleFlightStart, true, &playerTrim);
+  const float bomberAt[3] = {SampleFlightStart[0], SampleFlightStart[1] + kBomberAbove,
+                             SampleFlightStart[2] + kBomberAhead};
+  f.bomber = TrimmedAircraft("B17", bomberAt, false, &bomberTrim);
+  f.tank = TankOnRoad(SampleFlightStart[2] + kTankAhead);
+  if (out) *out = f;
+  if (!f.player || !f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
+    return Fail(error, "the sample world lacks the aircraft or the tank");
+  if (!playerTrim.reachable) return Fail(error, "the P-51 finds no trim for level flight");
+  StateStackPush(&GameStates, kStateFlightEnter, EnterAndHook, 0);
+  return true;
+}
+
+void SampleFlightSetFrameHook(SampleFlightFrameHook hook) { FrameHook = hook; }

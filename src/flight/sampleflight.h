@@ -1,0 +1,33 @@
+// The sample flight: the player's P-51 trimmed for level flight over the sample region south of
+// Liege, heading north along the road, a B-17 ahead and a little higher and a tank on the road
+// ahead. kq7's shell enters it until the front end lands; the data kit's `datakit fly` flies it.
+#pragma once
+
+#include <string>
+
+class Aircraft;
+class GroundVehicle;
+
+struct SampleFlight {
+  Aircraft* player = nullptr;
+  Aircraft* bomber = nullptr;
+  GroundVehicle* tank = nullptr;
+};
+
+// Where the player starts: 1000 m over the first row of the sample tiles, 600 m west of the
+// road, heading north.
+extern const float SampleFlightStart[3];
+
+// Places the flight in the current session's world (the entity types and the terrain read from
+// the installation), makes the P-51 the local player's aircraft, sets the pilot input to its
+// trim (stick centred, the throttle word that holds the trimmed speed) and pushes the flight's
+// entry state (4) on the game-state stack: the next pass of the main loop enters the flight.
+// False, with the reason, when the world lacks a kind or the flight model finds no trim; then
+// nothing is pushed (what was placed stays in the session).
+bool SampleFlightEnter(SampleFlight* out, std::string* error);
+
+// A hook called with the frame's number (0 for the first) just before each frame of the sample
+// flight is presented, the frame in the back buffer (the screen capture reads it there). It is
+// installed when the flight's display opens; null calls nothing.
+using SampleFlightFrameHook = void (*)(int frame);
+void SampleFlightSetFrameHook(SampleFlightFrameHook hook);

@@ -1,0 +1,105 @@
+// The built kq7 in a sample installation under SDL's offscreen driver: it shows a frame of the
+// flight (not the start-up box) within 10 s, and SIGTERM ends it with exit code 0.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/picture.h"
+#include "support/sample_world.h"
+#include "support/tempdir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Starts kq7 in the folder with the environment given; its output goes to the file.
+pid_t Start(const fs::path& program, const fs::path& folder, const fs::path& output, const std::string& shot) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (::chdir(folder.c_str()) != 0) std::_Exit(120);
+  int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd >= 0) ::dup2(fd, 1), ::dup2(fd, 2);
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::setenv("KQ7_SHOT", shot.c_str(), 1);
+  ::setenv("KQ7_SHOT_SECONDS", "0", 1);
+  ::execl(program.c_str(), "kq7", static_cast<char*>(nullptr));
+  std::_Exit(121);
+}
+
+// Waits for the process to end, at most `limit`; -1 when it did not (then it is killed).
+int WaitFor(pid_t pid, std::chrono::seconds limit, int* status) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    pid_t done = ::waitpid(pid, status, WNOHANG);
+    if (done == pid) return 0;
+    std::this_thread::sleep_for(50ms);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, status, 0);
+  return -1;
+}
+
+std::string Text(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Program, ShowsTheFlightWithinTenSecondsAndEndsWithZeroOnSigterm) {
+  const char* build = std::getenv("KQ7_BUILD_DIR");
+  ASSERT_NE(build, nullptr) << "KQ7_BUILD_DIR names the build folder (CTest sets it)";
+  testsupport::SampleWorldOnce::Write("kq7program");
+  fs::path world = testsupport::SampleWorldOnce::Folder();
+  for (const char* file : {"kq7", "libqavlen.so"})
+    fs::copy_file(fs::path(build) / file, world / "BIN" / file, fs::copy_options::overwrite_existing);
+  fs::path shot = world / "shot", output = world / "kq7.out";
+
+  pid_t pid = Start(world / "BIN" / "kq7", world / "BIN", output, shot.string());
+  ASSERT_GT(pid, 0);
+  // The picture is written from the first frame of the flight; its line follows.
+  auto end = std::chrono::steady_clock::now() + 10s;
+  bool shown = false;
+  while (!shown && std::chrono::steady_clock::now() < end) {
+    shown = Text(output).find("kq7: picture of the flight: " + shot.string() + ".bmp") != std::string::npos;
+    if (!shown) std::this_thread::sleep_for(100ms);
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(WaitFor(pid, 60s, &status), 0) << "kq7 did not end on SIGTERM\n" << Text(output);
+  EXPECT_TRUE(shown) << "no frame of the flight within 10 s\n" << Text(output);
+  ASSERT_TRUE(WIFEXITED(status)) << Text(output);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Text(output);
+
+  testsupport::Picture p;
+  ASSERT_TRUE(testsupport::ReadBmp(shot.string() + ".bmp", &p));
+  // The flight, not the grey start-up box: sky above, grass below, and the P-51 seen from
+  // behind in the middle (pixels there that are neither).
+  EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.9);
+  EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGrass), 0.8);
+  int aircraft = 0;
+  for (int y = p.height * 2 / 5; y < p.height * 3 / 5; y++)
+    for (int x = p.width * 2 / 5; x < p.width * 3 / 5; x++) {
+      const uint8_t* c = p.At(x, y);
+      aircraft += !testsupport::LooksLikeSky(c) && !testsupport::LooksLikeGrass(c) ? 1 : 0;
+    }
+  EXPECT_GT(aircraft, 100) << "the P-51 is not in the middle of the picture";
+  testsupport::SampleWorldOnce::Remove();
+}
+
+}  // namespace
