@@ -117,6 +117,9 @@ void FlightFrame() {
   if (FlightFirstFrame) {
     SaveFirstFrameMission();
     FlightFirstFrame = 0;
+    // Set from the trigger manager: 1 only when the mission has objective triggers (its
+    // objective state is not 0). Set to 1 for every mission, the debriefing would report "All
+    // objectives met." for a mission that had none.
     MissionHasObjectives = TriggerObjectiveState(MissionTriggers) != 0 ? 1 : 0;
   }
 }

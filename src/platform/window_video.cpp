@@ -34,6 +34,8 @@ VideoState& Video() {
 
 const char* const kSplashClass = "PlatformSplash";
 
+std::atomic<WindowKeyHook> KeyHook{nullptr};
+
 LResult SplashProc(WindowHandle, uint32_t, WParam, LParam) { return 0; }
 
 // Splash geometry: the dialog's 186 x 75 units at 1.5 pixels per unit, and the tops of its
@@ -99,6 +101,12 @@ void PumpVideoEvents() {
     if (event.type == SDL_QUIT) {
       // Desktop quit, SIGINT or SIGTERM: the close request of the main window.
       if (PlatformWindow* target = FirstCloseTarget()) PostTo(target, kMsgClose, 0, 0);
+      continue;
+    }
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+      WindowKeyHook hook = KeyHook.load();
+      if (hook && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !event.key.repeat)
+        hook(1, event.type == SDL_KEYDOWN);
       continue;
     }
     if (event.type != SDL_WINDOWEVENT) continue;
@@ -175,6 +183,8 @@ void PaintSplash(PlatformWindow* window) {
 }
 
 }  // namespace windowlayer
+
+void WindowSetKeyHook(WindowKeyHook hook) { KeyHook.store(hook); }
 
 bool DisplayIsVisible() {
   const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;

@@ -40,7 +40,7 @@ TEST_P(Fly, TenSecondsLevelWithTheBomberAndTheTerrainDrawn) {
   ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
   EXPECT_EQ(r.frames, static_cast<int>(std::lround(o.seconds / o.step)));
   EXPECT_EQ(r.startAltitude, 1000.0f);
-  EXPECT_NEAR(r.altitude, r.startAltitude, 100.0f);
+  EXPECT_NEAR(r.altitude, r.startAltitude, 50.0f);  // trimmed level
   EXPECT_GT(r.speed, 80.0f);
   EXPECT_NEAR(r.heading < 180 ? r.heading : r.heading - 360, 0, 10.0f);
 
