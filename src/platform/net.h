@@ -174,6 +174,9 @@ int SockAsyncSelect(SockHandle s, WindowHandle window, uint32_t message, uint32_
 // sleeping the caller.
 void SockCloseReset(SockHandle s, int delayMs);
 
+// A connected pair of stream sockets on this machine (tests). 0, or -1.
+int SockPair(SockHandle out[2]);
+
 // ---- Settings ----
 // The local IPv4 address (host order); 0 clears it (the environment's, or none).
 void SockSetLocalAddress(uint32_t address);

@@ -639,6 +639,17 @@ int SockSelect(SockHandle s, int wantWrite, int timeoutMs) {
   return r > 0 ? 1 : 0;
 }
 
+int SockPair(SockHandle out[2]) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return FailErrno();
+  std::lock_guard<std::mutex> guard(S().lock);
+  for (int i = 0; i < 2; ++i) {
+    S().sockets[fds[i]] = SocketInfo{};
+    out[i] = fds[i];
+  }
+  return 0;
+}
+
 // ---- Settings ----
 
 void SockSetLocalAddress(uint32_t address) {
