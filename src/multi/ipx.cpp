@@ -125,9 +125,6 @@ int AddressText(const NetAddress* a, char* out, size_t size) {
 
 }  // namespace
 
-SockHandle NetSapOpenAdvertiser(NetTransport* t, NetSessionObject* session, int four, char* text, size_t size);
-int NetSapSendAdvert(SockHandle s, const NetAddress* to, const char* name, int withdraw);
-int NetSapSendQuery(SockHandle s, int zero, const NetAddress* list);
 
 NetTransport* NetTransportIpx() {
   static NetTransport t{"IPX/SPX", 2, 60, 0, 0, 0, {}, Probe, Init, NetSapOpenAdvertiser, NetSapSendAdvert, NetSapParse,

@@ -122,6 +122,13 @@ constexpr uint16_t kIpxSocketSpx = 0x87EC;
 constexpr uint16_t kIpxSocketSap = 0x0452;
 constexpr uint16_t kSapServerType = 0x08BE;
 SockAddrIpx& NetSapAddress();
+// The advertiser operations of the two transports.
+SockHandle NetSapOpenAdvertiser(NetTransport* t, NetSessionObject* session, int four, char* text, size_t size);
+int NetSapSendAdvert(SockHandle s, const NetAddress* to, const char* name, int withdraw);
+int NetSapSendQuery(SockHandle s, int zero, const NetAddress* list);
+SockHandle NetUdpOpenAdvertiser(NetTransport* t, NetSessionObject* session, int four, char* text, size_t size);
+int NetUdpSendAdvert(SockHandle s, const NetAddress* to, const char* name, int withdraw);
+int NetUdpSendQuery(SockHandle s, int zero, const NetAddress* list);
 // The SAP datagram parser (the IPX/SPX transport's parse operation).
 int NetSapParse(const uint8_t* datagram, int length, uint8_t* packet, NetAddress* sender, int* iterator);
 

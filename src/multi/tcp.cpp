@@ -125,9 +125,6 @@ int AddressText(const NetAddress* a, char* out, size_t size) {
 
 }  // namespace
 
-SockHandle NetUdpOpenAdvertiser(NetTransport* t, NetSessionObject* session, int four, char* text, size_t size);
-int NetUdpSendAdvert(SockHandle s, const NetAddress* to, const char* name, int withdraw);
-int NetUdpSendQuery(SockHandle s, int zero, const NetAddress* list);
 
 uint32_t NetBroadcastAddress(uint32_t a) {
   if ((a >> 29) == 0b110) return a | 0xFFu;       // class C

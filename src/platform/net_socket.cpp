@@ -89,7 +89,8 @@ void IpxToInet(const SockAddrIpx& ipx, sockaddr_in* out) {
   std::memcpy(&ip, ipx.node, 4);  // network order
   uint16_t base = static_cast<uint16_t>(ipx.node[4] << 8 | ipx.node[5]);
   bool nodeZero = ip == 0 && base == 0;
-  if (nodeZero) base = S().ipxPortBase;
+  bool broadcast = ip == 0xFFFFFFFFu && base == 0xFFFF;
+  if (nodeZero || broadcast) base = S().ipxPortBase;  // this machine's own base
   out->sin_addr.s_addr = ip;
   uint16_t socketNumber = ntohs(ipx.socket);
   out->sin_port = socketNumber ? htons(static_cast<uint16_t>(socketNumber + base)) : 0;
