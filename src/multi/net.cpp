@@ -297,7 +297,7 @@ void NetWindowMessage(WindowHandle window, uint32_t message, WParam wParam, LPar
     uint32_t now = NetNow();
     for (int i = 0; i < Net.linksUsed; ++i) {
       NetLink& l = Net.links[i];
-      if (l.inUse && l.partialHave && now - l.partialStart >= 1000 && l.handler)
+      if (l.inUse && l.inHave && now - l.partialStart >= 1000 && l.handler)
         l.handler(l.socket, kSockEventRead, 0, &l);
     }
     NetLinkRunDeferred();

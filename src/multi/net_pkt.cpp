@@ -26,12 +26,6 @@ void PutText(uint8_t* out, size_t width, const char* text) {
 
 bool HasTerminator(const uint8_t* p, size_t n) { return std::memchr(p, 0, n) != nullptr; }
 
-struct ReadState {
-  uint8_t* bytes;
-  uint32_t have;
-  uint32_t start;
-};
-
 }  // namespace
 
 void NetPacketHeader(uint8_t* p, uint16_t type, uint16_t length) {
@@ -76,36 +70,83 @@ int NetPacketCheck(const uint8_t* p, int length) {
   return ok ? 1 : 0;
 }
 
+namespace {
+
+// A stream socket without a link: the packet is read exactly, header then the rest.
+int ReadExact(uint8_t* buffer, SockHandle s) {
+  uint32_t limit = NetNow() + 1000, have = 0, need = 4;
+  for (;;) {
+    if (have >= 4 && need == 4) {
+      need = NetPacketLength(buffer);
+      if (need < 4 || need > kNetPacketMax) return 0;
+    }
+    if (have >= need) return NetPacketCheck(buffer, static_cast<int>(have));
+    if (static_cast<int32_t>(NetNow() - limit) >= 0) return 0;
+    int n = WinSock.recv(s, buffer + have, static_cast<int>(need - have), 0);
+    if (n == 0) return 0;
+    if (n < 0) {
+      int e = WinSock.WSAGetLastError();
+      if (e == kSockErrWouldBlock || e == 0) return 2;
+      NetErrorReportCode(e, "pkt_sock_read()", 1, "multi\\net_pkt", __LINE__);
+      return 0;
+    }
+    have += static_cast<uint32_t>(n);
+  }
+}
+
+// The length of the first packet the bytes hold: 0 while its header is incomplete, -1 for a
+// length no packet has.
+int FirstPacketLength(const uint8_t* bytes, uint32_t have) {
+  if (have < 4) return 0;
+  int length = NetPacketLength(bytes);
+  return length < 4 || length > kNetPacketMax ? -1 : length;
+}
+
+}  // namespace
+
 int pkt_sock_read(uint8_t* buffer, SockHandle s) {
   NetGuard guard(NetLock());
   if (!WinSock.loaded || !buffer) return 0;
-  // A packet that the socket delivers in pieces is kept by its link between read events,
-  // instead of dropping the bytes already taken and losing the stream's framing.
   NetLink* link = NetLinkFind(s);
-  uint8_t local[kNetPacketMax];
-  ReadState st = link ? ReadState{link->partial, link->partialHave, link->partialStart} : ReadState{local, 0, 0};
-  uint32_t now = NetNow();
-  if (st.have == 0) st.start = now;
-  uint32_t limit = st.start + 1000;
   SockSelectNoRead(s);
-  int result = 1;
-  uint32_t need = st.have < 4 ? 4 : NetPacketLength(st.bytes);
+  if (!link) {
+    int r = ReadExact(buffer, s);
+    set_wsaselect(s);
+    return r;
+  }
+  // The link keeps what the socket delivered beyond the packet handed out, and a packet that
+  // arrives in pieces, instead of dropping the bytes already taken (which lost the stream's
+  // framing). A receive takes whatever is there, up to the link's buffer.
+  int result;
   for (;;) {
-    if (st.have >= 4 && need == 4) {
-      need = NetPacketLength(st.bytes);
-      if (need < 4 || need > kNetPacketMax) {
-        NetSetLastError("%s: %s %u", "Error", "pkt_sock_read(): packet length", need);
-        result = 0;
-        break;
-      }
+    int length = FirstPacketLength(link->inBuffer, link->inHave);
+    if (length < 0) {
+      NetSetLastError("%s: %s %u", "Error", "pkt_sock_read(): packet length", NetPacketLength(link->inBuffer));
+      result = 0;
+      break;
     }
-    if (st.have >= need) break;
-    if (static_cast<int32_t>(NetNow() - limit) >= 0) {
+    if (length > 0 && link->inHave >= static_cast<uint32_t>(length)) {
+      result = NetPacketCheck(link->inBuffer, length);
+      if (result) {
+        std::memcpy(buffer, link->inBuffer, static_cast<size_t>(length));
+        link->inHave -= static_cast<uint32_t>(length);
+        std::memmove(link->inBuffer, link->inBuffer + length, link->inHave);
+        link->partialStart = NetNow();
+        // Another whole packet is held already: its read notice is raised here, since the
+        // socket itself has nothing new to report.
+        int next = FirstPacketLength(link->inBuffer, link->inHave);
+        if (next != 0 && (next < 0 || link->inHave >= static_cast<uint32_t>(next)))
+          WindowPostMessage(NetWindow(), 1025, static_cast<WParam>(s), kSockEventRead);
+      }
+      break;
+    }
+    if (link->inHave > 0 && static_cast<int32_t>(NetNow() - (link->partialStart + 1000)) >= 0) {
       NetSetLastError("%s: %s", "Error", "pkt_sock_read(): the peer stopped in the middle of a packet");
       result = 0;
       break;
     }
-    int n = WinSock.recv(s, st.bytes + st.have, static_cast<int>(need - st.have), 0);
+    uint32_t room = kNetLinkBuffer - link->inHave;
+    int n = WinSock.recv(s, link->inBuffer + link->inHave, static_cast<int>(room), 0);
     if (n == 0) {
       result = 0;
       break;
@@ -120,16 +161,22 @@ int pkt_sock_read(uint8_t* buffer, SockHandle s) {
       }
       break;
     }
-    st.have += static_cast<uint32_t>(n);
+    if (link->inHave == 0) link->partialStart = NetNow();
+    link->inHave += static_cast<uint32_t>(n);
   }
-  if (result == 1 && !NetPacketCheck(st.bytes, static_cast<int>(st.have))) result = 0;
-  if (result == 1 && st.bytes != buffer) std::memcpy(buffer, st.bytes, st.have);
-  if (link) {
-    link->partialHave = result == 2 ? st.have : 0;
-    link->partialStart = st.start;
-  }
+  if (result == 0) link->inHave = 0;
   set_wsaselect(s);
   return result;
+}
+
+uint32_t NetLinkTakeBuffered(NetLink* link, uint8_t* out, uint32_t room) {
+  NetGuard guard(NetLock());
+  if (!link || !out) return 0;
+  uint32_t n = std::min(room, link->inHave);
+  std::memcpy(out, link->inBuffer, n);
+  link->inHave -= n;
+  std::memmove(link->inBuffer, link->inBuffer + n, link->inHave);
+  return n;
 }
 
 // ---- Outgoing ----

@@ -139,6 +139,7 @@ constexpr int kNetPlayers = 8;
 constexpr int kNetPacketMax = 1028;
 constexpr uint32_t kNetRingSize = 81920;
 constexpr int kNetQueueEntries = 2400;
+constexpr uint32_t kNetLinkBuffer = 4096;
 
 using NetLinkHandler = void (*)(SockHandle s, int event, int error, struct NetLink* link);
 
@@ -156,12 +157,16 @@ struct NetLink {
   NetLinkHandler handler;
   void (*closeFunction)(SockHandle s);
   NetAddress address;
-  // The packet being read when the socket ran dry in its middle: its bytes so far and when it
-  // began (a read may not go on past the limit).
-  uint8_t partial[kNetPacketMax];
-  uint32_t partialHave;
+  // Bytes read from the socket and not yet handed out as packets: the packet being read when
+  // the socket ran dry in its middle, and what came after it in the same receive. partialStart
+  // is when the first packet held began to arrive (a read may not go on past the limit).
+  uint8_t inBuffer[kNetLinkBuffer];
+  uint32_t inHave;
   uint32_t partialStart;
 };
+// Moves what the link holds of its stream (bytes read ahead, not yet a packet) to `out`, for
+// a handler that reads the socket's bytes itself from now on. Returns the bytes moved.
+uint32_t NetLinkTakeBuffered(NetLink* link, uint8_t* out, uint32_t room);
 
 struct NetRing {
   uint32_t write;

@@ -24,6 +24,7 @@ struct Watch {
   uint32_t armed = 0;  // events that may be posted now
   bool connecting = false;
   bool stream = true;
+  short polled = 0;  // the poll events of the watcher's current poll set
   uint64_t generation = 0;
 };
 
@@ -58,6 +59,22 @@ void Post(const Watch& w, int socket, uint32_t event, int error) {
   WindowPostMessage(w.window, w.message, static_cast<WParam>(socket), lParam);
 }
 
+// What the watcher polls a socket for.
+short PollEvents(const Watch& w) {
+  if (w.connecting) return w.mask ? POLLOUT : 0;
+  short events = 0;
+  uint32_t want = w.armed & w.mask;
+  if (want & (kSockEventRead | kSockEventAccept)) events |= POLLIN | POLLRDHUP;
+  if (want & kSockEventWrite) events |= POLLOUT;
+  return events;
+}
+
+// Wakes the watcher when the socket now wants events that its poll set lacks (interest
+// that went away needs no wake: a poll result without interest posts nothing).
+void WakeIfWanted(const Watch& w) {
+  if (PollEvents(w) & ~w.polled) Wake();
+}
+
 // One poll result of a socket that is still the one polled.
 void Serve(int socket, Watch& w, short revents) {
   if (w.connecting) {
@@ -80,12 +97,12 @@ void Serve(int socket, Watch& w, short revents) {
   }
   if (revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP)) {
     if (w.mask & kSockEventAccept) {
-      if (w.armed & kSockEventAccept) {
+      if (w.armed & w.mask & kSockEventAccept) {
         Post(w, socket, kSockEventAccept, 0);
         w.armed &= ~kSockEventAccept;
       }
     } else if (!w.stream) {
-      if ((w.armed & kSockEventRead) && (revents & POLLIN)) {
+      if ((w.armed & w.mask & kSockEventRead) && (revents & POLLIN)) {
         Post(w, socket, kSockEventRead, 0);
         w.armed &= ~kSockEventRead;
       }
@@ -93,7 +110,7 @@ void Serve(int socket, Watch& w, short revents) {
       char c;
       ssize_t n = recv(socket, &c, 1, MSG_PEEK | MSG_DONTWAIT);
       if (n > 0) {
-        if (w.armed & kSockEventRead) {
+        if (w.armed & w.mask & kSockEventRead) {
           Post(w, socket, kSockEventRead, 0);
           w.armed &= ~kSockEventRead;
         }
@@ -105,7 +122,7 @@ void Serve(int socket, Watch& w, short revents) {
       }
     }
   }
-  if ((revents & POLLOUT) && (w.armed & kSockEventWrite)) {
+  if ((revents & POLLOUT) && (w.armed & w.mask & kSockEventWrite)) {
     Post(w, socket, kSockEventWrite, 0);
     w.armed &= ~kSockEventWrite;
   }
@@ -121,14 +138,8 @@ void Run() {
       fds.assign(1, pollfd{W().wake[0], POLLIN, 0});
       generations.assign(1, 0);
       for (auto& [socket, w] : W().watches) {
-        short events = 0;
-        if (w.connecting) {
-          if (w.mask) events = POLLOUT;
-        } else {
-          uint32_t want = w.armed & w.mask;
-          if (want & (kSockEventRead | kSockEventAccept)) events |= POLLIN | POLLRDHUP;
-          if (want & kSockEventWrite) events |= POLLOUT;
-        }
+        short events = PollEvents(w);
+        w.polled = events;
         if (!events) continue;
         fds.push_back(pollfd{socket, events, 0});
         generations.push_back(w.generation);
@@ -190,13 +201,14 @@ void Rearm(SockHandle s, uint32_t events) {
   auto it = W().watches.find(s);
   if (it == W().watches.end() || (it->second.armed & events) == events) return;
   it->second.armed |= events;
-  Wake();
+  WakeIfWanted(it->second);
 }
 
 void MarkConnecting(SockHandle s) {
   std::lock_guard<std::mutex> guard(W().lock);
-  Entry(s).connecting = true;
-  Wake();
+  Watch& w = Entry(s);
+  w.connecting = true;
+  WakeIfWanted(w);
 }
 
 void Forget(SockHandle s) {
@@ -218,11 +230,19 @@ void CloseLater(SockHandle s, int delayMs) {
 }  // namespace socklayer
 
 int SockAsyncSelect(SockHandle s, WindowHandle window, uint32_t message, uint32_t mask) {
-  uint32_t on = 1;
-  if (SockIoctl(s, kSockFionbio, &on) != 0) return -1;
-  if (mask && !WindowIsLive(window)) {
-    socklayer::SetError(kSockErrInvalid);
-    return -1;
+  bool known;
+  {
+    std::lock_guard<std::mutex> guard(W().lock);
+    auto it = W().watches.find(s);
+    known = it != W().watches.end() && it->second.window == window && it->second.mask;
+  }
+  if (!known) {
+    uint32_t on = 1;
+    if (SockIoctl(s, kSockFionbio, &on) != 0) return -1;
+    if (mask && !WindowIsLive(window)) {
+      socklayer::SetError(kSockErrInvalid);
+      return -1;
+    }
   }
   std::lock_guard<std::mutex> guard(W().lock);
   EnsureStarted();
@@ -231,11 +251,18 @@ int SockAsyncSelect(SockHandle s, WindowHandle window, uint32_t message, uint32_
     return -1;
   }
   Watch& w = Entry(s);
+  bool first = !w.mask || w.window != window || w.message != message;
   w.window = window;
   w.message = message;
+  // A first registration reports every condition that holds; registering again (to leave
+  // out or take back reading) keeps what was already told: a write notice only comes again
+  // after a refused send.
+  if (first)
+    w.armed = mask;
+  else
+    w.armed = (w.armed | (mask & ~kSockEventWrite)) & (mask | kSockEventWrite);
   w.mask = mask;
-  w.armed = mask;  // registering again reports every condition that holds
-  Wake();
+  WakeIfWanted(w);
   return 0;
 }
 

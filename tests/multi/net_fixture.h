@@ -36,6 +36,8 @@ inline void ResetNet() {
   NetTaskClearAll();
 }
 
+constexpr uint16_t kIpxPortBase = 2000;
+
 class NetTest : public ::testing::Test {
  protected:
   WindowHandle window = nullptr;
@@ -46,6 +48,9 @@ class NetTest : public ::testing::Test {
     ASSERT_NE(window, nullptr);
     NetSetWindow(window);
     SockSetLocalAddress(0x7F000001);
+    // Emulated IPX ports of their own, apart from the multi-process test's (which may run
+    // at the same time).
+    SockSetIpxPortBase(kIpxPortBase);
     SockLibrarySetTestHooks({});
     ResetNet();
     char text[256];
@@ -59,6 +64,7 @@ class NetTest : public ::testing::Test {
     WindowDestroy(window);
     WindowDiscardPostedMessages();
     SockSetLocalAddress(0);
+    SockSetIpxPortBase(0);
   }
 
   // Serves this thread's messages (socket notices, timers) until `done` or the time is up.

@@ -95,6 +95,8 @@ TEST_F(NetTest, SapAdvertGoesFromOneLoopbackAddressToAnother) {
   at.family = kSockFamilyIpx;
   at.node[0] = 127;
   at.node[3] = 2;
+  at.node[4] = nettest::kIpxPortBase >> 8;
+  at.node[5] = nettest::kIpxPortBase & 0xFF;
   at.socket = SockHtons(kIpxSocketSap);
   ASSERT_EQ(SockBind(r, &at, sizeof at), 0);
   uint32_t on = 1;
@@ -119,7 +121,7 @@ TEST_F(NetTest, SapAdvertGoesFromOneLoopbackAddressToAnother) {
   EXPECT_EQ(d[1], 2) << "general service response";
   EXPECT_EQ(d[2] << 8 | d[3], 0x08BE);
   EXPECT_STREQ(reinterpret_cast<char*>(d + 4), "ZRGAME.KQ7.Blue1.");
-  const uint8_t node[6] = {127, 0, 0, 1, 0, 0};
+  const uint8_t node[6] = {127, 0, 0, 1, nettest::kIpxPortBase >> 8, nettest::kIpxPortBase & 0xFF};
   EXPECT_EQ(std::memcmp(d + 2 + 54, node, 6), 0) << "the sender's node: its IPv4 address and port base";
   EXPECT_EQ(d[2 + 60] << 8 | d[2 + 61], 0x87EC);
   EXPECT_EQ(d[2 + 62] << 8 | d[2 + 63], 1);
