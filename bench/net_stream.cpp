@@ -7,13 +7,16 @@
 // the socket notices, the window message queue and the packet reader; the plain loop sends
 // the same bytes with send() and reads them back with poll() and recv().
 //   Burst: 32 packets of 128 bytes to each of the 7 peers, then all of them back: packets
-//   per second. RoundTrip: one packet to one peer and back: the latency.
+//   per second. RoundTrip: one packet to one peer and back: the latency. Both run the two
+//   sides in turns and report each side's figure and net_over_plain (1.0 = as fast as the
+//   plain loop).
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -171,65 +174,85 @@ bool PlainBack(Rig& r, const std::vector<int>& owed) {
   return true;
 }
 
-void NetLayerBurst(benchmark::State& state) {
-  Rig& r = TheRig();
-  if (!r.ok) return state.SkipWithError("the peer process could not be set up");
-  for (auto _ : state) {
-    long want = Received + kBurst * kPeers;
-    for (int k = 0; k < kBurst; ++k)
-      for (int p = 1; p <= kPeers; ++p) NetSendPacket(r.packet, p);
-    if (!PumpUntil(r, want)) return state.SkipWithError("lost packets");
-  }
-  state.SetItemsProcessed(state.iterations() * kBurst * kPeers);
-  state.SetBytesProcessed(state.iterations() * kBurst * kPeers * kPacket);
+bool NetBurst(Rig& r) {
+  long want = Received + kBurst * kPeers;
+  for (int k = 0; k < kBurst; ++k)
+    for (int p = 1; p <= kPeers; ++p) NetSendPacket(r.packet, p);
+  return PumpUntil(r, want);
 }
 
-void PlainBurst(benchmark::State& state) {
-  Rig& r = TheRig();
-  if (!r.ok) return state.SkipWithError("the peer process could not be set up");
-  std::vector<int> owed(kPeers, kBurst * kPacket);
-  for (auto _ : state) {
-    for (int k = 0; k < kBurst; ++k)
-      for (SockHandle s : r.links) send(s, r.packet, kPacket, MSG_NOSIGNAL);
-    if (!PlainBack(r, owed)) return state.SkipWithError("lost bytes");
-  }
-  state.SetItemsProcessed(state.iterations() * kBurst * kPeers);
-  state.SetBytesProcessed(state.iterations() * kBurst * kPeers * kPacket);
+bool PlainBurst(Rig& r) {
+  static const std::vector<int> owed(kPeers, kBurst * kPacket);
+  for (int k = 0; k < kBurst; ++k)
+    for (SockHandle s : r.links) send(s, r.packet, kPacket, MSG_NOSIGNAL);
+  return PlainBack(r, owed);
 }
 
-void NetLayerRoundTrip(benchmark::State& state) {
-  Rig& r = TheRig();
-  if (!r.ok) return state.SkipWithError("the peer process could not be set up");
-  int p = 1;
-  for (auto _ : state) {
-    long want = Received + 1;
-    NetSendPacket(r.packet, p);
-    if (!PumpUntil(r, want)) return state.SkipWithError("lost packets");
-    p = p % kPeers + 1;
-  }
-  state.SetItemsProcessed(state.iterations());
+bool NetRoundTrip(Rig& r, int peer) {
+  long want = Received + 1;
+  NetSendPacket(r.packet, peer + 1);
+  return PumpUntil(r, want);
 }
 
-void PlainRoundTrip(benchmark::State& state) {
+bool PlainRoundTrip(Rig& r, int peer) {
+  send(r.links[static_cast<size_t>(peer)], r.packet, kPacket, MSG_NOSIGNAL);
+  std::vector<int> owed(kPeers, 0);
+  owed[static_cast<size_t>(peer)] = kPacket;
+  return PlainBack(r, owed);
+}
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// The two sides in turns, the order swapped every turn, each timed on the wall clock (the
+// work includes the other process and the waits): rates of each and their ratio.
+template <class Net, class Plain>
+void SideBySide(benchmark::State& state, Net net, Plain plain, double itemsPerTurn, const char* unitName, bool rate) {
   Rig& r = TheRig();
   if (!r.ok) return state.SkipWithError("the peer process could not be set up");
-  size_t i = 0;
+  double tNet = 0, tPlain = 0;
+  uint64_t turns = 0;
   for (auto _ : state) {
-    send(r.links[i], r.packet, kPacket, MSG_NOSIGNAL);
-    std::vector<int> owed(kPeers, 0);
-    owed[i] = kPacket;
-    if (!PlainBack(r, owed)) return state.SkipWithError("lost bytes");
-    i = (i + 1) % kPeers;
+    bool swapped = turns++ & 1;
+    double t0 = Now();
+    bool ok = swapped ? plain(r) : net(r);
+    double t1 = Now();
+    ok = ok && (swapped ? net(r) : plain(r));
+    double t2 = Now();
+    if (!ok) return state.SkipWithError("lost packets");
+    (swapped ? tPlain : tNet) += t1 - t0;
+    (swapped ? tNet : tPlain) += t2 - t1;
   }
-  state.SetItemsProcessed(state.iterations());
+  double n = static_cast<double>(turns) * itemsPerTurn;
+  if (rate) {
+    state.counters[std::string("net_") + unitName] = n / tNet;
+    state.counters[std::string("plain_") + unitName] = n / tPlain;
+  } else {
+    state.counters[std::string("net_") + unitName] = tNet / n * 1e6;
+    state.counters[std::string("plain_") + unitName] = tPlain / n * 1e6;
+  }
+  state.counters["net_over_plain"] = tPlain / tNet;  // 1.0: as fast as the plain loop
+}
+
+void BurstBesidePlainLoop(benchmark::State& state) {
+  SideBySide(state, NetBurst, PlainBurst, kBurst * kPeers, "packets_per_s", true);
+}
+
+void RoundTripBesidePlainLoop(benchmark::State& state) {
+  int peer = 0;
+  SideBySide(
+      state, [&](Rig& r) { return NetRoundTrip(r, peer); },
+      [&](Rig& r) {
+        bool ok = PlainRoundTrip(r, peer);
+        peer = (peer + 1) % kPeers;
+        return ok;
+      },
+      1, "round_trip_us", false);
 }
 
 }  // namespace
 
-BENCHMARK(NetLayerBurst)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(PlainBurst)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(NetLayerRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(PlainRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BurstBesidePlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoundTripBesidePlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--net-peer") == 0) return PeerChild();

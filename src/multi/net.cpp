@@ -307,6 +307,7 @@ void NetWindowMessage(WindowHandle window, uint32_t message, WParam wParam, LPar
   SockHandle s = static_cast<SockHandle>(wParam);
   NetLink* link = NetLinkFind(s);
   if (!link || !link->handler) return;
+  if ((lParam & 0xFFFF) == kSockEventRead) link->notePending = 0;
   link->handler(s, static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF), link);
   NetLinkRunDeferred();
 }

@@ -108,12 +108,15 @@ int pkt_sock_read(uint8_t* buffer, SockHandle s) {
   NetGuard guard(NetLock());
   if (!WinSock.loaded || !buffer) return 0;
   NetLink* link = NetLinkFind(s);
-  SockSelectNoRead(s);
   if (!link) {
+    SockSelectNoRead(s);
     int r = ReadExact(buffer, s);
     set_wsaselect(s);
     return r;
   }
+  // Read notices are held back while the socket is being read (not needed when the packet is
+  // served from what the link holds already).
+  bool heldBack = false;
   // The link keeps what the socket delivered beyond the packet handed out, and a packet that
   // arrives in pieces, instead of dropping the bytes already taken (which lost the stream's
   // framing). A receive takes whatever is there, up to the link's buffer.
@@ -135,8 +138,8 @@ int pkt_sock_read(uint8_t* buffer, SockHandle s) {
         // Another whole packet is held already: its read notice is raised here, since the
         // socket itself has nothing new to report.
         int next = FirstPacketLength(link->inBuffer, link->inHave);
-        if (next != 0 && (next < 0 || link->inHave >= static_cast<uint32_t>(next)))
-          WindowPostMessage(NetWindow(), 1025, static_cast<WParam>(s), kSockEventRead);
+        if (next != 0 && (next < 0 || link->inHave >= static_cast<uint32_t>(next)) && !link->notePending)
+          link->notePending = WindowPostMessage(NetWindow(), 1025, static_cast<WParam>(s), kSockEventRead);
       }
       break;
     }
@@ -144,6 +147,10 @@ int pkt_sock_read(uint8_t* buffer, SockHandle s) {
       NetSetLastError("%s: %s", "Error", "pkt_sock_read(): the peer stopped in the middle of a packet");
       result = 0;
       break;
+    }
+    if (!heldBack) {
+      SockSelectNoRead(s);
+      heldBack = true;
     }
     uint32_t room = kNetLinkBuffer - link->inHave;
     int n = WinSock.recv(s, link->inBuffer + link->inHave, static_cast<int>(room), 0);
@@ -165,7 +172,7 @@ int pkt_sock_read(uint8_t* buffer, SockHandle s) {
     link->inHave += static_cast<uint32_t>(n);
   }
   if (result == 0) link->inHave = 0;
-  set_wsaselect(s);
+  if (heldBack) set_wsaselect(s);
   return result;
 }
 

@@ -163,6 +163,7 @@ struct NetLink {
   uint8_t inBuffer[kNetLinkBuffer];
   uint32_t inHave;
   uint32_t partialStart;
+  int notePending;  // a read notice for held packets is on its way
 };
 // Moves what the link holds of its stream (bytes read ahead, not yet a packet) to `out`, for
 // a handler that reads the socket's bytes itself from now on. Returns the bytes moved.
