@@ -134,9 +134,9 @@ LResult PeerProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam)
   return 0;
 }
 
-int RunPeer(const char* spec) {
+int RunPeer(const char* args) {
   char role[16] = {}, transport[8] = {};
-  if (std::sscanf(spec, "%15s %7s %d", role, transport, &Me.index) != 3) return 2;
+  if (std::sscanf(args, "%15s %7s %d", role, transport, &Me.index) != 3) return 2;
   Me.role = role;
   Me.kind = std::strcmp(transport, "ipx") == 0 ? 1 : 4;
   SockSetLocalAddress(0x7F000000u | static_cast<uint32_t>(Me.index));
@@ -196,13 +196,13 @@ struct Child {
   std::vector<std::string> lines;  // every "PEER" line so far
 };
 
-Child Spawn(const std::string& spec) {
+Child Spawn(const std::string& args) {
   Child c;
   int down[2], up[2];
   if (pipe(down) != 0 || pipe(up) != 0) return c;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back("KQ7_TEST_NET_PEER=" + spec);
+  env.push_back("KQ7_TEST_NET_PEER=" + args);
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -281,8 +281,8 @@ void Stop(std::vector<Child>& children) {
 
 void RunGame(const char* transport) {
   std::vector<Child> peers;
-  auto spec = [&](const char* role, int index) { return std::string(role) + " " + transport + " " + std::to_string(index); };
-  peers.push_back(Spawn(spec("host", 1)));
+  auto peer = [&](const char* role, int index) { return std::string(role) + " " + transport + " " + std::to_string(index); };
+  peers.push_back(Spawn(peer("host", 1)));
   ASSERT_GT(peers[0].pid, 0);
   std::string line;
   bool hosting = Expect(peers[0], "HOSTING", 10000, &line);
@@ -290,7 +290,7 @@ void RunGame(const char* transport) {
     Stop(peers);
     FAIL() << transport << ": the host did not start: " << line;
   }
-  for (int i = 2; i <= 8; ++i) peers.push_back(Spawn(spec(i == 8 ? "hostile" : "client", i)));
+  for (int i = 2; i <= 8; ++i) peers.push_back(Spawn(peer(i == 8 ? "hostile" : "client", i)));
   for (int i = 1; i <= 7; ++i) {
     EXPECT_TRUE(Expect(peers[static_cast<size_t>(i)], "ADVERT Host1", 15000)) << transport << " client " << i + 1;
     EXPECT_TRUE(Expect(peers[static_cast<size_t>(i)], "JOINED Host1", 15000)) << transport << " client " << i + 1;
@@ -301,7 +301,7 @@ void RunGame(const char* transport) {
   EXPECT_TRUE(Expect(peers[0], "COUNT 8", 5000)) << transport;
 
   // A ninth player is refused: too many players.
-  peers.push_back(Spawn(spec("client", 9)));
+  peers.push_back(Spawn(peer("client", 9)));
   EXPECT_TRUE(Expect(peers[8], "ADVERT Host1", 15000)) << transport;
   EXPECT_TRUE(Expect(peers[8], "REFUSED 4", 15000)) << transport;
 
@@ -322,10 +322,10 @@ void RunGame(const char* transport) {
 }  // namespace
 
 TEST(NetPeerProcess, Body) {
-  const char* spec = std::getenv("KQ7_TEST_NET_PEER");
-  if (!spec) GTEST_SKIP() << "runs only as a peer of the multi-process test";
+  const char* args = std::getenv("KQ7_TEST_NET_PEER");
+  if (!args) GTEST_SKIP() << "runs only as a peer of the multi-process test";
   std::fflush(stdout);
-  std::_Exit(RunPeer(spec));
+  std::_Exit(RunPeer(args));
 }
 
 TEST(NetPeers, HostAndSevenJoinNinthRefusedHostileDroppedOverTcp) {
