@@ -42,22 +42,23 @@ const FlareSpec kFlare[kLensFlareElements] = {
 
 float Distance2(const float a[2], const float b[2]) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
-// The angle in degrees at p between the directions to a and b.
-float AngleAt(float px, float py, const float a[2], const float b[2]) {
-  float ax = a[0] - px, ay = a[1] - py, bx = b[0] - px, by = b[1] - py;
-  float la = std::hypot(ax, ay), lb = std::hypot(bx, by);
-  if (la == 0 || lb == 0) return 180.0f;  // on a corner: inside
-  float d = (ax * bx + ay * by) / (la * lb);
-  if (d == 1.0f) return 0.0f;
-  d = std::clamp(d, -1.0f, 1.0f);
-  return std::acos(d) * 57.29578f;
+// The angle in degrees at p between the directions to a and b (in double precision: the sum
+// of four angles is held to 360 within 0.0001).
+double AngleAt(double px, double py, const float a[2], const float b[2]) {
+  double ax = a[0] - px, ay = a[1] - py, bx = b[0] - px, by = b[1] - py;
+  double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+  if (la == 0 || lb == 0) return 180.0;  // on a corner: inside
+  double d = (ax * bx + ay * by) / (la * lb);
+  if (d == 1.0) return 0.0;
+  d = std::clamp(d, -1.0, 1.0);
+  return std::acos(d) * 57.29577951308232;
 }
 
 bool InsideQuad(float px, float py, const float* quad) {
   const float* c[4] = {quad, quad + 2, quad + 4, quad + 6};
-  float sum = 0;
+  double sum = 0;
   for (int i = 0; i < 4; i++) sum += AngleAt(px, py, c[i], c[(i + 1) % 4]);
-  return sum > 360.0f || std::fabs(sum - 360.0f) <= 0.0001f;
+  return sum > 360.0 || std::fabs(sum - 360.0) <= 0.0001;
 }
 
 // The next sample coordinate: the step truncated toward zero.
