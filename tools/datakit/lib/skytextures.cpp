@@ -28,7 +28,7 @@ float Smooth(float edge0, float edge1, float x) {
   return t * t * (3 - 2 * t);
 }
 
-Texel Glow(float r, float) { return {255, Clamp(255 * (1 - r) * (1 - r))}; }
+Texel Glow(float r, float) { return {255, r < 1 ? Clamp(255 * (1 - r) * (1 - r)) : 0}; }
 Texel Ring(float r, float) { return {255, Clamp(255 * std::exp(-std::pow((r - 0.78f) / 0.09f, 2.0f)))}; }
 Texel Core(float r, float) { return {255, Clamp(255 * (1 - Smooth(0.45f, 0.7f, r)))}; }
 Texel OneBitDisc(float r, float) { return {255, r < 0.9f ? 255 : 0}; }
