@@ -4,13 +4,10 @@
 
 #include <cmath>
 
-#include "app/mem.h"
 #include "flight/collide.h"
 #include "sky_fixture.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
-#include "world/events.h"
-#include "world/registry.h"
 #include "world/types.h"
 
 namespace {
@@ -118,35 +115,16 @@ TEST_F(SkyTest, NoFlareWithTheSettingOffOrInTheCockpitAndFixedViews) {
 }
 
 // Aircraft in the registry in front of the sun.
-class Occluders : public SkyTest {
+class Occluders : public skytest::SkyWorldTest {
  protected:
   void SetUp() override {
-    SkyTest::SetUp();
-    ASSERT_EQ(MemInit(), 1);
-    PoolSimNoFree = PoolCreate(PoolFlagSerialize);
-    EntityIdBase = 0;
-    EntityRegistry();
-    EventBusInit();
+    SkyWorldTest::SetUp();
     type_.classWord = kClassAircraft;
     type_.subtype = 0x1000;
   }
-  void TearDown() override {
-    EventBusShutdown();
-    EntityRegistryShutdown();
-    PoolDestroy(PoolSimNoFree);
-    PoolSimNoFree = nullptr;
-    MemShutdown();
-    SkyTest::TearDown();
-  }
-  Aircraft* Add(float x, float y, float z) {
-    auto* a = EntityNew<Aircraft>();
-    a->type = &type_;
-    a->position[0] = x, a->position[1] = y, a->position[2] = z;
-    a->id = ++lastId_;  // each its own id: the registry keeps one entity per id
-    EntityAdd(a, 0, -1);
-    return a;
-  }
+  Aircraft* Add(float x, float y, float z) { return Enter<Aircraft>(&type_, x, y, z); }
   EntityType type_{};
+};
   uint32_t lastId_ = 0;
 };
 

@@ -9,10 +9,14 @@
 
 #include "app/clock.h"
 #include "app/config.h"
+#include "app/mem.h"
 #include "gx/recording_backend.h"
 #include "render/scenebounds.h"
 #include "render/sceneview.h"
 #include "sky/sky.h"
+#include "world/entity.h"
+#include "world/events.h"
+#include "world/registry.h"
 
 namespace skytest {
 
@@ -90,6 +94,38 @@ class SkyTest : public ::testing::Test {
   float forward_ = 1;
   GXLight lights_[3];
   SimClockRecord clock_;
+};
+
+// The same with an empty entity registry; Enter adds an entity under an id of its own (the
+// registry keeps one entity per id).
+class SkyWorldTest : public SkyTest {
+ protected:
+  void SetUp() override {
+    SkyTest::SetUp();
+    ASSERT_EQ(MemInit(), 1);
+    PoolSimNoFree = PoolCreate(PoolFlagSerialize);
+    EntityIdBase = 0;
+    EntityRegistry();
+    EventBusInit();
+  }
+  void TearDown() override {
+    EventBusShutdown();
+    EntityRegistryShutdown();
+    PoolDestroy(PoolSimNoFree);
+    PoolSimNoFree = nullptr;
+    MemShutdown();
+    SkyTest::TearDown();
+  }
+  template <class T>
+  T* Enter(EntityType* type, float x, float y, float z) {
+    auto* e = EntityNew<T>();
+    e->type = type;
+    e->position[0] = x, e->position[1] = y, e->position[2] = z;
+    e->id = ++lastId_;
+    EntityAdd(e, 0, -1);
+    return e;
+  }
+  uint32_t lastId_ = 0;
 };
 
 }  // namespace skytest

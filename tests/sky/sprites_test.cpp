@@ -5,13 +5,10 @@
 
 #include <string>
 
-#include "app/mem.h"
 #include "render/sceneworld.h"
 #include "sky_fixture.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
-#include "world/events.h"
-#include "world/registry.h"
 #include "world/types.h"
 
 namespace {
@@ -189,33 +186,20 @@ TEST_F(SkyTest, EverySkyDrawingSitsInItsFogBracket) {
 
 // The world pass over an empty world but one entity, whose drawing marks the world's place
 // among the sky's draws.
-class WorldPass : public SkyTest {
+class WorldPass : public skytest::SkyWorldTest {
  protected:
   void SetUp() override {
-    SkyTest::SetUp();
-    ASSERT_EQ(MemInit(), 1);
-    PoolSimNoFree = PoolCreate(PoolFlagSerialize);
-    EntityIdBase = 0;
-    EntityRegistry();
-    EventBusInit();
+    SkyWorldTest::SetUp();
     ViewStates[0].mode = 1;
     static EntityType house{};
     house.classWord = kClassScenery;
     house.subtype = 0x4001;
-    auto* e = EntityNew<Structure>();
-    e->type = &house;
+    Entity* e = Enter<Structure>(&house, 0, 1000, 200 * forward_);
     e->draw = [](Entity*, int) { Recording.calls.push_back("World"); };
-    e->position[0] = 0, e->position[1] = 1000, e->position[2] = 200 * forward_;
-    EntityAdd(e, 0, -1);
   }
   void TearDown() override {
-    EventBusShutdown();
-    EntityRegistryShutdown();
-    PoolDestroy(PoolSimNoFree);
-    PoolSimNoFree = nullptr;
-    MemShutdown();
     ViewStates[0].mode = 0;
-    SkyTest::TearDown();
+    SkyWorldTest::TearDown();
   }
   // The calls of one world pass reduced to "Sky" (a sky quad or the stars) and "World".
   std::vector<std::string> Pass() {
