@@ -125,8 +125,6 @@ class Occluders : public skytest::SkyWorldTest {
   Aircraft* Add(float x, float y, float z) { return Enter<Aircraft>(&type_, x, y, z); }
   EntityType type_{};
 };
-  uint32_t lastId_ = 0;
-};
 
 TEST_F(Occluders, QuadsAreTheCollisionBoxesTurnedAndPlaced) {
   Aircraft* a = Add(100, 200, 300);
