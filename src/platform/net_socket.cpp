@@ -490,6 +490,16 @@ void SockCloseReset(SockHandle s, int delayMs) {
   socklayer::Forget(s);
   linger l{1, 0};
   setsockopt(s, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  // A listening or datagram socket has nothing on its way to a peer: it closes at once, and
+  // its port is free again for the next session.
+  int listening = 0, type = SOCK_STREAM;
+  socklen_t n = sizeof listening, m = sizeof type;
+  getsockopt(s, SOL_SOCKET, SO_ACCEPTCONN, &listening, &n);
+  getsockopt(s, SOL_SOCKET, SO_TYPE, &type, &m);
+  if (listening || type != SOCK_STREAM) {
+    close(s);
+    return;
+  }
   socklayer::CloseLater(s, delayMs);
 }
 

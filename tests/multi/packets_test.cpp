@@ -311,3 +311,21 @@ TEST_F(NetTest, PongCompletesTheMeasurement) {
   EXPECT_EQ(NetPongReceived(pong, 1), 1);
   EXPECT_LT(r->pingAverage, 1000u);
 }
+
+TEST_F(NetTest, ClosingALinkNeverSleepsAndWhatWasSentArrivesFirst) {
+  Pair pair;
+  ASSERT_TRUE(NetLinkAdd(pair.mine, nullptr, 1));
+  ASSERT_EQ(NetSendCode(4, pair.mine), 1);
+  auto t0 = std::chrono::steady_clock::now();
+  NetLinkClose(pair.mine);
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(took, std::chrono::milliseconds(50)) << "the reset's grace is kept off the calling thread";
+  EXPECT_EQ(NetLinkFind(pair.mine), nullptr);
+  EXPECT_GE(SockPendingResets(), 1);
+  uint8_t p[8];
+  ASSERT_EQ(SockRecv(pair.peer, p, sizeof p, 0), 8);
+  EXPECT_EQ(LeU32(p + 4), 4u);
+  for (int i = 0; i < 100 && SockPendingResets() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(SockPendingResets(), 0) << "closed after its grace";
+  pair.mine = kSockInvalid;
+}
