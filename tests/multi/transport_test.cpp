@@ -232,3 +232,31 @@ TEST_F(NetTest, AdvertNameAndParse) {
   EXPECT_EQ(NetAdvertParse("ZRGAMEKQ7.X.", identity, sizeof identity, callsign, sizeof callsign), 0);
   EXPECT_EQ(NetAdvertParse("ZRGAME.KQ7", identity, sizeof identity, callsign, sizeof callsign), 0);
 }
+
+TEST_F(NetTest, ShutdownLeavesNothingBehindAndASecondSessionStarts) {
+  for (int round = 0; round < 2; ++round) {
+    NetSessionObject session{};
+    session.kind = 4;
+    std::strcpy(session.callsign, "Host");
+    NetTargetWrite(session.target, NetTarget{0x7F000001, 45793, 1});
+    char text[128];
+    ASSERT_EQ(NetTransportCheck(text, sizeof text, 4), 1) << text;
+    NetDriverTable driver{};
+    ASSERT_EQ(NetInit(&session, &driver, NetEventsPost), 1);
+    int watchedBefore = SockWatchedCount();
+    ASSERT_NE(HostAdvertiseStart(&session, "KQ7"), kSockInvalid) << round << ": " << NetLastErrorText();
+    EXPECT_EQ(Net.linksInUse, 2) << "the listen socket and the advertiser";
+    EXPECT_EQ(SockWatchedCount(), watchedBefore + 2);
+    ASSERT_NE(driver.Shutdown, nullptr);
+    driver.Shutdown();
+    EXPECT_EQ(Net.linksInUse, 0);
+    EXPECT_EQ(Net.joinedCount, 0);
+    for (NetConnection* r : Net.records) EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(SockWatchedCount(), watchedBefore);
+    EXPECT_EQ(Net.callback, nullptr);
+    EXPECT_EQ(WinSock.loaded, 0);
+    EXPECT_FALSE(WindowKillTimer(window, 1)) << "the network timer stopped";
+    // The fixture's library for the next round (and for its own tear-down).
+    ASSERT_EQ(WinSockLoad(text, sizeof text), 1);
+  }
+}
