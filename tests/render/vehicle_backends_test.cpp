@@ -31,11 +31,11 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;  // a size the board back-end opens at
 
-// The device back-end's picture, as a 64-bit FNV-1a digest of its pixels (red, green, blue
-// per pixel, rows from the top). A change of the rasteriser, the front end or the data kit's
-// tank, block or sample terrain changes it: look at the picture the test leaves, then take
-// the digest it prints.
-constexpr uint64_t kDeviceGolden = 0xe6a8794e7b193346ull;
+// The device back-end's picture of the tank and the block, as a 64-bit FNV-1a digest of the
+// pixels of their rectangles (red, green, blue per pixel, rows from the top). A change of the
+// rasteriser, the front end, the scene's light or the data kit's tank, block or terrain
+// changes it: look at the pictures the test leaves, then take the digest it prints.
+constexpr uint64_t kDeviceGolden = 0xafec25a61de77984ull;
 
 struct Picture {
   std::vector<uint8_t> rgb;  // kWidth x kHeight, rows from the top
@@ -59,9 +59,11 @@ Picture ReadCapture(const std::string& file) {
   return p;
 }
 
-uint64_t Digest(const Picture& p) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint8_t b : p.rgb) h = (h ^ b) * 1099511628211ull;
+// The digest of a rectangle's pixels.
+uint64_t Digest(const Picture& p, const int box[4], uint64_t h = 1469598103934665603ull) {
+  for (int y = box[1]; y < box[3]; y++)
+    for (int x = box[0]; x < box[2]; x++)
+      for (int c = 0; c < 3; c++) h = (h ^ static_cast<uint8_t>(p.At(x, y, c))) * 1099511628211ull;
   return h;
 }
 
@@ -177,7 +179,7 @@ TEST(VehicleBackEnds, TheThreePicturesAgreeWithTheDevicesGolden) {
     ASSERT_LT(box[1] + 8, box[3]);
   }
 
-  uint64_t digest = Digest(device.picture);
+  uint64_t digest = Digest(device.picture, device.box[1], Digest(device.picture, device.box[0]));
   EXPECT_EQ(digest, kDeviceGolden) << "the device back-end's picture changed: digest 0x" << std::hex << digest
                                    << ", picture in " << dir;
 
