@@ -136,5 +136,6 @@ int GuiInputBox(const char* title, const char* button1, const char* button2, con
 int32_t GuiMessageBoxProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
 // The box that is up (null when none): for tests and the gallery.
 GuiWindow* GuiMessageBoxPanel();
-// Called once per pass of a box's modal loop (null: none); the gallery photographs boxes.
+// Called after each frame of a modal loop while its window lives (null: none); the gallery
+// photographs boxes as they wait.
 extern void (*GuiModalPassHook)(GuiWindow* panel);

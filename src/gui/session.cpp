@@ -11,6 +11,7 @@
 #include "gui/gui.h"
 #include "gui/gui_internal.h"
 #include "gui/guibitmap.h"
+#include "gui/guicontrols.h"
 #include "gx/gxtex.h"
 #include "platform/ddraw.h"
 #include "sound/sound.h"
@@ -324,6 +325,8 @@ gdi::DC* GuiGetOffscreenDC() {
 
 // ---- Modal loop -------------------------------------------------------------------------------
 
+void (*GuiModalPassHook)(GuiWindow* panel) = nullptr;
+
 namespace {
 // The program is being closed: the window thread cleared the run flag of the game thread.
 bool CloseAsked() { return GameThreadId != 0 && ThreadCurrentId() == GameThreadId && !GameRunning; }
@@ -344,6 +347,7 @@ int GuiRunModal(GuiWindow* window) {
     KeyboardPoll();
     GuiRunFrame();
     if (!GuiSession.open) break;
+    if (GuiModalPassHook && GuiRegistered(window)) GuiModalPassHook(window);
     if (GuiRegistered(window)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return 1;

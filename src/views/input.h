@@ -19,7 +19,6 @@ void KeyboardPoll();
 void MousePoll();
 void MouseGetPosition(int32_t* x, int32_t* y, int32_t* wheel);
 void MouseSetPosition(int32_t x, int32_t y, int32_t wheel);
-void KeyboardReset();
 // The character of a key (the shifted one with 0x100 or 0x200 in the mask); 0 when none.
 int KeyboardScanToChar(uint32_t scan, uint32_t modifiers);
 void JoystickButtonsClear();     // buttons 1 and 2 released

@@ -39,9 +39,6 @@ void MouseSetPosition(int32_t x, int32_t y, int32_t wheel) {
   pointer[1] = y < 0 ? 0 : y;
   pointer[2] = wheel;
 }
-void KeyboardReset() {
-  for (auto& k : KeyState) k = 0;
-}
 int KeyboardScanToChar(uint32_t scan, uint32_t modifiers) {
   for (const auto& row : kKeyTable)
     if (row[0] == scan) return (modifiers & 0x300) ? row[2] : row[1];
