@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/files.h"
 #include "platform/gdi_internal.h"
 
 namespace gdi {
@@ -29,7 +30,8 @@ struct Glyph {
 };
 
 struct AddedFile {
-  std::string path;
+  std::string path;  // as given (a program path); the font is read from its host path
+  std::string host;
   std::string family;  // upper case
   int uses = 0;
 };
@@ -110,10 +112,13 @@ int AddFontResource(const char* path) {
   if (!EnsureLibrary(lib)) return 0;
   for (AddedFile& f : lib.added)
     if (f.path == path) return ++f.uses, 1;
+  std::string host = FilesHostPath(path, true);
+  if (host.empty()) host = path;
   FT_Face face = nullptr;
-  if (FT_New_Face(lib.ft, path, 0, &face) != 0 || !face) return 0;
+  if (FT_New_Face(lib.ft, host.c_str(), 0, &face) != 0 || !face) return 0;
   AddedFile f;
   f.path = path;
+  f.host = host;
   f.family = Upper(face->family_name);
   f.uses = 1;
   FT_Done_Face(face);
@@ -151,12 +156,12 @@ Font* CreateFont(int32_t height, int32_t, int32_t, int32_t, int32_t weight, uint
     if (!EnsureLibrary(lib)) return nullptr;
     std::string want = Upper(faceName);
     for (const AddedFile& f : lib.added)
-      if (f.family == want) { font->path = f.path; break; }
+      if (f.family == want) { font->path = f.host; break; }
     if (font->path.empty()) {
       auto pair = lib.faceFiles.find(want);
       if (pair != lib.faceFiles.end())
         for (const AddedFile& f : lib.added)
-          if (Upper(BaseName(f.path).c_str()) == pair->second) { font->path = f.path; break; }
+          if (Upper(BaseName(f.path).c_str()) == pair->second) { font->path = f.host; break; }
     }
   }
   if (font->path.empty()) font->path = FontconfigMatch(faceName, weight, italic);
