@@ -367,3 +367,19 @@ TEST_F(GuiTest, InputBoxKeepsAtMostMaxLength) {
 }
 
 }  // namespace
+
+#include "app/app.h"
+
+namespace {
+TEST_F(GuiTest, ModalLoopEndsWhenTheProgramIsClosing) {
+  // The game thread told to end (the window thread cleared its run flag): the box goes and
+  // its caller sees no button pressed, instead of a loop that never ends.
+  ThreadId saved = GameThreadId;
+  GameThreadId = ThreadCurrentId();
+  GameRunning = 0;
+  EXPECT_EQ(GuiMessageBox("Closing", "OK", nullptr, nullptr, "Bye"), 0);
+  GameThreadId = saved;
+  EXPECT_EQ(GuiMessageBoxPanel(), nullptr);
+  EXPECT_EQ(GuiSession.topLevel.size(), 0u);
+}
+}  // namespace
