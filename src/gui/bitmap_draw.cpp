@@ -89,14 +89,20 @@ int GuiDrawStateCell(GuiBitmap* b, gdi::DC* dc, const GuiRect* dest, int index, 
   return GuiDrawBitmap(b, dc, dest, &cell, flags);
 }
 
-int GuiDrawPositionCell(GuiBitmap* b, gdi::DC* dc, const GuiRect* dest, int position, uint32_t flags) {
+namespace {
+// The cell of a switch position: "SEL" and the position as one hexadecimal digit, "DIS" for
+// position 0; else "SEL1", else "SEL".
+bool PositionCell(const GuiBitmap* b, int position, GuiRect* cell) {
   char name[8];
   if (position > 0) std::snprintf(name, sizeof name, "SEL%1.1X", unsigned(position) & 0xFu);
   else std::snprintf(name, sizeof name, "DIS");
+  return GuiFindBitmapRect(b, name, cell) || GuiFindBitmapRect(b, "SEL1", cell) || GuiFindBitmapRect(b, "SEL", cell);
+}
+}  // namespace
+
+int GuiDrawPositionCell(GuiBitmap* b, gdi::DC* dc, const GuiRect* dest, int position, uint32_t flags) {
   GuiRect cell;
-  if (!GuiFindBitmapRect(b, name, &cell) && !GuiFindBitmapRect(b, "SEL1", &cell) &&
-      !GuiFindBitmapRect(b, "SEL", &cell))
-    return 0;
+  if (!PositionCell(b, position, &cell)) return 0;
   return GuiDrawBitmap(b, dc, dest, &cell, flags);
 }
 
@@ -367,13 +373,8 @@ int GuiDrawStateCellInFlight(GuiBitmap* b, const float rect[4], int index) {
 }
 
 int GuiDrawPositionCellInFlight(GuiBitmap* b, const float rect[4], int position) {
-  char name[8];
-  if (position > 0) std::snprintf(name, sizeof name, "SEL%1.1X", unsigned(position) & 0xFu);
-  else std::snprintf(name, sizeof name, "DIS");
   GuiRect cell;
-  if (!GuiFindBitmapRect(b, name, &cell) && !GuiFindBitmapRect(b, "SEL1", &cell) &&
-      !GuiFindBitmapRect(b, "SEL", &cell))
-    return 0;
+  if (!PositionCell(b, position, &cell)) return 0;
   return GuiDrawBitmapInFlight(b, rect, &cell, 0);
 }
 

@@ -174,16 +174,30 @@ void FillBackground(GuiWindow* w, gdi::DC* dc) {
   }
 }
 
+// The start of a control's paint: the device context (none in flight), the background, and
+// the image cell on the screen. False when there is nothing to paint into.
+bool BeginPaint(GuiWindow* w, uint32_t message, gdi::DC** dc, GuiRect* cell, float fr[4]) {
+  *cell = CellOnScreen(AsControl(w));
+  *dc = message == kGuiPaintInFlight ? nullptr : GuiGetWindowDC(w, 0);
+  if (message != kGuiPaintInFlight && !*dc) return false;
+  FillBackground(w, *dc);
+  GuiRectToFloats(*cell, fr);
+  return true;
+}
+
+void EndPaint(GuiWindow* w, gdi::DC* dc) {
+  if (GuiRegistered(w)) GuiSendMessage(w, kGuiDrawText, reinterpret_cast<GuiParam>(dc), 0);
+  if (dc) GuiReleaseWindowDC(dc);
+}
+
 int32_t PaintPushButton(GuiWindow* w, uint32_t message) {
   GuiBitmapControl* c = AsControl(w);
-  GuiRect cell = CellOnScreen(c);
   int index = (w->state & kGuiStateDisabled) ? 2 : (w->state & kGuiStatePressed) ? 1 : 0;
   bool inFlight = message == kGuiPaintInFlight;
-  gdi::DC* dc = inFlight ? nullptr : GuiGetWindowDC(w, 0);
-  if (!inFlight && !dc) return 1;
-  FillBackground(w, dc);
+  gdi::DC* dc;
+  GuiRect cell;
   float fr[4];
-  GuiRectToFloats(cell, fr);
+  if (!BeginPaint(w, message, &dc, &cell, fr)) return 1;
   if (w->style & kGuiStyleFrame) {
     if (inFlight) GuiDrawBitmapFrameInFlight(w->bitmap, fr, index + 1);
     else if (GuiBitmapCellCount(w->bitmap) < 8) GuiDrawBitmap(w->bitmap, dc, &cell, nullptr, 0);
@@ -193,20 +207,17 @@ int32_t PaintPushButton(GuiWindow* w, uint32_t message) {
     if (inFlight) GuiDrawStateCellInFlight(w->bitmap, fr, index);
     else GuiDrawStateCell(w->bitmap, dc, &cell, index, 0);
   }
-  if (GuiRegistered(w)) GuiSendMessage(w, kGuiDrawText, reinterpret_cast<GuiParam>(dc), 0);
-  if (dc) GuiReleaseWindowDC(dc);
+  EndPaint(w, dc);
   return 1;
 }
 
 int32_t PaintSwitch(GuiWindow* w, uint32_t message) {
   GuiBitmapControl* c = AsControl(w);
-  GuiRect cell = CellOnScreen(c);
   bool inFlight = message == kGuiPaintInFlight;
-  gdi::DC* dc = inFlight ? nullptr : GuiGetWindowDC(w, 0);
-  if (!inFlight && !dc) return 1;
-  FillBackground(w, dc);
+  gdi::DC* dc;
+  GuiRect cell;
   float fr[4];
-  GuiRectToFloats(cell, fr);
+  if (!BeginPaint(w, message, &dc, &cell, fr)) return 1;
   if ((w->style & kGuiStyleRepeat) && !(w->state & kGuiStatePressed)) {
     GuiRect norm;
     if (GuiFindBitmapRect(w->bitmap, "NORM", &norm)) {
@@ -224,8 +235,7 @@ int32_t PaintSwitch(GuiWindow* w, uint32_t message) {
   } else {
     GuiDrawPositionCell(w->bitmap, dc, &cell, c->checked, 0);
   }
-  if (GuiRegistered(w)) GuiSendMessage(w, kGuiDrawText, reinterpret_cast<GuiParam>(dc), 0);
-  if (dc) GuiReleaseWindowDC(dc);
+  EndPaint(w, dc);
   return 1;
 }
 

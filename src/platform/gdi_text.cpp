@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -67,6 +68,9 @@ bool EnsureLibrary(Library& lib) {
 std::string FontconfigMatch(const char* face, int32_t weight, bool italic) {
   std::string result;
   if (!FcInit()) return result;
+  // fontconfig's configuration lives until the process ends, then is given back.
+  static const bool released = (std::atexit([] { FcFini(); }), true);
+  (void)released;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return result;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face && *face ? face : "sans"));
