@@ -261,10 +261,8 @@ int GuiCloseSession() {
   GuiSession.posted = nullptr;
   GuiFlushInputEvents();
   bool wasInFlight = GuiSession.inFlight;
-  if (StateStackTop(&GameStates) == kStateGuiScreen) {
-    StateStackPop(&GameStates);
-    if (wasInFlight) SoundResume();
-  }
+  if (StateStackTop(&GameStates) == kStateGuiScreen) StateStackPop(&GameStates);
+  if (wasInFlight) SoundResume();  // paired with the pause of the session's opening
   GuiSession.open = false;
   GuiSession.inFlight = false;
   GuiSessionOpen = 0;

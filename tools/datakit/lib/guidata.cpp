@@ -16,6 +16,7 @@
 #include "gui/guibitmap.h"
 #include "gui/guicontrols.h"
 #include "platform/ddraw.h"
+#include "platform/gdi.h"
 
 namespace datakit {
 
@@ -420,6 +421,13 @@ void GuiDataMount(const fs::path& root) {
 
 // ---- Checker and seeds -----------------------------------------------------------------------------
 
+bool IsTrueColourBmp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[30] = {};
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+  return h[0] == 'B' && h[1] == 'M' && (h[28] | h[29] << 8) == 24;
+}
+
 namespace {
 
 bool CheckRegion(const fs::path& path, std::string& report) {
@@ -469,6 +477,53 @@ void SeedGui(const fs::path& dir) {
   shortCount[0] = 9;  // claims nine records
   WriteFile(dir / "short.RGN", shortCount.data(), shortCount.size());
 }
+
+// A GUI bitmap: its header checked by the GUI's reader; with a region file beside it, the
+// cells checked against the picture too.
+bool CheckGuiBitmap(const fs::path& path, std::string& report) {
+  for (const char* ext : {".RGN", ".rgn"}) {
+    fs::path rgn = path;
+    rgn.replace_extension(ext);
+    if (fs::exists(rgn)) return CheckRegion(rgn, report);
+  }
+  std::vector<unsigned char> picture = ReadFile(path);
+  std::string error;
+  if (!GuiCheckBmpFile(picture.data(), picture.size(), &error)) {
+    report = error;
+    return false;
+  }
+  report = "a 24-bit GUI bitmap without cells\n";
+  return true;
+}
+
+const Registrar regGuiBitmaps{Format{
+    "gui-bitmap", "24-bit GUI bitmaps (DATA; checked only, the gui format writes them)",
+    nullptr,
+    80,
+    [](const fs::path& p) { return HasExtension(p, ".bmp") && IsTrueColourBmp(p); },
+    CheckGuiBitmap,
+    {},
+}};
+
+// A GUI font file: read with the 2D layer's font loader.
+bool CheckFont(const fs::path& path, std::string& report) {
+  if (gdi::AddFontResource(path.string().c_str()) != 1) {
+    report = "not a font the font loader reads";
+    return false;
+  }
+  gdi::RemoveFontResource(path.string().c_str());
+  report = "a TrueType font\n";
+  return true;
+}
+
+const Registrar regGuiFonts{Format{
+    "gui-font", "the GUI's TrueType fonts (UI; checked only, the gui format writes them)",
+    nullptr,
+    80,
+    [](const fs::path& p) { return HasExtension(p, ".ttf"); },
+    CheckFont,
+    {},
+}};
 
 const Registrar regGui{Format{
     "gui", "GUI bitmaps with their .RGN cell files (DATA) and the GUI's TrueType fonts (UI)",

@@ -24,6 +24,8 @@ struct NamedCell {
   GuiRect rect;
 };
 std::vector<uint8_t> EncodeRegionFile(const std::vector<NamedCell>& cells);
+// True for a BMP file of 24 bits per pixel (the GUI's pictures; textures are 8-bit).
+bool IsTrueColourBmp(const fs::path& path);
 
 // Writes every GUI bitmap with its ".RGN" file into `folder`, and the companion textures.
 void WriteGuiBitmaps(const fs::path& folder);
