@@ -324,3 +324,17 @@ TEST_F(GuiTest, EveryFontComesFromTheFilesTheGuiAdds) {
   }
 }
 }  // namespace
+
+namespace {
+TEST(GuiNoSession, FrameWithoutSessionDiscardsInputAndClosesNothing) {
+  GuiEnvironment::Start();
+  if (GuiSessionOpen) GuiCloseSession();
+  Key(0x1E);
+  GuiRunFrameInFlight();
+  EXPECT_EQ(GuiCountInputEvents(), 0);
+  EXPECT_EQ(GuiCloseSession(), 1);  // harmless with no session
+  GuiRect r;
+  GuiGetDisplayRect(&r);
+  EXPECT_EQ(r, (GuiRect{0, 0, 800, 600}));  // the display mode's size
+}
+}  // namespace
