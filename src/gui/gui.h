@@ -38,17 +38,29 @@ enum GuiMessageId : uint32_t {
 };
 
 // Style bits.
-enum : uint32_t {
-  kGuiStyleTopLevel = 0x1, kGuiStyleShaped = 0x2, kGuiStyleOutside = 0x4, kGuiStyleMagenta = 0x8,
-  kGuiStyleFrame = 0x10, kGuiStyleBarH = 0x20, kGuiStyleBarV = 0x40, kGuiStyleFixedZ = 0x80,
-  kGuiStyleHover = 0x200, kGuiStyleWordBreak = 0x400, kGuiStyleEmboss = 0x800,
-  kGuiStyleTextLeft = 0x1000, kGuiStyleTextRight = 0x2000, kGuiStyleTextTop = 0x4000, kGuiStyleTextBottom = 0x8000,
-};
+constexpr uint32_t kGuiStyleTopLevel = 0x1;
+constexpr uint32_t kGuiStyleShaped = 0x2;
+constexpr uint32_t kGuiStyleOutside = 0x4;
+constexpr uint32_t kGuiStyleMagenta = 0x8;
+constexpr uint32_t kGuiStyleFrame = 0x10;
+constexpr uint32_t kGuiStyleBarH = 0x20;
+constexpr uint32_t kGuiStyleBarV = 0x40;
+constexpr uint32_t kGuiStyleFixedZ = 0x80;
+constexpr uint32_t kGuiStyleHover = 0x200;
+constexpr uint32_t kGuiStyleWordBreak = 0x400;
+constexpr uint32_t kGuiStyleEmboss = 0x800;
+constexpr uint32_t kGuiStyleTextLeft = 0x1000;
+constexpr uint32_t kGuiStyleTextRight = 0x2000;
+constexpr uint32_t kGuiStyleTextTop = 0x4000;
+constexpr uint32_t kGuiStyleTextBottom = 0x8000;
 // State bits.
-enum : uint32_t {
-  kGuiStatePressed = 0x100, kGuiStateDisabled = 0x200, kGuiStateHidden = 0x400, kGuiStateHover = 0x800,
-  kGuiStateOver = 0x2000, kGuiStateLeftDown = 0x4000, kGuiStateRightDown = 0x8000,
-};
+constexpr uint32_t kGuiStatePressed = 0x100;
+constexpr uint32_t kGuiStateDisabled = 0x200;
+constexpr uint32_t kGuiStateHidden = 0x400;
+constexpr uint32_t kGuiStateHover = 0x800;
+constexpr uint32_t kGuiStateOver = 0x2000;
+constexpr uint32_t kGuiStateLeftDown = 0x4000;
+constexpr uint32_t kGuiStateRightDown = 0x8000;
 
 // ---- Windows -----------------------------------------------------------------------------
 
@@ -165,7 +177,7 @@ struct GuiInputEvent {
   uint32_t kind;  // 1 key, 2 mouse, 3 root command
   uint32_t a, b;
 };
-constexpr uint32_t kGuiInputQueueSize = 128;
+constexpr int kGuiInputQueueSize = 128;
 
 int GuiInit();  // 1; 0 when the input interface cannot be made
 void GuiShutdown();

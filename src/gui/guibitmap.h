@@ -15,14 +15,18 @@ class Surface;
 }
 
 // Load flags.
-enum : uint32_t {
-  kGuiBmpSurface = 1, kGuiBmpVideo = 2, kGuiBmpSizesOnly = 4, kGuiBmpMagenta = 8, kGuiBmpMask = 16,
-};
+constexpr uint32_t kGuiBmpSurface = 1;
+constexpr uint32_t kGuiBmpVideo = 2;
+constexpr uint32_t kGuiBmpSizesOnly = 4;
+constexpr uint32_t kGuiBmpMagenta = 8;
+constexpr uint32_t kGuiBmpMask = 16;
 // GuiDrawBitmap flags.
-enum : uint32_t {
-  kGuiDrawStretch = 1, kGuiDrawTile = 2, kGuiDrawOpaque = 4, kGuiDrawWhite = 8, kGuiDrawInvert = 16,
-  kGuiDrawEllipse = 32,
-};
+constexpr uint32_t kGuiDrawStretch = 1;
+constexpr uint32_t kGuiDrawTile = 2;
+constexpr uint32_t kGuiDrawOpaque = 4;
+constexpr uint32_t kGuiDrawWhite = 8;
+constexpr uint32_t kGuiDrawInvert = 16;
+constexpr uint32_t kGuiDrawEllipse = 32;
 
 constexpr size_t kGuiBitmapNameMax = 40;
 constexpr size_t kGuiBitmapFileNameMax = 37;  // so that "3d" and the name fit 40 characters

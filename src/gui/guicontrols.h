@@ -10,7 +10,8 @@
 
 // ---- Bitmap control, push button, switch, slider -------------------------------------------
 
-enum : uint32_t { kGuiStyleToggle = 0x100000, kGuiStyleRepeat = 0x200000 };
+constexpr uint32_t kGuiStyleToggle = 0x100000;
+constexpr uint32_t kGuiStyleRepeat = 0x200000;
 
 struct GuiBitmapControl : GuiWindow {
   int32_t checked = 0;  // toggle flag, switch position, slider value
@@ -51,7 +52,7 @@ int32_t GuiSliderProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam 
 
 // ---- Labels, frame panel, stud bar, drag panel ----------------------------------------------
 
-enum : uint32_t { kGuiStyleSingleLine = 0x10000 };
+constexpr uint32_t kGuiStyleSingleLine = 0x10000;
 
 GuiWindow* GuiCreateTextLabel(GuiWindow* parent, GuiRect* rect, const char* text, int32_t id, uint32_t style);
 void GuiMeasureText(uint32_t font, const char* text, int32_t wrapWidth, int32_t* lines, int32_t* widest);
@@ -70,14 +71,18 @@ struct GuiDragPanelData {
   int32_t centreX, centreY, grabX, grabY, dragging, draggable, ownerFlag;
 };
 int32_t GuiDragPanelProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
-enum : uint32_t { kGuiDragSetOwner = 65516, kGuiDragGetOwner = 65517, kGuiDragSetDraggable = 65518 };
+constexpr uint32_t kGuiDragSetOwner = 65516;
+constexpr uint32_t kGuiDragGetOwner = 65517;
+constexpr uint32_t kGuiDragSetDraggable = 65518;
 
 // ---- Scroll bar ------------------------------------------------------------------------------
 
-enum : uint32_t {
-  kGuiScrollVertical = 0x20000, kGuiScrollRight = 0x40000, kGuiScrollLeft = 0x80000, kGuiScrollTop = 0x100000,
-  kGuiScrollBottom = 0x200000, kGuiScrollCorner = 0x400000,
-};
+constexpr uint32_t kGuiScrollVertical = 0x20000;
+constexpr uint32_t kGuiScrollRight = 0x40000;
+constexpr uint32_t kGuiScrollLeft = 0x80000;
+constexpr uint32_t kGuiScrollTop = 0x100000;
+constexpr uint32_t kGuiScrollBottom = 0x200000;
+constexpr uint32_t kGuiScrollCorner = 0x400000;
 struct GuiScrollBarState {
   int32_t minimum, maximum, position, buttonSize;
   uint32_t style;
@@ -89,10 +94,10 @@ int GuiScrollBarHitTest(GuiWindow* bar, int32_t x, int32_t y);  // client coordi
 
 // ---- Text button, text edit ----------------------------------------------------------------
 
-enum : uint32_t {
-  kGuiEditReadOnly = 0x20000, kGuiEditEndEllipsis = 0x40000, kGuiEditPathEllipsis = 0x80000,
-  kGuiEditEnterEnds = 0x100000,
-};
+constexpr uint32_t kGuiEditReadOnly = 0x20000;
+constexpr uint32_t kGuiEditEndEllipsis = 0x40000;
+constexpr uint32_t kGuiEditPathEllipsis = 0x80000;
+constexpr uint32_t kGuiEditEnterEnds = 0x100000;
 constexpr int kGuiEditMaxLines = 120;
 constexpr int kGuiEditMaxColumns = 255;
 

@@ -115,8 +115,8 @@ void GuiShutdown() {
 void GuiPushInputEvent(const GuiInputEvent* event) {
   if (!event) return;
   std::lock_guard<std::mutex> lock(GuiSystem.inputLock);
-  if (GuiSystem.queueCount >= kGuiInputQueueSize) return;
-  GuiSystem.queue[(GuiSystem.queueHead + GuiSystem.queueCount) % kGuiInputQueueSize] = *event;
+  if (GuiSystem.queueCount >= uint32_t(kGuiInputQueueSize)) return;
+  GuiSystem.queue[(GuiSystem.queueHead + GuiSystem.queueCount) % uint32_t(kGuiInputQueueSize)] = *event;
   ++GuiSystem.queueCount;
 }
 
@@ -125,7 +125,7 @@ int GuiPopInputEvent(GuiInputEvent* out) {
   std::lock_guard<std::mutex> lock(GuiSystem.inputLock);
   if (GuiSystem.queueCount == 0) return 0;
   *out = GuiSystem.queue[GuiSystem.queueHead];
-  GuiSystem.queueHead = (GuiSystem.queueHead + 1) % kGuiInputQueueSize;
+  GuiSystem.queueHead = (GuiSystem.queueHead + 1) % uint32_t(kGuiInputQueueSize);
   --GuiSystem.queueCount;
   return 1;
 }

@@ -428,7 +428,7 @@ void HandleKey(GuiWindow* w, GuiTextEditState* s, uint32_t scan, uint32_t modifi
     }
   } else {
     if (SingleLine(w) && s->maximumLength > 0 && int32_t(t.size()) >= s->maximumLength) return;
-    int c = KeyboardScanToChar(scan, modifiers);
+    int c = KeyboardScanToChar(int(scan), modifiers);
     if (c == 0) return;
     t.insert(t.begin() + index, char(c));
     ++index;

@@ -15,12 +15,12 @@ void KeyboardShutdown();                              // harmless when never set
 void MouseShutdown();                                 // harmless when never set up
 void SimInputFrame();                                 // the per-pass input of the main loop
 // The pollers that feed the GUI input queue, the pointer position and the key table.
-void KeyboardPoll();
-void MousePoll();
-void MouseGetPosition(int32_t* x, int32_t* y, int32_t* wheel);
-void MouseSetPosition(int32_t x, int32_t y, int32_t wheel);
+int KeyboardPoll();  // 1 when the device was read
+int MousePoll();
+void MouseGetPosition(int32_t* x, int32_t* y, int32_t* z);
+void MouseSetPosition(int32_t x, int32_t y, int32_t z);
 // The character of a key (the shifted one with 0x100 or 0x200 in the mask); 0 when none.
-int KeyboardScanToChar(uint32_t scan, uint32_t modifiers);
+int KeyboardScanToChar(int scan, uint32_t modifierBits);
 void JoystickButtonsClear();     // buttons 1 and 2 released
 int JoystickThrottleAssigned();  // 1 when a joystick's Z axis governs the throttle
 

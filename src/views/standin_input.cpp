@@ -11,8 +11,8 @@ void MouseShutdown() {}
 void SimInputFrame() {}
 
 // The pollers queue nothing until the input lands; tests push events into the GUI queue.
-void KeyboardPoll() {}
-void MousePoll() {}
+int KeyboardPoll() { return 0; }
+int MousePoll() { return 0; }
 namespace {
 int32_t pointer[3] = {0, 0, 0};
 // {scan code, character, shifted character}: the main keys of a US keyboard.
@@ -39,7 +39,7 @@ void MouseSetPosition(int32_t x, int32_t y, int32_t wheel) {
   pointer[1] = y < 0 ? 0 : y;
   pointer[2] = wheel;
 }
-int KeyboardScanToChar(uint32_t scan, uint32_t modifiers) {
+int KeyboardScanToChar(int scan, uint32_t modifiers) {
   for (const auto& row : kKeyTable)
     if (row[0] == scan) return (modifiers & 0x300) ? row[2] : row[1];
   return 0;
