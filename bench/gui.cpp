@@ -14,10 +14,18 @@ int32_t Root(GuiWindow* w, uint32_t m, GuiParam a, GuiParam b) { return GuiWindo
 
 // One session on the headless display with a gallery page built (kept for the whole run).
 void OpenPage(int page) {
+  // The installation lives while the program runs and goes with it.
+  static struct Folder {
+    std::filesystem::path path;
+    ~Folder() {
+      std::error_code ec;
+      if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+  } folder;
   static bool mounted = false;
   if (!mounted) {
-    auto root = std::filesystem::temp_directory_path() / ("kq7-bench-gui-" + std::to_string(::getpid()));
-    datakit::GuiDataMount(root);
+    folder.path = std::filesystem::temp_directory_path() / ("kq7-bench-gui-" + std::to_string(::getpid()));
+    datakit::GuiDataMount(folder.path);
     datakit::GuiDisplayOpen();
     GuiInit();
     mounted = true;

@@ -63,9 +63,16 @@ class GuiEnvironment {
     if (!datakit::GuiDisplayOpen(&error)) ADD_FAILURE() << error;
     GuiInit();
   }
+  // The installation goes when the program ends.
   static std::filesystem::path& Root() {
-    static std::filesystem::path root;
-    return root;
+    static struct Folder {
+      std::filesystem::path path;
+      ~Folder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+      }
+    } root;
+    return root.path;
   }
   static std::filesystem::path& Old() {
     static std::filesystem::path old;
