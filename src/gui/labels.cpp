@@ -81,6 +81,12 @@ int32_t GuiTextLabelProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b)
     case kGuiColoursChanged:
       GuiInvalidateRect(w, nullptr);
       return 1;
+    case kGuiLayout:
+      // Mended: the default layout grew a wrapped label to its text on one line, so a long
+      // message drew unwrapped across (and out of) its box; a multi-line label keeps the size
+      // its creation measured.
+      if (!(w->style & kGuiStyleSingleLine)) return 1;
+      return GuiWindowProc(w, message, a, b);
     default:
       return GuiWindowProc(w, message, a, b);
   }

@@ -155,6 +155,9 @@ TEST_F(GuiTest, LabelSizing) {
   GuiCreateTextLabel(root, &none, "ab\nabcdef", 3, 0);
   EXPECT_EQ(none.right, GuiGetTextWidth(1, "abcdef"));
   EXPECT_EQ(none.bottom, 2 * GuiGetFontHeight(1));
+  GuiRunFrame();  // the posted layout does not undo the wrapping
+  GuiWindow* wrapped = GuiFindWindowById(root, 2);
+  EXPECT_EQ(wrapped->rect.Width(), 100);
   GuiRect empty{0, 0, 0, 0};
   GuiWindow* blank = GuiCreateTextLabel(root, &empty, "", 4, kGuiStyleSingleLine);
   EXPECT_EQ(TextOf(blank), " ");

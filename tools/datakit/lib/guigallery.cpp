@@ -84,7 +84,7 @@ void LabelsPage(GuiWindow* root) {
     GuiSetText(e, "Embossed caption");
   }
   for (int i = 0; i < 3; ++i) {
-    GuiWindow* d = GuiCreateWindow(frame ? frame : root, nullptr, GuiDragPanelProc, 20 + i, 0, nullptr, 1);
+    GuiWindow* d = GuiCreateWindow(frame ? frame : root, nullptr, GuiDragPanelProc, 20 + i, kGuiStyleShaped, nullptr, 1);
     if (!d) continue;
     GuiSendMessage(d, kGuiSetBitmapName, reinterpret_cast<GuiParam>("dragicon.bmp"), 0);
     GuiSendMessage(d, kGuiAttachStore, 120 + 90 * i, 150 + 20 * i);
