@@ -91,12 +91,12 @@ TEST(Program, ShowsTheFlightWithinTenSecondsAndEndsWithZeroOnSigterm) {
   // The flight, not the grey start-up box: sky above, grass below, and the P-51 seen from
   // behind in the middle (pixels there that are neither).
   EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.9);
-  EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGrass), 0.8);
+  EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGround), 0.8);
   int aircraft = 0;
   for (int y = p.height * 2 / 5; y < p.height * 3 / 5; y++)
     for (int x = p.width * 2 / 5; x < p.width * 3 / 5; x++) {
       const uint8_t* c = p.At(x, y);
-      aircraft += !testsupport::LooksLikeSky(c) && !testsupport::LooksLikeGrass(c) ? 1 : 0;
+      aircraft += !testsupport::LooksLikeSky(c) && !testsupport::LooksLikeGround(c) ? 1 : 0;
     }
   EXPECT_GT(aircraft, 100) << "the P-51 is not in the middle of the picture";
   testsupport::SampleWorldOnce::Remove();

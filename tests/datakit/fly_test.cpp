@@ -51,7 +51,9 @@ TEST_P(Fly, TenSecondsLevelWithTheBomberAndTheTerrainDrawn) {
   ASSERT_EQ(p.height, o.height);
   // Sky above, grass below.
   EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.9);
-  EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGrass), 0.8);
+  // The road the flight follows crosses the bottom rows.
+  EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGround), 0.8);
+  EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGrass), 0.6);
   // The B-17 against the sky: pixels around its place that are not the sky of that row.
   ASSERT_TRUE(r.bomberInView);
   int bx = static_cast<int>(r.bomberScreen[0]), by = static_cast<int>(r.bomberScreen[1]);

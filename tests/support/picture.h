@@ -2,6 +2,7 @@
 // the shares of their rows that look like sky or grass.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,12 @@ struct Picture {
 // Sky: blue the strongest; grass: green the strongest.
 inline bool LooksLikeSky(const uint8_t* c) { return c[2] > c[1] && c[2] > c[0] + 40; }
 inline bool LooksLikeGrass(const uint8_t* c) { return c[1] > c[0] + 20 && c[1] > c[2] + 20; }
+// The sample road: a light grey-beige.
+inline bool LooksLikeRoad(const uint8_t* c) {
+  int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+  return hi - lo < 40 && lo > 110;
+}
+inline bool LooksLikeGround(const uint8_t* c) { return LooksLikeGrass(c) || LooksLikeRoad(c); }
 
 inline bool ReadBmp(const std::filesystem::path& path, Picture* p) {
   std::ifstream in(path, std::ios::binary);
