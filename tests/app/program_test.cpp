@@ -62,8 +62,7 @@ std::string Text(const fs::path& file) {
 }
 
 TEST(Program, ShowsTheFlightWithinTenSecondsAndEndsWithZeroOnSigterm) {
-  const char* build = std::getenv("KQ7_BUILD_DIR");
-  ASSERT_NE(build, nullptr) << "KQ7_BUILD_DIR names the build folder (CTest sets it)";
+  const char* build = KQ7_PROGRAM_DIR;  // where the build put kq7 and its audio library
   testsupport::SampleWorldOnce::Write("kq7program");
   fs::path world = testsupport::SampleWorldOnce::Folder();
   for (const char* file : {"kq7", "libqavlen.so"})
