@@ -108,14 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NetDriver.Broadcast = Broadcast;
   NetDriver.ListPlayers = ListPlayers;
 
-  PoolSimNoFree = PoolCreate(PoolFlagSerialize);
-  PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
-  PoolSimShapeOther = PoolCreate(0);
-  ModelCacheForget();
+  // The entity types and the models they load stay from one input to the next (reading them
+  // again for every input held the target to some twenty inputs a second); the world, its
+  // events and its entities are made anew.
+  if (!PoolSimNoFree) {
+    PoolSimNoFree = PoolCreate(PoolFlagSerialize);
+    PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
+    PoolSimShapeOther = PoolCreate(0);
+    ModelCacheForget();
+    EntityTypeCacheReset();
+  }
   EntityIdBase = 0;
   EntityRegistry();
   EventBusInit();
-  EntityTypeCacheReset();
   Add(EntityNew<Aircraft>(), "P51", 1, false);
   Add(EntityNew<Aircraft>(), "B17", 0x01000001, true);
   Add(EntityNew<GroundVehicle>(), "KINGTIGER", 2, false);
@@ -130,12 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   EventBusShutdown();
   EntityRegistryShutdown();
-  PoolDestroy(PoolSimNoFree);
-  PoolSimNoFree = nullptr;
-  ModelCacheForget();
-  PoolDestroy(PoolSimShapeData);
-  PoolDestroy(PoolSimShapeOther);
-  PoolSimShapeData = PoolSimShapeOther = nullptr;
   NetDriver = NetDriverTable{};
   return 0;
 }
