@@ -65,4 +65,17 @@ bool TextHoldsContent(const std::vector<unsigned char>& bytes, bool headings);
 // carriage return.
 bool LooksLikeText(const std::vector<unsigned char>& bytes);
 
+// The file pool the token reader takes its line buffer and file images from, made for the
+// scope when the program has none (the data kit's commands run without the game's start-up).
+class FilmPoolScope {
+ public:
+  FilmPoolScope();
+  ~FilmPoolScope();
+  FilmPoolScope(const FilmPoolScope&) = delete;
+  FilmPoolScope& operator=(const FilmPoolScope&) = delete;
+
+ private:
+  bool made_ = false;
+};
+
 }  // namespace datakit

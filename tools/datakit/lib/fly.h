@@ -16,6 +16,8 @@ struct FlyOptions {
   float step = 1 / 30.0f;  // simulated seconds per frame
   fs::path out;            // the picture; ".bmp" is added when missing
   fs::path world;          // an installation the data kit wrote; empty: a temporary one
+  int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
+  int dayMinutes = 0;      // -1: the session's own
 };
 
 struct FlyReport {
@@ -28,6 +30,8 @@ struct FlyReport {
   // Where the last frame's view put the B-17: pixel column and row from the top left.
   bool bomberInView = false;
   float bomberScreen[2] = {};
+  // The sky after the last frame: "sky HH:MM sun X Y Z shown S moon X Y Z shown M clear R G B".
+  std::string sky;
 };
 
 // Runs the flight and writes the picture. False, with the reason in `error`, on failure.
