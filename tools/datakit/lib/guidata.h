@@ -19,6 +19,8 @@ struct Bmp24 {
   void Fill(int left, int top, int right, int bottom, uint32_t rgb24);  // 0xRRGGBB
 };
 std::vector<uint8_t> EncodeBmp24(const Bmp24& picture);
+// The image view's 1000 x 1000 picture, "bigpicture.bmp".
+Bmp24 BigPicture();
 struct NamedCell {
   std::string name;
   GuiRect rect;
