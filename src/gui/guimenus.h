@@ -76,6 +76,11 @@ struct GuiImageView : GuiWindow {
 };
 
 extern const GuiImageViewClass GuiImageViewOps;
+// What the updates of every view drew into their copies, for tests and benchmarks.
+struct GuiImageViewCounters {
+  uint32_t strips = 0, fullCopies = 0;
+};
+extern GuiImageViewCounters GuiImageViewStats;
 
 void GuiConstructImageView(GuiImageView* self, GuiWindow* parent, const GuiRect* rect, int32_t id, uint32_t style,
                            const char* bitmapName);

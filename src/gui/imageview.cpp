@@ -27,12 +27,15 @@ int32_t Update(GuiImageView* v) {
 
 int32_t Round(double x) { return int32_t(std::lround(x)); }
 
-void Blit(GuiImageView* v, const GuiRect& dest, const GuiRect& source) {
+void Blit(GuiImageView* v, const GuiRect& dest, const GuiRect& source, uint32_t* counter) {
   if (dest.Empty() || source.Empty()) return;
+  ++*counter;
   GuiBlitBitmapToSurface(v->bitmap, v->copy->surface, &dest, &source, kGuiDrawStretch | kGuiDrawOpaque, nullptr);
 }
 
 }  // namespace
+
+GuiImageViewCounters GuiImageViewStats;
 
 const GuiImageViewClass GuiImageViewOps = {{DestroyView, GuiHitTest, GuiImageViewProc}, GuiImageViewUpdate};
 
@@ -157,12 +160,12 @@ int32_t GuiImageViewUpdate(GuiImageView* v) {
       int32_t sx = int32_t(int64_t(w) * (d.left - s.left) / s.Width());
       int32_t sy = int32_t(int64_t(h) * (d.top - s.top) / s.Height());
       GuiScrollBitmapPixels(v->copy, sx, sy);
-      if (sy > 0) Blit(v, {0, 0, w, sy}, {s.left, s.top, s.right, i.top});
-      else if (sy < 0) Blit(v, {0, h + sy, w, h}, {s.left, i.bottom, s.right, s.bottom});
-      if (sx > 0) Blit(v, {0, 0, sx, h}, {s.left, s.top, i.left, s.bottom});
-      else if (sx < 0) Blit(v, {w + sx, 0, w, h}, {i.right, s.top, s.right, s.bottom});
+      if (sy > 0) Blit(v, {0, 0, w, sy}, {s.left, s.top, s.right, i.top}, &GuiImageViewStats.strips);
+      else if (sy < 0) Blit(v, {0, h + sy, w, h}, {s.left, i.bottom, s.right, s.bottom}, &GuiImageViewStats.strips);
+      if (sx > 0) Blit(v, {0, 0, sx, h}, {s.left, s.top, i.left, s.bottom}, &GuiImageViewStats.strips);
+      else if (sx < 0) Blit(v, {w + sx, 0, w, h}, {i.right, s.top, s.right, s.bottom}, &GuiImageViewStats.strips);
     } else {
-      Blit(v, {0, 0, w, h}, s);
+      Blit(v, {0, 0, w, h}, s, &GuiImageViewStats.fullCopies);
     }
   }
   GuiInvalidateRect(v, nullptr);
