@@ -261,9 +261,9 @@ void MenuBitmaps(const fs::path& folder) {
   {
     Bmp24 b = Blank(24, 30, 0x1E3A36);
     b.Fill(0, 2, 24, 3, 0x0E1E1C);
-    b.Fill(0, 3, 24, 4, 0x4A7A70);
+    b.Fill(0, 3, 24, 4, 0xA9A9A9);
     b.Fill(2, 6, 3, 30, 0x0E1E1C);
-    b.Fill(3, 6, 4, 30, 0x4A7A70);
+    b.Fill(3, 6, 4, 30, 0xA9A9A9);
     std::vector<NamedCell> cells = {{"MINH", {0, 0, 4, 6}},  {"FILH", {4, 0, 20, 6}},  {"MAXH", {20, 0, 24, 6}},
                                     {"MINV", {0, 6, 6, 10}}, {"FILV", {0, 10, 6, 26}}, {"MAXV", {0, 26, 6, 30}}};
     WritePair(folder, "menuSeparator.bmp", b, cells);
@@ -309,7 +309,7 @@ Bmp24 BigPicture() {
       p[0] = uint8_t(40 + x * 150 / 1000);
       p[1] = uint8_t(90 + ((x / 25 + y / 25) % 2) * 40);
       p[2] = uint8_t(40 + y * 150 / 1000);
-      if (x % 100 == 0 || y % 100 == 0 || x == 999 || y == 999) p[0] = p[1] = p[2] = 240;
+      if (x % 100 < 3 || y % 100 < 3 || x >= 997 || y >= 997) p[0] = p[1] = p[2] = 240;
     }
   return b;
 }
