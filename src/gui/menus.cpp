@@ -36,6 +36,14 @@ bool IsCheck(const GuiWindow* w) { return w && w->ops == &GuiPushButtonOps && (w
 bool IsBar(const GuiWindow* w) { return (w->style & kGuiMenuBarStyle) != 0; }
 bool Available(const GuiWindow* w) { return !(w->state & kUnavailable); }
 
+// Drops items that were destroyed or taken away without the menu (the list holds no dangling
+// entries when an owner destroys an item directly).
+void Prune(GuiMenu* m) {
+  if (!m->items) return;
+  auto gone = [m](GuiWindow* item) { return !GuiRegistered(item) || item->parent != m; };
+  m->items->erase(std::remove_if(m->items->begin(), m->items->end(), gone), m->items->end());
+}
+
 void SetOpen(GuiWindow* w, bool open) {
   if (GuiRegistered(w)) GuiSetState(w, kGuiStatePressed, open ? 1 : 0);
 }
@@ -307,6 +315,7 @@ GuiCascadeItem* GuiConstructCascadeItem(GuiCascadeItem* self, GuiMenu* parent, c
 
 int32_t GuiInsertMenuItem(GuiMenu* m, GuiWindow* item, int32_t position) {
   if (!m || !item || !m->items) return -1;
+  Prune(m);
   std::vector<GuiWindow*>& items = *m->items;
   auto found = std::find(items.begin(), items.end(), item);
   if (found != items.end()) return int32_t(found - items.begin());
@@ -325,6 +334,7 @@ int32_t GuiInsertMenuItem(GuiMenu* m, GuiWindow* item, int32_t position) {
 
 int32_t GuiRemoveAllMenuItems(GuiMenu* m) {
   if (!m || !m->items) return 0;
+  Prune(m);
   int32_t had = int32_t(m->items->size());
   while (m->items && !m->items->empty()) {
     GuiWindow* item = m->items->back();
@@ -337,12 +347,13 @@ int32_t GuiRemoveAllMenuItems(GuiMenu* m) {
 }
 
 GuiMenu* GuiFindSubMenu(GuiMenu* m, int32_t id) {
-  if (!m || !m->items) return nullptr;
+  if (!m || !m->items || !GuiRegistered(m)) return nullptr;
+  Prune(m);
   for (size_t i = m->items->size(); i-- > 0;) {
     GuiWindow* item = (*m->items)[i];
     if (!IsCascade(item)) continue;
     GuiMenu* sub = static_cast<GuiCascadeItem*>(item)->subMenu;
-    if (!sub) continue;
+    if (!sub || !GuiRegistered(sub)) continue;
     if (sub->id == id && item->id == id) return sub;
     if (GuiMenu* deeper = GuiFindSubMenu(sub, id)) return deeper;
   }
@@ -352,6 +363,7 @@ GuiMenu* GuiFindSubMenu(GuiMenu* m, int32_t id) {
 int32_t GuiMenuProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
   GuiMenu* m = AsMenu(w);
   if (!m->items) return GuiWindowProc(w, message, a, b);
+  Prune(m);
   switch (message) {
     case kGuiLayout:
       return Layout(m);

@@ -186,6 +186,21 @@ TEST_F(MenuTest, RemoveAllDisablesInsertEnables) {
   EXPECT_FALSE(GuiIsWindowAlive(c));
 }
 
+TEST_F(MenuTest, ItemDestroyedByItsOwnerLeavesTheList) {
+  GuiMenu* bar = Bar();
+  GuiMenu* fileMenu = GuiFindSubMenu(bar, 100);
+  GuiDestroyWindow(Item(fileMenu, 102));
+  GuiDestroyWindow(Item(fileMenu, 110));  // with its sub-menu
+  GuiSendMessage(fileMenu, kGuiLayout, 0, 0);
+  EXPECT_EQ(fileMenu->items->size(), 3u);
+  EXPECT_EQ(GuiFindSubMenu(bar, 110), nullptr);
+  GuiSendMessage(bar, kGuiKeyDown, 33, 0x1000);
+  GuiSendMessage((*bar->items)[0], kGuiKeyDown, 208, 0);
+  EXPECT_EQ(GuiSendMessage(fileMenu, kGuiKeyDown, 208, 0), 1);
+  EXPECT_TRUE(Item(fileMenu, 120)->state & kGuiStatePressed);  // New → (separator) → Grid
+  EXPECT_EQ(GuiRemoveAllMenuItems(fileMenu), 3);
+}
+
 TEST_F(MenuTest, FindSubMenuDepthFirst) {
   GuiMenu* bar = Bar();
   GuiMenu* fileMenu = GuiFindSubMenu(bar, 100);
