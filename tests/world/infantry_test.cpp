@@ -141,8 +141,7 @@ TEST_F(Infantry, ScatterPlacesAtMostEightRunners) {
 TEST_F(Infantry, GroupsStandOrRunWithTheirController) {
   GroundVehicle* g = Troops(3);
   InfantryMember* m = InfantryMembers(g);
-  auto* ai = static_cast<VehicleAI*>(g->ai);
-  ai->moving = 0;
+  g->ai->AsVehicle()->commands[0] = 0;  // its controller does not drive it
   float x0 = m[0].position[0];
   g->Update(0.1f);
   for (int i = 0; i < 3; i++) EXPECT_EQ(m[i].state, kFigureStanding);

@@ -22,11 +22,16 @@ int Usage() {
                "                                render the graphics test scene, or the sample world's\n"
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
-               "       datakit fly [--api N] [--seconds S] [--size WxH] OUT.bmp\n"
+               "       datakit fly [--api N] [--seconds S] [--size WxH] [--scene patrol] [--track T]\n"
+               "                   OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10) with no input; write the last frame and print\n"
-               "                                the altitude, speed and heading\n"
+               "                                the altitude, speed and heading; --scene patrol flies the\n"
+               "                                AI's patrol (a P-51 flight under the autopilot, three\n"
+               "                                B-17s, a P-47 crippled at 20 s); --track T prints every\n"
+               "                                aircraft's track every T simulated seconds and the\n"
+               "                                waypoint and parachute events\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit help             list the formats\n");
@@ -111,7 +116,7 @@ int Scene(int argc, char** argv) {
   return 0;
 }
 
-// datakit fly [--api N] [--seconds S] [--size WxH] OUT.bmp
+// datakit fly [--api N] [--seconds S] [--size WxH] [--scene patrol] [--track T] OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -127,6 +132,13 @@ int Fly(int argc, char** argv) {
       o.seconds = float(v);
     } else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(argv[++i], &o.width, &o.height)) return Usage();
+    } else if (a == "--scene" && i + 1 < argc) {
+      o.scene = argv[++i];
+      if (o.scene != "patrol") return Usage();
+    } else if (a == "--track" && i + 1 < argc) {
+      double v = std::strtod(argv[++i], &end);
+      if (!end || *end || !(v > 0 && v <= 3600)) return Usage();
+      o.track = float(v);
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
