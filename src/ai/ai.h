@@ -22,5 +22,5 @@ void AIAimTurretAtTarget(AIController* controller, GunRecord* gun, int list);
 int VehicleAIIsArmoured(AIController* controller);
 // Tells a vehicle's controller that the attacker shoots at it.
 void VehicleAIOnAttacked(AIController* controller, Entity* attacker);
-// Nonzero while a vehicle controller drives its vehicle (its throttle output is above 0).
+// Nonzero while a vehicle controller moves its vehicle on (any state but dead and idle).
 int VehicleAIIsMoving(const AIController* controller);

@@ -81,7 +81,7 @@ AIController* AIControllerDivision(AIController* c) {
 
 int VehicleAIIsMoving(const AIController* c) {
   if (!c || c->kind != AIKind::Vehicle) return 0;
-  return static_cast<const VehicleAI*>(c)->commands[0] > 0;
+  return c->state != kVehicleDead && c->state != kVehicleIdle;
 }
 
 DivisionCommander* DivisionCommanderConstruct(void* block) {

@@ -184,7 +184,7 @@ TEST_F(Groups, FlightsGetTheirMembersInEchelon) {
   Aggregate* column = Group("Flight", 2, 0);
   GroupCreateMembers(column, EntityTypeGet("PANZER"));
   ASSERT_EQ(column->count, 2);
-  EXPECT_TRUE(static_cast<GroundVehicle*>(column->members[1])->ai->flags & kAIDivisionMember);
+  EXPECT_TRUE(static_cast<GroundVehicle*>(column->members[1])->ai->groupFlags & kGroupInDivision);
   PlannerSelection = {1, 3};
 }
 
