@@ -18,15 +18,13 @@ constexpr float kContactRange = 11286.0f;
 // the world in the lists, which would be quadratic in the list length walked node by node.
 class NodeIndex {
  public:
-  void Build(ContactNode* head) {
-    size_t n = 0;
-    for (ContactNode* c = head; c; c = c->next) n++;
+  // Empties the index, sized for about as many nodes as it held last time.
+  void Reset() {
     size_t size = 16;
-    while (size < 2 * n + 2) size <<= 1;
+    while (size < 2 * count_ + 2) size <<= 1;
     slots_.assign(size, nullptr);
     mask_ = size - 1;
     count_ = 0;
-    for (ContactNode* c = head; c; c = c->next) Insert(c);
   }
   ContactNode* Find(uint32_t id) const {
     for (size_t i = Hash(id) & mask_;; i = (i + 1) & mask_) {
@@ -74,10 +72,11 @@ class NodeIndex {
 
 NodeIndex FriendIndex, EnemyIndex;
 
-float Range(const Entity* a, const Entity* b) {
+float RangeSquared(const Entity* a, const Entity* b) {
   float dx = b->position[0] - a->position[0], dy = b->position[1] - a->position[1], dz = b->position[2] - a->position[2];
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
+  return dx * dx + dy * dy + dz * dz;
 }
+float Range(const Entity* a, const Entity* b) { return std::sqrt(RangeSquared(a, b)); }
 
 void RemoveStale(ContactNode** head) {
   ContactNode** link = head;
@@ -116,22 +115,28 @@ void ContactListRemove(ContactNode* node, ContactNode** head) {
 void AIContactsUpdateAircraft(AIController* c, int includeFriends) {
   if (!c || !c->owner) return;
   Entity* owner = c->owner;
-  for (ContactNode* n = c->enemyAircraft; n; n = n->next) n->flags = (n->flags & ~kContactCurrent) | kContactStale;
+  EnemyIndex.Reset();
+  for (ContactNode* n = c->enemyAircraft; n; n = n->next) {
+    n->flags = (n->flags & ~kContactCurrent) | kContactStale;
+    EnemyIndex.Insert(n);
+  }
+  FriendIndex.Reset();
   if (includeFriends)
-    for (ContactNode* n = c->friendAircraft; n; n = n->next) n->flags = (n->flags & ~kContactCurrent) | kContactStale;
-  EnemyIndex.Build(c->enemyAircraft);
-  if (includeFriends) FriendIndex.Build(c->friendAircraft);
+    for (ContactNode* n = c->friendAircraft; n; n = n->next) {
+      n->flags = (n->flags & ~kContactCurrent) | kContactStale;
+      FriendIndex.Insert(n);
+    }
   for (Entity* e = EntityFirstAircraft(); e; e = EntityNextAircraft()) {
     bool enemy = e->side != owner->side;
     if (!includeFriends && !enemy) continue;
     auto* a = static_cast<Aircraft*>(e);
-    float range = Range(owner, e);
-    if (range == 0.0f) continue;  // the owner itself
-    bool usable = !(a->damagePercent > 80.0f) && AircraftDamageState(a) != 2;
+    float range2 = RangeSquared(owner, e);  // squared: no root for every pair of aircraft
+    if (range2 == 0.0f) continue;           // the owner itself
+    bool usable = range2 < kContactRange * kContactRange && !(a->damagePercent > 80.0f) && AircraftDamageState(a) != 2;
     ContactNode** head = enemy ? &c->enemyAircraft : &c->friendAircraft;
     NodeIndex& index = enemy ? EnemyIndex : FriendIndex;
     ContactNode* node = index.Find(e->id);
-    if (range < kContactRange && usable) {
+    if (usable) {
       if (node) {
         node->flags = kContactCurrent;
         continue;
@@ -154,11 +159,17 @@ void AIContactsUpdateAircraft(AIController* c, int includeFriends) {
 void AIContactsUpdateVehicles(AIController* c, int includeFriends) {
   if (!c || !c->owner) return;
   Entity* owner = c->owner;
-  for (ContactNode* n = c->enemyVehicles; n; n = n->next) n->flags &= ~kContactCurrent;
+  EnemyIndex.Reset();
+  for (ContactNode* n = c->enemyVehicles; n; n = n->next) {
+    n->flags &= ~kContactCurrent;
+    EnemyIndex.Insert(n);
+  }
+  FriendIndex.Reset();
   if (includeFriends)
-    for (ContactNode* n = c->friendVehicles; n; n = n->next) n->flags &= ~kContactCurrent;
-  EnemyIndex.Build(c->enemyVehicles);
-  if (includeFriends) FriendIndex.Build(c->friendVehicles);
+    for (ContactNode* n = c->friendVehicles; n; n = n->next) {
+      n->flags &= ~kContactCurrent;
+      FriendIndex.Insert(n);
+    }
   for (Entity* e = EntityFirstVehicle(); e; e = EntityNextVehicle()) {
     bool enemy = e->side != owner->side;
     if (!includeFriends && !enemy) continue;

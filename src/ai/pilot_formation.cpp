@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/pilot.h"
+#include "ai/pilot_common.h"
 #include "app/maths.h"
 #include "flight/damage.h"
 #include "flight/flightrecords.h"
@@ -13,22 +14,10 @@
 
 const float FormationSlots[4][3] = {{0, 0, 0}, {-3.57f, 0, -1.78f}, {3.57f, 0, -1.78f}, {7.14f, 0, -3.57f}};
 
+using aicommon::WrapPi;
+
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
-float WrapPi(float a) {
-  if (!std::isfinite(a)) return 0;
-  a = std::fmod(a, 2 * kPi);
-  if (a > kPi) a -= 2 * kPi;
-  if (a < -kPi) a += 2 * kPi;
-  return a;
-}
-
-Aircraft* Plane(AIPilot* p) {
-  Entity* e = p ? p->owner : nullptr;
-  return e && e->ClassWord() == kClassAircraft ? static_cast<Aircraft*>(e) : nullptr;
-}
 
 // A member slot that holds an aircraft still in the world.
 bool Present(Entity* m) { return m && EntityFindById(m->id) == m; }
@@ -65,7 +54,7 @@ void AIFormationSlot(int place, float out[3]) {
 }
 
 void AIPilotKeepFormation(AIPilot* p) {
-  Aircraft* a = Plane(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   auto* g = a->parent && a->parent->ClassWord() == kClassAggregate ? static_cast<Aggregate*>(a->parent) : nullptr;
   // An aircraft without a flight flies as its own leader.
@@ -177,7 +166,7 @@ void AIPilotSetInterceptPoint(AIPilot* p, Entity* owner, Entity* target, Contact
 }
 
 void AIPilotPressAttack(AIPilot* p, ContactNode* contact) {
-  Aircraft* a = Plane(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a || !contact) return;
   if (AIFindTargetAhead(p, 150, p->friendAircraft) != -1 && AIPilotFlies(a)) {
     static const int kRows[6] = {2, 4, 3, 6, 5, 7};
@@ -199,7 +188,7 @@ void AIPilotPressAttack(AIPilot* p, ContactNode* contact) {
 }
 
 void AIPilotLeadSteerPoint(AIPilot* p) {
-  Aircraft* a = Plane(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   float bearing = 0;
   MathAnglesToPoint(a->position, p->steerPoint, &bearing, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "ai/pilot.h"
+#include "ai/pilot_common.h"
 #include "app/clock.h"
 #include "app/maths.h"
 #include "flight/flightrecords.h"
@@ -23,26 +24,16 @@ const ManoeuvreRecord ManoeuvreTable[13] = {
     {0.0f, 1.67f, 4.5f, 12, 0},
 };
 
+using aicommon::Clamp;
+using aicommon::WrapPi;
+
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kStick = 254.65543f;  // radians to stick units
 
-float WrapPi(float a) {
-  if (!std::isfinite(a)) return 0;
-  a = std::fmod(a, 2 * kPi);
-  if (a > kPi) a -= 2 * kPi;
-  if (a < -kPi) a += 2 * kPi;
-  return a;
-}
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 // Pushed away from zero by k (a negative value minus k, a positive one plus k).
 float Push(float v, float k) { return v < 0 ? v - k : v > 0 ? v + k : v; }
 
-Aircraft* Plane(AIPilot* p) {
-  Entity* e = p ? p->owner : nullptr;
-  return e && e->ClassWord() == kClassAircraft ? static_cast<Aircraft*>(e) : nullptr;
-}
 
 bool InAttack(const AIPilot* p) { return p->state == kPilotTurnFight || p->state == kPilotSlash; }
 
@@ -65,7 +56,7 @@ void PublishLoadFlag(const Aircraft* a, int flag) {
 }  // namespace
 
 int AIPilotGroundThreat(AIPilot* p) {
-  Aircraft* a = Plane(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return 0;
   float y = a->position[1], vy = a->velocity[1];
   if (y > 1700 && y + 6 * vy > 1700) return 0;
@@ -77,7 +68,7 @@ int AIPilotGroundThreat(AIPilot* p) {
 }
 
 void AIPilotThrottle(AIPilot* p) {
-  Aircraft* a = Plane(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   FlightCoefficients* k = a->coefficients;
   if (a->Subtype() == kTypeBF109 && k && k->boostHeat > 0.9f) k->boostSwitch = 0;
@@ -90,7 +81,7 @@ void AIPilotThrottle(AIPilot* p) {
 }
 
 void AIPilotRecover(AIPilot* p) {
-  Aircraft* a = Plane(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   float dt = SimClock.scaledStep, bank = a->attitude[2];
   if (p->steeringMode == kSteerPullUp) {
@@ -120,7 +111,7 @@ void AIPilotRecover(AIPilot* p) {
 }
 
 void AIPilotSteerGentle(AIPilot* p) {
-  Aircraft* a = Plane(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   PublishLoadFlag(a, 0);
   float limit = InAttack(p) ? 4.0f : 2.0f;
@@ -183,7 +174,7 @@ void AIPilotSteerGentle(AIPilot* p) {
 }
 
 void AIPilotSteerHard(AIPilot* p, float L) {
-  Aircraft* a = Plane(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   PublishLoadFlag(a, 0);
   if (p->state != kPilotDamaged && p->state != kPilotLanded) {
@@ -262,7 +253,7 @@ void AIPilotStartManoeuvre(AIPilot* p, int id) {
 }
 
 void AIPilotFlyManoeuvre(AIPilot* p) {
-  Aircraft* a = Plane(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   float dt = SimClock.scaledStep;
   for (int i = 0; i < 3; i++) p->steerPoint[i] = a->position[i];

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/pilot.h"
+#include "ai/pilot_common.h"
 #include "app/clock.h"
 #include "app/maths.h"
 #include "flight/damage.h"
@@ -19,12 +20,8 @@
 #include "world/terrain.h"
 #include "world/waypoints.h"
 
-namespace {
 
-Aircraft* OwnerAircraft(AIPilot* p) {
-  Entity* e = p->owner;
-  return e && e->ClassWord() == kClassAircraft ? static_cast<Aircraft*>(e) : nullptr;
-}
+namespace {
 
 bool IsPlayer(const Aircraft* a) { return a == PlayerAircraft || (a->flags & kEntityLocalPlayer); }
 bool IsBomber(uint32_t code) { return code >= kTypeB24 && code <= kTypeB26; }
@@ -98,7 +95,7 @@ int AircraftDamageState(Aircraft* a) {
 
 void AIPilotThink(AIPilot* p) {
   if (!p || !(p->bailoutTimer > 0)) return;
-  Aircraft* a = OwnerAircraft(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   if (a->damagePercent > 150 && p->status != kPilotGone) {
     if (p->status != kPilotDead && IsPlayer(a)) HudTextSetStatus(HudText, "Your Pilot Has Died", 3.0f);
@@ -160,7 +157,7 @@ void AIPilotSteer(AIPilot* p, float limit) {
 }
 
 void AIPilotWaypointAction(AIPilot* p) {
-  Aircraft* a = OwnerAircraft(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   WaypointActionInfo info{-1, 0, {-1, -1, -1}};
   int32_t action = WaypointSteer(a, &info, nullptr);
@@ -194,7 +191,7 @@ void AIPilotWaypointAction(AIPilot* p) {
 }
 
 void AIPilotStateCruise(AIPilot* p) {
-  Aircraft* a = OwnerAircraft(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   uint32_t code = a->Subtype();
   bool flies = AIPilotFlies(a);
@@ -221,7 +218,7 @@ void AIPilotStateCruise(AIPilot* p) {
 }
 
 void AIPilotStateDamaged(AIPilot* p) {
-  Aircraft* a = OwnerAircraft(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   bool flies = AIPilotFlies(a);
   AIContactsUpdateAircraft(p, 1);
@@ -282,7 +279,7 @@ void AIPilotStateDamaged(AIPilot* p) {
 }
 
 void AIPilotStateBailOut(AIPilot* p) {
-  Aircraft* a = OwnerAircraft(p);
+  Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   p->status = kPilotGone;
   PointAhead(a, a->attitude[0], 1000, a->position[1] - 2, p->steerPoint);

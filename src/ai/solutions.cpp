@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/pilot.h"
+#include "ai/pilot_common.h"
 #include "app/maths.h"
 #include "flight/collide.h"
 #include "flight/weapons.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using aicommon::kPi;
 
 float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -27,11 +28,7 @@ float SafeAsin(float num, float den) {
   return std::asin(std::fmax(-1.0f, std::fmin(1.0f, r)));
 }
 
-float WrapPi(float a) {
-  while (a > kPi) a -= 2 * kPi;
-  while (a < -kPi) a += 2 * kPi;
-  return a;
-}
+using aicommon::WrapPi;
 
 // Folds an elevation difference into -pi/2..pi/2 by reflection.
 float FoldHalfPi(float a) {
