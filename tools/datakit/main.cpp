@@ -22,16 +22,17 @@ int Usage() {
                "                                render the graphics test scene, or the sample world's\n"
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
-               "       datakit fly [--api N] [--seconds S] [--size WxH] [--scene patrol] [--track T]\n"
-               "                   OUT.bmp\n"
+               "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
+               "                   [--track T] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10) with no input; write the last frame and print\n"
-               "                                the altitude, speed and heading; --scene patrol flies the\n"
-               "                                AI's patrol (a P-51 flight under the autopilot, three\n"
-               "                                B-17s, a P-47 crippled at 20 s); --track T prints every\n"
-               "                                aircraft's track every T simulated seconds and the\n"
-               "                                waypoint and parachute events\n"
+               "                                the altitude, speed and heading; --time HH:MM sets the\n"
+               "                                mission day's clock first and prints the sky's state;\n"
+               "                                --scene patrol flies the AI's patrol (a P-51 flight under\n"
+               "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
+               "                                --track T prints every aircraft's track every T simulated\n"
+               "                                seconds and the waypoint and parachute events\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit help             list the formats\n");
@@ -116,7 +117,7 @@ int Scene(int argc, char** argv) {
   return 0;
 }
 
-// datakit fly [--api N] [--seconds S] [--size WxH] [--scene patrol] [--track T] OUT.bmp
+// datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T] OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -139,6 +140,13 @@ int Fly(int argc, char** argv) {
       double v = std::strtod(argv[++i], &end);
       if (!end || *end || !(v > 0 && v <= 3600)) return Usage();
       o.track = float(v);
+    } else if (a == "--time" && i + 1 < argc) {
+      int hours = -1, minutes = -1;
+      char colon = 0, tail = 0;
+      if (std::sscanf(argv[++i], "%d%c%d%c", &hours, &colon, &minutes, &tail) != 3 || colon != ':' || hours < 0 ||
+          hours > 23 || minutes < 0 || minutes > 59)
+        return Usage();
+      o.dayHours = hours, o.dayMinutes = minutes;
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -158,6 +166,7 @@ int Fly(int argc, char** argv) {
               written.string().c_str());
   std::printf("altitude %.1f m (start %.1f m), speed %.1f m/s, heading %.1f degrees\n", double(r.altitude),
               double(r.startAltitude), double(r.speed), double(r.heading));
+  if (o.dayHours >= 0) std::printf("%s\n", r.sky.c_str());
   return 0;
 }
 

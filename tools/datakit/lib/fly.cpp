@@ -21,6 +21,7 @@
 #include "flight/pilot.h"
 #include "gx/gxtex.h"
 #include "render/visual.h"
+#include "sky/sky.h"
 #include "views/input.h"
 #include "world/classes.h"
 #include "world/registry.h"
@@ -117,6 +118,22 @@ void Report(const Aircraft* a, FlyReport* r) {
   r->heading = h < 0 ? h + 360.0f : h;
 }
 
+// The sky's clock, sun, moon and clear colour as SkyState holds them.
+std::string SkyLine() {
+  const SkyStateRecord& s = SkyState;
+  auto byte = [](float c) {
+    long v = std::lround(c * 255.0f);
+    return static_cast<int>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  };
+  char line[256];
+  std::snprintf(line, sizeof line, "sky %02u:%02u sun %.7g %.7g %.7g shown %d moon %.7g %.7g %.7g shown %d clear %d %d %d",
+                SimClock.dayHours, SimClock.dayMinutes, double(s.sunPosition[0]) + 0.0, double(s.sunPosition[1]) + 0.0,
+                double(s.sunPosition[2]) + 0.0, s.sunShown, double(s.moonPosition[0]) + 0.0, double(s.moonPosition[1]) + 0.0,
+                double(s.moonPosition[2]) + 0.0, s.moonShown, byte(s.skyColour[0]), byte(s.skyColour[1]),
+                byte(s.skyColour[2]));
+  return line;
+}
+
 bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
@@ -139,6 +156,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (o.out.empty()) return Fail(error, "no picture named");
   if (!o.scene.empty() && o.scene != "patrol") return Fail(error, "unknown scene " + o.scene + " (patrol)");
   if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
+  if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
 
   FlyReport r;
   fs::path target = fs::absolute(o.out);
@@ -193,6 +211,11 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     if (o.scene == "patrol") AutopilotFlag = 1;
     FlyTracker tracker(o.track, o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); });
     if (o.track > 0) tracker.Frame(SimClock.simTime);
+    if (o.dayHours >= 0) {
+      SimClock.dayHours = static_cast<uint32_t>(o.dayHours);
+      SimClock.dayMinutes = static_cast<uint32_t>(o.dayMinutes);
+      SimClock.daySeconds = 0;
+    }
     int frames = static_cast<int>(std::ceil(o.seconds / o.step - 1e-4f));
     if (frames < 1) frames = 1;
     int64_t counts = static_cast<int64_t>(std::llround(o.step * kCountsPerSecond));
@@ -212,6 +235,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     GfxContext.Flip = PresentFlip ? PresentFlip : GfxContext.Flip;
     PresentFlip = nullptr;
     Report(a, &r);
+    r.sky = SkyLine();
     if (b17) {
       r.bomberAltitude = b17->position[1];
       float at[4] = {b17->position[0], b17->position[1], b17->position[2], 1}, screen[4] = {};

@@ -22,6 +22,8 @@ struct FlyOptions {
   std::string scene;       // "" the plain scene, "patrol" the patrol scene
   float track = 0;         // seconds between the track lines of every aircraft; 0 none
   std::function<void(const std::string&)> trackSink;  // where track and event lines go
+  int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
+  int dayMinutes = 0;      // -1: the session's own
 };
 
 struct FlyReport {
@@ -34,6 +36,8 @@ struct FlyReport {
   // Where the last frame's view put the B-17: pixel column and row from the top left.
   bool bomberInView = false;
   float bomberScreen[2] = {};
+  // The sky after the last frame: "sky HH:MM sun X Y Z shown S moon X Y Z shown M clear R G B".
+  std::string sky;
 };
 
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at
