@@ -209,7 +209,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     StateStackPush(&GameStates, kStateFlightEnter, FlightEnter, 0);
     StateStackRunTop(&GameStates);
     if (o.scene == "patrol") AutopilotFlag = 1;
-    FlyTracker tracker(o.track, o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    FlyTracker tracker(o.track, o.step * 1.01f, o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); });
     if (o.track > 0) tracker.Frame(SimClock.simTime);
     if (o.dayHours >= 0) {
       SimClock.dayHours = static_cast<uint32_t>(o.dayHours);

@@ -184,7 +184,7 @@ void FlyTracker::Frame(float t) {
                   static_cast<BehaviourObject*>(e)->source);
     sink_(line);
   }
-  if (!(period_ > 0) || t + 0.01f < next_) return;  // a hundredth: the clock sums its steps in floats
+  if (!(period_ > 0) || t + slack_ < next_) return;
   next_ += period_;
   for (Entity* e = EntityFirstAircraft(); e; e = EntityNextAircraft()) {
     auto* a = static_cast<Aircraft*>(e);

@@ -36,11 +36,15 @@ void PatrolSceneFrame(PatrolScene* scene, float t);
 // Prints "track" lines every `period` simulated seconds and the waypoint and parachute events.
 class FlyTracker {
  public:
-  FlyTracker(float period, std::function<void(const std::string&)> sink) : period_(period), sink_(std::move(sink)) {}
+  // `slack`: how early a sample may come (the clock's first frame has no step, so its time
+  // runs one step behind the frame count).
+  FlyTracker(float period, float slack, std::function<void(const std::string&)> sink)
+      : period_(period), slack_(slack), sink_(std::move(sink)) {}
   void Frame(float t);
 
  private:
   float period_;
+  float slack_;
   float next_ = 0;
   std::function<void(const std::string&)> sink_;
   std::map<unsigned, int> waypoint_;
