@@ -14,60 +14,85 @@ namespace {
 
 constexpr float kContactRange = 11286.0f;
 
-// An index of a list's nodes by entity id for one refresh: a refresh looks up every entity of
-// the world in the lists, which would be quadratic in the list length walked node by node.
+// An index of a list's nodes by entity id for one refresh, with a mark per node seen in it: a
+// refresh looks up every entity of the world in the lists, which would be quadratic in the list
+// length walked node by node, and it sweeps the list only when some node went unseen.
 class NodeIndex {
  public:
-  // Empties the index, sized for about as many nodes as it held last time.
-  void Reset() {
+  // Indexes the list, sized for about as many nodes as it held last time; answers their number.
+  size_t Build(ContactNode* head) {
     size_t size = 16;
     while (size < 2 * count_ + 2) size <<= 1;
-    slots_.assign(size, nullptr);
+    slots_.assign(size, Slot{});
     mask_ = size - 1;
     count_ = 0;
+    seen_ = 0;
+    size_t n = 0;
+    for (ContactNode* c = head; c; c = c->next, n++) Insert(c, false);
+    return n;
   }
   ContactNode* Find(uint32_t id) const {
-    for (size_t i = Hash(id) & mask_;; i = (i + 1) & mask_) {
-      ContactNode* c = slots_[i];
-      if (!c) return nullptr;
-      if (c->id == id) return c;
-    }
+    const Slot* s = Lookup(id);
+    return s ? s->node : nullptr;
   }
-  void Insert(ContactNode* node) {
-    if (2 * (count_ + 1) >= slots_.size()) {  // keep it at most half full
-      std::vector<ContactNode*> old;
-      old.swap(slots_);
-      slots_.assign(old.size() * 2, nullptr);
-      mask_ = slots_.size() - 1;
-      count_ = 0;
-      for (ContactNode* c : old)
-        if (c) Insert(c);
-    }
+  // Marks a listed node as seen in this refresh (once).
+  void See(const ContactNode* node) {
+    Slot* s = Lookup(node->id);
+    if (s && s->node == node && !s->seen) s->seen = true, seen_++;
+  }
+  bool Seen(const ContactNode* node) const {
+    const Slot* s = Lookup(node->id);
+    return s && s->node == node && s->seen;
+  }
+  size_t SeenCount() const { return seen_; }
+  void Insert(ContactNode* node, bool seen) {
+    if (2 * (count_ + 1) >= slots_.size()) Grow();
     size_t i = Hash(node->id) & mask_;
-    while (slots_[i] && slots_[i] != node) {
-      if (slots_[i]->id == node->id) {  // two nodes of one id: the first one found answers
-        return;
-      }
+    while (slots_[i].node) {
+      if (slots_[i].node->id == node->id) return;  // two nodes of one id: the first one answers
       i = (i + 1) & mask_;
     }
-    if (!slots_[i]) count_++;
-    slots_[i] = node;
+    slots_[i] = Slot{node, seen};
+    count_++;
+    seen_ += seen ? 1 : 0;
   }
   void Erase(const ContactNode* node) {
     // Rebuilt from what is left: removals are rare (a contact leaving range or destroyed).
-    std::vector<ContactNode*> left;
-    for (ContactNode* c : slots_)
-      if (c && c != node) left.push_back(c);
-    std::fill(slots_.begin(), slots_.end(), nullptr);
-    count_ = 0;
-    for (ContactNode* c : left) Insert(c);
+    std::vector<Slot> left;
+    for (const Slot& s : slots_)
+      if (s.node && s.node != node) left.push_back(s);
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    count_ = seen_ = 0;
+    for (const Slot& s : left) Insert(s.node, s.seen);
   }
 
  private:
+  struct Slot {
+    ContactNode* node = nullptr;
+    bool seen = false;
+  };
   static size_t Hash(uint32_t id) { return (id * 2654435761u) >> 7; }
-  std::vector<ContactNode*> slots_;
+  Slot* Lookup(uint32_t id) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = Hash(id) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.node) return nullptr;
+      if (s.node->id == id) return const_cast<Slot*>(&s);
+    }
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    mask_ = slots_.size() - 1;
+    count_ = seen_ = 0;
+    for (const Slot& s : old)
+      if (s.node) Insert(s.node, s.seen);
+  }
+  std::vector<Slot> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
+  size_t seen_ = 0;
 };
 
 NodeIndex FriendIndex, EnemyIndex;
@@ -78,10 +103,13 @@ float RangeSquared(const Entity* a, const Entity* b) {
 }
 float Range(const Entity* a, const Entity* b) { return std::sqrt(RangeSquared(a, b)); }
 
-void RemoveStale(ContactNode** head) {
+// Drops the nodes that the refresh did not see (the stale ones); none to drop when every
+// node left in the list was seen.
+void RemoveUnseen(ContactNode** head, const NodeIndex& index, size_t listed) {
+  if (index.SeenCount() == listed) return;
   ContactNode** link = head;
   while (ContactNode* c = *link) {
-    if (c->flags & kContactStale) {
+    if (!index.Seen(c)) {
       *link = c->next;
       PoolFree(c);
     } else {
@@ -115,17 +143,10 @@ void ContactListRemove(ContactNode* node, ContactNode** head) {
 void AIContactsUpdateAircraft(AIController* c, int includeFriends) {
   if (!c || !c->owner) return;
   Entity* owner = c->owner;
-  EnemyIndex.Reset();
-  for (ContactNode* n = c->enemyAircraft; n; n = n->next) {
-    n->flags = (n->flags & ~kContactCurrent) | kContactStale;
-    EnemyIndex.Insert(n);
-  }
-  FriendIndex.Reset();
-  if (includeFriends)
-    for (ContactNode* n = c->friendAircraft; n; n = n->next) {
-      n->flags = (n->flags & ~kContactCurrent) | kContactStale;
-      FriendIndex.Insert(n);
-    }
+  // Every listed node counts as stale until the walk sees it; a seen node's flags become
+  // exactly "current", and what stays unseen is dropped at the end.
+  size_t enemies = EnemyIndex.Build(c->enemyAircraft);
+  size_t friends = includeFriends ? FriendIndex.Build(c->friendAircraft) : 0;
   for (Entity* e = EntityFirstAircraft(); e; e = EntityNextAircraft()) {
     bool enemy = e->side != owner->side;
     if (!includeFriends && !enemy) continue;
@@ -135,41 +156,40 @@ void AIContactsUpdateAircraft(AIController* c, int includeFriends) {
     bool usable = range2 < kContactRange * kContactRange && !(a->damagePercent > 80.0f) && AircraftDamageState(a) != 2;
     ContactNode** head = enemy ? &c->enemyAircraft : &c->friendAircraft;
     NodeIndex& index = enemy ? EnemyIndex : FriendIndex;
+    size_t& listed = enemy ? enemies : friends;
     ContactNode* node = index.Find(e->id);
     if (usable) {
       if (node) {
-        node->flags = kContactCurrent;
+        if (node->flags != kContactCurrent) node->flags = kContactCurrent;
+        index.See(node);
         continue;
       }
       if (enemy && !*head && owner != PlayerAircraft) RadioContactReport(owner, e);
       if (ContactNode* fresh = ContactNodeNew(e, *head)) {
         fresh->flags = kContactCurrent;
         *head = fresh;
-        index.Insert(fresh);
+        index.Insert(fresh, true);
+        listed++;
       }
     } else if (node) {
       index.Erase(node);
       ContactListRemove(node, head);
+      listed--;
     }
   }
-  RemoveStale(&c->enemyAircraft);
-  if (includeFriends) RemoveStale(&c->friendAircraft);
+  RemoveUnseen(&c->enemyAircraft, EnemyIndex, enemies);
+  if (includeFriends) RemoveUnseen(&c->friendAircraft, FriendIndex, friends);
 }
 
 void AIContactsUpdateVehicles(AIController* c, int includeFriends) {
   if (!c || !c->owner) return;
   Entity* owner = c->owner;
-  EnemyIndex.Reset();
-  for (ContactNode* n = c->enemyVehicles; n; n = n->next) {
-    n->flags &= ~kContactCurrent;
-    EnemyIndex.Insert(n);
+  for (ContactNode* n = c->enemyVehicles; n; n = n->next) n->flags &= ~kContactCurrent;
+  EnemyIndex.Build(c->enemyVehicles);
+  if (includeFriends) {
+    for (ContactNode* n = c->friendVehicles; n; n = n->next) n->flags &= ~kContactCurrent;
+    FriendIndex.Build(c->friendVehicles);
   }
-  FriendIndex.Reset();
-  if (includeFriends)
-    for (ContactNode* n = c->friendVehicles; n; n = n->next) {
-      n->flags &= ~kContactCurrent;
-      FriendIndex.Insert(n);
-    }
   for (Entity* e = EntityFirstVehicle(); e; e = EntityNextVehicle()) {
     bool enemy = e->side != owner->side;
     if (!includeFriends && !enemy) continue;
@@ -184,7 +204,7 @@ void AIContactsUpdateVehicles(AIController* c, int includeFriends) {
         node = ContactNodeNew(e, *head);
         if (!node) continue;
         *head = node;
-        index.Insert(node);
+        index.Insert(node, true);
       }
       node->flags = kContactCurrent;
       node->range = range;

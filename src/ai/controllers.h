@@ -27,6 +27,7 @@ enum : uint32_t {
 };
 
 struct ContactNode {
+  ContactNode* next;  // first, beside the id and flags that every walk reads: one cache line
   uint32_t id;
   uint32_t flags;
   float lead[3];     // aim point or direction in the owner's body frame (+z forward, +y up)
@@ -35,7 +36,6 @@ struct ContactNode {
   float aimAzimuth, aimElevation;
   float closing;     // minus the contact's forward speed in the owner's frame
   float range;       // metres
-  ContactNode* next;
 };
 
 // A node of the member and wedge lists of divisions and wedges.

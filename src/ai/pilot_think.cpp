@@ -114,8 +114,10 @@ void AIPilotThink(AIPilot* p) {
       p->status = kPilotGone;
     }
   }
-  for (ContactNode* n = p->friendAircraft; n; n = n->next) n->flags &= ~kContactSolutions;
-  for (ContactNode* n = p->enemyAircraft; n; n = n->next) n->flags &= ~kContactSolutions;
+  // Written only where set: a node left as it was is not dirtied for nothing.
+  for (ContactNode* list : {p->friendAircraft, p->enemyAircraft})
+    for (ContactNode* n = list; n; n = n->next)
+      if (n->flags & kContactSolutions) n->flags &= ~kContactSolutions;
   if (p->steeringMode == kSteerManoeuvre) {
     AIContactsUpdateAircraft(p, 1);
     AIPilotFireGuns(p);
