@@ -348,10 +348,4 @@ void ClientQueryTask() {
 
 void ClientWatchdog() {}
 
-int NetFlush(int player) {
-  if (player < 0 || player >= kNetPlayers || !Net.records[player]) return 0;
-  NetDrainOutgoing(Net.records[player]);
-  return 1;
-}
-
 }  // namespace netstandin
