@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "multi/chat.h"
 #include "multi/net_fixture.h"
 #include "platform/bytes.h"
 
@@ -226,4 +227,48 @@ TEST_F(Streams, PeerClosingClosesTheRecord) {
   EXPECT_EQ(Net.records[1], nullptr);
   uint8_t b = 0;
   EXPECT_EQ(NetSend(1, &b, 1, 0), -1);
+}
+
+TEST(ChatHistory, KeepsFiveLinesCutTo80) {
+  ChatHistory h;
+  for (int i = 1; i <= 6; ++i) ChatHistoryAdd(&h, ("line " + std::to_string(i)).c_str());
+  EXPECT_EQ(h.count, 5);
+  EXPECT_EQ(h.joined, "line 2\nline 3\nline 4\nline 5\nline 6\n");
+  ChatHistoryAdd(&h, std::string(100, 'x').c_str());
+  EXPECT_EQ(h.lines[4], std::string(80, 'x'));
+  ChatHistoryAdd(&h, "");
+  ChatHistoryAdd(&h, nullptr);
+  EXPECT_EQ(h.lines[4], " ");
+  EXPECT_EQ(h.lines[3], " ");
+}
+
+TEST_F(Streams, ClientLineGoesToTheHostAndComesBackOnce) {
+  std::strcpy(Net.ownCallsign, "Me");
+  Net.hostIndex = 1;  // the peer is the host
+  EXPECT_EQ(NetChatSend(""), 0) << "an empty line is not sent";
+  EXPECT_TRUE(pair.ReadAll().empty());
+  EXPECT_EQ(NetChatSend("hello"), 1);
+  auto got = pair.ReadAll();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(NetPacketType(got.data()), kPktChatToHost);
+  EXPECT_STREQ(reinterpret_cast<const char*>(got.data() + 4), "Me: hello");
+  EXPECT_TRUE(Events().empty()) << "shown when the host's relay comes back";
+  pair.Write(Packet(kPktChat, "Me: hello", true));
+  ReadEvent();
+  NetPeekSize(1);
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0].second, "Me: hello");
+}
+
+TEST_F(Streams, HostLineGoesToEveryPlayerAndIsShownAtOnce) {
+  std::strcpy(Net.ownCallsign, "Boss");
+  Net.isHost = 1;
+  Net.hostIndex = 0;
+  EXPECT_EQ(NetChatSend("go"), 1);
+  auto got = pair.ReadAll();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(NetPacketType(got.data()), kPktChat);
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0].second, "Boss: go");
+  Net.isHost = 0;
 }
