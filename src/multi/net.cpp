@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "multi/net.h"
 #include "multi/netcore.h"
+#include "multi/nethost.h"
 #include "platform/bytes.h"
 
 NetDriverTable NetDriver;
@@ -57,13 +58,12 @@ void PlayerInfoBody(uint8_t* body, const NetAddress& address, uint32_t status, c
 }  // namespace
 
 namespace netstandin {
-void HostAdvertiseTask();
 void ClientQueryTask();
 void ClientWatchdog();
 }  // namespace netstandin
 
 namespace {
-void HostAdvertiseTaskEntry() { netstandin::HostAdvertiseTask(); }
+void HostAdvertiseTaskEntry() { HostAdvertiseTask(); }
 void ClientQueryTaskEntry() { netstandin::ClientQueryTask(); }
 void ClientWatchdogEntry() { netstandin::ClientWatchdog(); }
 }  // namespace

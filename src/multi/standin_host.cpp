@@ -1,8 +1,6 @@
-// NOT YET BUILT: the host and client roles and the in-game data streams. Until they land,
-// this stand-in gives the least of them that the transport needs end to end: a host that
-// advertises, answers queries and takes join requests (refusing a ninth player with code 4,
-// another game with 8 and a used callsign with 10) and welcomes the player; a client that
-// browses, hears advertisements and joins. No mesh, readiness, chat or game start.
+// NOT YET BUILT: the client role. Until it lands, this stand-in gives the least of it that
+// the transport and the host need end to end: a client that browses, hears advertisements
+// and joins. No mesh, readiness or game start on the client side.
 #include <cstdio>
 #include <cstring>
 
@@ -11,8 +9,6 @@
 #include "platform/bytes.h"
 
 namespace {
-
-char Identity[8] = "KQ7";
 
 void Raise(int kind, int sub, const NetAddress& address, uint32_t status, const char* callsign, uint32_t lifetime) {
   if (!Net.callback) return;
@@ -24,52 +20,6 @@ void Raise(int kind, int sub, const NetAddress& address, uint32_t status, const 
   Net.callback(kind, sub, body, sizeof body);
 }
 
-// A refusal: the code goes out on the link, which then closes.
-void Refuse(NetLink* link, uint32_t code) {
-  SockHandle s = link->socket;
-  NetSendCode(code, s);
-  NetLinkClose(s);
-}
-
-void HostHandleJoin(const uint8_t* p, NetLink* link) {
-  if (Net.startPending) return Refuse(link, 7);
-  if (Net.joinedCount >= kNetPlayers) return Refuse(link, 4);
-  char identity[8] = {};
-  std::memcpy(identity, p + 27, 7);
-  if (std::strncmp(identity, "KQ7", 80) != 0) return Refuse(link, 8);
-  if (link->player >= 0) return;
-  char callsign[31] = {};
-  std::memcpy(callsign, p + 64, 30);
-  for (int i = 0; i < kNetPlayers; ++i)
-    if (Net.records[i] && Net.records[i]->joined && std::strncmp(Net.records[i]->callsign, callsign, 30) == 0)
-      return Refuse(link, 10);
-  int index = NetChoosePlayerIndex();
-  NetConnection* r = index >= 0 ? NetRecordCreate(callsign, link, index) : nullptr;
-  if (!r) return Refuse(link, 4);
-  r->status = LeU32(p + 22);
-  if (!NetSendWelcome(index, Net.ownIndex, Net.ownCallsign, Net.gameStarted)) return;
-  Raise(1, 0, r->address, r->status, r->callsign, 0);
-}
-
-void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
-  switch (event) {
-    case kSockEventRead: {
-      uint8_t p[kNetPacketMax];
-      int got = error ? 0 : pkt_sock_read(p, s);
-      if (got == 2) return;
-      if (got == 0) {
-        NetLinkClose(s);  // a lost or misbehaving player (raises event 12 for a joined one)
-        return;
-      }
-      if (NetPacketType(p) == kPktJoin) HostHandleJoin(p, link);
-      return;
-    }
-    case kSockEventWrite: NetDrainLink(link); return;
-    case kSockEventAccept: NetAccept(s, HostLinkProc); return;
-    case kSockEventClose: NetLinkClose(s); return;
-    default: return;
-  }
-}
 
 void ClientLinkProc(SockHandle s, int event, int error, NetLink* link) {
   NetAddress address = link->address;
@@ -126,87 +76,6 @@ void ClientLinkProc(SockHandle s, int event, int error, NetLink* link) {
 }
 
 }  // namespace
-
-void NetAdvertName(char* out, size_t size, const char* callsign, const char* identity) {
-  std::snprintf(out, size, "ZRGAME.%s.%.30s.", identity ? identity : "", callsign ? callsign : "");
-}
-
-int NetAdvertParse(const char* name, char* identity, size_t identitySize, char* callsign, size_t callsignSize) {
-  if (!name || std::strncmp(name, "ZRGAME.", 7) != 0) return 0;
-  const char* p = name + 7;
-  size_t n = 0;
-  while (p[n] && p[n] != '.' && n < 29) ++n;
-  if (p[n] != '.') return 0;
-  std::snprintf(identity, identitySize, "%.*s", static_cast<int>(n), p);
-  p += n + 1;
-  n = 0;
-  while (p[n] && p[n] != '.' && n < 29) ++n;
-  std::snprintf(callsign, callsignSize, "%.*s", static_cast<int>(n), p);
-  return 1;
-}
-
-SockHandle HostAdvertiseStart(NetSessionObject* session, const char* identity) {
-  NetGuard guard(NetLock());
-  if (!WinSock.loaded || !Net.transport || !session || !identity || std::strlen(identity) >= 7) return kSockInvalid;
-  std::snprintf(Identity, sizeof Identity, "%s", identity);
-  int index = NetChoosePlayerIndex();
-  Net.isHost = 1;
-  Net.ownIndex = Net.hostIndex = index;
-  SockHandle listener = Net.transport->listen();
-  if (listener == kSockInvalid) return kSockInvalid;
-  if (!NetLinkAdd(listener, HostLinkProc, 3)) {
-    WinSock.closesocket(listener);
-    return kSockInvalid;
-  }
-  Net.listener = listener;
-  std::memcpy(Net.ownCallsign, session->callsign, 30);
-  if (NetConnection* own = NetRecordCreateOwn(Net.ownCallsign, index))
-    if (Net.transport->localCount) own->address = Net.transport->local[0];
-  if (Net.advertiser == kSockInvalid) {
-    char text[256];
-    SockHandle a = Net.transport->openAdvertiser(Net.transport, session, 4, text, sizeof text);
-    if (a == kSockInvalid) {
-      if (text[0]) NetPostText(8, text);
-      NetLinkClose(listener);
-      return kSockInvalid;
-    }
-    if (!NetLinkAdd(a, NetDatagramProc, 1)) {
-      WinSock.closesocket(a);
-      return kSockInvalid;
-    }
-    Net.advertiser = a;
-  }
-  Net.nextAdvertTime = 0;
-  NetTaskEnable(0);
-  set_wsaselect(listener);
-  set_wsaselect(Net.advertiser);
-  NetAddress first = Net.transport->localCount ? Net.transport->local[0] : NetAddress{};
-  Raise(12, 0, first, Net.ownStatus, Net.ownCallsign, 0);
-  return listener;
-}
-
-void HostAnswerQuery(const NetAddress* sender) {
-  NetGuard guard(NetLock());
-  if (!Net.isHost || Net.advertiser == kSockInvalid || !Net.transport) return;
-  char name[64];
-  NetAdvertName(name, sizeof name, Net.ownCallsign, Identity);
-  Net.transport->sendAdvert(Net.advertiser, sender, name, 0);
-}
-
-void HostStop() {
-  NetGuard guard(NetLock());
-  if (Net.advertiser != kSockInvalid && Net.transport) {
-    char name[64];
-    NetAdvertName(name, sizeof name, Net.ownCallsign, Identity);
-    Net.transport->sendAdvert(Net.advertiser, nullptr, name, 1);
-    NetLinkClose(Net.advertiser);
-  }
-  NetLinkCloseAll();
-  NetRecordsFree();
-  NetTaskClearAll();
-  Net.isHost = 0;
-  Net.ownIndex = Net.hostIndex = -1;
-}
 
 void NetDatagramDispatch(const uint8_t* p, const NetAddress* sender) {
   uint16_t type = NetPacketType(p);
@@ -327,16 +196,6 @@ SockHandle ClientConnect(NetSessionObject* session, const NetAddress* host, cons
 }
 
 namespace netstandin {
-
-void HostAdvertiseTask() {
-  if (!Net.transport || Net.advertiser == kSockInvalid) return;
-  uint32_t now = NetNow();
-  if (static_cast<int32_t>(now - Net.nextAdvertTime) < 0 && Net.nextAdvertTime != 0) return;
-  char name[64];
-  NetAdvertName(name, sizeof name, Net.ownCallsign, Identity);
-  Net.transport->sendAdvert(Net.advertiser, nullptr, name, 0);
-  Net.nextAdvertTime = now + Net.transport->period * 1000;
-}
 
 void ClientQueryTask() {
   if (!Net.transport || Net.advertiser == kSockInvalid) return;
