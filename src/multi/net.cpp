@@ -57,15 +57,11 @@ void PlayerInfoBody(uint8_t* body, const NetAddress& address, uint32_t status, c
 
 }  // namespace
 
-namespace netstandin {
-void ClientQueryTask();
-void ClientWatchdog();
-}  // namespace netstandin
 
 namespace {
 void HostAdvertiseTaskEntry() { HostAdvertiseTask(); }
-void ClientQueryTaskEntry() { netstandin::ClientQueryTask(); }
-void ClientWatchdogEntry() { netstandin::ClientWatchdog(); }
+void ClientQueryTaskEntry() { ClientQueryTask(); }
+void ClientWatchdogEntry() { ClientWatchdog(); }
 }  // namespace
 
 std::recursive_mutex& NetLock() {
