@@ -451,6 +451,13 @@ SockHandle ClientConnect(NetSessionObject* session, const NetAddress* host, cons
   return s;
 }
 
+void ClientInGameControl(NetLink* link, const uint8_t* packet) {
+  NetGuard guard(NetLock());
+  if (Net.isHost || !link || link->player < 0 || link->player != Net.hostIndex) return;
+  uint16_t type = NetPacketType(packet);
+  if (type == kPktStart || type == kPktFlags) ClientDispatch(packet, link);
+}
+
 void ClientQueryTask() {
   if (!Net.transport || Net.advertiser == kSockInvalid) return;
   uint32_t now = NetNow();

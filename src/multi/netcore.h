@@ -396,6 +396,9 @@ void NetFlushAll();
 int NetReceive(int player, void* buffer, int size, int waitForAll);
 int NetPeekSize(int player);
 void NetGameLinkProc(SockHandle s, int event, int error, NetLink* link);
+// The host's flags and start packets on a client's host link that already carries the game
+// stream (client.cpp).
+void ClientInGameControl(NetLink* link, const uint8_t* packet);
 // Puts the game-stream slots into the driver table.
 void NetStreamsInstall(NetDriverTable* driver);
 

@@ -39,7 +39,7 @@ void RingCopyOut(const NetRing& q, uint32_t from, uint8_t* out, uint32_t n) {
 
 // Frames the unframed bytes of the incoming ring into queue entries. 0 when the peer's
 // stream cannot be framed (the link is then to be dropped).
-int Frame(NetConnection* r) {
+int Frame(NetConnection* r, NetLink* link = nullptr) {
   NetRing& q = r->in;
   while (r->unframed >= 4 && r->queueCount < r->queueCapacity) {
     uint8_t head[4];
@@ -64,6 +64,18 @@ int Frame(NetConnection* r) {
     r->unframed -= length;
     r->queueNewest = (r->queueNewest + 1) % r->queueCapacity;
     r->queueCount++;
+    // A client switches its host link to this handler when its own links are all ready,
+    // before the host's flags and start packets arrive: they are taken here, as they come,
+    // instead of waiting (and being dropped) in the game's stream.
+    uint16_t type = NetPacketType(head);
+    if (link && (type == kPktStart || type == kPktFlags)) {
+      uint8_t packet[kNetPacketMax + 1];
+      RingCopyOut(q, e.offset, packet, length);
+      packet[length] = 0;
+      e.consumed = 1;
+      ClientInGameControl(link, packet);
+      if (!Net.records[link->player]) return 1;
+    }
   }
   r->framingAtBoundary = r->unframed == 0;
   return 1;
@@ -271,7 +283,8 @@ void NetGameLinkProc(SockHandle s, int event, int error, NetLink* link) {
     r->unframed += static_cast<uint32_t>(n);
     if (static_cast<uint32_t>(n) < room) break;
   }
-  if (!Frame(r)) lost = true;
+  if (!Frame(r, link)) lost = true;
+  if (!NetLinkFind(s) || Net.records[link->player] != r) return;
   if (r->queueCount > 0) Net.dataWaitingMask |= 1u << link->player;
   set_wsaselect(s);
   q.busy = r->inBusy = 0;
