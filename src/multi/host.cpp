@@ -154,6 +154,21 @@ void StartNow() {
 
 }  // namespace
 
+void HostRelayChat(const NetConnection* r, const char* text) {
+  NetGuard guard(NetLock());
+  if (!Net.isHost || !r || !text) return;
+  // The line goes out under the sending link's callsign: a player cannot speak for another.
+  // The client's own "callsign: " prefix is replaced.
+  size_t own = std::strlen(r->callsign);
+  if (std::strncmp(text, r->callsign, own) == 0 && std::strncmp(text + own, ": ", 2) == 0) text += own + 2;
+  char line[600];
+  std::snprintf(line, sizeof line, "%s: %s", r->callsign, text);
+  uint8_t out[kNetPacketMax];
+  NetBuildText(out, kPktChat, line);
+  NetSendToAll(out);
+  NetPostText(5, line);
+}
+
 const char* NetRefusalText(uint32_t code) {
   static const char* const texts[] = {
       "The version of your game is too old.", "Game is closed.", "The game host has refused your connection.",
@@ -209,20 +224,9 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
       if (NetPongReceived(p, link->player)) CompleteJoin(link);
       return;
     case kPktChat: NetPostText(5, reinterpret_cast<const char*>(p + 4)); return;
-    case kPktChatToHost: {
-      if (!r) return;
-      // The line goes out under the sending link's callsign: a player cannot speak for another.
-      const char* text = reinterpret_cast<const char*>(p + 4);
-      size_t own = std::strlen(r->callsign);
-      if (std::strncmp(text, r->callsign, own) == 0 && std::strncmp(text + own, ": ", 2) == 0) text += own + 2;
-      char line[600];
-      std::snprintf(line, sizeof line, "%s: %s", r->callsign, text);
-      uint8_t out[kNetPacketMax];
-      NetBuildText(out, kPktChat, line);
-      NetSendToAll(out);
-      NetPostText(5, line);
+    case kPktChatToHost:
+      if (r) HostRelayChat(r, reinterpret_cast<const char*>(p + 4));
       return;
-    }
     case kPktInfoRequest: {
       link->state = 2;
       uint8_t info[kNetPacketMax];

@@ -399,6 +399,9 @@ void NetGameLinkProc(SockHandle s, int event, int error, NetLink* link);
 // The host's flags and start packets on a client's host link that already carries the game
 // stream (client.cpp).
 void ClientInGameControl(NetLink* link, const uint8_t* packet);
+// On the host: relays a client's chat line to every player under the callsign of the
+// player whose link carried it, and shows it (host.cpp).
+void HostRelayChat(const NetConnection* sender, const char* text);
 // Puts the game-stream slots into the driver table.
 void NetStreamsInstall(NetDriverTable* driver);
 

@@ -103,17 +103,7 @@ void HandleOther(int player, NetConnection* r, const NetPacketSlot& e) {
     if (player != Net.hostIndex) return;
     NetPostText(5, text);
   } else if (type == kPktChatToHost) {
-    if (!Net.isHost) return;
-    // The line is stamped with the callsign of the sending link: a player cannot speak for
-    // another. The client's own "callsign: " prefix is replaced.
-    size_t own = std::strlen(r->callsign);
-    if (std::strncmp(text, r->callsign, own) == 0 && std::strncmp(text + own, ": ", 2) == 0) text += own + 2;
-    char line[600];
-    std::snprintf(line, sizeof line, "%s: %s", r->callsign, text);
-    uint8_t packet[kNetPacketMax];
-    NetBuildText(packet, kPktChat, line);
-    NetSendToAll(packet);
-    NetPostText(5, line);
+    HostRelayChat(r, text);
   }
 }
 
