@@ -211,3 +211,126 @@ TEST_F(Host, StatusAndChatAreStampedWithTheSendingLink) {
   EXPECT_EQ(LeU32(status(b) + 24), 77u);
   EXPECT_EQ(Net.records[2]->status, 0u);
 }
+
+namespace {
+
+// A client joining a host played by the test on raw sockets at 127.0.0.5.
+class ClientSide : public NetTest {
+ protected:
+  static constexpr uint16_t kClientPort = 45812;
+  NetDriverTable driver{};
+  NetSessionObject session{};
+  SockHandle listener = kSockInvalid, host = kSockInvalid;
+  std::vector<uint8_t> got;
+  void SetUp() override {
+    NetTest::SetUp();
+    Kinds().clear();
+    session.kind = 4;
+    std::strcpy(session.callsign, "Joiner");
+    NetTargetWrite(session.target, NetTarget{0x7F000005, kClientPort, 1});
+    char text[128];
+    ASSERT_EQ(NetTransportCheck(text, sizeof text, 4), 1) << text;
+    ASSERT_EQ(NetInit(&session, &driver, Note), 1);
+    SockSetLocalAddress(0x7F000005);
+    listener = SockOpen(kSockFamilyInet, kSockStream, kSockProtoTcp);
+    SockAddrInet at{};
+    at.family = kSockFamilyInet;
+    at.port = SockHtons(kClientPort);
+    at.address = SockNtohl(0x7F000005);
+    ASSERT_EQ(SockBind(listener, &at, sizeof at), 0);
+    ASSERT_EQ(SockListen(listener, 4), 0);
+    SockSetLocalAddress(0x7F000001);
+    NetAddress to{1, kClientPort, 0x7F000005, {}};
+    ASSERT_NE(ClientConnect(&session, &to, "", 5), kSockInvalid) << NetLastErrorText();
+    ASSERT_TRUE(Pump(3000, [&] {
+      if (host == kSockInvalid) host = SockAccept(listener, nullptr, nullptr);
+      return host != kSockInvalid;
+    }));
+    uint32_t on = 1;
+    SockIoctl(host, kSockFionbio, &on);
+    ASSERT_TRUE(Until([&] { return Has(kPktJoin); }));
+    uint8_t welcome[74];
+    NetBuildWelcome(welcome, 0, "Boss", 0);
+    SockSend(host, welcome, sizeof welcome, 0);
+    ASSERT_TRUE(Pump(3000, [] { return Net.hostIndex == 0 && Net.records[0]; }));
+  }
+  void TearDown() override {
+    std::memset(NetSettings, 0, sizeof NetSettings);
+    if (host != kSockInvalid) SockClose(host);
+    if (listener != kSockInvalid) SockClose(listener);
+    if (driver.Shutdown) driver.Shutdown();
+    char text[128];
+    WinSockLoad(text, sizeof text);
+    NetTest::TearDown();
+  }
+  bool Has(uint16_t type) {
+    for (size_t at = 0; at + 4 <= got.size() && NetPacketLength(got.data() + at) >= 4; at += NetPacketLength(got.data() + at))
+      if (NetPacketType(got.data() + at) == type) return true;
+    return false;
+  }
+  bool Until(const std::function<bool()>& done) {
+    return Pump(3000, [&] {
+      uint8_t b[2048];
+      int n;
+      while (host != kSockInvalid && (n = SockRecv(host, b, sizeof b, 0)) > 0) got.insert(got.end(), b, b + n);
+      return done();
+    });
+  }
+};
+
+}  // namespace
+
+TEST_F(ClientSide, JoinRequestToAClientIsAnsweredThree) {
+  uint8_t join[124];
+  NetBuildJoin(join, "Stranger", NetAddress{1, 0, 0x7F000005, {}}, "", 0);
+  SockSend(host, join, sizeof join, 0);
+  ASSERT_TRUE(Until([&] { return Has(kPktCode); }));
+  for (size_t at = 0; at + 4 <= got.size(); at += NetPacketLength(got.data() + at))
+    if (NetPacketType(got.data() + at) == kPktCode) EXPECT_EQ(LeU32(got.data() + at + 4), 3u);
+}
+
+TEST_F(ClientSide, FlagsChangeAllowJoinOnlyWithTheMaskBit) {
+  uint8_t flags[12];
+  NetPacketHeader(flags, kPktFlags, 12);
+  PutLeU32(flags + 4, 2);  // mask: another bit
+  PutLeU32(flags + 8, 3);
+  SockSend(host, flags, sizeof flags, 0);
+  PutLeU32(flags + 4, 1);
+  PutLeU32(flags + 8, 0);
+  SockSend(host, flags, sizeof flags, 0);
+  NetSettings[1] = 0;
+  Pump(300, [] { return false; });
+  EXPECT_EQ(NetSettings[1], 0u);
+  PutLeU32(flags + 4, 1);
+  PutLeU32(flags + 8, 1);
+  SockSend(host, flags, sizeof flags, 0);
+  EXPECT_TRUE(Pump(3000, [] { return NetSettings[1] == 1; }));
+}
+
+TEST_F(ClientSide, OwnIndexIsTheOneTheHostAssigned) {
+  // The host introduces itself and this player as 3; the list puts the host's loopback address
+  // first (every player here shares it).
+  uint8_t p[88];
+  NetBuildPlayerInfo(p, kPktPlayerJoined, 3, "Joiner", NetAddress{1, 0, 0x7F000001, {}}, 0);
+  SockSend(host, p, sizeof p, 0);
+  uint8_t list[8 + 48 * 4] = {};
+  NetPacketHeader(list, kPktMeshStart, sizeof list);
+  PutLeU16(list + 4, 4);
+  const char* names[] = {"Boss", "Other", "Third", "Joiner"};
+  for (int i = 0; i < 4; ++i) {
+    NetAddressWrite(list + 8 + 48 * i, NetAddress{1, 0, 0x7F000001, {}});
+    std::strcpy(reinterpret_cast<char*>(list + 8 + 48 * i + 18), names[i]);
+  }
+  SockSend(host, list, sizeof list, 0);
+  ASSERT_TRUE(Pump(3000, [] { return Net.ownIndex == 3; })) << "own index " << Net.ownIndex;
+  EXPECT_NE(Net.records[3], nullptr);
+  EXPECT_STREQ(Net.records[3]->callsign, "Joiner");
+}
+
+TEST_F(ClientSide, WelcomeWithABadHostIndexClosesTheLink) {
+  // A second welcome (the link has its player): closed; so is an index outside the table.
+  uint8_t welcome[74];
+  NetBuildWelcome(welcome, 9, "Boss", 0);
+  SockSend(host, welcome, sizeof welcome, 0);
+  EXPECT_TRUE(Pump(3000, [] { return Net.records[0] == nullptr; }));
+}
