@@ -415,19 +415,17 @@ TEST_F(FlightSession, MotionRecordsAreMadeOnceAndReceivedStatesReachTheirEntity)
   unsigned char block[kMotionStateSize] = {};
   for (uint32_t id : {peer->id, 0x02000099u}) {  // the second names no entity: dropped
     PutLeU32(block, id);
-    PutLeU32(block + 96, 0xABCD);
+    PutLeF32(block + 96, 2.0f);
     EventPost(kMotionStateSize, kEventMotionState, block, kEventLocal);
   }
   EventPost(8, kEventMotionState, block, kEventLocal);  // too short: dropped
   StandinCalls().clear();
   FlightSyncNetMotion();
   EXPECT_EQ(own->motion, kept);
-  EXPECT_EQ(peer->motion->received[24], 0xABCDu);
+  EXPECT_EQ(peer->motion->received[24], 0x40000000u);
   EXPECT_EQ(peer->motion->pending, 0u);
-  char line[64];
-  std::snprintf(line, sizeof line, "DeadReckonReceive %08x 1000", peer->id);
-  EXPECT_EQ(Count(line), 1);
-  EXPECT_EQ(Count("DeadReckonReceive"), 1);
+  EXPECT_FLOAT_EQ(peer->motion->lastTime, 2.0f);  // taken by the peer's record
+  EXPECT_FLOAT_EQ(own->motion->lastTime, 0.0f);
 }
 
 }  // namespace

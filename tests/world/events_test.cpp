@@ -6,6 +6,7 @@
 #include "flight/flightrecords.h"
 #include "missions/kills.h"
 #include "multi/netsync.h"
+#include "multi/netsynclist.h"
 #include "fixture.h"
 #include "loopback.h"
 #include "world/ordnance.h"
@@ -355,6 +356,7 @@ TEST_F(Events, ReplicaOnThePeerKeepsTheId) {
   EndSession();
   LoopbackAct(1);
   StartSession(1);
+  NetSyncListCreate();
   EventPollNetwork();
   EventHandleAll();
   Entity* replicaFlight = EntityFindById(flightId);
@@ -375,9 +377,9 @@ TEST_F(Events, ReplicaOnThePeerKeepsTheId) {
   EXPECT_EQ(replica->flightStep, nullptr);
   EXPECT_EQ(EntityFirstRemoteAircraft(), replica);
   EXPECT_EQ(EntityFirstLocalAircraft(), nullptr);
-  char sync[32];
-  std::snprintf(sync, sizeof sync, "NetSyncAdd %08x", id);
-  EXPECT_TRUE(Called(sync));
+  ASSERT_NE(NetSyncSession, nullptr);
+  ASSERT_NE(NetSyncSession->head, nullptr);
+  EXPECT_EQ(NetSyncSession->head->id, id);  // on the firing list
 
   // The same announcement again makes no second replica.
   EntityAnnouncement again;

@@ -13,6 +13,7 @@
 #include "datakit/lib/entities.h"
 #include "datakit/lib/models_world.h"
 #include "multi/netdriver.h"
+#include "multi/netsynclist.h"
 #include "render/model.h"
 #include "render/visual.h"
 #include "world/classes.h"
@@ -66,6 +67,7 @@ class WorldTest : public ::testing::Test {
   }
 
   void EndSession() {
+    NetSyncListFree();  // the firing list lives in the pool dropped below
     EventBusShutdown();
     EntityRegistryShutdown();
     PoolDestroy(PoolSimNoFree);

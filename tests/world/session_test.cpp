@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/clock.h"
+#include "multi/netsync.h"
 #include "session_fixture.h"
 #include "world/flak.h"
 #include "world/waypoints.h"
@@ -19,10 +20,11 @@ size_t IndexOf(const std::string& call) {
 }
 
 TEST_F(SessionTest, ResetBuildsTheSessionInOrderWithTheFixtures) {
-  std::vector<std::string> order = {"MissionResetState", "NetSyncListCreate", "DynEditReset", "TriggerManagerCreate",
+  std::vector<std::string> order = {"MissionResetState", "DynEditReset", "TriggerManagerCreate",
                                     "DynEditClearSelection", "SfxSessionStart", "KeyboardReset"};
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_TRUE(PoolIsLive(PoolSimNoFree));
+  EXPECT_NE(NetSyncSession, nullptr);  // the firing list, in the mission's pool
   EXPECT_TRUE(PoolIsLive(PoolSimHeavyUsage));
   ASSERT_NE(FlightWaypointTable[kDefaultFlight][0], nullptr);  // the default waypoint, made last
   EXPECT_EQ(FlightWaypointTable[kDefaultFlight][0]->position[0], 100000);
@@ -68,7 +70,8 @@ TEST_F(SessionTest, TeardownDropsPoolsAndRegistry) {
   for (PoolHandle p : {PoolSimNoFree, PoolSimShapeData, PoolSimShapeOther, PoolSimLiteUsage, PoolSimHeavyUsage})
     EXPECT_EQ(p, nullptr);
   EXPECT_EQ(EntityFirst(), nullptr);
-  std::vector<std::string> order = {"KeyboardReset", "NetSyncListFree", "TriggerManagerFree", "RadioShutdown"};
+  EXPECT_EQ(NetSyncSession, nullptr);
+  std::vector<std::string> order = {"KeyboardReset", "TriggerManagerFree", "RadioShutdown"};
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_FALSE(SessionIsLive());
 }
