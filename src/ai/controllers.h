@@ -23,6 +23,7 @@ struct AIPilot : AIController {
   float throttle = 128, rudder = 0;  // throttle -256 full .. +256 closed
   float flapTarget = 0;          // degrees
   float bailoutTimer = 999.0f;   // seconds; 0 or below once the crew has left
+  int32_t skill = 0;  // 0 none, 1 ACE .. 4 Rookie (mission files)
 };
 
 // 1 when the pilot has a status and is not dead.
@@ -40,6 +41,16 @@ struct VehicleAI : AIController {
   // Throttle, steering, turret rotate, turret elevate and fire, set by think once per frame.
   int32_t commands[5] = {};
 };
+
+// Division commander states.
+enum : int32_t { kGenIdle, kGenAdvance, kGenRetreat, kGenSearchEnemy };
+
+// The commander of a division.
+struct DivisionCommander : AIController {
+  int32_t memberCount = 0;
+};
+// A commander from "SimNoFree" (state genIDLE).
+DivisionCommander* DivisionCommanderCreate();
 
 // Kind 1 a VehicleAI, any other kind an AIPilot (from the session pool "SimNoFree").
 AIController* AIControllerCreate(int kind);

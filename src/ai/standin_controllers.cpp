@@ -18,7 +18,7 @@ void AIControllerSetOwner(AIController* c, Entity* e) {
 
 void DivisionCommanderAddMember(AIController* commander, Entity* vehicle) {
   if (!commander || !vehicle) return;
-  commander->state++;
+  static_cast<DivisionCommander*>(commander)->memberCount++;
   AIController* ai = nullptr;
   if (vehicle->ClassWord() == kClassVehicle) ai = static_cast<GroundVehicle*>(vehicle)->ai;
   if (ai) ai->flags |= kAIDivisionMember;
@@ -32,3 +32,7 @@ void AIPilotReset(AIPilot* p) {
   p->bailoutTimer = 999.0f;
 }
 void DivisionCommanderEnrol(AIController*) {}
+
+DivisionCommander* DivisionCommanderCreate() {
+  return new (PoolAlloc(PoolSimNoFree, sizeof(DivisionCommander), 1)) DivisionCommander;
+}

@@ -17,7 +17,7 @@ class Groups : public ClassTest {
     g->side = side;
     EXPECT_EQ(GroupAllocMembers(g), 1);
     static_cast<GroupExtra*>(g->extra)->division = division;
-    g->commander = AIControllerCreate(2);
+    g->commander = DivisionCommanderCreate();
     AggregateBindCommander(g);
     return g;
   }
