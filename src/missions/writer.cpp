@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr float kToDegrees = 57.29578f;
+// The reader turns degrees into radians by x 0.0174533; dividing by the same factor keeps
+// angles from drifting upwards with every save and read (x 57.29578 gained 2 in 10^7 a time).
+constexpr double kToDegrees = 1.0 / 0.0174533;
 bool WriteOk = true;
 int QuickFlights = 0;
 bool Quick = false;
