@@ -182,7 +182,12 @@ const Registrar reg{Format{
     },
     120, [](const fs::path& p) { return HasExtension(p, ".mis"); }, CheckMission,
     {{"mission_read", [](const fs::path& d) {
-        for (const auto& [name, text] : SampleMissions()) WriteText(d / name, text);
+        // Two leading bytes choose the reader: "0 " the single-player reader in mode 0, "3b"
+        // the multiplayer reader for the host (player 8).
+        for (const auto& [name, text] : SampleMissions()) {
+          bool multi = name == "MultiPlayer.mis" || name == "QuickMission.mis";
+          WriteText(d / name, (multi ? "3b" : "0 ") + text);
+        }
       }}}}};
 
 }  // namespace
