@@ -274,7 +274,10 @@ void ReadArmyInfo(TokenFile* f, ArmyGroupInfo* info) {
       Next(f, t);
       // "Name = w" as the writer's last line names only a group that had no ".Name" block:
       // it would cut a name of several words to its first.
-      if (!dotName) CopyCut(info->name, sizeof info->name, t);
+      if (!dotName) {
+        info->name[0] = 0;
+        AppendCut(info->name, sizeof info->name, t, true);  // stored as ".Name" stores it
+      }
     } else if (Is(t, "ID")) {
       Next(f, t);
       info->number = NextInt(f);
