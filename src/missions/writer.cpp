@@ -12,6 +12,7 @@
 #include "app/res.h"
 #include "flight/weapons.h"
 #include "missions/loadouts.h"
+#include "platform/files.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
 #include "world/classes.h"
@@ -137,7 +138,9 @@ std::string TempName(const std::string& name) { return name + ".tmp"; }
 std::FILE* Begin(const char* name, std::string* target) {
   char out[kMissionNameSize * 2];
   MissionSaveName(name, out, sizeof out);
-  *target = out;
+  // The name is a game path (backslashes, any case): written where the game finds it.
+  std::string host = FilesHostPath(out, false);
+  *target = host.empty() ? std::string(out) : host;
   WriteOk = true;
   return std::fopen(TempName(*target).c_str(), "w");
 }

@@ -5,6 +5,7 @@
 
 #include "app/clock.h"
 #include "session_fixture.h"
+#include "missions/triggers.h"
 #include "world/flak.h"
 #include "world/waypoints.h"
 #include "world/worlddata.h"
@@ -19,8 +20,9 @@ size_t IndexOf(const std::string& call) {
 }
 
 TEST_F(SessionTest, ResetBuildsTheSessionInOrderWithTheFixtures) {
-  std::vector<std::string> order = {"MissionResetState", "NetSyncListCreate", "DynEditReset", "TriggerManagerCreate",
-                                    "DynEditClearSelection", "SfxSessionStart", "KeyboardReset"};
+  std::vector<std::string> order = {"NetSyncListCreate", "DynEditReset", "DynEditClearSelection", "SfxSessionStart",
+                                    "KeyboardReset"};
+  EXPECT_NE(MissionTriggers, nullptr);  // the session's trigger manager
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_TRUE(PoolIsLive(PoolSimNoFree));
   EXPECT_TRUE(PoolIsLive(PoolSimHeavyUsage));
@@ -68,7 +70,8 @@ TEST_F(SessionTest, TeardownDropsPoolsAndRegistry) {
   for (PoolHandle p : {PoolSimNoFree, PoolSimShapeData, PoolSimShapeOther, PoolSimLiteUsage, PoolSimHeavyUsage})
     EXPECT_EQ(p, nullptr);
   EXPECT_EQ(EntityFirst(), nullptr);
-  std::vector<std::string> order = {"KeyboardReset", "NetSyncListFree", "TriggerManagerFree", "RadioShutdown"};
+  std::vector<std::string> order = {"KeyboardReset", "NetSyncListFree", "RadioShutdown"};
+  EXPECT_EQ(MissionTriggers, nullptr);
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_FALSE(SessionIsLive());
 }
