@@ -20,6 +20,8 @@ void VfxDrawRingShocks(int band);
 void VfxDrawDeviceInfo();
 void VfxGroundTypeUnderCamera();
 void CraterDrawAll();
+// Marks the crater table uninitialised: the next crater of a new mission empties it first.
+void CraterTableReset();
 // A small burst of particles moving with the velocity.
 void VfxSmallBurst(const float position[3], const float velocity[3]);
 // Fire particles at the node of that part id when strength x 0.25 is at least 10.

@@ -23,6 +23,7 @@
 #include "gx/recording_backend.h"
 #include "multi/netsync.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "sky/hudtext.h"
 #include "views/input.h"
 #include "views/view.h"
@@ -250,7 +251,7 @@ TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFr
   Enter();
   StandinCalls().clear();
   Pass();
-  std::vector<std::string> order = {"TriggerUpdate", "CockpitRender", "HudTextDraw", "SoundUpdateFrame", "MissionSave"};
+  std::vector<std::string> order = {"TriggerUpdate", "CockpitRender", "HudTextDraw", "SoundUpdateFrame"};
   int last = -1;
   for (const std::string& call : order) {
     int at = Index(call);
@@ -262,7 +263,11 @@ TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFr
   for (int i = 0; i < 3; i++) EXPECT_EQ(still->position[i], stillAt[i]);
   StandinCalls().clear();
   Pass();
-  EXPECT_EQ(Count("MissionSave"), 0);  // only the first frame
+  std::string copy = FilesHostPath("missions\\previous.mis", true);
+  ASSERT_FALSE(copy.empty());
+  std::filesystem::remove(copy);
+  Pass();
+  EXPECT_FALSE(std::filesystem::exists(copy));  // only the first frame
 }
 
 TEST_F(FlightSession, FirstFrameMissionCopyBySwitchesAndMissionKind) {
@@ -289,10 +294,12 @@ TEST_F(FlightSession, FirstFrameMissionCopyBySwitchesAndMissionKind) {
     std::strcpy(PreviousMissionPath, "earlier");
     StateStackInit(&GameStates);
     Enter();
+    std::string copy = FilesHostPath("missions\\previous.mis", true);
+    if (!copy.empty()) std::filesystem::remove(copy);
     StandinCalls().clear();
     Pass();
     Pass();
-    EXPECT_EQ(Count("MissionSave"), c.saved ? 1 : 0) << c.label;
+    EXPECT_EQ(!FilesHostPath("missions\\previous.mis", true).empty(), c.saved) << c.label;
     if (c.saved)
       EXPECT_STREQ(PreviousMissionPath, "missions\\previous.mis") << c.label;
     else if (c.folder)

@@ -6,6 +6,7 @@
 #include "app/clock.h"
 #include "multi/netsync.h"
 #include "session_fixture.h"
+#include "missions/triggers.h"
 #include "world/flak.h"
 #include "world/waypoints.h"
 #include "world/worlddata.h"
@@ -20,8 +21,8 @@ size_t IndexOf(const std::string& call) {
 }
 
 TEST_F(SessionTest, ResetBuildsTheSessionInOrderWithTheFixtures) {
-  std::vector<std::string> order = {"MissionResetState", "DynEditReset", "TriggerManagerCreate",
-                                    "DynEditClearSelection", "SfxSessionStart", "KeyboardReset"};
+  std::vector<std::string> order = {"DynEditReset", "DynEditClearSelection", "SfxSessionStart", "KeyboardReset"};
+  EXPECT_NE(MissionTriggers, nullptr);  // the session's trigger manager
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_TRUE(PoolIsLive(PoolSimNoFree));
   EXPECT_NE(NetSyncSession, nullptr);  // the firing list, in the mission's pool
@@ -71,7 +72,8 @@ TEST_F(SessionTest, TeardownDropsPoolsAndRegistry) {
     EXPECT_EQ(p, nullptr);
   EXPECT_EQ(EntityFirst(), nullptr);
   EXPECT_EQ(NetSyncSession, nullptr);
-  std::vector<std::string> order = {"KeyboardReset", "TriggerManagerFree", "RadioShutdown"};
+  std::vector<std::string> order = {"KeyboardReset", "RadioShutdown"};
+  EXPECT_EQ(MissionTriggers, nullptr);
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_FALSE(SessionIsLive());
 }
