@@ -1,9 +1,13 @@
 // NOT YET BUILT: the mission state and triggers; until they land the calls are noted.
 #include "missions/mission.h"
 #include "missions/triggers.h"
+#include "sky/vfx.h"
 #include "world/standin_calls.h"
 
-void MissionResetState() { StandinCall("MissionResetState"); }
+void MissionResetState() {
+  StandinCall("MissionResetState");
+  CraterForgetAll();  // each mission starts with no craters
+}
 TriggerManager* TriggerManagerCreate() {
   StandinCall("TriggerManagerCreate");
   return nullptr;

@@ -10,6 +10,7 @@
 #include "app/mem.h"
 #include "app/random.h"
 #include "app/statestack.h"
+#include "datakit/lib/flyevents.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 #include "flight/driving.h"
@@ -151,6 +152,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (o.out.empty()) return Fail(error, "no picture named");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
 
+  std::vector<FlyEvent> events;
+  if (!o.events.empty() && !ReadFlyEvents(o.events, &events, error)) return false;
+  size_t nextEvent = 0;
+
   FlyReport r;
   fs::path target = fs::absolute(o.out);
   std::string name = target.string();
@@ -204,9 +209,12 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
         PresentFlip = GfxContext.Flip;
         GfxContext.Flip = CaptureThenFlip;
       }
+      for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
+        ApplyFlyEvent(events[nextEvent], a, b17, tank);
       StateStackRunTop(&GameStates);
       r.frames++;
     }
+    r.effects = FlyEffectsLine();
     GfxContext.Flip = PresentFlip ? PresentFlip : GfxContext.Flip;
     PresentFlip = nullptr;
     Report(a, &r);

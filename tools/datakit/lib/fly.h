@@ -18,6 +18,7 @@ struct FlyOptions {
   fs::path world;          // an installation the data kit wrote; empty: a temporary one
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
+  fs::path events;         // scripted events (flyevents.h); empty: none
 };
 
 struct FlyReport {
@@ -32,6 +33,8 @@ struct FlyReport {
   float bomberScreen[2] = {};
   // The sky after the last frame: "sky HH:MM sun X Y Z shown S moon X Y Z shown M clear R G B".
   std::string sky;
+  // The live effects after the last frame (FlyEffectsLine).
+  std::string effects;
 };
 
 // Runs the flight and writes the picture. False, with the reason in `error`, on failure.
