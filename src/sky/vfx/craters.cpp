@@ -63,12 +63,23 @@ const char* TextureFor(float k, bool alpha) {
   return alpha ? kAlpha[i] : kOneBit[i];
 }
 
-void DecalMatrix(const float p[3], float heading, float b, float a, float size) {
-  GXTranslate(p[0], p[1] + 0.05f, p[2]);
-  GXRotateY(heading);
-  GXRotateX(b);
-  GXRotateZ(1.5708f - a);
-  GXScale(size, size, size);
+// v turned about one axis as the graphics layer's rotation of that axis turns a point.
+void Turn(float v[3], int axis, float angle) {
+  float c = std::cos(angle), s = std::sin(angle);
+  float x = v[0], y = v[1], z = v[2];
+  if (axis == 0) v[1] = y * c - z * s, v[2] = y * s + z * c;
+  else if (axis == 1) v[0] = x * c + z * s, v[2] = -x * s + z * c;
+  else v[0] = x * c - y * s, v[1] = x * s + y * c;
+}
+
+// A decal grid point in world space: scaled, turned about Z, X and Y, then placed at the
+// impact 0.05 above it.
+void DecalPoint(float out[3], float i, float j, const float p[3], float heading, float b, float a, float size) {
+  out[0] = i * size, out[1] = 0, out[2] = j * size;
+  Turn(out, 2, 1.5708f - a);
+  Turn(out, 0, b);
+  Turn(out, 1, heading);
+  out[0] += p[0], out[1] += p[1] + 0.05f, out[2] += p[2];
 }
 
 }  // namespace
@@ -78,7 +89,6 @@ void CraterForgetAll() { CratersReady = 0; }
 int CraterCount() { return CratersReady ? CraterLive : 0; }
 
 void CraterAdd(const float p[3], const float v[3], float size) {
-  if (!GXCurrentContext) return;
   if (OnExcluded(p, v)) return;
   if (!CratersReady) ClearTable();
   float k = static_cast<float>(RandomRuntime()) * 0.00015259255f;
@@ -89,16 +99,11 @@ void CraterAdd(const float p[3], const float v[3], float size) {
   float b = std::atan2(n[2] * std::cos(heading) + n[0] * std::sin(heading), n[1]);
   // Shrink until no grid point of the decal lies on excluded ground.
   for (;;) {
-    GXMatrixMode(0);
-    GXPushIdentity();
-    DecalMatrix(p, heading, b, a, size);
-    const GXMatrix m = *GXCurrentContext->top;
-    GXPopMatrix();
     bool bad = false;
     for (int i = -5; i <= 5 && !bad; i++)
       for (int j = -5; j <= 5 && !bad; j++) {
-        float in[4] = {static_cast<float>(i), 0, static_cast<float>(j), 1}, w[4];
-        GXTransformPoint4(w, in, &m);
+        float w[3];
+        DecalPoint(w, static_cast<float>(i), static_cast<float>(j), p, heading, b, a, size);
         bad = OnExcluded(w, v);
       }
     if (!bad) break;
@@ -115,7 +120,7 @@ void CraterAdd(const float p[3], const float v[3], float size) {
   if (pick < 0) {
     for (int i = 0; i < kCraters && pick < 0; i++) {
       const float c[3] = {Craters[i].x, Craters[i].height, Craters[i].z};
-      if (!GXSphereInView(c, 20)) pick = i;
+      if (!GXCurrentContext || !GXSphereInView(c, 20)) pick = i;
     }
     if (pick < 0) {
       pick = 0;

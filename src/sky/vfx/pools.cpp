@@ -284,8 +284,9 @@ void VfxInit() {
 }
 
 void VfxReset() {
-  if (Vfx.recordPool) PoolDestroy(Vfx.recordPool);
-  if (Vfx.listPool) PoolDestroy(Vfx.listPool);
+  // The pools may be gone already when the whole heap was shut down first.
+  if (Vfx.recordPool && PoolIsLive(Vfx.recordPool)) PoolDestroy(Vfx.recordPool);
+  if (Vfx.listPool && PoolIsLive(Vfx.listPool)) PoolDestroy(Vfx.listPool);
   int deviceInfo = Vfx.deviceInfo;
   Vfx = VfxStateRecord{};
   Vfx.deviceInfo = deviceInfo;
