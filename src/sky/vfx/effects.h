@@ -71,6 +71,8 @@ struct VfxStateRecord {
   float now, previous;  // the effect clock (simulation seconds)
   GXTexture* puffSet[kVfxPuffSet];
   GXTexture* burstSet[kVfxBurstSet];
+  char puffNames[kVfxPuffSet][16];  // the names each set entry was loaded by
+  char burstNames[kVfxBurstSet][16];
   GXTexture *hitpf2, *expuff, *ripplex, *cmprssn, *blast;
   GXVertex centredQuad[4];
   GXVertex standingQuad[4];

@@ -235,15 +235,16 @@ EffectList* NewList() {
 void LoadTextures() {
   GXC* c = GXCurrentContext;
   bool full = c && c->capMultiBitAlpha && ConfigValues.effectDetail > 2;
-  char name[32];
   for (int i = 0; i < kVfxPuffSet; i++) {
-    if (full) std::snprintf(name, sizeof name, "nas5%02d", i);
-    else std::snprintf(name, sizeof name, "flakb%02d", i % 12 + 1);
+    char* name = Vfx.puffNames[i];
+    if (full) std::snprintf(name, sizeof Vfx.puffNames[i], "nas5%02d", i);
+    else std::snprintf(name, sizeof Vfx.puffNames[i], "flakb%02d", i % 12 + 1);
     Vfx.puffSet[i] = GXLoadTexture(name, full ? 67 : 37, 3);
   }
   for (int i = 0; i < kVfxBurstSet; i++) {
-    if (full) std::snprintf(name, sizeof name, "explosion%d", i);
-    else std::snprintf(name, sizeof name, "bullet%d", i % 5 + 1);
+    char* name = Vfx.burstNames[i];
+    if (full) std::snprintf(name, sizeof Vfx.burstNames[i], "explosion%d", i);
+    else std::snprintf(name, sizeof Vfx.burstNames[i], "bullet%d", i % 5 + 1);
     Vfx.burstSet[i] = GXLoadTexture(name, full ? 68 : 37, 3);
   }
   Vfx.hitpf2 = GXLoadTexture("hitpf2", 67, 3);
