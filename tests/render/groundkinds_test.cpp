@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/clock.h"
+#include "sky/vfx.h"
 #include "app/config.h"
 #include "../world/session_fixture.h"
 #include "draw_fixture.h"
@@ -428,29 +429,42 @@ TEST_F(OtherKinds, RocketsShowTheirFlameAndTrailOnlyWhileTheMotorBurns) {
   rocket->models[0] = m;
   ModelNode* flame = ModelFindNode(m, 0x2003A);
   ASSERT_NE(flame, nullptr);
+  VfxInit();
+  float simTime = SimClock.simTime;
+  SimClock.simTime = 10;
+  VfxClockUpdate();
   for (uint32_t motor : {1u, 0u}) {
     rocket->motor = motor;
+    rocket->effectTime = SimClock.simTime - SimClock.scaledStep;  // one emission tick behind
     StandinCalls().clear();
     PartPostFn post = nullptr;
     EXPECT_EQ(rocket->filterPart(&post, rocket, &m->nodes[0], 0), 0);
     EXPECT_EQ(rocket->filterPart(&post, rocket, &m->nodes[0], 1), 1);
     EXPECT_EQ(rocket->filterPart(&post, rocket, &m->nodes[0], 2), 2);
     EXPECT_EQ(rocket->filterPart(&post, rocket, &m->nodes[2], 2), 0);
-    EXPECT_EQ(rocket->filterPart(&post, rocket, flame, 2), 1);  // skipped either way
-    EXPECT_EQ(Called("VfxGunBlastAlt"), motor == 1);
-    rocket->damageEffects(rocket);
-    EXPECT_EQ(Called("VfxPartTrail"), motor == 1);
+    // The flame 20 m ahead and a little below the eye shows as drawn triangles.
+    GXPushMatrix();
+    GXTranslate(0, -2, 20 * forward_);
     Recording.Reset();
-    rocket->draw(rocket, 2);  // the translucent pass hides the body
-    EXPECT_EQ(Triangles(), 0);
+    EXPECT_EQ(rocket->filterPart(&post, rocket, flame, 2), 1);  // skipped either way
+    GXPopMatrix();
+    EXPECT_EQ(!Recording.draws.empty(), motor == 1);
+    int trails = VfxCountLive().trails;
+    rocket->damageEffects(rocket);
+    EXPECT_EQ(VfxCountLive().trails > trails, motor == 1);
+    Recording.Reset();
+    rocket->draw(rocket, 2);  // the translucent pass hides the body: only a burning motor's flame and star
+    EXPECT_EQ(Triangles(), motor == 1 ? 3 : 0);
     rocket->draw(rocket, 0);
     EXPECT_GT(Triangles(), 0);
   }
+  SimClock.simTime = simTime;
   const KindCallbacks* round = KindCallbacksOf(0x7001);  // rounds show only as tracers
   ASSERT_NE(round, nullptr);
   Recording.Reset();
   round->draw(rocket, 0);
   EXPECT_EQ(Triangles(), 0);
+  VfxReset();
 }
 
 TEST_F(OtherKinds, FragmentsHideGearTipsAndDiscsAndFlutterTheirAilerons) {
