@@ -57,7 +57,9 @@ void BM_VfxBandDraw(benchmark::State& state) {
       float p[3] = {-200 + static_cast<float>(trail->count), 1000, 1200};
       VfxSpawnTrailPuff(Vfx.now, p, base, 0.5f, 0.9f, VfxRandom(), 30, trail, 0);
     }
-    Recording.Reset();
+    // The recording keeps its storage between frames, as a device keeps its buffers.
+    Recording.draws.clear();
+    Recording.calls.clear();
     state.ResumeTiming();
     for (int band = 0; band < kVfxBands; band++) {
       VfxDrawFragmentsAndFlak(band);

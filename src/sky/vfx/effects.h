@@ -80,6 +80,11 @@ struct VfxStateRecord {
   GXScreenVertex buffer[kVfxBufferVertices];
   int buffered;
   uint32_t lastGroundColour;
+  // While a band is drawn: the view-projection and the billboard axes (camera orientation,
+  // camera rotation; right and up) in clip space, shared by every sprite of the band.
+  int spritesReady;
+  double viewProjection[16];
+  double axisClip[2][2][4];
   int deviceInfo;  // the device-information overlay is shown while set
 };
 extern VfxStateRecord Vfx;
@@ -128,6 +133,8 @@ struct VfxSprite {
 // Projects the sprite into four screen vertices; false when a corner is behind the eye or
 // (with the outcode test) all four lie beyond one viewport edge.
 bool VfxProjectSprite(const VfxSprite& sprite, GXScreenVertex out[4]);
+// Takes the view-projection and billboard axes for the sprites of a band draw.
+void VfxPrepareSprites();
 // Projects and draws the sprite alone under the texture (pushed and popped around the draw).
 void VfxDrawSprite(const VfxSprite& sprite, GXTexture* texture);
 // Appends a fragment quad to the shared buffer, flushing at 156 vertices.

@@ -162,9 +162,58 @@ void Billboard(bool full) {
 
 }  // namespace
 
+void VfxPrepareSprites() {
+  GXC* c = GXCurrentContext;
+  if (!c) return;
+  if (!(c->validity & GX_VALID_VIEWPROJ)) GXUpdateViewProjection();
+  std::memcpy(Vfx.viewProjection, c->viewProjection.m, sizeof Vfx.viewProjection);
+  const double* vp = Vfx.viewProjection;
+  const GXMatrix* b[2] = {&c->cameraOrientation, &c->cameraRotation};
+  for (int kind = 0; kind < 2; kind++)
+    for (int row = 0; row < 2; row++) {
+      const double* r = b[kind]->m + row * 4;
+      for (int k = 0; k < 4; k++) Vfx.axisClip[kind][row][k] = r[0] * vp[k] + r[1] * vp[4 + k] + r[2] * vp[8 + k];
+    }
+  Vfx.spritesReady = 1;
+}
+
 bool VfxProjectSprite(const VfxSprite& s, GXScreenVertex out[4]) {
   GXC* c = GXCurrentContext;
   if (!c) return false;
+  if (!s.flat) {
+    // The billboard replaces the rotation of the placed matrix, so each corner is the centre
+    // (the position through the current matrix) plus the scaled, rolled corner along the
+    // camera's right and up axes; all of it is linear, so it is done in clip space. This is
+    // the same placement as pushing, translating, billboarding, rolling and scaling the matrix.
+    bool ready = Vfx.spritesReady;
+    if (!ready) VfxPrepareSprites();
+    const double* m = c->stacks[0].matrices[c->stacks[0].depth].m;
+    const double* vp = Vfx.viewProjection;
+    double centre[3], clip[4];
+    for (int k = 0; k < 3; k++)
+      centre[k] = s.position[0] * m[k] + s.position[1] * m[4 + k] + s.position[2] * m[8 + k] + m[12 + k];
+    for (int k = 0; k < 4; k++) clip[k] = centre[0] * vp[k] + centre[1] * vp[4 + k] + centre[2] * vp[8 + k] + vp[12 + k];
+    const double(*axis)[4] = Vfx.axisClip[s.fullOrientation ? 0 : 1];
+    if (!ready) Vfx.spritesReady = 0;
+    double cs = 1, sn = 0;
+    if (s.rollDegrees != 0) cs = std::cos(s.rollDegrees * kDegree), sn = std::sin(s.rollDegrees * kDegree);
+    const GXVertex* q = s.standing ? Vfx.standingQuad : Vfx.centredQuad;
+    uint32_t common = 0xF;
+    for (int i = 0; i < 4; i++) {
+      double x = q[i].x * s.scale[0], y = q[i].y * s.scale[1];
+      double rx = x * cs - y * sn, ry = x * sn + y * cs;
+      float p[4];
+      for (int k = 0; k < 4; k++) p[k] = static_cast<float>(clip[k] + rx * axis[0][k] + ry * axis[1][k]);
+      if (p[2] < 0.0f) return false;  // behind the eye
+      float iw = 1.0f / p[3];
+      float depth = p[2] * iw;
+      depth = depth < 0 ? 0 : (depth > 1 ? 1 : depth);
+      out[i] = GXScreenVertex{c->viewScaleX * p[0] * iw + c->viewOffsetX, c->viewScaleY * p[1] * iw + c->viewOffsetY, depth,
+                              iw, s.colour, 0, q[i].u, q[i].v};
+      common &= Outcode(c, out[i]);
+    }
+    return !(s.outcodeTest && common);
+  }
   GXPushMatrix();
   GXTranslate(s.position[0], s.position[1], s.position[2]);
   if (s.flat) {
@@ -311,6 +360,7 @@ void VfxDrawFragmentsAndFlak(int band) {
   GXSetState(GX_RS_DEPTH_WRITE, 0);
   c->clipPlaneMask = 0xFFFFFFFFu & ~32u;
   VfxFogOff();
+  VfxPrepareSprites();
   for (int i = 0; i < kVfxSlots; i++) {
     EffectList* list = Vfx.fragments[band * kVfxSlots + i];
     if (!list->first) continue;
@@ -325,6 +375,7 @@ void VfxDrawFragmentsAndFlak(int band) {
   const float debrisWind[3] = {5, 0, 0};
   VfxDrawDebrisSmoke(Vfx.debris[band], 0, debrisWind);
   VfxDrawFlakPuffs(Vfx.flak[band], 0, kVfxWind);
+  Vfx.spritesReady = 0;
   VfxFogRestore();
   c->clipPlaneMask = 255;
   GXPopState();
@@ -348,6 +399,7 @@ void VfxDrawBursts(int band) {
   GXTransformPointInverse(axis, in);
   GXPopMatrix();
   GXMatrixMode(0);
+  VfxPrepareSprites();
   VfxDrawShockRings(Vfx.explosions[band]);
   VfxDrawShockFlashes(Vfx.explosions[band]);
   VfxDrawHitSparks(Vfx.sparks[band]);
@@ -359,6 +411,7 @@ void VfxDrawBursts(int band) {
     if (Vfx.trails[band * kVfxSlots + i]->first) VfxDrawTrailPuffs(Vfx.trails[band * kVfxSlots + i], axis);
     if (Vfx.partTrails[band * kVfxSlots + i]->first) VfxDrawPartTrailPuffs(Vfx.partTrails[band * kVfxSlots + i], axis);
   }
+  Vfx.spritesReady = 0;
   VfxFogRestore();
   GXPopState();
 }
