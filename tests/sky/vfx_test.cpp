@@ -285,3 +285,56 @@ TEST_F(Vfx_, DeviceLinesAndLayerTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Vfx_, TrailTicksLagAndTheSixteenSecondCut) {
+  // A puff born more than 16 s ago is not created.
+  EffectList* list = Vfx.trails[0];
+  const float p[3] = {0, 1000, 2000}, b[3] = {0, 5, 0};
+  VfxSpawnTrailPuff(Vfx.now - 16.5f, p, b, 0, 0.9f, 0.5f, 30, list, 0);
+  EXPECT_EQ(list->count, 0);
+  VfxSpawnTrailPuff(Vfx.now - 15.5f, p, b, 0, 0.9f, 0.5f, 30, list, 0);
+  EXPECT_EQ(list->count, 1);
+}
+
+TEST_F(Vfx_, FlyThroughFadeAtTheLayersEdge) {
+  CloudRebuildDecks();
+  ConfigValues.cloudLayers = 1;
+  context_.capModulatedAlpha = 1;
+  context_.capMultiBitAlpha = 1;
+  SceneBounds.camera[1] = 1675;  // 25 above the fade bottom 1650, 25 below the base 1700
+  CloudViewerDensity = 1;
+  static int64_t clock = 0;
+  CloudSetClock([] { return clock; });
+  clock = 1000;
+  Recording.Reset();
+  CloudDrawAnimated();
+  // Fade ((1675 - 1650) / 50)^2 = 0.25; the layer at depth 50 shows min(t, 1 - t) = 0.25 of it.
+  ASSERT_FALSE(Recording.draws.empty());
+  uint32_t alpha = Recording.draws[0].vertices[0].colour0 >> 24;
+  EXPECT_EQ(alpha, 16u);  // 0.25 x 0.25 x 255
+  SceneBounds.camera[1] = 1000;  // below every layer: nothing
+  Recording.Reset();
+  CloudDrawAnimated();
+  EXPECT_TRUE(Recording.draws.empty());
+  CloudSetClock(nullptr);
+  for (CloudDeck& d : CloudDecks) d = CloudDeck{};
+}
+
+TEST_F(Vfx_, PuffDetailDivisors) {
+  ConfigValues.effectDetail = 1;
+  Recording.Reset();
+  CloudDrawByDetail(0, 1000, 600, 468);
+  EXPECT_TRUE(Recording.draws.empty()) << "EffectDetail 1 draws no puffs";
+  ConfigValues.effectDetail = 4;
+  CloudDrawByDetail(0, 1000, 600, 468);
+  size_t all = Recording.draws.size();
+  Recording.Reset();
+  ConfigValues.effectDetail = 2;
+  CloudDrawByDetail(0, 1000, 600, 468);
+  EXPECT_GT(all, 0u);
+  EXPECT_LT(Recording.draws.size(), all) << "a third of the spheres";
+}
+
+}  // namespace
