@@ -14,6 +14,13 @@ int MouseInit(WindowHandle window);                   // nonzero on success
 void KeyboardShutdown();                              // harmless when never set up
 void MouseShutdown();                                 // harmless when never set up
 void SimInputFrame();                                 // the per-pass input of the main loop
+// The pollers that feed the GUI input queue, the pointer position and the key table.
+int KeyboardPoll();  // 1 when the device was read
+int MousePoll();
+void MouseGetPosition(int32_t* x, int32_t* y, int32_t* z);
+void MouseSetPosition(int32_t x, int32_t y, int32_t z);
+// The character of a key (the shifted one with 0x100 or 0x200 in the mask); 0 when none.
+int KeyboardScanToChar(int scan, uint32_t modifierBits);
 void JoystickButtonsClear();     // buttons 1 and 2 released
 int JoystickThrottleAssigned();  // 1 when a joystick's Z axis governs the throttle
 

@@ -9,3 +9,4 @@ void DynEditReset() { StandinCall("DynEditReset"); }
 void DynEditClearSelection() { StandinCall("DynEditClearSelection"); }
 void KeyboardReset() { StandinCall("KeyboardReset"); }
 void DynEditFrame() {}
+int DynEditModeActive() { return 0; }
