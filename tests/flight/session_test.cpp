@@ -31,6 +31,7 @@
 #include "flight_world.h"
 #include "world/classes.h"
 #include "world/registry.h"
+#include "world/waypoints.h"
 #include "world/types.h"
 #include "world/terrain.h"
 #include "world/vehicles.h"
@@ -113,6 +114,7 @@ class FlightSession : public flighttest::FlightWorldTest {
     a->airspeed = 130;
     a->velocity[2] = 130;
     a->flightStep = FlightStepAirborne;
+    a->flightIndex = kDefaultFlight;  // its pilot steers to a waypoint, as in any mission
     PlayerAircraft = a;
     return a;
   }
