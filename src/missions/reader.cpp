@@ -92,7 +92,7 @@ void MissionTagsForget() { MissionTags = nullptr; }
 int MissionResetState() {
   MissionLoaded = 0;
   MissionFileName[0] = 0;
-  CraterTableReset();
+  CraterForgetAll();  // each mission starts with no craters
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "app/random.h"
 #include "app/statestack.h"
 #include "datakit/lib/fly_patrol.h"
+#include "datakit/lib/flyevents.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 #include "flight/driving.h"
@@ -158,6 +159,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
 
+  std::vector<FlyEvent> events;
+  if (!o.events.empty() && !ReadFlyEvents(o.events, &events, error)) return false;
+  size_t nextEvent = 0;
+
   FlyReport r;
   fs::path target = fs::absolute(o.out);
   std::string name = target.string();
@@ -227,11 +232,14 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
         PresentFlip = GfxContext.Flip;
         GfxContext.Flip = CaptureThenFlip;
       }
+      for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
+        ApplyFlyEvent(events[nextEvent], a, b17, tank);
       StateStackRunTop(&GameStates);
       r.frames++;
       if (o.scene == "patrol") PatrolSceneFrame(&patrol, SimClock.simTime);
       if (o.track > 0) tracker.Frame(SimClock.simTime);
     }
+    r.effects = FlyEffectsLine();
     GfxContext.Flip = PresentFlip ? PresentFlip : GfxContext.Flip;
     PresentFlip = nullptr;
     Report(a, &r);

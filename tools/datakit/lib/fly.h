@@ -24,6 +24,7 @@ struct FlyOptions {
   std::function<void(const std::string&)> trackSink;  // where track and event lines go
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
+  fs::path events;         // scripted events (flyevents.h); empty: none
 };
 
 struct FlyReport {
@@ -38,6 +39,8 @@ struct FlyReport {
   float bomberScreen[2] = {};
   // The sky after the last frame: "sky HH:MM sun X Y Z shown S moon X Y Z shown M clear R G B".
   std::string sky;
+  // The live effects after the last frame (FlyEffectsLine).
+  std::string effects;
 };
 
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at
