@@ -69,7 +69,7 @@ Aircraft* TrimmedAircraft(const char* kind, const float at[3], bool player, Flig
     a->airspeed = 110;
     FlightTrimLevelSpeed(a, kTrimLow, kTrimHigh, trim);
     if (player) FlightInputVector()->throttle = trim->throttleWord;
-    else if (auto* pilot = static_cast<AIPilot*>(a->ai)) pilot->throttle = static_cast<float>(trim->throttleWord);
+    else if (AIPilot* pilot = AIPilotOf(a)) pilot->throttle = static_cast<float>(trim->throttleWord);
     a->flightStep = FlightStepAirborne;
   }
   EntityAdd(a, 1, -1);
@@ -88,7 +88,7 @@ GroundVehicle* TankOnRoad(float z) {
   VehicleCreatePhysics(t);
   VehicleAlignToGround(t);
   // Until its controller thinks for itself, it holds the throttle it was given.
-  static_cast<VehicleAI*>(t->ai)->commands[kCmdThrottle] = 100;
+  if (VehicleAI* ai = t->ai ? t->ai->AsVehicle() : nullptr) ai->commands[kCmdThrottle] = 100;
   EntityAdd(t, 1, -1);
   return t;
 }
@@ -112,8 +112,10 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   if (!f.player || !f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
     return Fail(error, "the sample world lacks the aircraft or the tank");
   if (!playerTrim.reachable) return Fail(error, "the P-51 finds no trim for level flight");
-  StateStackPush(&GameStates, kStateFlightEnter, EnterAndHook, 0);
+  SampleFlightPushEntry();
   return true;
 }
+
+void SampleFlightPushEntry() { StateStackPush(&GameStates, kStateFlightEnter, EnterAndHook, 0); }
 
 void SampleFlightSetFrameHook(SampleFlightFrameHook hook) { FrameHook = hook; }

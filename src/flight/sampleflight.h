@@ -26,6 +26,10 @@ extern const float SampleFlightStart[3];
 // nothing is pushed (what was placed stays in the session).
 bool SampleFlightEnter(SampleFlight* out, std::string* error);
 
+// Pushes the sample flight's entry state (4) for a scene set up otherwise: the flight's own entry,
+// then the frame hook below on the display it opened. SampleFlightEnter pushes it too.
+void SampleFlightPushEntry();
+
 // A hook called with the frame's number (0 for the first) just before each frame of the sample
 // flight is presented, the frame in the back buffer (the screen capture reads it there). It is
 // installed when the flight's display opens; null calls nothing.

@@ -1,13 +1,14 @@
 // The mission session reset and teardown, in their fixed order.
 #include "world/session.h"
 
-#include "ai/autopilot.h"
 #include "app/clock.h"
 #include "app/mem.h"
 #include "app/res.h"
 #include "flight/collide.h"
 #include "flight/flightsession.h"
+#include "flight/pilot.h"
 #include "frontend/callsigns.h"
+#include "missions/missionfile.h"
 #include "missions/triggers.h"
 #include "multi/netdriver.h"
 #include "multi/netsynclist.h"
@@ -51,6 +52,7 @@ void SessionReset() {
   PlayerReviveCount = 0;
   EntityRegistry();
   MissionResetState();
+  MissionTagsForget();  // the tag list went with the previous session's pool
   EventBusInit();
   EntityTypeCacheReset();
   NetSyncListCreate();

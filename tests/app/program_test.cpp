@@ -89,7 +89,7 @@ TEST(Program, ShowsTheFlightWithinTenSecondsAndEndsWithZeroOnSigterm) {
   ASSERT_TRUE(testsupport::ReadBmp(shot.string() + ".bmp", &p));
   // The flight, not the grey start-up box: sky above, grass below, and the P-51 seen from
   // behind in the middle (pixels there that are neither).
-  EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.9);
+  EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.8);  // a few clouds overhead
   EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGround), 0.8);
   int aircraft = 0;
   for (int y = p.height * 2 / 5; y < p.height * 3 / 5; y++)

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "datakit/lib/fly.h"
@@ -49,9 +52,9 @@ TEST_P(Fly, TenSecondsLevelWithTheBomberAndTheTerrainDrawn) {
   ASSERT_TRUE(ReadBmp(out, &p));
   ASSERT_EQ(p.width, o.width);
   ASSERT_EQ(p.height, o.height);
-  // Sky above, grass below.
-  EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.9);
-  // The road the flight follows crosses the bottom rows.
+  // Sky above (the cloud layer overhead covers a little of it), grass below; the road the
+  // flight follows crosses the bottom rows.
+  EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.8);
   EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGround), 0.8);
   EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGrass), 0.6);
   // The B-17 against the sky: pixels around its place that are not the sky of that row.
@@ -83,6 +86,7 @@ datakit::FlyOptions Options(int api, int width, int height, float step) {
   o.step = step;
   return o;
 }
+
 
 // Small pictures and long steps keep the runs short; the board opens at 640 x 480 only, and the
 // bomber seen edge-on needs more than 160 x 120 to show through OpenGL.
@@ -120,12 +124,20 @@ TEST(FlyTime, TheSkyOfTheHour) {
     EXPECT_NE(r.sky.find(c.line), std::string::npos) << r.sky;
     Picture p;
     ASSERT_TRUE(ReadBmp(out, &p));
+    // The commonest value of each channel among the coloured pixels: the cloud layer overhead
+    // covers part of the sky in greys, the clear colour shows between its clouds.
     for (int ch = 0; ch < 3; ch++) {
-      std::vector<int> v;
+      int counts[256] = {};
       for (int y = 0; y < p.height / 8; y++)
-        for (int x = 0; x < p.width; x++) v.push_back(p.At(x, y)[ch]);
-      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-      EXPECT_NEAR(v[v.size() / 2], c.clear[ch], c.tolerance) << "api " << c.api << " channel " << ch;
+        for (int x = 0; x < p.width; x++) {
+          const uint8_t* px = p.At(x, y);
+          int hi = std::max({px[0], px[1], px[2]}), lo = std::min({px[0], px[1], px[2]});
+          if (hi - lo >= 20) counts[px[ch]]++;
+        }
+      int mode = 0;
+      for (int i = 1; i < 256; i++)
+        if (counts[i] > counts[mode]) mode = i;
+      EXPECT_NEAR(mode, c.clear[ch], c.tolerance) << "api " << c.api << " channel " << ch;
     }
     std::error_code ec;
     fs::remove_all(out.parent_path(), ec);
@@ -148,7 +160,11 @@ TEST(FlyOptions, OutOfRangeRequestsAreRefusedWithAReason) {
       {Options(0, 32, 120, 0.1f), "size out of range"},
       {Options(1, 160, 120, 0.1f), "board back-end"},
       {Options(0, 160, 120, 0.5f), "step out of range"},
+      {Options(0, 160, 120, 0.1f), "unknown scene"},
+      {Options(0, 160, 120, 0.1f), "track period"},
   };
+  cases[4].o.scene = "dogfight";
+  cases[5].o.track = -1;
   cases[3].o.out = "x.bmp";
   for (Case& c : cases) {
     c.o.out = "never.bmp";
@@ -162,6 +178,58 @@ TEST(FlyOptions, OutOfRangeRequestsAreRefusedWithAReason) {
   std::string error;
   EXPECT_FALSE(datakit::RunFly(nan, nullptr, &error));
   EXPECT_FALSE(fs::exists("never.bmp"));
+}
+
+// After the sky tests, which expect a sky that no daytime flight has set before them.
+class FlyPatrol : public Fly {};
+
+// The patrol scene at a long step: the flights keep flying and the crippled P-47's pilot
+// bails out with a parachute line; the tracks are the data kit's own lines.
+TEST_F(FlyPatrol, FlightsFlyAndTheCrippledP47BailsOut) {
+  datakit::FlyOptions o = Options(0, 160, 120, 0.1f);
+  o.seconds = 40;
+  o.scene = "patrol";
+  o.track = 5;
+  fs::path out = testsupport::UniqueTempDir("patrol") / "last.bmp";
+  o.out = out;
+  o.world = testsupport::SampleWorldOnce::Folder();
+  std::vector<std::string> lines;
+  o.trackSink = [&](const std::string& line) { lines.push_back(line); };
+  std::string error;
+  ASSERT_TRUE(datakit::RunFly(o, nullptr, &error)) << error;
+  std::map<std::string, std::string> p47;  // the P-47's last track
+  std::string p47Id;
+  int tracks = 0, parachutes = 0, waypoints = 0;
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    std::string kind, word;
+    in >> kind;
+    std::map<std::string, std::string> v;
+    while (in >> word) v[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
+    if (kind == "waypoint") waypoints++;
+    if (kind == "parachute") {
+      parachutes++;
+      EXPECT_EQ(v["from"], p47Id) << line;
+    }
+    if (kind != "track") continue;
+    tracks++;
+    if (v["type"] == "P47") {
+      p47 = v;
+      p47Id = v["id"];
+      continue;
+    }
+    if (std::stof(v["t"]) > 5) {
+      EXPECT_EQ(v["status"], "3") << line;
+      EXPECT_GT(std::stof(v["agl"]), 50) << line;
+    }
+  }
+  EXPECT_EQ(tracks, 9 * 9);  // nine aircraft at t = 0, 5, .. 40
+  EXPECT_EQ(p47["state"], "15");
+  EXPECT_EQ(p47["status"], "0");
+  EXPECT_EQ(parachutes, 1);
+  EXPECT_GE(waypoints, 3);  // the bombers passed their first waypoint
+  std::error_code ec;
+  fs::remove_all(out.parent_path(), ec);
 }
 
 }  // namespace

@@ -23,16 +23,22 @@ int Usage() {
                "                                render the graphics test scene, or the sample world's\n"
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
-               "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] OUT.bmp\n"
+               "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
+               "                   [--track T] [--events FILE] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10) with no input; write the last frame and print\n"
                "                                the altitude, speed and heading; --time HH:MM sets the\n"
-               "                                mission day's clock first and prints the sky's state\n"
+               "                                mission day's clock first and prints the sky's state;\n"
+               "                                --scene patrol flies the AI's patrol (a P-51 flight under\n"
+               "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
+               "                                --track T prints every aircraft's track every T simulated\n"
+               "                                seconds and the waypoint and parachute events\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
-               "                                (buttons, labels, text, scroll, dialogs) as 800x600 BMPs\n"
+               "                                (buttons, labels, text, scroll, dialogs, menus, imageview)\n"
+               "                                as 800x600 BMPs; print the menus' and image view's notes\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -115,7 +121,8 @@ int Scene(int argc, char** argv) {
   return 0;
 }
 
-// datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] OUT.bmp
+// datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T]
+//             [--events FILE] OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -131,6 +138,13 @@ int Fly(int argc, char** argv) {
       o.seconds = float(v);
     } else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(argv[++i], &o.width, &o.height)) return Usage();
+    } else if (a == "--scene" && i + 1 < argc) {
+      o.scene = argv[++i];
+      if (o.scene != "patrol") return Usage();
+    } else if (a == "--track" && i + 1 < argc) {
+      double v = std::strtod(argv[++i], &end);
+      if (!end || *end || !(v > 0 && v <= 3600)) return Usage();
+      o.track = float(v);
     } else if (a == "--time" && i + 1 < argc) {
       int hours = -1, minutes = -1;
       char colon = 0, tail = 0;
@@ -138,6 +152,8 @@ int Fly(int argc, char** argv) {
           hours > 23 || minutes < 0 || minutes > 59)
         return Usage();
       o.dayHours = hours, o.dayMinutes = minutes;
+    } else if (a == "--events" && i + 1 < argc) {
+      o.events = argv[++i];
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -158,6 +174,7 @@ int Fly(int argc, char** argv) {
   std::printf("altitude %.1f m (start %.1f m), speed %.1f m/s, heading %.1f degrees\n", double(r.altitude),
               double(r.startAltitude), double(r.speed), double(r.heading));
   if (o.dayHours >= 0) std::printf("%s\n", r.sky.c_str());
+  if (!o.events.empty()) std::printf("%s\n", r.effects.c_str());
   return 0;
 }
 

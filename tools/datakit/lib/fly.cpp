@@ -10,6 +10,8 @@
 #include "app/mem.h"
 #include "app/random.h"
 #include "app/statestack.h"
+#include "datakit/lib/fly_patrol.h"
+#include "datakit/lib/flyevents.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 #include "flight/driving.h"
@@ -92,6 +94,10 @@ bool Fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
+Aircraft* FlyLevelFlight(const char* kind, int side, const float at[3], float speed) {
+  return LevelFlight(kind, side, at, speed);
+}
+
 bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (o.api < 0 || o.api > 2) return Fail(error, "unknown back-end " + std::to_string(o.api));
   if (o.width < 64 || o.height < 48 || o.width > 2048 || o.height > 2048)
@@ -101,7 +107,13 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > 3600) return Fail(error, "seconds out of range (0 to 3600)");
   if (!std::isfinite(o.step) || o.step < 0.005f || o.step > 0.2f) return Fail(error, "step out of range (0.005 to 0.2 s)");
   if (o.out.empty()) return Fail(error, "no picture named");
+  if (!o.scene.empty() && o.scene != "patrol") return Fail(error, "unknown scene " + o.scene + " (patrol)");
+  if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
+
+  std::vector<FlyEvent> events;
+  if (!o.events.empty() && !ReadFlyEvents(o.events, &events, error)) return false;
+  size_t nextEvent = 0;
 
   FlyReport r;
   fs::path target = fs::absolute(o.out);
@@ -125,16 +137,40 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   FlightFirstFrame = 1;
   StateStackInit(&GameStates);
   SampleFlight flight;
-  if (ok) ok = SampleFlightEnter(&flight, error);
-  Aircraft* a = flight.player;
-  Aircraft* b17 = flight.bomber;
+  PatrolScene patrol;
+  Aircraft *a = nullptr, *b17 = nullptr;
+  GroundVehicle* tank = nullptr;
+  if (ok && o.scene == "patrol") {
+    ok = BuildPatrolScene(&patrol, error);
+    a = patrol.player;
+  } else if (ok) {
+    // The sample flight, as kq7 enters it (its entry state pushed).
+    ok = SampleFlightEnter(&flight, error);
+    a = flight.player, b17 = flight.bomber, tank = flight.tank;
+    // Each flies a flight of its own towards a waypoint 20 km ahead.
+    if (ok) {
+      FlyMakeFlight(kSideAllied, {a}, {{a->position[0], a->position[1], a->position[2] + 20000}}, a->airspeed / 0.44704f);
+      FlyMakeFlight(kSideAllied, {b17}, {{b17->position[0], b17->position[1], b17->position[2] + 20000}},
+                    b17->airspeed / 0.44704f);
+    }
+  }
   if (ok) {
     r.startAltitude = a->position[1];
+    if (o.scene == "patrol") {
+      a->flags |= kEntityLocalPlayer | kEntityPlayerUnit;
+      PlayerAircraft = a;
+      // No input: the stick centred and the throttle at its cruise setting.
+      *FlightInputVector() = FlightInput{0, 0, -64, 0, 0, 0};
+      SampleFlightPushEntry();
+    }
     CaptureName = name;
     CaptureWanted = false;
     CaptureWritten = 0;
     SampleFlightSetFrameHook(CaptureLastFrame);
     StateStackRunTop(&GameStates);
+    if (o.scene == "patrol") AutopilotFlag = 1;
+    FlyTracker tracker(o.track, o.step * 1.01f, o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    if (o.track > 0) tracker.Frame(SimClock.simTime);
     if (o.dayHours >= 0) {
       SimClock.dayHours = static_cast<uint32_t>(o.dayHours);
       SimClock.dayMinutes = static_cast<uint32_t>(o.dayMinutes);
@@ -146,21 +182,29 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     for (int i = 0; i < frames && StateStackTop(&GameStates) == kStateFlight; i++) {
       FlyNow += counts;
       CaptureWanted = i == frames - 1;
+      for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
+        ApplyFlyEvent(events[nextEvent], a, b17, tank);
       StateStackRunTop(&GameStates);
       r.frames++;
+      if (o.scene == "patrol") PatrolSceneFrame(&patrol, SimClock.simTime);
+      if (o.track > 0) tracker.Frame(SimClock.simTime);
     }
+    r.effects = FlyEffectsLine();
     SampleFlightSetFrameHook(nullptr);
     Report(a, &r);
     r.sky = SkyLine();
-    r.bomberAltitude = b17->position[1];
-    float at[4] = {b17->position[0], b17->position[1], b17->position[2], 1}, screen[4] = {};
-    r.bomberInView = GXProjectWorldPoint(screen, at) != 0;
-    r.bomberScreen[0] = screen[0], r.bomberScreen[1] = screen[1];
+    if (b17) {
+      r.bomberAltitude = b17->position[1];
+      float at[4] = {b17->position[0], b17->position[1], b17->position[2], 1}, screen[4] = {};
+      r.bomberInView = GXProjectWorldPoint(screen, at) != 0;
+      r.bomberScreen[0] = screen[0], r.bomberScreen[1] = screen[1];
+    }
     if (!CaptureWritten) ok = Fail(error, "the screen capture could not write " + name + ".bmp");
     FlightRequestExit();
     StateStackRunTop(&GameStates);
   }
   PlayerAircraft = nullptr;
+  AutopilotFlag = 0;
   StateStackClear(&GameStates);
   if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   ReleaseHeadlessDisplay();
