@@ -47,32 +47,14 @@ void EnterAndHook(uint32_t stateId, uint32_t argument) {
   FrameNumber = 0;
 }
 
-// An aircraft of the kind heading north at the point, trimmed for level flight at the speed it
-// holds by itself, its AI pilot holding the trim's throttle.
+// An aircraft of the sample flight: placed and trimmed at the speed it holds by itself, the
+// player's with its input at the trim, an AI pilot holding the trim's throttle.
 Aircraft* TrimmedAircraft(const char* kind, const float at[3], bool player, FlightTrim* trim) {
-  EntityType* type = EntityTypeGet(kind);
-  if (!type) return nullptr;
-  auto* a = EntityNew<Aircraft>();
-  a->type = type;
-  EntitySetupVisual(a, 0);
-  a->side = kSideAllied;
-  a->fuelLoad = 1.0f;
-  for (int i = 0; i < 3; i++) a->position[i] = at[i];
-  FlightInitAircraft(a);
-  AircraftSetAI(a, 0);
-  if (player) {
-    a->flags |= kEntityLocalPlayer | kEntityPlayerUnit;
-    PlayerAircraft = a;
-    *FlightInputVector() = FlightInput{0, 0, 0, 0, 0, 0};
-  }
-  if (a->coefficients && a->flightState) {
-    a->airspeed = 110;
-    FlightTrimLevelSpeed(a, kTrimLow, kTrimHigh, trim);
-    if (player) FlightInputVector()->throttle = trim->throttleWord;
-    else if (AIPilot* pilot = AIPilotOf(a)) pilot->throttle = static_cast<float>(trim->throttleWord);
-    a->flightStep = FlightStepAirborne;
-  }
-  EntityAdd(a, 1, -1);
+  if (player) *FlightInputVector() = FlightInput{0, 0, 0, 0, 0, 0};
+  Aircraft* a = SampleFlightPlaceAircraft(kind, kSideAllied, at, 0, player, trim);
+  if (!a || !a->flightStep) return a;
+  if (player) FlightInputVector()->throttle = trim->throttleWord;
+  else if (AIPilot* pilot = AIPilotOf(a)) pilot->throttle = static_cast<float>(trim->throttleWord);
   return a;
 }
 
@@ -99,6 +81,34 @@ bool Fail(std::string* error, const char* why) {
 }
 
 }  // namespace
+
+Aircraft* SampleFlightPlaceAircraft(const char* kind, int side, const float at[3], float speed, bool player,
+                                    FlightTrim* trim) {
+  EntityType* type = EntityTypeGet(kind);
+  if (!type) return nullptr;
+  auto* a = EntityNew<Aircraft>();
+  a->type = type;
+  EntitySetupVisual(a, 0);
+  a->side = side;
+  a->fuelLoad = 1.0f;
+  for (int i = 0; i < 3; i++) a->position[i] = at[i];
+  FlightInitAircraft(a);
+  AircraftSetAI(a, 0);
+  if (player) {
+    a->flags |= kEntityLocalPlayer | kEntityPlayerUnit;
+    PlayerAircraft = a;
+  }
+  if (a->coefficients && a->flightState) {
+    FlightTrim t;
+    a->airspeed = speed > 0 ? speed : 110;
+    if (speed > 0) FlightTrimLevel(a, &t);
+    else FlightTrimLevelSpeed(a, kTrimLow, kTrimHigh, &t);
+    if (trim) *trim = t;
+    a->flightStep = FlightStepAirborne;
+  }
+  EntityAdd(a, 1, -1);
+  return a;
+}
 
 bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   SampleFlight f;

@@ -26,6 +26,13 @@ extern const float SampleFlightStart[3];
 // nothing is pushed (what was placed stays in the session).
 bool SampleFlightEnter(SampleFlight* out, std::string* error);
 
+// An aircraft of the kind (entity-table name) placed at the point heading north, its flight
+// model trimmed for level flight at `speed` m/s (0: at the speed it holds by itself), with an AI
+// pilot; `player` makes it the local player's aircraft. Null when the world lacks the kind.
+struct FlightTrim;
+Aircraft* SampleFlightPlaceAircraft(const char* kind, int side, const float at[3], float speed, bool player,
+                                    FlightTrim* trim);
+
 // Pushes the sample flight's entry state (4) for a scene set up otherwise: the flight's own entry,
 // then the frame hook below on the display it opened. SampleFlightEnter pushes it too.
 void SampleFlightPushEntry();

@@ -95,7 +95,7 @@ bool Fail(std::string* error, const std::string& why) {
 }  // namespace
 
 Aircraft* FlyLevelFlight(const char* kind, int side, const float at[3], float speed) {
-  return LevelFlight(kind, side, at, speed);
+  return SampleFlightPlaceAircraft(kind, side, at, speed, false, nullptr);
 }
 
 bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
