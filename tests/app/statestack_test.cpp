@@ -7,6 +7,7 @@
 #include "flight/pilot.h"
 #include "app/app.h"
 #include "app/gamemain.h"
+#include "app/mem.h"
 #include "app/statestack.h"
 #include "missions/mission.h"
 
@@ -144,6 +145,11 @@ void FlightFrameProbe(uint32_t, uint32_t) {
 }
 
 TEST(MainLoop, ScheduledMissionLoadsBeforeTheFrameAndAnEmptiedStackEndsTheLoop) {
+  // The mission reader takes its line buffer from the file pool: memory as the program has it
+  // (whatever an earlier test of the process left).
+  MemShutdown();
+  ASSERT_EQ(MemInit(), 1);
+  PoolFILM = PoolCreate(PoolFlagSerialize);
   GameRunning = 1;
   GameHalted = 0;
   StateStackInit(&GameStates);
@@ -159,6 +165,9 @@ TEST(MainLoop, ScheduledMissionLoadsBeforeTheFrameAndAnEmptiedStackEndsTheLoop) 
   EXPECT_EQ(StateStackTop(&GameStates), kStateExit);
   EXPECT_EQ(GameStates.count, 1u);
   GameRunning = 0;
+  PoolDestroy(PoolFILM);
+  PoolFILM = nullptr;
+  MemShutdown();
 }
 
 }  // namespace

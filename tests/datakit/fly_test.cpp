@@ -124,11 +124,12 @@ TEST(FlyTime, TheSkyOfTheHour) {
     EXPECT_NE(r.sky.find(c.line), std::string::npos) << r.sky;
     Picture p;
     ASSERT_TRUE(ReadBmp(out, &p));
-    // The commonest value of each channel among the coloured pixels: the cloud layer overhead
-    // covers part of the sky in greys, the clear colour shows between its clouds.
+    // The commonest value of each channel among the coloured pixels of a band above the
+    // horizon: the cloud layer overhead covers part of the sky in greys (at the sample flight's
+    // start most of the top rows), the clear colour shows between and below its clouds.
     for (int ch = 0; ch < 3; ch++) {
       int counts[256] = {};
-      for (int y = 0; y < p.height / 8; y++)
+      for (int y = p.height / 5; y < p.height * 3 / 10; y++)
         for (int x = 0; x < p.width; x++) {
           const uint8_t* px = p.At(x, y);
           int hi = std::max({px[0], px[1], px[2]}), lo = std::min({px[0], px[1], px[2]});
