@@ -89,7 +89,10 @@ TEST(Program, ShowsTheFlightWithinTenSecondsAndEndsWithZeroOnSigterm) {
   ASSERT_TRUE(testsupport::ReadBmp(shot.string() + ".bmp", &p));
   // The flight, not the grey start-up box: sky above, grass below, and the P-51 seen from
   // behind in the middle (pixels there that are neither).
-  EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.8);  // a few clouds overhead
+  // Sky and clouds overhead, the clear sky over the horizon.
+  EXPECT_GT(p.Share(0, p.height / 10, [](const uint8_t* c) { return testsupport::LooksLikeSky(c) || testsupport::LooksLikeCloud(c); }),
+            0.9);
+  EXPECT_GT(p.Share(p.height * 3 / 10, p.height * 7 / 20, testsupport::LooksLikeSky), 0.8);
   EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGround), 0.8);
   int aircraft = 0;
   for (int y = p.height * 2 / 5; y < p.height * 3 / 5; y++)

@@ -34,6 +34,8 @@ inline bool LooksLikeRoad(const uint8_t* c) {
   int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
   return hi - lo < 40 && lo > 110;
 }
+// A cloud of the sky: a light, white to bluish grey.
+inline bool LooksLikeCloud(const uint8_t* c) { return std::min({c[0], c[1], c[2]}) > 150 && c[2] >= c[0]; }
 inline bool LooksLikeGround(const uint8_t* c) { return LooksLikeGrass(c) || LooksLikeRoad(c); }
 
 inline bool ReadBmp(const std::filesystem::path& path, Picture* p) {
