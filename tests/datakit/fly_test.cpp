@@ -142,6 +142,9 @@ TEST(FlyTime, TheSkyOfTheHour) {
     int tolerance;
     const char* line;
   } const cases[] = {
+      // A flight by day first (its sky is not measured: clouds cover it at noon); what it
+      // measured of the sun must not carry into the next flight.
+      {0, 12, 0, {0, 0, 0}, -1, "sun 33280 85000 0 shown 1"},
       {2, 7, 0, {115, 67, 152}, 2, "sky 07:00 sun 0 0 0 shown 0 moon -87360 -11144 0 shown 1 clear 115 67 152"},
       {0, 17, 30, {114, 72, 103}, 8, "moon 100000 7072 0 shown 1 clear 114 72 103"},
   };
@@ -160,7 +163,7 @@ TEST(FlyTime, TheSkyOfTheHour) {
     ASSERT_TRUE(ReadBmp(out, &p));
     // The commonest value of each channel among the coloured pixels: the cloud layer overhead
     // covers part of the sky in greys, the clear colour shows between its clouds.
-    for (int ch = 0; ch < 3; ch++) {
+    for (int ch = 0; ch < 3 && c.tolerance >= 0; ch++) {
       int counts[256] = {};
       for (int y = 0; y < p.height / 8; y++)
         for (int x = 0; x < p.width; x++) {
