@@ -11,6 +11,7 @@
 #include "platform/ddraw.h"
 #include "render/sceneview.h"
 #include "sky/clouds.h"
+#include "sky/sky.h"
 #include "sky/vfx.h"
 #include "views/input.h"
 #include "views/view.h"
@@ -106,6 +107,7 @@ int GfxStart() {
   GXSetGamma(g, g, g, 1.0f);
   VfxInit();
   CloudReset();
+  SkyResetFlight();
   return 1;
 }
 

@@ -69,6 +69,10 @@ enum SkyTable { kSkyTableSky, kSkyTableFog, kSkyTableCloud, kSkyTableHaze, kSkyT
 // Once per frame before the frame is cleared: colours, lights, body positions and flags of the
 // mission day's clock.
 void SkyUpdateColours();
+// At the start of each flight: the sun and moon positions and what the last flight measured of
+// the sun (its place on the screen, visibility, the clear flag and the flare) start again from
+// zero, as in the first flight of the run. The stars and the colour tables, made once per run, stay.
+void SkyResetFlight();
 // Inside the world pass: before the world without translucent textures, after it with them.
 void SkyDrawSun();
 // Inside the world pass: the stars at night, then the moon.

@@ -108,6 +108,9 @@ TEST(FlyTime, TheSkyOfTheHour) {
     int tolerance;
     const char* line;
   } const cases[] = {
+      // A flight by day first (its sky is not measured: clouds cover it at noon); what it
+      // measured of the sun must not carry into the next flight.
+      {0, 12, 0, {0, 0, 0}, -1, "sun 33280 85000 0 shown 1"},
       {2, 7, 0, {115, 67, 152}, 2, "sky 07:00 sun 0 0 0 shown 0 moon -87360 -11144 0 shown 1 clear 115 67 152"},
       {0, 17, 30, {114, 72, 103}, 8, "moon 100000 7072 0 shown 1 clear 114 72 103"},
   };
@@ -127,7 +130,7 @@ TEST(FlyTime, TheSkyOfTheHour) {
     // The commonest value of each channel among the coloured pixels of a band above the
     // horizon: the cloud layer overhead covers part of the sky in greys (at the sample flight's
     // start most of the top rows), the clear colour shows between and below its clouds.
-    for (int ch = 0; ch < 3; ch++) {
+    for (int ch = 0; ch < 3 && c.tolerance >= 0; ch++) {
       int counts[256] = {};
       for (int y = p.height / 5; y < p.height * 3 / 10; y++)
         for (int x = 0; x < p.width; x++) {

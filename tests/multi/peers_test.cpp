@@ -288,6 +288,8 @@ bool Expect(Child& c, const std::string& prefix, int ms, std::string* found = nu
 }
 
 void Send(Child& c, const char* command) {
+  // A peer that has already ended closes its pipe: the write fails instead of ending the test.
+  signal(SIGPIPE, SIG_IGN);
   std::string line = std::string(command) + "\n";
   [[maybe_unused]] ssize_t n = write(c.in, line.data(), line.size());
 }
@@ -311,13 +313,26 @@ void Stop(std::vector<Child>& children) {
   }
 }
 
+// Starts the host peer. The game's port can still be held for a moment by the peers of the test
+// before (their sockets close as their processes end), so a host that cannot start is tried
+// again, at most three times.
+bool StartHost(std::vector<Child>& peers, const std::string& args, std::string* line) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::seconds(1));
+    peers.push_back(Spawn(args));
+    if (peers.back().pid > 0 && Expect(peers.back(), "HOSTING", 10000, line)) return true;
+    std::vector<Child> failed{peers.back()};
+    peers.pop_back();
+    Stop(failed);
+  }
+  return false;
+}
+
 void RunGame(const char* transport) {
   std::vector<Child> peers;
   auto peer = [&](const char* role, int index) { return std::string(role) + " " + transport + " " + std::to_string(index); };
-  peers.push_back(Spawn(peer("host", 1)));
-  ASSERT_GT(peers[0].pid, 0);
   std::string line;
-  bool hosting = Expect(peers[0], "HOSTING", 10000, &line);
+  bool hosting = StartHost(peers, peer("host", 1), &line);
   if (!hosting) {
     Stop(peers);
     FAIL() << transport << ": the host did not start: " << line;
@@ -356,9 +371,7 @@ void RunGame(const char* transport) {
 void RunMesh(const char* transport) {
   std::vector<Child> peers;
   auto peer = [&](const char* role, int index) { return std::string(role) + " " + transport + " " + std::to_string(index); };
-  peers.push_back(Spawn(peer("host", 1)));
-  ASSERT_GT(peers[0].pid, 0);
-  if (!Expect(peers[0], "HOSTING", 10000)) {
+  if (!StartHost(peers, peer("host", 1), nullptr)) {
     Stop(peers);
     FAIL() << transport << ": the host did not start";
   }

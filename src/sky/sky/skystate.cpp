@@ -94,3 +94,13 @@ void FogRestore() {
 }
 
 }  // namespace sky
+
+void SkyResetFlight() {
+  SkyStateRecord& s = SkyState;
+  for (float& v : s.projectedBody) v = 0;
+  for (float& v : s.sunPosition) v = 0;
+  for (float& v : s.moonPosition) v = 0;
+  s.sunVisibility = 0;
+  s.sunClear = 0;
+  s.flareLength = 0;
+}
