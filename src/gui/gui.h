@@ -2,9 +2,32 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 int GuiInit();             // 1 on success; 0 when the input devices cannot be reached
 void GuiShutdown();
 void GuiCloseSession();    // closes the open session; pops game state 8 when it is on top
 void GuiRunFrame();        // one GUI frame
 extern std::atomic<int> GuiSessionOpen;  // set while a GUI session is open
+
+// ---- The input event queue (128 events, under the input lock) ----
+
+// kind 1 key: value1 = scan code | modifier bits (0x100/0x200 Shift, 0x400/0x800 Ctrl,
+// 0x1000/0x2000 Alt) | 0x4000 press or repeat or 0x8000 release. kind 2 mouse: value1 = code
+// (1/2 left down/up, 3/4 right, 5/6 middle, 7/8 fourth button, 9 motion), value2 = x << 16 | y.
+struct GuiInputEvent {
+  int32_t kind;
+  int32_t value1;
+  int32_t value2;
+};
+constexpr int kGuiInputQueueSize = 128;
+void GuiPushInputEvent(const GuiInputEvent* event);  // dropped when the queue is full
+int GuiPopInputEvent(GuiInputEvent* out);            // 1 with the oldest event, 0 when empty
+void GuiFlushInputEvents();
+int GuiGetFreeInputSlots();  // 128 minus the queued events
+
+struct GuiRect {
+  int32_t left, top, right, bottom;
+};
+// (0, 0, 640, 480) by default, else the selected display mode, or the 3D view in flight.
+void GuiGetDisplayRect(GuiRect* out);

@@ -11,3 +11,6 @@ void KeyboardReset();
 void DynEditFrame();
 extern int DevDisplayMode;          // 0 off
 extern uint32_t DevOverlayColour;   // ARGB
+extern int DynEditActive;           // the edit mode is on
+// The edit mode's key handler.
+void DynEditOnKey(int scan, int shift, int ctrl, int alt);

@@ -1,7 +1,6 @@
 // NOT YET BUILT: the views; the camera only forgets its entity.
 #include "views/view.h"
 
-Entity* ViewedEntity;
 float ViewSetFixedCamera(float value, const float*) {
   ViewedEntity = nullptr;
   return value;

@@ -7,5 +7,5 @@
 void ViewGetEye(float eye[3]) {
   for (int i = 0; i < 3; i++) eye[i] = SceneBounds.camera[i];
 }
-int ViewDrawingPopUp() { return ViewCurrentIndex == 1; }
-int ViewMainMode() { return ViewStates[0].mode; }
+int ViewDrawingPopUp() { return ViewCurrent == 1; }
+int ViewMainMode() { return ViewMain.mode; }

@@ -259,7 +259,7 @@ TEST_F(Pilot, ReviveByHeightWithCountChatAndState) {
   EXPECT_EQ(a_->damage.leftWing, 0);
   EXPECT_EQ(pilot_->status, 3);
   EXPECT_FLOAT_EQ(a_->throttle, 0.9f);
-  EXPECT_EQ(ViewStates[0].mode, 6);
+  EXPECT_EQ(ViewMain.mode, 6);
 
   // The chat line of the revive is in the local queue, cut to its field.
   const GameEvent* e = EventNext(EventGameQueue);

@@ -46,7 +46,7 @@ class AircraftTest : public DrawTest {
     ConfigSetDefaults();
     SimClock.scaledStep = 0.05f;
     SimClock.simTime = 10.0f;
-    ViewStates[0].mode = 1;
+    ViewMain.mode = 1;
     StandinCalls().clear();
   }
   void TearDown() override {
