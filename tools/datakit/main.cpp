@@ -22,11 +22,14 @@ int Usage() {
                "                                render the graphics test scene, or the sample world's\n"
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
-               "       datakit fly [--api N] [--seconds S] [--size WxH] OUT.bmp\n"
+               "       datakit fly [--api N] [--seconds S] [--size WxH] [--input FILE] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
-               "                                (default 10) with no input; write the last frame and print\n"
-               "                                the altitude, speed and heading\n"
+               "                                (default 10); write the last frame and print\n"
+               "                                the altitude, speed and heading; --input pushes the\n"
+               "                                events of a script at their flight times (lines\n"
+               "                                'T down|up|press [SHIFT] [CTRL] [ALT] KEY', 'T joy axis N V',\n"
+               "                                'T joy button N down|up', 'T joy hat DIR', 'T mouse move DX DY')\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit help             list the formats\n");
@@ -127,6 +130,8 @@ int Fly(int argc, char** argv) {
       o.seconds = float(v);
     } else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(argv[++i], &o.width, &o.height)) return Usage();
+    } else if (a == "--input" && i + 1 < argc) {
+      o.input = argv[++i];
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -140,6 +145,8 @@ int Fly(int argc, char** argv) {
     std::fprintf(stderr, "datakit: fly: %s\n", error.c_str());
     return 1;
   }
+  for (const std::string& line : r.inputDelivered) std::printf("input delivered at %s\n", line.c_str());
+  if (!o.input.empty()) std::printf("%zu input events delivered\n", r.inputDelivered.size());
   datakit::fs::path written = o.out;
   if (written.extension() != ".bmp" && written.extension() != ".BMP") written += ".bmp";
   std::printf("datakit: flew %d frames (%.2f s); last frame written to %s\n", r.frames, double(r.frames) * o.step,

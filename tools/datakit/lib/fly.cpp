@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "ai/controllers.h"
+#include "app/app.h"
 #include "app/clock.h"
 #include "app/config.h"
 #include "app/mem.h"
 #include "app/random.h"
 #include "app/statestack.h"
+#include "datakit/lib/flyinput.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 #include "flight/driving.h"
@@ -18,8 +20,11 @@
 #include "flight/gfxstart.h"
 #include "flight/pilot.h"
 #include "gx/gxtex.h"
+#include "platform/files.h"
+#include "platform/input.h"
 #include "render/visual.h"
 #include "views/input.h"
+#include "views/keys.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/types.h"
@@ -35,6 +40,7 @@ constexpr float kPi = 3.14159265f;
 constexpr int64_t kCountsPerSecond = 1000000;
 int64_t FlyNow = 0;
 int64_t ReadFlyNow() { return FlyNow; }
+uint32_t FlyMilliseconds() { return static_cast<uint32_t>(FlyNow / (kCountsPerSecond / 1000)); }
 
 // The last frame is captured from the back buffer just before it is presented.
 std::string CaptureName;
@@ -132,6 +138,9 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!std::isfinite(o.step) || o.step < 0.005f || o.step > 0.2f) return Fail(error, "step out of range (0.005 to 0.2 s)");
   if (o.out.empty()) return Fail(error, "no picture named");
 
+  FlyInputScript script;
+  if (!o.input.empty() && !ReadFlyInput(o.input, &script, error)) return false;
+
   FlyReport r;
   fs::path target = fs::absolute(o.out);
   std::string name = target.string();
@@ -153,6 +162,17 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   MissionKind = 0;
   FlightFirstFrame = 1;
   StateStackInit(&GameStates);
+  // The key file of the world's program folder and the devices, as the program starts them;
+  // the key repeats and joystick polls run on the flight's clock.
+  FilesSetExeFolder((FilesWindowsPath(fs::absolute(world.dir / "BIN").string()) + "\\").c_str());
+  InputSetClock(FlyMilliseconds);
+  FlyInputPlayer inputPlayer(script);
+  if (ok) ok = inputPlayer.Start(-64, error);
+  if (ok) {
+    KeyBindingsLoad();
+    JoystickDetect();
+    if (!KeyboardInit(nullptr, MainWindow) || !MouseInit(MainWindow)) ok = Fail(error, "the keyboard or the mouse could not be set up");
+  }
   // South of Liege airbase, heading north over the road: the bomber 250 m ahead and a little
   // higher, the tank on the road below.
   const float player[3] = {78300, 1000, 86000}, bomber[3] = {78300, 1015, 86250};
@@ -180,6 +200,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
         PresentFlip = GfxContext.Flip;
         GfxContext.Flip = CaptureThenFlip;
       }
+      for (std::string& line : inputPlayer.Deliver(double(FlyNow) / kCountsPerSecond)) r.inputDelivered.push_back(line);
+      SimInputFrame();
       StateStackRunTop(&GameStates);
       r.frames++;
     }
@@ -196,6 +218,12 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   }
   PlayerAircraft = nullptr;
   StateStackClear(&GameStates);
+  KeyboardShutdown();
+  MouseShutdown();
+  JoystickForget();
+  JoySubsystemStop();
+  InputSetClock(nullptr);
+  FilesSetExeFolder(nullptr);
   if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   ReleaseHeadlessDisplay();
   GfxScreenSizeOverride[0] = GfxScreenSizeOverride[1] = 0;

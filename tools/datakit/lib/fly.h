@@ -1,9 +1,12 @@
 // Data kit: a flight that runs and draws. The sample world with the player's P-51 in level
 // flight, a B-17 ahead and a tank on the road, entered through the flight session and run at a
-// fixed step with no input on a headless back-end; the last frame is saved as a BMP file.
+// fixed step on a headless back-end, with
+// the key file and the input devices started as the program starts them and the input frame
+// run before every frame (an input script may push keys, joystick and mouse events); the last frame is saved as a BMP file.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "datakit/lib/datakit.h"
 
@@ -16,6 +19,7 @@ struct FlyOptions {
   float step = 1 / 30.0f;  // simulated seconds per frame
   fs::path out;            // the picture; ".bmp" is added when missing
   fs::path world;          // an installation the data kit wrote; empty: a temporary one
+  fs::path input;          // an input script (flyinput.h); empty: no input
 };
 
 struct FlyReport {
@@ -28,6 +32,7 @@ struct FlyReport {
   // Where the last frame's view put the B-17: pixel column and row from the top left.
   bool bomberInView = false;
   float bomberScreen[2] = {};
+  std::vector<std::string> inputDelivered;  // the script's lines as they were pushed
 };
 
 // Runs the flight and writes the picture. False, with the reason in `error`, on failure.
