@@ -25,6 +25,7 @@
 #include "platform/bytes.h"
 #include "sky/hudtext.h"
 #include "views/input.h"
+#include "views/keys.h"
 #include "views/view.h"
 #include "views/viewstate.h"
 #include "world/events.h"
@@ -82,7 +83,8 @@ class FlightSession : public flighttest::FlightWorldTest {
   void Pass(bool quitKey = false) {
     Now += kFrameCounts;
     if (StateStackTop(&GameStates) != kStateFlightEnter && quitKey) {
-      PilotHandleKey(kCmdQuitFlight, 0, 0, 0);
+      KeyBindingsDefaults();
+      PilotHandleKey(KeyScanByName("ESC"), 0, 0, 0);  // QuitFlight
       PilotHandleKey(0, 0, 0, 0);
     }
     StateStackRunTop(&GameStates);

@@ -5,6 +5,7 @@
 
 #include "app/clock.h"
 #include "session_fixture.h"
+#include "views/input.h"
 #include "world/flak.h"
 #include "world/waypoints.h"
 #include "world/worlddata.h"
@@ -20,7 +21,7 @@ size_t IndexOf(const std::string& call) {
 
 TEST_F(SessionTest, ResetBuildsTheSessionInOrderWithTheFixtures) {
   std::vector<std::string> order = {"MissionResetState", "NetSyncListCreate", "DynEditReset", "TriggerManagerCreate",
-                                    "DynEditClearSelection", "SfxSessionStart", "KeyboardReset"};
+                                    "DynEditClearSelection", "SfxSessionStart"};
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_TRUE(PoolIsLive(PoolSimNoFree));
   EXPECT_TRUE(PoolIsLive(PoolSimHeavyUsage));
@@ -64,11 +65,13 @@ TEST_F(SessionTest, ResetOverALiveSessionDropsItsPoolsFirst) {
 
 TEST_F(SessionTest, TeardownDropsPoolsAndRegistry) {
   StandinCalls().clear();
+  KeyState[30] = 0x80;  // the keyboard is forgotten with the session
   SessionTeardown();
+  EXPECT_EQ(KeyState[30], 0);
   for (PoolHandle p : {PoolSimNoFree, PoolSimShapeData, PoolSimShapeOther, PoolSimLiteUsage, PoolSimHeavyUsage})
     EXPECT_EQ(p, nullptr);
   EXPECT_EQ(EntityFirst(), nullptr);
-  std::vector<std::string> order = {"KeyboardReset", "NetSyncListFree", "TriggerManagerFree", "RadioShutdown"};
+  std::vector<std::string> order = {"NetSyncListFree", "TriggerManagerFree", "RadioShutdown"};
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_FALSE(SessionIsLive());
 }
