@@ -9,6 +9,7 @@
 
 #include "app/config.h"
 #include "app/mem.h"
+#include "platform/heap.h"
 #include "app/statestack.h"
 #include "gui/gui.h"
 #include "platform/input.h"
@@ -24,6 +25,7 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(MemInit(), 1);
+    if (!PoolFILM) PoolFILM = PoolCreate(PoolFlagSerialize);
     ConfigSetDefaults();
     KeyBindingsDefaults();
     TestNow = 1000;
@@ -42,6 +44,8 @@ class InputTest : public ::testing::Test {
     InputSetClock(nullptr);
     GuiFlushInputEvents();
     StateStackClear(&GameStates);
+    PoolDestroy(PoolFILM);
+    PoolFILM = nullptr;
     MemShutdown();
   }
   // Every SDL event pending taken and the queue emptied.
