@@ -22,6 +22,9 @@ void ViewResetAll(int width, int height) {
   ViewPopup.viewport[0] = static_cast<uint16_t>(width * 11 / 16);
   ViewPopup.viewport[2] = static_cast<uint16_t>(width - 1), ViewPopup.viewport[3] = static_cast<uint16_t>(height * 5 / 16);
   ViewCurrent = 0;
+  HeadYaw = HeadPitch = 0;
+  ViewHeadSetAngles(&ViewHeadMain, 0, 0, 0);
+  ViewHeadSetAngles(&ViewHeadLookDown, 0, -0.37f, 0);
 }
 void ViewMarkChanged(int view) {
   if (view == 0) ViewMain.changed = 1;
