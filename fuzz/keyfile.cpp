@@ -4,10 +4,12 @@
 
 #include "app/config.h"
 #include "app/mem.h"
+#include "platform/heap.h"
 #include "views/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = (MemInit(), true);
+  // The reader's line buffers come from the "FILM" pool.
+  static const bool ready = (MemInit(), PoolFILM = PoolCreate(PoolFlagSerialize), true);
   (void)ready;
   ConfigSetDefaults();
   KeyBindingsDefaults();

@@ -232,4 +232,50 @@ TEST_F(InputTest, NoJoystickWritesOnlyTheRudder) {
   EXPECT_EQ(JoystickHatKey(), 0);
 }
 
+// A small device (two axes, two buttons) is read through its basic record, which has no
+// point of view: holding the hat role, its extended record is polled too.
+TEST_F(InputTest, ABasicDeviceWithTheHatRoleReadsItsHat) {
+  int index = AttachStick(SDL_JOYSTICK_TYPE_ARCADE_STICK, 2, 2, 1);
+  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  ASSERT_EQ(JoystickDetect(), 1);
+  EXPECT_EQ(JoystickRoles.bits, 3u | 16u);
+  SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_LEFT);
+  SDL_JoystickSetVirtualAxis(stick, 0, 32767);
+  SDL_JoystickUpdate();
+  InputPump();
+  TestNow += 30;
+  JoystickPollAll();
+  EXPECT_EQ(JoystickHatKey(), 203);
+  int32_t x = 0, t = 55;
+  JoystickReadAxes(&x, nullptr, &t, nullptr);
+  EXPECT_EQ(x, 256);
+  EXPECT_EQ(t, 55);  // no throttle role: left alone
+  SDL_JoystickClose(stick);
+}
+
+// A game controller reads through SDL's mapping: left stick X Y, right stick R U, no Z, its
+// face buttons as buttons 1.., the d-pad as the hat.
+TEST_F(InputTest, AGameControllerReadsThroughItsMapping) {
+  int index = AttachStick(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (!SDL_IsGameController(index)) GTEST_SKIP() << "SDL gives this virtual device no mapping";
+  SDL_GameController* pad = SDL_GameControllerOpen(index);
+  ASSERT_EQ(JoystickDetect(), 1);
+  EXPECT_EQ(JoystickRoles.bits, 3u | 8u | 16u);
+  SDL_Joystick* stick = SDL_GameControllerGetJoystick(pad);
+  SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);
+  SDL_JoystickUpdate();
+  InputPump();
+  TestNow += 30;
+  JoystickPollAll();
+  JoystickReadButtons();
+  int32_t r = 0;
+  JoystickReadAxes(nullptr, nullptr, nullptr, &r);
+  EXPECT_EQ(r, 256);
+  EXPECT_EQ(JoystickButtonWord, 1u);
+  EXPECT_EQ(JoystickHatKey(), 208);
+  SDL_GameControllerClose(pad);
+}
+
 }  // namespace
