@@ -38,9 +38,9 @@ class InputTest : public ::testing::Test {
     KeyboardShutdown();
     MouseShutdown();
     JoystickForget();
-    JoySubsystemStop();
     for (int index : virtuals_) SDL_JoystickDetachVirtual(index);
     virtuals_.clear();
+    JoySubsystemStop();
     InputSetClock(nullptr);
     GuiFlushInputEvents();
     StateStackClear(&GameStates);

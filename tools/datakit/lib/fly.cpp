@@ -221,6 +221,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   KeyboardShutdown();
   MouseShutdown();
   JoystickForget();
+  inputPlayer.Stop();
   JoySubsystemStop();
   InputSetClock(nullptr);
   FilesSetExeFolder(nullptr);

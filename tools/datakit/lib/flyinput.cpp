@@ -139,9 +139,13 @@ bool ReadFlyInput(const fs::path& path, FlyInputScript* script, std::string* err
   return true;
 }
 
-FlyInputPlayer::~FlyInputPlayer() {
+FlyInputPlayer::~FlyInputPlayer() { Stop(); }
+
+void FlyInputPlayer::Stop() {
   if (joystick_) SDL_JoystickClose(static_cast<SDL_Joystick*>(joystick_));
   if (joystickIndex_ >= 0) SDL_JoystickDetachVirtual(joystickIndex_);
+  joystick_ = nullptr;
+  joystickIndex_ = -1;
 }
 
 bool FlyInputPlayer::Start(int throttle, std::string* error) {

@@ -47,6 +47,8 @@ class FlyInputPlayer {
   bool Start(int throttle, std::string* error);
   // Pushes every event due by flight time `now`; answers the lines delivered.
   std::vector<std::string> Deliver(double now);
+  // Closes and detaches the virtual joystick (before SDL's joysticks stop).
+  void Stop();
 
  private:
   FlyInputScript script_;
