@@ -148,8 +148,8 @@ char* ConfigNextToken(char** cursor) {
 
 namespace {
 
-void Report(std::string* problems, const char* keyName, const char* value, const char* kept) {
-  std::string line = std::string("kq7.ini: \"") + value + "\" is not a value for " + keyName + "; keeping " + kept + "\n";
+void Report(std::string* problems, const char* keyName, const char* value, const char* used) {
+  std::string line = std::string("kq7.ini: \"") + value + "\" is not a value for " + keyName + "; using " + used + "\n";
   if (problems)
     *problems += line;
   else
@@ -157,8 +157,8 @@ void Report(std::string* problems, const char* keyName, const char* value, const
 }
 
 // Stores one value token into the key's field. The empty token stores 0, No or empty text.
-// A number that does not parse (no digits, out of range, not finite) keeps the field's value
-// and is reported, rather than silently becoming 0.
+// A number that does not parse (no digits, out of range, not finite) becomes 0 and is reported.
+// Gamma alone keeps its value instead: a gamma of 0 turns every colour but full white black.
 void Apply(const ConfigKey& key, const char* value, std::string* problems) {
   char kept[64];
   switch (key.type) {
@@ -174,12 +174,8 @@ void Apply(const ConfigKey& key, const char* value, std::string* problems) {
         errno = 0;
         n = std::strtol(value, &end, 10);
         if (end == value || errno == ERANGE || n < INT32_MIN || n > INT32_MAX) {
-          if (key.type == kConfigShort)
-            std::snprintf(kept, sizeof kept, "%d", *static_cast<uint16_t*>(key.value));
-          else
-            std::snprintf(kept, sizeof kept, "%d", *static_cast<int32_t*>(key.value));
-          Report(problems, key.name, value, kept);
-          return;
+          Report(problems, key.name, value, "0");
+          n = 0;
         }
       }
       if (key.type == kConfigShort)
@@ -194,9 +190,13 @@ void Apply(const ConfigKey& key, const char* value, std::string* problems) {
         char* end = nullptr;
         f = std::strtof(value, &end);
         if (end == value || !std::isfinite(f)) {
-          std::snprintf(kept, sizeof kept, "%f", static_cast<double>(*static_cast<float*>(key.value)));
-          Report(problems, key.name, value, kept);
-          return;
+          if (key.value == &ConfigValues.gamma) {
+            std::snprintf(kept, sizeof kept, "%f", static_cast<double>(ConfigValues.gamma));
+            Report(problems, key.name, value, kept);
+            return;
+          }
+          Report(problems, key.name, value, "0");
+          f = 0;
         }
       }
       *static_cast<float*>(key.value) = f;

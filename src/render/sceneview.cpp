@@ -29,8 +29,10 @@
 #include "world/registry.h"
 #include "world/terrain.h"
 
-GXLight SceneWorldLight = {1, {0.35f, 0.35f, 0.35f, 1}, {0.75f, 0.75f, 0.75f, 1}, {0.2f, 0.2f, 0.2f, 1}, {0, 0, 0, 1},
-                           {0.4f, -0.8f, 0.45f, 0}, 0, 0, {1, 0, 0}, {0, 0}, 1.0f, 0};
+GXLight SceneAmbientLight = {0, {0.54f, 0.54f, 0.52f, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1},
+                             {0, 0, 0, 0}, 0, 0, {1, 0, 0}, {0, 0}, 0.66f, 0};
+GXLight SceneWorldLight = {1, {1, 1, 0.91f, 0}, {1, 1, 0.93f, 1}, {0.77f, 0.77f, 0.72f, 1}, {0, 0, 0, 1},
+                           {0.44f, -1, 0, 0}, 0, 0, {1, 0, 0}, {0, 0}, 1.0f, 0};
 GXLight SceneObjectLight2 = {1, {0, 0, 0, 0}, {0.32f, 0.32f, 0.5f, 1}, {0.15f, 0.15f, 0.25f, 1}, {0, 0, 0, 1},
                              {0, 1, 0, 0}, 0, 0, {1, 0, 0}, {0, 0}, 0.42f, 0};
 float SceneCockpitLightDirections[7][3] = {{0.3f, -1, 0.5f},  {0.3f, -1, 0.5f}, {0.3f, -1, 0.5f}, {0.3f, -1, 0.5f},
@@ -154,16 +156,17 @@ void SceneRenderView() {
   GXPerspective(v.fov * 0.017453292f, TriggerCinemaFlag ? 16.0f / 9.0f : 4.0f / 3.0f, 2.0f,
                 SceneFarPlane(e, detail, ConfigValues.resolution));
   SkyUpdateColours();
-  GXClear(0xFF000000u | static_cast<uint32_t>(Channel255(SkyClearColour[0])) << 16 |
-              static_cast<uint32_t>(Channel255(SkyClearColour[1])) << 8 | static_cast<uint32_t>(Channel255(SkyClearColour[2])),
+  const float* sky = SkyState.skyColour;
+  GXClear(0xFF000000u | static_cast<uint32_t>(Channel255(sky[0])) << 16 | static_cast<uint32_t>(Channel255(sky[1])) << 8 |
+              static_cast<uint32_t>(Channel255(sky[2])),
           3);
   CockpitSetRenderStates();
   if (DevMenuShown) DevMenuDraw(0, 0);
   SceneFog.mode = 3;
   SceneFog.density = (1.08f - e * 1.6666667e-05f) * kFogFactor[detail];
-  SceneFog.red = c->gammaRed[Channel255(SkyFogColour[0])] / 255.0f;
-  SceneFog.green = c->gammaGreen[Channel255(SkyFogColour[1])] / 255.0f;
-  SceneFog.blue = c->gammaBlue[Channel255(SkyFogColour[2])] / 255.0f;
+  SceneFog.red = c->gammaRed[Channel255(SkyState.fogColour[0])] / 255.0f;
+  SceneFog.green = c->gammaGreen[Channel255(SkyState.fogColour[1])] / 255.0f;
+  SceneFog.blue = c->gammaBlue[Channel255(SkyState.fogColour[2])] / 255.0f;
   c->SetFog(SceneFog.mode, SceneFog.red, SceneFog.green, SceneFog.blue, 0, 0, SceneFog.density);
   GXSetState(GX_RS_BLEND, 0);
   GXSetState(GX_RS_ADDRESS_V, 1);

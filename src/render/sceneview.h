@@ -10,8 +10,11 @@
 class Entity;
 struct Model;
 
-extern GXLight SceneWorldLight;    // directional; colours and direction by the time of day
-extern GXLight SceneObjectLight2;  // the second object light, straight up
+// The scene's three lights, which the sky writes every frame (intensities, the sun's or moon's
+// direction) and the scene hands to the graphics layer.
+extern GXLight SceneAmbientLight;  // light 0: ambient
+extern GXLight SceneWorldLight;    // light 1: the sun or moon light
+extern GXLight SceneObjectLight2;  // light 2: the fill light from below, straight up
 extern float SceneCockpitLightDirections[7][3];
 
 // The fog of the frame, kept for the world pass (colour after the gamma tables, 0..1).

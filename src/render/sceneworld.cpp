@@ -100,8 +100,10 @@ void SceneRenderWorld() {
   CloudQueueViewer();
   VfxGroundTypeUnderCamera();
   CloudDrawDecks();
-  if (!SceneCanBlend(c)) SkyDrawSun();
-  SkyDrawMoon();
+  // The sun's place follows the sky's own choice of sprites: the one-bit sun as background
+  // before the world, the translucent one after it.
+  if (!SceneTranslucentTextures(c)) SkyDrawSun();
+  SkyDrawStarsAndMoon();
   if (ConfigValues.clouds3D) CloudDrawLayerList();
   SetFog(0, c->gammaRed[0] / 255.0f, c->gammaGreen[0] / 255.0f, c->gammaBlue[0] / 255.0f, 0);
   SceneDrawEntities();
@@ -113,8 +115,8 @@ void SceneRenderWorld() {
   SceneDrawTracers(0, 120.0f);
   GXRestoreLight(1);
   CloudDrawAnimated();
-  if (SceneCanBlend(c)) SkyDrawSun();
-  SkyDraw();
+  if (SceneTranslucentTextures(c)) SkyDrawSun();
+  SkyDrawLensFlare();
   VfxDrawDeviceInfo();
 }
 

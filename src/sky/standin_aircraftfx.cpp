@@ -1,14 +1,9 @@
-// NOT YET BUILT: the jet wash of the jet kinds, the fighters' cockpit part animations and the
-// sun's place; until they land the sun stands still and high, nothing is drawn and the calls
-// are noted.
+// NOT YET BUILT: the jet wash of the jet kinds and the fighters' cockpit part animations; until
+// they land nothing is drawn and the calls are noted.
 #include "sky/cockpit.h"
-#include "sky/sky.h"
 #include "sky/vfx.h"
 #include "world/entity.h"
 #include "world/standin_calls.h"
-
-float SkySunPosition[3] = {-4000.0f, 30000.0f, -4000.0f};
-int SkySunDown = 0;
 
 void VfxJetWash(Entity*, float size, float zOffset) { StandinCall("VfxJetWash %.1f %.1f", size, zOffset); }
 

@@ -1,32 +1,13 @@
-// NOT YET BUILT: the sky, clouds, cockpit and the effects the world pass draws; until they
-// land the sky is a fixed daylight with the sun high in the south-west, there are no clouds,
-// no effect particles and no cockpit, and the calls that would draw are noted.
+// NOT YET BUILT: the clouds, cockpit and the effects the world pass draws; until they land
+// there are no clouds, no effect particles and no cockpit, and the calls that would draw are
+// noted.
 #include <cmath>
 
 #include "gx/gx.h"
-#include "render/sceneview.h"
 #include "sky/clouds.h"
 #include "sky/cockpit.h"
-#include "sky/sky.h"
 #include "sky/vfx.h"
 #include "world/standin_calls.h"
-
-float SkyClearColour[3] = {0.45f, 0.6f, 0.85f};
-float SkyFogColour[3] = {0.6f, 0.7f, 0.85f};
-
-void SkyUpdateColours() {
-  GXLight& l = SceneWorldLight;
-  l.kind = 1;
-  for (int i = 0; i < 3; i++) l.ambient[i] = 0.35f, l.diffuse[i] = 0.75f, l.specular[i] = 0.2f;
-  l.ambient[3] = l.diffuse[3] = l.specular[3] = 1.0f;
-  float d[3] = {0.4f, -0.8f, 0.45f};
-  GXVecNormalize(d);
-  for (int i = 0; i < 3; i++) l.direction[i] = d[i];
-  l.intensity = 1.0f;
-}
-void SkyDrawSun() {}
-void SkyDrawMoon() {}
-void SkyDraw() {}
 
 CloudDeck SkyCloudDecks[3];
 int CloudBandAt(float altitude) {

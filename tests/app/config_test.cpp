@@ -97,8 +97,8 @@ TEST(ConfigRead, LinesSetTheirKeys) {
       {".FW190SeatYOffset -0.25\n", [] { return ConfigValues.seatOffsets[5][1] == -0.25f; }, false},
       {".Gamma abc\n", [] { return ConfigValues.gamma == 1.1f; }, true},
       {".Gamma inf\n", [] { return ConfigValues.gamma == 1.1f; }, true},
-      {".FontSize 99999999999\n", [] { return ConfigValues.fontSize == 1; }, true},
-      {".SimMusicVolume loud\n", [] { return ConfigValues.simMusicVolume == 127; }, true},
+      {".FontSize 99999999999\n", [] { return ConfigValues.fontSize == 0; }, true},
+      {".SimMusicVolume loud\n", [] { return ConfigValues.simMusicVolume == 0; }, true},
       {".Bogus 1\n.Gore\n", [] { return ConfigValues.gore == 0; }, false},
       // The rest of an over-long line is dropped, not read as a line of its own.
       {"//" + std::string(253, 'x') + ".Gore Yes\n.NumDeer 2\n",
@@ -170,19 +170,23 @@ TEST_F(ConfigFile, SampleInstallationRoundTripsAndLoadRewritesTheFile) {
   EXPECT_FLOAT_EQ(WorldScale, 1.65f);
 }
 
-TEST_F(ConfigFile, BadValueIsReportedOnceAndKeepsItsDefault) {
-  datakit::WriteText(dir_ / "kq7.ini", ".Gamma bright\n.NumDeer 3\n");
+TEST_F(ConfigFile, BadNumberIsReportedOnceAndBecomesZeroButGammaKeepsItsValue) {
+  datakit::WriteText(dir_ / "kq7.ini", ".Gamma bright\n.NumDeer many\n.GunneryDifficulty x\n.PopUp2 3\n");
   ::testing::internal::CaptureStderr();
   ConfigLoad();
   std::string first = ::testing::internal::GetCapturedStderr();
-  EXPECT_FLOAT_EQ(ConfigValues.gamma, 1.1f);
-  EXPECT_EQ(ConfigValues.numDeer, 3);
+  EXPECT_FLOAT_EQ(ConfigValues.gamma, 1.1f);  // a gamma of 0 would black the picture out
+  EXPECT_EQ(ConfigValues.numDeer, 0);
+  EXPECT_FLOAT_EQ(ConfigValues.gunneryDifficulty, 0.0f);
+  EXPECT_EQ(ConfigValues.popUp2, 3);
   EXPECT_NE(first.find("Gamma"), std::string::npos) << first;
-  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1) << first;
+  EXPECT_NE(first.find("\"many\" is not a value for NumDeer; using 0"), std::string::npos) << first;
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 3) << first;
   ::testing::internal::CaptureStderr();
-  ConfigLoad();  // the file was rewritten with the default
+  ConfigLoad();  // the file was rewritten with the values in use
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FLOAT_EQ(ConfigValues.gamma, 1.1f);
+  EXPECT_EQ(ConfigValues.numDeer, 0);
 }
 
 TEST_F(ConfigFile, SaveIsAtomic) {

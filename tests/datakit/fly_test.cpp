@@ -2,6 +2,7 @@
 // last frame shows the terrain below the sky and the B-17 ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -125,6 +126,52 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, Fly,
                          [](const ::testing::TestParamInfo<datakit::FlyOptions>& info) {
                            return "Api" + std::to_string(info.param.api);
                          });
+
+// The time of day: the sky above the horizon has the clear colour of the hour, and the sky
+// line tells where the sun and moon stand. OpenGL shows 32-bit colour; the device back-end's
+// 16-bit display holds each channel to within its step.
+TEST(FlyTime, TheSkyOfTheHour) {
+  testsupport::SampleWorldOnce::Write("flytime");
+  struct Case {
+    int api, hours, minutes;
+    int clear[3];
+    int tolerance;
+    const char* line;
+  } const cases[] = {
+      {2, 7, 0, {115, 67, 152}, 2, "sky 07:00 sun 0 0 0 shown 0 moon -87360 -11144 0 shown 1 clear 115 67 152"},
+      {0, 17, 30, {114, 72, 103}, 8, "moon 100000 7072 0 shown 1 clear 114 72 103"},
+  };
+  for (const Case& c : cases) {
+    datakit::FlyOptions o = Options(c.api, 320, 240, 0.2f);
+    o.seconds = 1;
+    o.dayHours = c.hours, o.dayMinutes = c.minutes;
+    fs::path out = testsupport::UniqueTempDir("flytime") / "sky.bmp";
+    o.out = out;
+    o.world = testsupport::SampleWorldOnce::Folder();
+    datakit::FlyReport r;
+    std::string error;
+    ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+    EXPECT_NE(r.sky.find(c.line), std::string::npos) << r.sky;
+    Picture p;
+    ASSERT_TRUE(ReadBmp(out, &p));
+    for (int ch = 0; ch < 3; ch++) {
+      std::vector<int> v;
+      for (int y = 0; y < p.height / 8; y++)
+        for (int x = 0; x < p.width; x++) v.push_back(p.At(x, y)[ch]);
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      EXPECT_NEAR(v[v.size() / 2], c.clear[ch], c.tolerance) << "api " << c.api << " channel " << ch;
+    }
+    std::error_code ec;
+    fs::remove_all(out.parent_path(), ec);
+  }
+  datakit::FlyOptions late = Options(0, 160, 120, 0.2f);
+  late.dayHours = 24;
+  late.out = "never.bmp";
+  std::string error;
+  EXPECT_FALSE(datakit::RunFly(late, nullptr, &error));
+  EXPECT_NE(error.find("time of day"), std::string::npos);
+  testsupport::SampleWorldOnce::Remove();
+}
 
 TEST(FlyOptions, OutOfRangeRequestsAreRefusedWithAReason) {
   struct Case {

@@ -91,3 +91,16 @@ TEST(DatakitWorldData, EntityTableListsTheModelFilesItNamesThatAreMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The token check runs as the command does, with no file pool made by a start-up before it.
+TEST(DatakitTokens, CheckReadsAFileWrittenByHand) {
+  fs::path dir = testsupport::UniqueTempDir("token-check");
+  datakit::WriteText(dir / "a.tok", "AIRBASE Florennes ALLIED // a comment\r\n\"two words\" 12\n\nend");
+  std::string report;
+  EXPECT_TRUE(Check("token", dir / "a.tok", &report)) << report;
+  EXPECT_EQ(report, "3 lines, 6 tokens\n");  // the blank line is passed over
+}
+
+}  // namespace

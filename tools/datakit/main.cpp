@@ -22,14 +22,16 @@ int Usage() {
                "                                render the graphics test scene, or the sample world's\n"
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
-               "       datakit fly [--api N] [--seconds S] [--size WxH] [--input FILE] OUT.bmp\n"
+               "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--input FILE] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
-               "                                the altitude, speed and heading; --input pushes the\n"
-               "                                events of a script at their flight times (lines\n"
-               "                                'T down|up|press [SHIFT] [CTRL] [ALT] KEY', 'T joy axis N V',\n"
-               "                                'T joy button N down|up', 'T joy hat DIR', 'T mouse move DX DY')\n"
+               "                                the altitude, speed and heading; --time HH:MM sets the\n"
+               "                                mission day's clock first and prints the sky's state;\n"
+               "                                --input pushes the events of a script at their flight times\n"
+               "                                (lines 'T down|up|press [SHIFT] [CTRL] [ALT] KEY',\n"
+               "                                'T joy axis N V', 'T joy button N down|up', 'T joy hat DIR',\n"
+               "                                'T mouse move DX DY')\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit help             list the formats\n");
@@ -114,7 +116,7 @@ int Scene(int argc, char** argv) {
   return 0;
 }
 
-// datakit fly [--api N] [--seconds S] [--size WxH] OUT.bmp
+// datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--input FILE] OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -132,6 +134,13 @@ int Fly(int argc, char** argv) {
       if (!ParseSize(argv[++i], &o.width, &o.height)) return Usage();
     } else if (a == "--input" && i + 1 < argc) {
       o.input = argv[++i];
+    } else if (a == "--time" && i + 1 < argc) {
+      int hours = -1, minutes = -1;
+      char colon = 0, tail = 0;
+      if (std::sscanf(argv[++i], "%d%c%d%c", &hours, &colon, &minutes, &tail) != 3 || colon != ':' || hours < 0 ||
+          hours > 23 || minutes < 0 || minutes > 59)
+        return Usage();
+      o.dayHours = hours, o.dayMinutes = minutes;
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -153,6 +162,7 @@ int Fly(int argc, char** argv) {
               written.string().c_str());
   std::printf("altitude %.1f m (start %.1f m), speed %.1f m/s, heading %.1f degrees\n", double(r.altitude),
               double(r.startAltitude), double(r.speed), double(r.heading));
+  if (o.dayHours >= 0) std::printf("%s\n", r.sky.c_str());
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "datakit/lib/datakit.h"
 
+#include "app/mem.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -52,6 +54,18 @@ bool HasExtension(const fs::path& path, const char* ext) {
     return s;
   };
   return lower(e) == lower(want);
+}
+
+}  // namespace datakit
+
+namespace datakit {
+
+FilmPoolScope::FilmPoolScope() {
+  if (!PoolFILM) PoolFILM = PoolCreate(0), made_ = true;
+}
+
+FilmPoolScope::~FilmPoolScope() {
+  if (made_) PoolDestroy(PoolFILM), PoolFILM = nullptr;
 }
 
 }  // namespace datakit

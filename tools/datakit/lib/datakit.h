@@ -59,4 +59,17 @@ void WriteText(const fs::path& path, const std::string& text);
 std::vector<unsigned char> ReadFile(const fs::path& path);  // throws on failure
 bool HasExtension(const fs::path& path, const char* ext);   // case-insensitive, ext with dot
 
+// The file pool the token reader takes its line buffer and file images from, made for the
+// scope when the program has none (the data kit's commands run without the game's start-up).
+class FilmPoolScope {
+ public:
+  FilmPoolScope();
+  ~FilmPoolScope();
+  FilmPoolScope(const FilmPoolScope&) = delete;
+  FilmPoolScope& operator=(const FilmPoolScope&) = delete;
+
+ private:
+  bool made_ = false;
+};
+
 }  // namespace datakit

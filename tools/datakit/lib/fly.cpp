@@ -2,6 +2,7 @@
 #include "datakit/lib/fly.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "ai/controllers.h"
 #include "app/app.h"
@@ -23,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "render/visual.h"
+#include "sky/sky.h"
 #include "views/input.h"
 #include "views/keys.h"
 #include "world/classes.h"
@@ -121,6 +123,22 @@ void Report(const Aircraft* a, FlyReport* r) {
   r->heading = h < 0 ? h + 360.0f : h;
 }
 
+// The sky's clock, sun, moon and clear colour as SkyState holds them.
+std::string SkyLine() {
+  const SkyStateRecord& s = SkyState;
+  auto byte = [](float c) {
+    long v = std::lround(c * 255.0f);
+    return static_cast<int>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  };
+  char line[256];
+  std::snprintf(line, sizeof line, "sky %02u:%02u sun %.7g %.7g %.7g shown %d moon %.7g %.7g %.7g shown %d clear %d %d %d",
+                SimClock.dayHours, SimClock.dayMinutes, double(s.sunPosition[0]) + 0.0, double(s.sunPosition[1]) + 0.0,
+                double(s.sunPosition[2]) + 0.0, s.sunShown, double(s.moonPosition[0]) + 0.0, double(s.moonPosition[1]) + 0.0,
+                double(s.moonPosition[2]) + 0.0, s.moonShown, byte(s.skyColour[0]), byte(s.skyColour[1]),
+                byte(s.skyColour[2]));
+  return line;
+}
+
 bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
@@ -137,6 +155,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > 3600) return Fail(error, "seconds out of range (0 to 3600)");
   if (!std::isfinite(o.step) || o.step < 0.005f || o.step > 0.2f) return Fail(error, "step out of range (0.005 to 0.2 s)");
   if (o.out.empty()) return Fail(error, "no picture named");
+  if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
 
   FlyInputScript script;
   if (!o.input.empty() && !ReadFlyInput(o.input, &script, error)) return false;
@@ -189,6 +208,11 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     if (auto* pilot = static_cast<AIPilot*>(b17->ai)) pilot->throttle = -64;
     StateStackPush(&GameStates, kStateFlightEnter, FlightEnter, 0);
     StateStackRunTop(&GameStates);
+    if (o.dayHours >= 0) {
+      SimClock.dayHours = static_cast<uint32_t>(o.dayHours);
+      SimClock.dayMinutes = static_cast<uint32_t>(o.dayMinutes);
+      SimClock.daySeconds = 0;
+    }
     int frames = static_cast<int>(std::ceil(o.seconds / o.step - 1e-4f));
     if (frames < 1) frames = 1;
     int64_t counts = static_cast<int64_t>(std::llround(o.step * kCountsPerSecond));
@@ -208,6 +232,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     GfxContext.Flip = PresentFlip ? PresentFlip : GfxContext.Flip;
     PresentFlip = nullptr;
     Report(a, &r);
+    r.sky = SkyLine();
     r.bomberAltitude = b17->position[1];
     float at[4] = {b17->position[0], b17->position[1], b17->position[2], 1}, screen[4] = {};
     r.bomberInView = GXProjectWorldPoint(screen, at) != 0;

@@ -20,6 +20,8 @@ struct FlyOptions {
   fs::path out;            // the picture; ".bmp" is added when missing
   fs::path world;          // an installation the data kit wrote; empty: a temporary one
   fs::path input;          // an input script (flyinput.h); empty: no input
+  int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
+  int dayMinutes = 0;      // -1: the session's own
 };
 
 struct FlyReport {
@@ -33,6 +35,8 @@ struct FlyReport {
   bool bomberInView = false;
   float bomberScreen[2] = {};
   std::vector<std::string> inputDelivered;  // the script's lines as they were pushed
+  // The sky after the last frame: "sky HH:MM sun X Y Z shown S moon X Y Z shown M clear R G B".
+  std::string sky;
 };
 
 // Runs the flight and writes the picture. False, with the reason in `error`, on failure.

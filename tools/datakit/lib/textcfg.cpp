@@ -66,6 +66,7 @@ bool CheckTokens(const fs::path& path, std::string& report) {
       lineStart = i + 1;
     }
   }
+  FilmPoolScope pool;
   TokenFile file;
   TokenFileInit(&file, 1);
   if (!TokenFileOpen(&file, path.c_str(), 1)) {

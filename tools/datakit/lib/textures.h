@@ -47,6 +47,9 @@ struct FontSpec {
 };
 const std::vector<FontSpec>& FontSpecs();
 
+// The sky's sprite textures (each written with its alpha map "<name>a.bmp").
+std::vector<std::string> SkyTextureNames();
+
 // The capability tests' texture "tex1" and its alpha map "tex1a".
 Bmp8 MakeTestTexture();
 Bmp8 MakeTestTextureAlpha();

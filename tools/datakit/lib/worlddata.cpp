@@ -120,8 +120,7 @@ namespace {
 // Runs a reader over a text, the way the game reads the file.
 template <class Fn>
 bool OverText(const std::string& text, bool commas, Fn read) {
-  bool made = false;
-  if (!PoolFILM) PoolFILM = PoolCreate(0), made = true;
+  FilmPoolScope pool;
   TokenFile f;
   TokenFileInit(&f, 0);
   if (commas) TokenizerAddWhitespace(&f.tokenizer, ',');
@@ -130,7 +129,6 @@ bool OverText(const std::string& text, bool commas, Fn read) {
   TokenFileAdoptImage(&f, image, static_cast<uint32_t>(text.size()));
   bool ok = read(&f);
   TokenFileDestroy(&f);
-  if (made) PoolDestroy(PoolFILM), PoolFILM = nullptr;
   return ok;
 }
 
