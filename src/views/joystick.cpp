@@ -92,12 +92,6 @@ int JoystickDetect() {
     if (!(JoystickRoles.bits & 8) && (c.caps & kJoyCapsHasR)) JoystickRoles.bits |= 8, JoystickRoles.rudder = idx;
     if (!(JoystickRoles.bits & 16) && (c.caps & kJoyCapsHasPov)) JoystickRoles.bits |= 16, JoystickRoles.hat = idx;
   }
-  // Poll every device once at once, so that the first reads give the present positions.
-  for (uint32_t i = 0; i < Joy.count; ++i)
-    if ((JoystickPresentMask >> i) & 1) {
-      JoystickDevice& d = Joy.devices[i];
-      JoyGetPosEx(i, &d.extended);
-    }
   Joy.detected = true;
   return static_cast<int>(JoystickPresentMask);
 }
