@@ -89,6 +89,20 @@ struct WeaponBlock {
 enum StationClass : int { kStationNone, kStationDropTank, kStationMount, kStationBomb, kStationCentreBomb, kStationRocket };
 StationClass WeaponStationClass(int station);
 
+// The gun stations of the heavy bombers (B-17, B-24) by gun id. The gunners, the turrets of
+// the models, the gunner stations' crew damage and the damage rules all count them so: each
+// of the first five covers one sector of the sky (above, below, left, right, behind). The
+// B-24 has no chin gun.
+enum BomberGunStation : int {
+  kGunTop = 0,
+  kGunBall = 1,
+  kGunLeftWaist = 2,
+  kGunRightWaist = 3,
+  kGunTail = 4,
+  kGunNose = 5,
+  kGunChin = 6,
+};
+
 // The gun mount table and the rows of a kind.
 const GunMountRow* GunMountTable(int* count);
 const GunMountRow* GunMountFind(uint32_t ownerKind, int gunId);

@@ -1,5 +1,4 @@
-// NOT YET BUILT: the network driver table starts empty; dead reckoning and hit tracking only
-// fill the record and note the call.
+// NOT YET BUILT: dead reckoning and hit tracking only fill the record and note the call.
 #include <cstring>
 
 #include "multi/netdriver.h"
@@ -7,8 +6,6 @@
 #include "world/entity.h"
 #include "world/registry.h"
 #include "world/standin_calls.h"
-
-NetDriverTable NetDriver;
 
 void DeadReckonInit(DeadReckonState* s, Entity* e) {
   std::memset(s, 0, sizeof *s);

@@ -52,6 +52,7 @@ struct MessageQueue {
   std::deque<SentRecord*> sent;
   std::vector<TimerRecord> timers;
   int waitingSenders = 0;
+  const WindowWaitHook* hook = nullptr;  // what the owner's wait also watches
 };
 
 // The layer's state, one home.
@@ -80,6 +81,13 @@ std::shared_ptr<MessageQueue> QueueOf(ThreadId thread) {
     q->owner = thread;
   }
   return q;
+}
+
+// Wakes the queue's owner: from its sleep, or from its hook's wait when another thread calls.
+// Called with the queue locked.
+void Notify(MessageQueue& q) {
+  q.wake.notify_all();
+  if (q.hook && q.owner != currentThreadId) q.hook->wake(q.owner);
 }
 
 // The live window's procedure and owner, read under the registry lock.
@@ -121,7 +129,7 @@ LResult SendAndWait(MessageQueue& q, SentRecord& record) {
   std::unique_lock<std::mutex> held(q.lock);
   q.sent.push_back(&record);
   ++q.waitingSenders;
-  q.wake.notify_all();
+  Notify(q);
   q.answered.wait(held, [&] { return record.done; });
   --q.waitingSenders;
   return record.result;
@@ -147,7 +155,7 @@ bool ThreadPostMessage(ThreadId thread, uint32_t message, WParam wParam, LParam 
   auto q = QueueOf(thread);
   std::lock_guard<std::mutex> guard(q->lock);
   q->posted.push_back(WindowMessage{nullptr, message, wParam, lParam});
-  q->wake.notify_all();
+  Notify(*q);
   return true;
 }
 
@@ -184,7 +192,13 @@ bool WindowGetMessage(WindowMessage* out) {
     // Wait for a message, the next timer, or (on the video thread) the next look at SDL.
     uint32_t waitMs = windowlayer::IsVideoThread() ? 10u : 1000u;
     if (next) waitMs = std::min<uint32_t>(waitMs, next->due - now);
-    q->wake.wait_for(held, std::chrono::milliseconds(waitMs));
+    if (const WindowWaitHook* hook = q->hook) {
+      held.unlock();
+      hook->wait(q->owner, static_cast<int>(waitMs));
+      held.lock();
+    } else {
+      q->wake.wait_for(held, std::chrono::milliseconds(waitMs));
+    }
   }
 }
 
@@ -219,6 +233,14 @@ int WindowPendingSends() {
   return q->waitingSenders;
 }
 
+void WindowSetWaitHook(ThreadId thread, const WindowWaitHook* hook) {
+  if (!thread) return;
+  auto q = QueueOf(thread);
+  std::lock_guard<std::mutex> guard(q->lock);
+  q->hook = hook;
+  q->wake.notify_all();
+}
+
 uintptr_t WindowSetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs, TimerProc callback) {
   ThreadId owner = 0;
   if (!LookUp(window, nullptr, &owner) || id == 0) return 0;
@@ -232,7 +254,7 @@ uintptr_t WindowSetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs,
     *it = record;
   else
     q->timers.push_back(record);
-  q->wake.notify_all();
+  Notify(*q);
   return id;
 }
 
@@ -347,7 +369,7 @@ bool WindowPostMessage(WindowHandle window, uint32_t message, WParam wParam, LPa
   auto q = QueueOf(owner);
   std::lock_guard<std::mutex> guard(q->lock);
   q->posted.push_back(WindowMessage{window, message, wParam, lParam});
-  q->wake.notify_all();
+  Notify(*q);
   return true;
 }
 

@@ -112,6 +112,17 @@ void WindowDiscardPostedMessages();
 // Number of senders waiting for the calling thread to answer.
 int WindowPendingSends();
 
+// A thread's wait for messages can watch more than its queue (the socket layer watches its
+// sockets this way, on the thread that handles their notices): with a hook set, the waiting
+// thread calls hook->wait(thread, timeoutMs) instead of sleeping, which returns early when
+// something happened, and a message posted or sent to the thread from another thread, or a
+// timer set from another thread, calls hook->wake(thread). Null removes the hook.
+struct WindowWaitHook {
+  void (*wait)(ThreadId thread, int timeoutMs);
+  void (*wake)(ThreadId thread);
+};
+void WindowSetWaitHook(ThreadId thread, const WindowWaitHook* hook);
+
 // Window timers: every `intervalMs` the owner thread's message loop produces kMsgTimer for
 // the window; with a callback, the dispatch calls it and the procedure never sees it.
 // Setting an existing id again replaces it. Answer: the id, or 0 on failure.

@@ -2,6 +2,7 @@
 // Ju 88 (also the flying bomb's), and the four-engine B-24 and B-17. None reports lost guns.
 #include "flight/damage/rules.h"
 #include "flight/damage/rules_common.h"
+#include "flight/weapons.h"
 
 namespace dmg {
 
@@ -203,20 +204,24 @@ const Profile B24 = {
          FOUR_RIGHT_LOST_WHOLE, {}, {Piece(4), Set(RAIL), WingTip(RW), Kill(3)}},
     },
     {FUS, 120, false, 1, {If(FUS, kAbove, 120, 2), Self(1), Self(3)}, 120,
-     {Lose(5), Lose(0), Lose(4), Lose(1), Lose(2), Lose(3)}, 8,
-     {{1, 1, {Part(PILOT, 2, kPilot)}}, {2, 3, {Gun(5)}}, {4, 5, {Gun(0)}},
+     {Lose(kGunNose), Lose(kGunTop), Lose(kGunTail), Lose(kGunBall), Lose(kGunLeftWaist), Lose(kGunRightWaist)},
+     8,
+     {{1, 1, {Part(PILOT, 2, kPilot)}}, {2, 3, {Gun(kGunNose)}}, {4, 5, {Gun(kGunTop)}},
       {6, 6, {DMG_CANOPY_SILENT(Part(PILOT, 2, kPilot))}}},
      {}},
     {TAIL, 0, false, 1, {}, 0, {}, 16,
-     {{1, 1, {Gun(4)}}, {2, 2, {Gun(1)}}, {3, 3, {Gun(2)}}, {4, 4, {Gun(3)}},
+     {{1, 1, {Gun(kGunTail)}}, {2, 2, {Gun(kGunBall)}}, {3, 3, {Gun(kGunLeftWaist)}},
+      {4, 4, {Gun(kGunRightWaist)}},
       {5, 6, {Add(FIN, 2), If(FIN, kAbove, 80, 1), Set(RUD)}},
       {7, 7, {Surface(RUD, 3, true, 11), If(FIN, kAtMost, 95, 1), Add(FIN, 1)}},
       {8, 9, {Add(LSTAB, 1.5f)}}, {10, 11, {Add(RSTAB, 1.5f)}},
       {12, 12, FOUR_TAIL_STAB(LELEV, LSTAB)}, {13, 13, FOUR_TAIL_STAB(RELEV, RSTAB)}},
-     {If(TAIL, kAbove, 95, 4), Lose(4), Lose(1), Lose(2), Lose(3), DMG_ELEVATOR_RULE}},
+     {If(TAIL, kAbove, 95, 4), Lose(kGunTail), Lose(kGunBall), Lose(kGunLeftWaist), Lose(kGunRightWaist),
+      DMG_ELEVATOR_RULE}},
 };
 
 // ---- B-17: no scaling; the gunner stations ------------------------------------------------------------
+// Gunner station k is the crew of gun k (CREW0 the top turret's, CREW4 the tail gunner's).
 // The fuselage holds to the same entry test as the B-24's.
 const Profile B17 = {
     1, false, false, false, kB17, kExactlyZero,
@@ -239,9 +244,12 @@ const Profile B17 = {
          FOUR_RIGHT_LOST_WHOLE, {}, {Piece(4), Set(RAIL), WingTip(RW), Kill(3)}},
     },
     {FUS, 120, false, 1, {If(FUS, kAbove, 120, 2), Self(1), Self(3)}, 120,
-     {Lose(0), Lose(1), Lose(5), Lose(6), Lose(4), Lose(2), Lose(3)}, 20,
-     {{1, 1, {DMG_CANOPY_SILENT(Add(PILOT, 2))}}, {2, 2, {Add(PILOT, 2)}}, {3, 3, {Gun(0)}}, {4, 4, {Add(CREW0, 2)}},
-      {5, 5, {Gun(1)}}, {6, 6, {Add(CREW1, 2)}}, {7, 7, {Gun(5)}}, {8, 8, {Add(CREW5, 2)}}, {9, 9, {Gun(6)}},
+     {Lose(kGunTop), Lose(kGunBall), Lose(kGunNose), Lose(kGunChin), Lose(kGunTail), Lose(kGunLeftWaist),
+      Lose(kGunRightWaist)},
+     20,
+     {{1, 1, {DMG_CANOPY_SILENT(Add(PILOT, 2))}}, {2, 2, {Add(PILOT, 2)}}, {3, 3, {Gun(kGunTop)}},
+      {4, 4, {Add(CREW0, 2)}}, {5, 5, {Gun(kGunBall)}}, {6, 6, {Add(CREW1, 2)}}, {7, 7, {Gun(kGunNose)}},
+      {8, 8, {Add(CREW5, 2)}}, {9, 9, {Gun(kGunChin)}},
       {10, 10, {Add(CREW6, 2)}}},
      {}},
     {TAIL, 100, false, 1, {}, 0, {}, 20,
@@ -249,8 +257,9 @@ const Profile B17 = {
       {5, 6, {Surface(RUD, 3, true, 11), If(FIN, kAtMost, 95, 1), Add(FIN, 1)}},
       {7, 9, {Add(LSTAB, 1.5f)}}, {10, 12, {Add(RSTAB, 1.5f)}},
       {13, 13, FOUR_TAIL_STAB(LELEV, LSTAB)}, {14, 14, FOUR_TAIL_STAB(RELEV, RSTAB)},
-      {15, 15, {Add(CREW4, 2)}}, {16, 16, {Add(CREW2, 2)}}, {17, 17, {Add(CREW3, 2)}}, {18, 18, {PickGun(3, 2, 4)}}},
-     {If(TAIL, kAbove, 100, 3), Lose(4), Lose(2), Lose(3), DMG_ELEVATOR_RULE}},
+      {15, 15, {Add(CREW4, 2)}}, {16, 16, {Add(CREW2, 2)}}, {17, 17, {Add(CREW3, 2)}},
+      {18, 18, {PickGun(kGunRightWaist, kGunLeftWaist, kGunTail)}}},
+     {If(TAIL, kAbove, 100, 3), Lose(kGunTail), Lose(kGunLeftWaist), Lose(kGunRightWaist), DMG_ELEVATOR_RULE}},
 };
 
 }  // namespace dmg

@@ -22,6 +22,9 @@ struct GXGLRecord {
   void (*fogCoordPointer)(GLenum type, GLsizei stride, const void* pointer);
   void (*fogCoord)(GLfloat coordinate);
   GXTexture* boundTexture;  // the texture SetTexture bound last (null: none)
+  int32_t depthBits;        // of the window's depth buffer
+  void (*scissor)(GLint x, GLint y, GLsizei width, GLsizei height);  // to clear a part only
+  float depthOffset;        // the polygon offset last sent, in OpenGL's units
 };
 
 // The back-end's part of a texture record (GXTexture::backend).
@@ -42,6 +45,12 @@ void GXGLDeviceFormat(GXPixelFormat* format);
 
 // Sends the filters of render states 8 and 9, as last applied, to the bound texture object.
 void GXGLApplyFilters();
+
+// The polygon offset, in OpenGL's units for a depth buffer of `depthBits`, that moves a
+// surface towards the viewer as far as `bias` steps of the depth bias move it on the other
+// back-ends (1/65536 of their depth range each), under a projection with these near and far
+// distances. Zero or negative.
+float GXGLDepthBiasUnits(int bias, float nearZ, float farZ, int depthBits);
 
 // Slots of the set-up.
 int GXSetDefaultsGL();

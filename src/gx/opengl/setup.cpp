@@ -133,9 +133,10 @@ int GXInitGL(GXC* c, int width, int height, int depth) {
 
   GXGLDeviceFormat(&c->formats[0]);
   c->formatCount = 1;
-  // Pixel centres and texel centres both lie at +0.5 under this projection: glyph rectangles
-  // need no offset to hit their texels.
-  c->textOffsetX = c->textOffsetY = 0.0f;
+  // The draws put pixel centres on whole coordinates, as the other back-ends have them, so
+  // glyph rectangles take their texels from the texel centres, as there.
+  c->textOffsetX = 0.5f;
+  c->textOffsetY = 0.0f;
 
   // Mended (here and below): a start that cannot allocate its record, hold the window or
   // switch the display mode fails, instead of answering success with nothing set up.
@@ -161,6 +162,8 @@ int GXInitGL(GXC* c, int width, int height, int depth) {
 
   c->gl->window = window;
   c->gl->renderingContext = GXSetupGLPixelFormat(window);
+  int colourBits = 0;
+  GLFramebufferBits(&colourBits, &c->gl->depthBits);
   if (!GLMakeCurrent(window, c->gl->renderingContext))
     return FailStart(c, "the rendering context could not be made current");
 
@@ -176,6 +179,7 @@ int GXInitGL(GXC* c, int width, int height, int depth) {
   c->gl->fogCoordPointer =
       reinterpret_cast<void (*)(GLenum, GLsizei, const void*)>(GLGetProcAddress("glFogCoordPointer"));
   c->gl->fogCoord = reinterpret_cast<void (*)(GLfloat)>(GLGetProcAddress("glFogCoordf"));
+  c->gl->scissor = reinterpret_cast<void (*)(GLint, GLint, GLsizei, GLsizei)>(GLGetProcAddress("glScissor"));
   if (!c->gl->fogCoordPointer || !c->gl->fogCoord) {
     c->gl->fogCoordPointer = nullptr;
     c->gl->fogCoord = nullptr;
@@ -215,8 +219,10 @@ int GXInitGL(GXC* c, int width, int height, int depth) {
   GL.LoadIdentity();
   GL.Viewport(0, 0, width, height);
 
+  // Both buffers start black: frames leave the edge outside their rectangle as it was.
   GL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   GLSwapBuffers(window);
+  GL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   return 1;
 }
 

@@ -1,4 +1,6 @@
 // OpenGL back-end: render states, clearing, frames, fog, drawing and frame-buffer access.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "gx/opengl/glbackend.h"
@@ -41,6 +43,13 @@ GLfloat FogCoordinate(const GXScreenVertex& v) {
   return v.rhw > 1e-20f ? 1.0f / v.rhw : 1e20f;
 }
 
+// Mended: the front end places pixel centres on whole coordinates, as the other back-ends
+// sample them; OpenGL samples at the half, so every vertex moves half a pixel to hit the same
+// pixels (edges and texels sat half a pixel off the other back-ends' pictures). A little less
+// than half: an edge on a whole coordinate then takes the pixel below and to its right, as the
+// other back-ends' top-left rule does, whichever way OpenGL breaks the tie.
+constexpr GLfloat kPixelCentre = 0.5f - 1.0f / 128.0f;
+
 // Arrays of one triangle batch.
 constexpr int kBatchVertices = 6000;
 struct Arrays {
@@ -52,8 +61,8 @@ struct Arrays {
 
   void Add(const GXScreenVertex& v, uint32_t argb) {
     GLfloat* p = &position[count * 3];
-    p[0] = v.x;
-    p[1] = v.y;
+    p[0] = v.x + kPixelCentre;
+    p[1] = v.y + kPixelCentre;
     p[2] = v.rhw;
     ColourBytes(&colour[count * 4], argb);
     GLfloat* t = &texCoord[count * 4];
@@ -97,8 +106,22 @@ void FogTowardsBlack(bool on) {
   GL.Fogfv(GL_FOG_COLOR, on ? black : colour);
 }
 
+// Mended: the depth bias moves a surface towards the viewer by a fixed depth, as on the other
+// back-ends, so that buildings sit on the ground they stand on. Sent as the value itself for the
+// slope factor and 1 unit, it pushed surfaces away instead, the more the steeper the view onto
+// them: the roofs of buildings seen from above sank behind the ground.
+void SendDepthOffset() {
+  GXC& c = Ctx();
+  float units = GXGLDepthBiasUnits(static_cast<int>(Field(c.appliedState.words[1], kBiasShift)), c.nearZ, c.farZ,
+                                   c.gl->depthBits);
+  if (units == c.gl->depthOffset) return;
+  GL.PolygonOffset(0.0f, units);
+  c.gl->depthOffset = units;
+}
+
 void DrawTriangleBatch(const GXScreenVertex* v, int nv, const uint16_t* idx, int ni) {
   GXC& c = Ctx();
+  SendDepthOffset();
   uint32_t blend = AppliedBlend();
   uint32_t alphaMask = blend == 0 || blend == 1 ? 0xFF000000u : 0u;
   MainBatch.count = SpecularBatch.count = 0;
@@ -145,7 +168,7 @@ void Vertex(const GXScreenVertex& v, uint32_t rgb, bool texCoords) {
   GL.Color4ub(static_cast<GLubyte>(rgb >> 16), static_cast<GLubyte>(rgb >> 8), static_cast<GLubyte>(rgb), 255);
   if (texCoords) GL.TexCoord4f(v.u * v.rhw, v.v * v.rhw, 0.0f, v.rhw);
   if (Ctx().gl->fogCoord) Ctx().gl->fogCoord(FogCoordinate(v));
-  GL.Vertex3f(v.x, v.y, v.rhw);
+  GL.Vertex3f(v.x + kPixelCentre, v.y + kPixelCentre, v.rhw);
 }
 
 // The specular pass of a line or point batch: it adds onto the frame, then the blend mode's
@@ -180,8 +203,10 @@ int GXGLApplyStates(int force) {
 
   uint32_t* cur = c.state.words;
   uint32_t* copy = c.appliedState.words;
-  if (force == 1)
+  if (force == 1) {
     for (int i = 0; i < 3; ++i) copy[i] = ~cur[i];
+    c.gl->depthOffset = std::nanf("");  // the draws send the polygon offset again
+  }
 
   if (cur[0] != copy[0]) {
     GL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -216,12 +241,23 @@ int GXGLApplyStates(int force) {
         GL.Disable(GL_DITHER);
     }
     bool filters = (diff & (0xFFu << kMagShift)) != 0;
-    if (Field(diff, kBiasShift)) GL.PolygonOffset(static_cast<GLfloat>(Field(now, kBiasShift)), 1.0f);
+    // The depth bias (state 11) is sent by the draws, which know the projection it depends on.
     copy[1] = now;
     if (filters) GXGLApplyFilters();
   }
   copy[2] = cur[2];
   return 0;
+}
+
+float GXGLDepthBiasUnits(int bias, float nearZ, float farZ, int depthBits) {
+  if (bias <= 0 || depthBits <= 0 || !(farZ > nearZ) || !(nearZ > 0)) return 0.0f;
+  // The other back-ends test z = f / (f - n) * (1 - n' / w) (n' = n, or 1 for n below 1:
+  // the front end scales w so that 1/w stays at most 1), here 1/w maps to the window depth
+  // (1 - 1/w) / 2: one step of their z is (f - n) / (2 f max(n, 1)) of ours.
+  double n = nearZ, f = farZ, steps = bias / 65536.0;
+  double depth = steps * (f - n) / (2.0 * f * (n >= 1.0 ? n : 1.0));
+  double resolvable = 1.0 / (std::ldexp(1.0, depthBits > 30 ? 30 : depthBits) - 1.0);
+  return static_cast<float>(-depth / resolvable);
 }
 
 void GXGLApplyFilters() {
@@ -275,7 +311,21 @@ int GXGLClear(uint32_t colour, int what) {
   }
   GL.ClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
                 ((colour >> 24) & 0xFF) / 255.0f);
+  // Mended: the clear covers the frame rectangle only, right and bottom edges out, as on the
+  // other back-ends (it covered the whole window, so the column and row that the frame does
+  // not draw showed the clear colour here and black there).
+  int left = static_cast<int>(c.viewLeft), top = static_cast<int>(c.viewTop);
+  int right = std::min(static_cast<int>(c.viewRight), c.displayWidth);
+  int bottom = std::min(static_cast<int>(c.viewBottom), c.displayHeight);
+  left = std::max(left, 0), top = std::max(top, 0);
+  bool part = c.gl->scissor && right > left && bottom > top &&
+              (left > 0 || top > 0 || right < c.displayWidth || bottom < c.displayHeight);
+  if (part) {
+    c.gl->scissor(left, c.displayHeight - bottom, right - left, bottom - top);
+    GL.Enable(GL_SCISSOR_TEST);
+  }
   GL.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (part) GL.Disable(GL_SCISSOR_TEST);
   // The masks disturbed for the clear count as changed, so the states put them back.
   uint32_t* cur = c.state.words;
   uint32_t* copy = c.appliedState.words;
@@ -285,8 +335,14 @@ int GXGLClear(uint32_t colour, int what) {
   return 1;
 }
 
-int GXGLBeginFrame(int left, int top, int right, int bottom) {
-  GL.Viewport(left, top, right - left, bottom - top);
+// Mended: the viewport stays the whole window, which the projection maps pixel for pixel. The
+// front end places and clips the vertices in its frame rectangle itself, and counts its right
+// and bottom edges in (0, 0, 639, 479 for a whole 640 x 480 window): handed on as a viewport
+// of right - left by bottom - top it shrank the frame by a pixel each way and dropped the top
+// row, so every edge and texel sat a little off the other back-ends' picture.
+int GXGLBeginFrame(int, int, int, int) {
+  GXC& c = Ctx();
+  GL.Viewport(0, 0, c.displayWidth, c.displayHeight);
   return 0;
 }
 

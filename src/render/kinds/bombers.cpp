@@ -2,6 +2,7 @@
 // parts in which it differs (None: no rule, the part inherits and is not animated).
 #include <array>
 
+#include "flight/weapons.h"
 #include "render/kinds/aircraftkinds.h"
 #include "render/kinds/aircraftrows.h"
 
@@ -106,12 +107,12 @@ const Rule kB17Animate[] = {
     Bay("Bombay_Grp"),
     BayDoor("BombayDoorLft_Grp", 0, 110),
     BayDoor("BombayDoorRgt_Grp", 1, 110),
-    TurretYaw("TurretTop_Grp", 0),
-    TurretPitch("GunsTurretTop_Grp", 0),
-    TurretYaw("TurretBot_Grp", 1),
-    TurretPitch("GunsTurretBot_Grp", 1),
-    TurretYaw("GunsTail_Grp", 4),
-    TurretPitch("GunsTail_Grp", 4),
+    TurretYaw("TurretTop_Grp", kGunTop),
+    TurretPitch("GunsTurretTop_Grp", kGunTop),
+    TurretYaw("TurretBot_Grp", kGunBall),
+    TurretPitch("GunsTurretBot_Grp", kGunBall),
+    TurretYaw("GunsTail_Grp", kGunTail),
+    TurretPitch("GunsTail_Grp", kGunTail),
     Deflect("HstabLft_Grp", F::LeftStab, 45, 0.047f, 0.065f, 0.015f),
     Deflect("HstabRgt_Grp", F::RightStab, 50, 0.047f, 0.065f, 0.035f),
     Deflect("WingTipLft_Grp", F::LeftWing, 45, 0.017f, 0.015f),

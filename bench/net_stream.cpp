@@ -1,0 +1,266 @@
+// Game-stream packets between two processes on loopback, through the network layer and
+// through a plain socket loop sending the same bytes.
+//
+// A child process (this program started again with --net-peer) holds 7 TCP connections to
+// this one, as the 7 other players of an 8-player game, and sends back every byte it reads.
+// Through the network layer, each packet goes out with NetSendPacket and comes back through
+// the socket notices, the window message queue and the packet reader; the plain loop sends
+// the same bytes with send() and reads them back with poll() and recv().
+//   Burst: 32 packets of 128 bytes to each of the 7 peers, then all of them back: packets
+//   per second. RoundTrip: one packet to one peer and back: the latency. Both run the two
+//   sides in turns and report each side's figure and net_over_plain (1.0 = as fast as the
+//   plain loop).
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "multi/netcore.h"
+#include "platform/net.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int kPeers = 7;
+constexpr int kPacket = 128;
+constexpr int kBurst = 32;
+
+// ---- The child: echoes every byte on every connection ----
+
+int PeerChild() {
+  char line[64];
+  if (!std::fgets(line, sizeof line, stdin)) return 1;
+  int port = std::atoi(line);
+  std::vector<int> s;
+  for (int i = 0; i < kPeers; ++i) {
+    int c = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 1;
+    int one = 1;
+    setsockopt(c, IPPROTO_TCP, 1 /* TCP_NODELAY */, &one, sizeof one);
+    s.push_back(c);
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  std::vector<pollfd> fds;
+  for (int c : s) fds.push_back(pollfd{c, POLLIN, 0});
+  fds.push_back(pollfd{0, POLLIN, 0});
+  char buffer[65536];
+  for (;;) {
+    if (poll(fds.data(), fds.size(), 10000) <= 0) return 0;
+    if (fds.back().revents) return 0;  // the parent closed our input: done
+    for (int i = 0; i < kPeers; ++i) {
+      if (!fds[static_cast<size_t>(i)].revents) continue;
+      ssize_t n = recv(s[static_cast<size_t>(i)], buffer, sizeof buffer, 0);
+      if (n <= 0) return 0;
+      for (ssize_t sent = 0; sent < n;) {
+        ssize_t k = send(s[static_cast<size_t>(i)], buffer + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+        if (k <= 0) return 0;
+        sent += k;
+      }
+    }
+  }
+}
+
+// ---- The parent ----
+
+struct Rig {
+  bool ok = false;
+  benchchild::Child child;
+  std::vector<SockHandle> links;
+  WindowHandle window = nullptr;
+  uint8_t packet[kPacket];
+};
+
+long Received = 0;
+
+void BenchLinkProc(SockHandle s, int event, int, NetLink* link) {
+  if (event == kSockEventRead) {
+    uint8_t p[kNetPacketMax];
+    int r;
+    while ((r = pkt_sock_read(p, s)) == 1) ++Received;
+  } else if (event == kSockEventWrite) {
+    NetDrainLink(link);
+  }
+}
+
+LResult RigProc(WindowHandle w, uint32_t message, WParam wParam, LParam lParam) {
+  if (message == 1025) NetWindowMessage(w, message, wParam, lParam);
+  return 0;
+}
+
+Rig& TheRig() {
+  static Rig rig = [] {
+    Rig r;
+    SockSetLocalAddress(0x7F000001);
+    char text[256];
+    if (!WinSockLoad(text, sizeof text)) return r;
+    WindowRegisterClass("NetBench", RigProc);
+    r.window = WindowCreate("NetBench", "bench", 0, 0, 1, 1, kWindowNoNative);
+    NetSetWindow(r.window);
+    Net.ownIndex = 0;
+    SockHandle l = SockOpen(kSockFamilyInet, kSockStream, kSockProtoTcp);
+    SockAddrInet any{};
+    any.family = kSockFamilyInet;
+    if (SockBind(l, &any, sizeof any) != 0 || SockListen(l, 16) != 0) return r;
+    SockAddrInet bound{};
+    int length = sizeof bound;
+    SockGetName(l, &bound, &length);
+    r.child = benchchild::Start("/proc/self/exe", "bench_net_stream", "--net-peer");
+    if (!r.child.ok) return r;
+    std::fprintf(r.child.to, "%d\n", ntohs(bound.port));
+    std::fflush(r.child.to);
+    for (int i = 0; i < kPeers; ++i) {
+      SockHandle s = SockAccept(l, nullptr, nullptr);
+      if (s == kSockInvalid) return r;
+      r.links.push_back(s);
+    }
+    char line[32];
+    if (!std::fgets(line, sizeof line, r.child.from)) return r;
+    SockClose(l);
+    Net.transport = NetTransportTcp();
+    for (int i = 0; i < kPeers; ++i) {
+      NetLinkAdd(r.links[static_cast<size_t>(i)], BenchLinkProc, 1);
+      NetRecordCreate("Peer", NetLinkFind(r.links[static_cast<size_t>(i)]), i + 1);
+      set_wsaselect(r.links[static_cast<size_t>(i)]);
+    }
+    std::memset(r.packet, 0x5A, sizeof r.packet);
+    NetPacketHeader(r.packet, kPktData, kPacket);
+    r.ok = true;
+    return r;
+  }();
+  return rig;
+}
+
+// Serves the window messages until `want` packets came back.
+bool PumpUntil(Rig& r, long want) {
+  while (Received < want) {
+    WindowMessage m;
+    if (!WindowGetMessage(&m)) return false;
+    WindowDispatchMessage(&m);
+  }
+  return true;
+}
+
+bool PlainBack(Rig& r, const std::vector<int>& owed) {
+  std::vector<int> left = owed;
+  uint8_t buffer[65536];
+  int remaining = 0;
+  for (int n : left) remaining += n;
+  std::vector<pollfd> fds;
+  for (SockHandle s : r.links) fds.push_back(pollfd{s, POLLIN, 0});
+  while (remaining > 0) {
+    if (poll(fds.data(), fds.size(), 5000) <= 0) return false;
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      ssize_t n = recv(r.links[i], buffer, std::min<size_t>(sizeof buffer, static_cast<size_t>(left[i])), MSG_DONTWAIT);
+      if (n > 0) {
+        left[i] -= static_cast<int>(n);
+        remaining -= static_cast<int>(n);
+      }
+    }
+  }
+  return true;
+}
+
+bool NetBurst(Rig& r) {
+  long want = Received + kBurst * kPeers;
+  for (int k = 0; k < kBurst; ++k)
+    for (int p = 1; p <= kPeers; ++p) NetSendPacket(r.packet, p);
+  return PumpUntil(r, want);
+}
+
+bool PlainBurst(Rig& r) {
+  static const std::vector<int> owed(kPeers, kBurst * kPacket);
+  for (int k = 0; k < kBurst; ++k)
+    for (SockHandle s : r.links) send(s, r.packet, kPacket, MSG_NOSIGNAL);
+  return PlainBack(r, owed);
+}
+
+bool NetRoundTrip(Rig& r, int peer) {
+  long want = Received + 1;
+  NetSendPacket(r.packet, peer + 1);
+  return PumpUntil(r, want);
+}
+
+bool PlainRoundTrip(Rig& r, int peer) {
+  send(r.links[static_cast<size_t>(peer)], r.packet, kPacket, MSG_NOSIGNAL);
+  std::vector<int> owed(kPeers, 0);
+  owed[static_cast<size_t>(peer)] = kPacket;
+  return PlainBack(r, owed);
+}
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// The two sides in turns, the order swapped every turn, each timed on the wall clock (the
+// work includes the other process and the waits): rates of each and their ratio.
+template <class Net, class Plain>
+void SideBySide(benchmark::State& state, Net net, Plain plain, double itemsPerTurn, const char* unitName, bool rate) {
+  Rig& r = TheRig();
+  if (!r.ok) return state.SkipWithError("the peer process could not be set up");
+  double tNet = 0, tPlain = 0;
+  uint64_t turns = 0;
+  for (auto _ : state) {
+    bool swapped = turns++ & 1;
+    double t0 = Now();
+    bool ok = swapped ? plain(r) : net(r);
+    double t1 = Now();
+    ok = ok && (swapped ? net(r) : plain(r));
+    double t2 = Now();
+    if (!ok) return state.SkipWithError("lost packets");
+    (swapped ? tPlain : tNet) += t1 - t0;
+    (swapped ? tNet : tPlain) += t2 - t1;
+  }
+  double n = static_cast<double>(turns) * itemsPerTurn;
+  if (rate) {
+    state.counters[std::string("net_") + unitName] = n / tNet;
+    state.counters[std::string("plain_") + unitName] = n / tPlain;
+  } else {
+    state.counters[std::string("net_") + unitName] = tNet / n * 1e6;
+    state.counters[std::string("plain_") + unitName] = tPlain / n * 1e6;
+  }
+  state.counters["net_over_plain"] = tPlain / tNet;  // 1.0: as fast as the plain loop
+}
+
+void BurstBesidePlainLoop(benchmark::State& state) {
+  SideBySide(state, NetBurst, PlainBurst, kBurst * kPeers, "packets_per_s", true);
+}
+
+void RoundTripBesidePlainLoop(benchmark::State& state) {
+  int peer = 0;
+  SideBySide(
+      state, [&](Rig& r) { return NetRoundTrip(r, peer); },
+      [&](Rig& r) {
+        bool ok = PlainRoundTrip(r, peer);
+        peer = (peer + 1) % kPeers;
+        return ok;
+      },
+      1, "round_trip_us", false);
+}
+
+}  // namespace
+
+BENCHMARK(BurstBesidePlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RoundTripBesidePlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--net-peer") == 0) return PeerChild();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Rig& r = TheRig();
+  benchchild::Stop(r.child, "");
+  return 0;
+}

@@ -1,0 +1,18 @@
+// The host and client operations that the lobby calls, and the advertisement's name.
+#pragma once
+
+#include <cstddef>
+
+#include "multi/netcore.h"
+
+SockHandle HostAdvertiseStart(NetSessionObject* session, const char* identity);
+void HostAnswerQuery(const NetAddress* sender);
+void HostStop();
+int NetBrowseStart();
+int NetSetDirectQuery(int on, const NetAddress* address);
+SockHandle ClientConnect(NetSessionObject* session, const NetAddress* host, const char* text, int seconds);
+void NetDatagramProc(SockHandle s, int event, int error, NetLink* link);
+void NetDatagramDispatch(const uint8_t* packet, const NetAddress* sender);
+// "ZRGAME.<identity>.<callsign>." and its parse (1 when the name is an advertisement).
+void NetAdvertName(char* out, size_t size, const char* callsign, const char* identity);
+int NetAdvertParse(const char* name, char* identity, size_t identitySize, char* callsign, size_t callsignSize);

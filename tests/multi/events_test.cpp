@@ -1,0 +1,131 @@
+// The network event queue from two threads, and the list rows kept in step with events.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "gui/gui.h"
+#include "multi/netcore.h"
+#include "multi/netevents.h"
+#include "platform/bytes.h"
+
+TEST(NetEvents, PostedFromTwoThreadsWhileDraining) {
+  NetEventsInit();
+  constexpr int kEach = 5000;
+  std::atomic<int> running{2};
+  auto poster = [&](int kind) {
+    for (int i = 0; i < kEach; ++i) {
+      uint32_t n = static_cast<uint32_t>(i);
+      NetEventsPost(kind, 0, &n, sizeof n);
+    }
+    running--;
+  };
+  std::thread a(poster, 1), b(poster, 2);
+  struct Seen {
+    int next[3] = {0, 0, 0};
+    bool inOrder = true;
+  } seen;
+  auto handler = [](void* c, const NetEvent* e) {
+    auto* s = static_cast<Seen*>(c);
+    if (LeU32(e->body) != static_cast<uint32_t>(s->next[e->kind])) s->inOrder = false;
+    s->next[e->kind]++;
+  };
+  while (running > 0) NetEventsDrain(&seen, handler);
+  a.join();
+  b.join();
+  NetEventsDrain(&seen, handler);
+  EXPECT_EQ(seen.next[1], kEach);
+  EXPECT_EQ(seen.next[2], kEach);
+  EXPECT_TRUE(seen.inOrder);
+}
+
+TEST(NetEvents, DrainDeliversWhatAHandlerPosts) {
+  NetEventsInit();
+  int calls = 0;
+  NetEventsDrain(&calls, [](void* c, const NetEvent*) { ++*static_cast<int*>(c); });
+  EXPECT_EQ(calls, 0) << "an empty queue calls nothing";
+  NetEventsPost(5, 0, "hi", 3);
+  NetEventsDrain(&calls, [](void* c, const NetEvent* e) {
+    if (++*static_cast<int*>(c) == 1) NetEventsPost(10, 0, nullptr, 0);
+    (void)e;
+  });
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(NetEvents, BodyCopiesOnlyWhatWasGiven) {
+  NetEventsInit();
+  char three[3] = {'a', 'b', 'c'};  // a 512-byte copy from here would read past it
+  NetEventsPost(5, 0, three, sizeof three);
+  NetEventsDrain(nullptr, [](void*, const NetEvent* e) {
+    EXPECT_EQ(e->bodyLength, 3u);
+    EXPECT_EQ(e->body[2], 'c');
+    EXPECT_EQ(e->body[3], 0);
+  });
+  // A second start frees the first queue and what it held (the leak checker sees it).
+  NetEventsPost(1, 0, nullptr, 0);
+  NetEventsInit();
+  EXPECT_EQ(NetEventsCount(), 0);
+}
+
+namespace {
+
+NetEvent InfoEvent(int kind, int sub, uint32_t address, uint32_t status, const char* callsign, uint32_t lifetime) {
+  NetEvent e{};
+  e.kind = static_cast<uint16_t>(kind);
+  e.subKind = static_cast<uint16_t>(sub);
+  NetAddressWrite(e.body, NetAddress{1, 0, address, {}});
+  PutLeU32(e.body + kNetInfoStatus, status);
+  std::snprintf(reinterpret_cast<char*>(e.body + kNetInfoCallsign), 32, "%s", callsign);
+  PutLeU32(e.body + kNetInfoLifetime, lifetime);
+  return e;
+}
+
+std::string RowText(GuiWindow* list, int i) {
+  GuiListItem item{};
+  GuiSendMessage(list, kGuiListGetItem, i, reinterpret_cast<intptr_t>(&item));
+  return item.text;
+}
+
+NetListRow* Row(GuiWindow* list, int i) {
+  GuiListItem item{};
+  GuiSendMessage(list, kGuiListGetItem, i, reinterpret_cast<intptr_t>(&item));
+  return reinterpret_cast<NetListRow*>(item.data1);
+}
+
+}  // namespace
+
+TEST(NetListRows, GamesKeepTheirTextAndGetANewExpiry) {
+  GuiWindow* list = GuiCreateListBox(nullptr, 1);
+  NetEvent found = InfoEvent(11, 0, 0x7F000001, 0, "Blue1", 18);
+  NetListUpdateFromEvent(list, &found);
+  ASSERT_EQ(GuiSendMessage(list, kGuiListCount, 0, 0), 1);
+  EXPECT_EQ(RowText(list, 0), "Blue1");
+  uint32_t first = Row(list, 0)->expiry;
+  found = InfoEvent(11, 0, 0x7F000001, 0, "Other", 75);
+  NetListUpdateFromEvent(list, &found);
+  EXPECT_EQ(GuiSendMessage(list, kGuiListCount, 0, 0), 1);
+  EXPECT_EQ(RowText(list, 0), "Blue1");
+  EXPECT_GE(Row(list, 0)->expiry - first, 57000u);
+  NetEvent gone = InfoEvent(11, 1, 0x7F000001, 0, "", 0);
+  NetListUpdateFromEvent(list, &gone);
+  EXPECT_EQ(GuiSendMessage(list, kGuiListCount, 0, 0), 0);
+  GuiDestroyWindow(list);
+}
+
+TEST(NetListRows, PlayerStatusRewritesTheText) {
+  GuiWindow* list = GuiCreateListBox(nullptr, 2);
+  NetEvent joined = InfoEvent(12, 0, 0x7F000002, 0x0101, "Red2", 0);
+  NetListUpdateFromEvent(list, &joined);
+  EXPECT_EQ(RowText(list, 0), "Red2  Axis  Ready");
+  NetEvent status = InfoEvent(16, 0, 0x7F000002, 0x0000, "Red2", 0);
+  NetListUpdateFromEvent(list, &status);
+  EXPECT_EQ(RowText(list, 0), "Red2  Allied  ");
+  NetEvent other = InfoEvent(12, 0, 0x7F000003, 0, "Green3", 0);
+  NetListUpdateFromEvent(list, &other);
+  EXPECT_EQ(GuiSendMessage(list, kGuiListCount, 0, 0), 2);
+  NetListClear(list);
+  EXPECT_EQ(GuiSendMessage(list, kGuiListCount, 0, 0), 0);
+  GuiDestroyWindow(list);
+}
