@@ -9,6 +9,7 @@
 #include "flight/collide.h"
 #include "flight/damage.h"
 #include "flight/flight.h"
+#include "gui/gui.h"
 #include "gx/gx.h"
 #include "missions/mission.h"
 #include "missions/triggers.h"
@@ -112,6 +113,7 @@ void FlightFrame() {
   CockpitRender();
   HudTextDraw(HudText);
   CockpitDrawTargetArrow();
+  if (DynEditModeActive()) GuiRunFrameInFlight();
   GXPresent();
   SoundUpdateFrame();
   if (FlightFirstFrame) {

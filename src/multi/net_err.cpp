@@ -3,9 +3,12 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
+#include <string>
 #include <cstring>
 
 #include "gui/gui.h"
+#include "gui/guicontrols.h"
 #include "multi/netcore.h"
 
 WinSockRecord WinSock;
@@ -227,7 +230,25 @@ void NetSockHardClose(SockHandle s) {
   if (s >= 0) SockCloseReset(s, 200);
 }
 
-int NetShowError(const char* text) { return GuiMessageBox("Error", "OK", nullptr, nullptr, text ? text : ""); }
+namespace {
+std::mutex ShownLock;
+std::string Shown;
+}  // namespace
+
+int NetShowError(const char* text) {
+  {
+    std::lock_guard<std::mutex> guard(ShownLock);
+    Shown = std::string("Error|") + (text ? text : "");
+  }
+  return GuiMessageBox("Error", "OK", nullptr, nullptr, text ? text : "");
+}
+
+const char* NetLastShownError() {
+  static thread_local std::string copy;
+  std::lock_guard<std::mutex> guard(ShownLock);
+  copy = Shown;
+  return copy.c_str();
+}
 
 int NetShowErrorDetail(const char* text) {
   char last[kNetErrorText];

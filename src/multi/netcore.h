@@ -367,6 +367,8 @@ int NetParseHex(const char* text, uint8_t* out, int digits);
 // ---- Error boxes (through the GUI) ----
 
 int NetShowError(const char* text);
+// The text of the last error box the network showed ("title|message"), for logs and tests.
+const char* NetLastShownError();
 int NetShowErrorDetail(const char* text);
 
 // ---- Settings and start (netstart.cpp) ----

@@ -410,6 +410,14 @@ Result Surface::Blt(const int32_t* destRect, Surface* source, const int32_t* src
   if (s.format.bitCount != d.format.bitCount || sr[0] < 0 || sr[1] < 0 || sr[2] > int32_t(s.width) ||
       sr[3] > int32_t(s.height) || sr[0] > sr[2] || sr[1] > sr[3])
     return kErrUnsupported;
+  bool keyed = (flags & kBltKeySrc) && s.hasKey;
+  if (keyed && bits == 4) return kErrUnsupported;
+  // A source pixel inside the key range is left out of a keyed copy.
+  auto skip = [&](const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, bpp);
+    return v >= s.key.low && v <= s.key.high;
+  };
   if (sr[2] - sr[0] != dr[2] - dr[0] || sr[3] - sr[1] != dr[3] - dr[1]) {
     // Stretching: every destination pixel takes the nearest source pixel (whole bytes only).
     if (bits == 4 || sr[0] == sr[2] || sr[1] == sr[3]) return kErrUnsupported;
@@ -417,8 +425,20 @@ Result Surface::Blt(const int32_t* destRect, Surface* source, const int32_t* src
     for (int32_t y = 0; y < dh; ++y) {
       const uint8_t* from = s.memory.data() + size_t(sr[1] + int64_t(y) * sh / dh) * size_t(s.pitch);
       uint8_t* to = d.memory.data() + size_t(dr[1] + y) * size_t(d.pitch);
-      for (int32_t x = 0; x < dw; ++x)
-        std::memcpy(to + size_t(dr[0] + x) * bpp, from + size_t(sr[0] + int64_t(x) * sw / dw) * bpp, bpp);
+      for (int32_t x = 0; x < dw; ++x) {
+        const uint8_t* p = from + size_t(sr[0] + int64_t(x) * sw / dw) * bpp;
+        if (!keyed || !skip(p)) std::memcpy(to + size_t(dr[0] + x) * bpp, p, bpp);
+      }
+    }
+    ++d.version;
+    return kOk;
+  }
+  if (keyed) {
+    for (int32_t y = 0; y < dr[3] - dr[1]; ++y) {
+      const uint8_t* from = s.memory.data() + size_t(sr[1] + y) * size_t(s.pitch) + size_t(sr[0]) * bpp;
+      uint8_t* to = d.memory.data() + size_t(dr[1] + y) * size_t(d.pitch) + size_t(dr[0]) * bpp;
+      for (int32_t x = 0; x < dr[2] - dr[0]; ++x)
+        if (!skip(from + size_t(x) * bpp)) std::memcpy(to + size_t(x) * bpp, from + size_t(x) * bpp, bpp);
     }
     ++d.version;
     return kOk;
@@ -971,6 +991,12 @@ Result DrawObject::CreateSurface(const SurfaceDesc& desc, Surface** out) {
   }
   uint32_t caps = (desc.caps & (kScTexture | kScMipMap | kScComplex | kScOffscreen | kScLocalVideoMemory | kSc3DDevice)) | memCaps;
   if (!(caps & kScTexture) && !(caps & kScOffscreen) && !(caps & kSc3DDevice)) caps |= kScOffscreen;
+  if ((caps & kScOffscreen) && !(caps & kScTexture) && (caps & kScVideoMemory)) {
+    if (DriverScript* live = drv.Live(); live && live->failOffscreenVideo != 0) {
+      if (live->failOffscreenVideo > 0) --live->failOffscreenVideo;
+      return kErrOutOfVideoMemory;
+    }
+  }
   // Video memory for textures is counted against the driver's budget.
   uint32_t bytes = 0;
   if ((caps & kScVideoMemory) && (caps & kScTexture)) {

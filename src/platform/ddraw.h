@@ -70,7 +70,7 @@ constexpr uint32_t kScBackBuffer = 0x4, kScComplex = 0x8, kScFlip = 0x10, kScFro
 constexpr uint32_t kPfAlphaPixels = 0x1, kPfPalette4 = 0x8, kPfPalette8 = 0x20, kPfRgb = 0x40, kPfZBuffer = 0x400;
 // Lock, blit, flip and colour-key flags.
 constexpr uint32_t kLockWait = 0x1, kLockReadOnly = 0x10, kLockWriteOnly = 0x20;
-constexpr uint32_t kBltColourFill = 0x400, kBltWait = 0x1000000;
+constexpr uint32_t kBltColourFill = 0x400, kBltKeySrc = 0x8000, kBltWait = 0x1000000;
 constexpr uint32_t kColourKeySrcBlt = 0x8;
 // Palette capabilities.
 constexpr uint32_t kPalette4Bit = 0x1, kPalette8Bit = 0x4, kPaletteInitialise = 0x8, kPaletteAllow256 = 0x40;
@@ -195,6 +195,9 @@ struct DriverScript {
   int failPrimarySurfaces = 0;   // that many next primary-surface creations fail; -1 always
   bool zBufferWrongMemory = false;  // z-buffers land in the other kind of memory
   int stillDrawingFlips = 0;     // that many next flips answer "still drawing"
+  // That many next off-screen plain surfaces asked for in video memory answer "out of video
+  // memory"; -1 always.
+  int failOffscreenVideo = 0;
   uint32_t textureMemory = 16u << 20;  // bytes of video memory for textures
   std::vector<DisplayMode> modes;
   std::vector<DeviceScript> devices;
@@ -263,8 +266,9 @@ class Surface : public Object {
   Result Unlock();
   Result Flip(Surface* target, uint32_t flags);
   // Colour fill (kBltColourFill, `fill` in the surface's pixel format) or a copy of `source`'s
-  // rectangle, stretched (nearest pixel) when the two rectangles differ in size. Rectangles
-  // are left, top, right, bottom; null means the whole surface.
+  // rectangle, stretched (nearest pixel) when the two rectangles differ in size. With kBltKeySrc
+  // the source's pixels within its source colour key are not copied. Rectangles are left, top,
+  // right, bottom; null means the whole surface.
   Result Blt(const int32_t* destRect, Surface* source, const int32_t* srcRect, uint32_t flags, uint32_t fill);
   Result GetAttachedSurface(uint32_t caps, Surface** out);
   Result AddAttachedSurface(Surface* other);

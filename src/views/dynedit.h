@@ -9,6 +9,9 @@ void DynEditClearSelection();
 void KeyboardReset();
 // Draws the marks and texts of the in-flight edit mode while that mode is on.
 void DynEditFrame();
+// 1 while the in-flight (dynamic mission) edit mode is on; the flight frame then runs the GUI
+// overlay of its session.
+int DynEditModeActive();
 extern int DevDisplayMode;          // 0 off
 extern uint32_t DevOverlayColour;   // ARGB
 extern int DynEditActive;           // the edit mode is on

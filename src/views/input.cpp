@@ -29,7 +29,7 @@ uint32_t ModifierBitOf(int scan) {
 }
 
 void QueueKey(uint32_t value) {
-  GuiInputEvent e{1, static_cast<int32_t>(value), 0};
+  GuiInputEvent e{1, value, 0};
   GuiPushInputEvent(&e);
 }
 
@@ -192,8 +192,8 @@ int MousePoll() {
       }
     }
     ClampCursor();
-    GuiInputEvent q{2, code, static_cast<int32_t>((static_cast<uint32_t>(MouseState.x) << 16) |
-                                                  (static_cast<uint32_t>(MouseState.y) & 0xFFFF))};
+    GuiInputEvent q{2, static_cast<uint32_t>(code),
+                    (static_cast<uint32_t>(MouseState.x) << 16) | (static_cast<uint32_t>(MouseState.y) & 0xFFFF)};
     GuiPushInputEvent(&q);
   }
   return 1;

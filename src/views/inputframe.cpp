@@ -270,7 +270,7 @@ void SimInputFrame() {
   GuiInputEvent e;
   while (GuiPopInputEvent(&e)) {
     if (e.kind & 1) {
-      uint32_t v = static_cast<uint32_t>(e.value1);
+      uint32_t v = static_cast<uint32_t>(e.a);
       int scan = (v & 0x4000) ? static_cast<int>(v & 0xFF) : 0;
       int shift = static_cast<int>(v & 0x300), ctrl = static_cast<int>(v & 0xC00), alt = static_cast<int>(v & 0x3000);
       uint32_t modifiers = v & 0x3F00;
@@ -289,7 +289,7 @@ void SimInputFrame() {
       }
     }
     if (e.kind & 2) {
-      switch (e.value1) {
+      switch (e.a) {
         case 1: MouseClickBits |= 1, MouseHeldBits |= 1; break;
         case 2: MouseClickBits &= ~1u, MouseHeldBits &= ~1u; break;
         case 3: MouseClickBits |= 2, MouseHeldBits |= 2; break;

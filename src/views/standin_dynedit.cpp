@@ -10,3 +10,4 @@ void DynEditReset() { StandinCall("DynEditReset"); }
 void DynEditClearSelection() { StandinCall("DynEditClearSelection"); }
 void DynEditFrame() {}
 void DynEditOnKey(int, int, int, int) {}
+int DynEditModeActive() { return DynEditActive; }

@@ -26,8 +26,8 @@ TEST_F(InputTest, HeldKeyRepeatsAfter250ThenEvery50AtTwentyMillisecondPolls) {
   for (int poll = 0; poll < 30; ++poll, TestNow += 20) {
     ASSERT_EQ(KeyboardPoll(), 1);
     for (const GuiInputEvent& e : Drain()) {
-      EXPECT_EQ(e.kind, 1);
-      EXPECT_EQ(e.value1, 30 | 0x4000);
+      EXPECT_EQ(e.kind, 1u);
+      EXPECT_EQ(int(e.a), 30 | 0x4000);
       times.push_back(TestNow - 1000);
     }
   }
@@ -38,7 +38,7 @@ TEST_F(InputTest, HeldKeyRepeatsAfter250ThenEvery50AtTwentyMillisecondPolls) {
   KeyboardPoll();
   auto ev = Drain();
   ASSERT_EQ(ev.size(), 1u);
-  EXPECT_EQ(ev[0].value1, 30 | 0x8000);
+  EXPECT_EQ(int(ev[0].a), 30 | 0x8000);
   EXPECT_EQ(KeyRepeatDeadline[30], 0u);
 }
 
@@ -53,8 +53,8 @@ TEST_F(InputTest, ShiftAloneQueuesNothingAndMarksTheNextKey) {
   KeyboardPoll();
   auto ev = Drain();
   ASSERT_EQ(ev.size(), 2u);
-  EXPECT_EQ(ev[0].value1, 30 | 0x100 | 0x4000);
-  EXPECT_EQ(ev[1].value1, 31 | 0x300 | 0x4000);  // the mask as it stood after the events before it
+  EXPECT_EQ(int(ev[0].a), 30 | 0x100 | 0x4000);
+  EXPECT_EQ(int(ev[1].a), 31 | 0x300 | 0x4000);  // the mask as it stood after the events before it
   EXPECT_EQ(KeyboardScanToChar(30, 0x100), 'A');
   EXPECT_EQ(KeyboardScanToChar(30, 0x400), 'a');
   EXPECT_EQ(KeyboardScanToChar(59, 0), 0);
@@ -70,12 +70,12 @@ TEST_F(InputTest, AFullQueueLeavesEventsInTheDeviceForTheNextPoll) {
   GuiPushInputEvent(&filler);  // dropped
   auto ev = Drain();
   ASSERT_EQ(ev.size(), 128u);
-  EXPECT_EQ(ev.back().value1, 16 | 0x4000);
+  EXPECT_EQ(int(ev.back().a), 16 | 0x4000);
   KeyboardPoll();
   ev = Drain();
   ASSERT_EQ(ev.size(), 2u);  // the two that waited in the device
-  EXPECT_EQ(ev[0].value1, 17 | 0x4000);
-  EXPECT_EQ(ev[1].value1, 18 | 0x4000);
+  EXPECT_EQ(int(ev[0].a), 17 | 0x4000);
+  EXPECT_EQ(int(ev[1].a), 18 | 0x4000);
 }
 
 TEST_F(InputTest, LosingTheFocusReleasesHeldKeysSoNoModifierSticks) {
@@ -93,7 +93,7 @@ TEST_F(InputTest, LosingTheFocusReleasesHeldKeysSoNoModifierSticks) {
   EXPECT_EQ(KeyState[30], 0);
   auto ev = Drain();
   ASSERT_EQ(ev.size(), 1u);
-  EXPECT_EQ(ev[0].value1, 30 | 0x100 | 0x8000);  // released in code order, Shift after it
+  EXPECT_EQ(int(ev[0].a), 30 | 0x100 | 0x8000);  // released in code order, Shift after it
 }
 
 TEST_F(InputTest, MouseMotionClampsToTheDisplayAndTheWheelDoesNot) {
@@ -117,10 +117,10 @@ TEST_F(InputTest, MouseMotionClampsToTheDisplayAndTheWheelDoesNot) {
   EXPECT_EQ(MouseState.dx, 5000);
   auto ev = Drain();
   ASSERT_EQ(ev.size(), 4u);
-  EXPECT_EQ(ev[0].value1, 9);
-  EXPECT_EQ(ev[0].value2, (639 << 16) | 0);
-  EXPECT_EQ(ev[3].value1, 3);
-  EXPECT_EQ(ev[3].value2, (639 << 16) | 30);
+  EXPECT_EQ(int(ev[0].a), 9);
+  EXPECT_EQ(int(ev[0].b), (639 << 16) | 0);
+  EXPECT_EQ(int(ev[3].a), 3);
+  EXPECT_EQ(int(ev[3].b), (639 << 16) | 30);
   MousePoll();
   EXPECT_EQ(MouseState.dx, 0);  // the motion is that of the latest poll
 }

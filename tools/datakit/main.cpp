@@ -7,6 +7,7 @@
 
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/fly.h"
+#include "datakit/lib/guidata.h"
 #include "datakit/lib/movie_encode.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
@@ -34,6 +35,8 @@ int Usage() {
                "                                'T mouse move DX DY')\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
+               "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
+               "                                (buttons, labels, text, scroll, dialogs) as 800x600 BMPs\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -181,6 +184,16 @@ int main(int argc, char** argv) {
     if (cmd == "seed" && argc == 4) return Seed(argv[2], argv[3]);
     if (cmd == "scene") return Scene(argc, argv);
     if (cmd == "fly") return Fly(argc, argv);
+    if (cmd == "gui") {
+      if (argc != 3) return Usage();
+      std::string error;
+      if (!datakit::WriteGuiGallery(argv[2], &error)) {
+        std::fprintf(stderr, "datakit: gui: %s\n", error.c_str());
+        return 1;
+      }
+      for (const auto& page : datakit::GuiGalleryPages()) std::printf("datakit: gui page %s/%s\n", argv[2], page.c_str());
+      return 0;
+    }
     if (cmd == "movie" && argc >= 4) {
       std::vector<int> frames;
       for (int i = 4; i < argc; ++i) frames.push_back(std::atoi(argv[i]));

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "datakit/lib/guidata.h"
 #include "gx/gxtex.h"
 #include "platform/bytes.h"
 
@@ -233,7 +234,7 @@ const Registrar reg{Format{
     "8-bit palettised BMP textures, alpha maps and font glyph sheets",
     WriteAll,
     40,
-    [](const fs::path& p) { return HasExtension(p, ".bmp"); },
+    [](const fs::path& p) { return HasExtension(p, ".bmp") && !IsTrueColourBmp(p); },  // 24-bit: GUI pictures
     Check,
     {{"bmp", Seeds}},
 }};

@@ -1,0 +1,542 @@
+// Data kit: GUI bitmaps and their ".RGN" files, the GUI's fonts, the checker of region files
+// (with the bitmap beside them), fuzz seeds, the headless display and the gallery pages.
+#include "datakit/lib/guidata.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/mem.h"
+#include "app/res.h"
+#include "frontend/display.h"
+#include "gui/gui_internal.h"
+#include "gui/guibitmap.h"
+#include "gui/guicontrols.h"
+#include "platform/ddraw.h"
+#include "platform/gdi.h"
+
+namespace datakit {
+
+// ---- Pictures and region files -----------------------------------------------------------------
+
+void Bmp24::Fill(int left, int top, int right, int bottom, uint32_t c) {
+  for (int y = std::max(0, top); y < std::min(height, bottom); ++y)
+    for (int x = std::max(0, left); x < std::min(width, right); ++x) {
+      uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+      p[0] = uint8_t(c >> 16);
+      p[1] = uint8_t(c >> 8);
+      p[2] = uint8_t(c);
+    }
+}
+
+namespace {
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+
+Bmp24 Blank(int w, int h, uint32_t c) {
+  Bmp24 b{w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 3)};
+  b.Fill(0, 0, w, h, c);
+  return b;
+}
+
+// A bevelled box: light top-left edge, dark bottom-right edge, a face colour inside.
+void Bevel(Bmp24& b, GuiRect r, uint32_t face, uint32_t light, uint32_t dark) {
+  b.Fill(r.left, r.top, r.right, r.bottom, face);
+  b.Fill(r.left, r.top, r.right, r.top + 1, light);
+  b.Fill(r.left, r.top, r.left + 1, r.bottom, light);
+  b.Fill(r.left, r.bottom - 1, r.right, r.bottom, dark);
+  b.Fill(r.right - 1, r.top, r.right, r.bottom, dark);
+}
+
+// A nine-piece frame at (x, y) with edge widths `e` (left, top, right, bottom) and a middle of
+// m × m; appends the nine cells under the names of `style`.
+void NinePiece(Bmp24& b, std::vector<NamedCell>& cells, int x, int y, const int e[4], int m, const char* const names[9],
+               uint32_t border, uint32_t light, uint32_t fill) {
+  int xs[4] = {x, x + e[0], x + e[0] + m, x + e[0] + m + e[2]};
+  int ys[4] = {y, y + e[1], y + e[1] + m, y + e[1] + m + e[3]};
+  b.Fill(xs[0], ys[0], xs[3], ys[3], border);
+  b.Fill(xs[0] + 1, ys[0] + 1, xs[3] - 1, ys[0] + 2, light);
+  b.Fill(xs[0] + 1, ys[0] + 1, xs[0] + 2, ys[3] - 1, light);
+  b.Fill(xs[1], ys[1], xs[2], ys[2], fill);
+  // left, right, top, bottom, TL, TR, BL, BR, fill
+  const GuiRect r[9] = {{xs[0], ys[1], xs[1], ys[2]}, {xs[2], ys[1], xs[3], ys[2]}, {xs[1], ys[0], xs[2], ys[1]},
+                        {xs[1], ys[2], xs[2], ys[3]}, {xs[0], ys[0], xs[1], ys[1]}, {xs[2], ys[0], xs[3], ys[1]},
+                        {xs[0], ys[2], xs[1], ys[3]}, {xs[2], ys[2], xs[3], ys[3]}, {xs[1], ys[1], xs[2], ys[2]}};
+  for (int i = 0; i < 9; ++i) cells.push_back({names[i], r[i]});
+}
+
+void WritePair(const fs::path& folder, const std::string& file, const Bmp24& picture, const std::vector<NamedCell>& cells) {
+  std::vector<uint8_t> bmp = EncodeBmp24(picture);
+  WriteFile(folder / file, bmp.data(), bmp.size());
+  if (cells.empty()) return;
+  std::string base = file.substr(0, file.find_last_of('.'));
+  std::vector<uint8_t> rgn = EncodeRegionFile(cells);
+  WriteFile(folder / (base + ".RGN"), rgn.data(), rgn.size());
+}
+
+constexpr uint32_t kWhite = 0xFFFFFF;  // pure white: transparent through the mask
+
+void CursorBitmap(const fs::path& folder) {
+  Bmp24 b = Blank(16, 20, kWhite);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x <= y / 1 && x < 11; ++x) {
+      if (x > y * 2 / 3 + 1) continue;
+      bool edge = x == 0 || x == y * 2 / 3 + 1 || y == 15;
+      b.Fill(x, y, x + 1, y + 1, edge ? 0x101010 : 0xF0E070);
+    }
+  b.Fill(4, 15, 7, 20, 0x101010);
+  b.Fill(5, 15, 6, 19, 0xF0E070);
+  WritePair(folder, "guimouse.bmp", b, {});
+  WritePair(folder, "3dguimouse.bmp", b, {});
+}
+
+void DialogBitmap(const fs::path& folder) {
+  Bmp24 b = Blank(48, 60, 0x202830);
+  std::vector<NamedCell> cells;
+  const int e[4] = {12, 24, 12, 12};
+  NinePiece(b, cells, 0, 0, e, 24, GuiFrameCellNames[0], 0x4A5A48, 0x8CA080, 0x2C3A34);
+  b.Fill(12, 2, 36, 22, 0x5C6E58);  // the title band
+  WritePair(folder, "dialog.BMP", b, cells);
+  WritePair(folder, "3ddialog.BMP", b, {});
+}
+
+void ButtonBitmap(const fs::path& folder, const std::string& name, uint32_t face) {
+  // NORM, SEL, DIS, CHCK, SLCK, DSCK across, MASK last: rounded faces on white.
+  const char* names[7] = {"NORM", "SEL", "DIS", "CHCK", "SLCK", "DSCK", "MASK"};
+  int w = 44, h = 28;
+  Bmp24 b = Blank(w * 7, h, kWhite);
+  std::vector<NamedCell> cells;
+  for (int i = 0; i < 7; ++i) {
+    int x0 = i * w;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        double dx = (x + 0.5 - w / 2.0) / (w / 2.0), dy = (y + 0.5 - h / 2.0) / (h / 2.0);
+        double d = std::pow(std::fabs(dx), 4) + std::pow(std::fabs(dy), 4);
+        if (d > 1.0) continue;
+        uint32_t c = face;
+        if (i == 1 || i == 4) c = (face >> 1) & 0x7F7F7F;
+        if (i == 2 || i == 5) c = 0x707070;
+        if (i == 6) c = 0x000000;
+        if (d > 0.8 && i != 6) c = 0x181818;
+        b.Fill(x0 + x, y, x0 + x + 1, y + 1, c);
+      }
+    if (i >= 3 && i <= 5) b.Fill(x0 + 18, 10, x0 + 26, 18, 0xF0F0A0);  // the check mark
+    cells.push_back({names[i], {x0, 0, x0 + w, h}});
+  }
+  // The mask cell is the opposite: pure white where the button takes clicks.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &b.rgb[(size_t(y) * size_t(b.width) + size_t(6 * w + x)) * 3];
+      bool inside = p[0] == 0 && p[1] == 0 && p[2] == 0;
+      uint32_t c = inside ? kWhite : 0x000000;
+      b.Fill(6 * w + x, y, 6 * w + x + 1, y + 1, c);
+    }
+  WritePair(folder, name, b, cells);
+}
+
+void FrameStyles(const fs::path& folder, const std::string& name, int styles, const int e[4], int m,
+                 uint32_t border, uint32_t light, uint32_t fill, std::vector<NamedCell> extra = {},
+                 int extraHeight = 0) {
+  int piece = e[0] + m + e[2], tall = e[1] + m + e[3];
+  Bmp24 b = Blank(piece * styles, tall + extraHeight, 0x404040);
+  std::vector<NamedCell> cells;
+  for (int s = 0; s < styles; ++s) {
+    uint32_t f = fill, bd = border;
+    if (s == 2) f = (fill >> 1) & 0x7F7F7F;  // pressed
+    if (s == 3) { f = 0x9A9A9A; bd = 0x606060; }  // disabled
+    NinePiece(b, cells, s * piece, 0, e, m, GuiFrameCellNames[s], bd, light, f);
+  }
+  for (auto& c : extra) {
+    b.Fill(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, 0xB0B8A0);
+    cells.push_back(c);
+  }
+  WritePair(folder, name, b, cells);
+}
+
+void ScrollBitmap(const fs::path& folder) {
+  const char* arrows[] = {"V1U", "V1D", "V2U", "V2D", "H1U", "H1D", "H2U", "H2D"};
+  int s = 16;
+  Bmp24 b = Blank(s * 8, s * 4, 0x303030);
+  std::vector<NamedCell> cells;
+  auto triangle = [&](int x0, int y0, int dir, uint32_t c) {  // 0 up, 1 down, 2 left, 3 right
+    for (int i = 0; i < 5; ++i)
+      for (int j = -i; j <= i; ++j) {
+        int x = dir < 2 ? x0 + 8 + j : x0 + (dir == 2 ? 5 + i : 10 - i);
+        int y = dir < 2 ? y0 + (dir == 0 ? 5 + i : 10 - i) : y0 + 8 + j;
+        b.Fill(x, y, x + 1, y + 1, c);
+      }
+  };
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 8; ++i) {
+      int x = i * s, y = row * s;
+      bool pressed = i % 2 == 1;
+      Bevel(b, {x, y, x + s, y + s}, row ? 0x8A8A8A : (pressed ? 0x606860 : 0xA8B0A0), pressed ? 0x404040 : 0xE0E8D8,
+            pressed ? 0xE0E8D8 : 0x383838);
+      int dir = i < 2 ? 0 : i < 4 ? 1 : i < 6 ? 2 : 3;
+      triangle(x, y, dir, row ? 0x5A5A5A : 0x181818);
+      cells.push_back({std::string(arrows[i]) + (row ? "3" : ""), {x, y, x + s, y + s}});
+    }
+  int y = 2 * s;
+  Bevel(b, {0, y, s, y + s}, 0xB8C0A8, 0xF0F8E8, 0x303030);
+  cells.push_back({"TMB", {0, y, s, y + s}});
+  Bevel(b, {s, y, 2 * s, y + s}, 0x9A9A9A, 0xC0C0C0, 0x606060);
+  cells.push_back({"TMB3", {s, y, 2 * s, y + s}});
+  const std::pair<const char*, uint32_t> tracks[] = {{"DARK", 0x2A322A}, {"LGHT", 0x5A6A58}, {"DRK3", 0x505050}, {"LGT3", 0x7A7A7A}};
+  for (int i = 0; i < 4; ++i) {
+    b.Fill((2 + i) * s, y, (3 + i) * s, y + s, tracks[i].second);
+    cells.push_back({tracks[i].first, {(2 + i) * s, y, (3 + i) * s, y + s}});
+  }
+  WritePair(folder, "SCROLL.BMP", b, cells);
+}
+
+void SwitchBitmap(const fs::path& folder) {
+  int w = 66, h = 24;
+  Bmp24 b = Blank(w, h * 4, 0x404040);
+  std::vector<NamedCell> cells;
+  for (int pos = 0; pos < 4; ++pos) {
+    int y = pos * h;
+    Bevel(b, {0, y, w, y + h}, pos == 3 ? 0x8A8A8A : 0x3A4A3A, 0xA0B090, 0x202020);
+    for (int k = 0; k < 3; ++k) {
+      bool lit = pos < 3 && k == pos;
+      Bevel(b, {k * 22 + 3, y + 4, k * 22 + 19, y + 20}, lit ? 0xE0C040 : 0x687868, 0xD0D8C0, 0x202020);
+    }
+    cells.push_back({pos == 3 ? "DIS" : "SEL" + std::to_string(pos + 1), {0, y, w, y + h}});
+  }
+  for (int k = 0; k < 3; ++k) cells.push_back({"HIT" + std::to_string(k + 1), {k * 22, 0, k * 22 + 22, h}});
+  WritePair(folder, "switch3.bmp", b, cells);
+}
+
+void SliderBitmaps(const fs::path& folder) {
+  {
+    Bmp24 b = Blank(36, 40, 0x404040);
+    std::vector<NamedCell> cells;
+    b.Fill(0, 0, 12, 6, 0x505A50);
+    b.Fill(4, 2, 8, 6, 0x101010);
+    b.Fill(0, 6, 12, 34, 0x505A50);
+    b.Fill(4, 6, 8, 34, 0x101010);
+    b.Fill(0, 34, 12, 40, 0x505A50);
+    b.Fill(4, 34, 8, 38, 0x101010);
+    Bevel(b, {12, 0, 36, 12}, 0xC0A040, 0xF0E0A0, 0x403010);
+    cells = {{"MINV", {0, 0, 12, 6}}, {"FILV", {0, 6, 12, 34}}, {"MAXV", {0, 34, 12, 40}},
+             {"KNBV", {12, 0, 36, 12}}, {"HITV", {18, 2, 30, 10}}};
+    WritePair(folder, "sliderv.bmp", b, cells);
+  }
+  {
+    Bmp24 b = Blank(40, 36, 0x404040);
+    std::vector<NamedCell> cells;
+    b.Fill(0, 0, 6, 12, 0x505A50);
+    b.Fill(2, 4, 6, 8, 0x101010);
+    b.Fill(6, 0, 34, 12, 0x505A50);
+    b.Fill(6, 4, 34, 8, 0x101010);
+    b.Fill(34, 0, 40, 12, 0x505A50);
+    b.Fill(34, 4, 38, 8, 0x101010);
+    Bevel(b, {0, 12, 12, 36}, 0xC0A040, 0xF0E0A0, 0x403010);
+    cells = {{"MINH", {0, 0, 6, 12}}, {"FILH", {6, 0, 34, 12}}, {"MAXH", {34, 0, 40, 12}},
+             {"KNBH", {0, 12, 12, 36}}, {"HITH", {2, 18, 10, 30}}};
+    WritePair(folder, "sliderh.bmp", b, cells);
+  }
+}
+
+void DragBitmap(const fs::path& folder) {
+  Bmp24 b = Blank(21, 11, kWhite);
+  b.Fill(2, 2, 19, 9, 0xD04030);
+  b.Fill(9, 0, 12, 11, 0xD04030);
+  WritePair(folder, "dragicon.bmp", b, {});
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp24(const Bmp24& p) {
+  uint32_t stride = (uint32_t(p.width) * 3 + 3) & ~3u;
+  uint32_t bits = stride * uint32_t(p.height);
+  std::vector<uint8_t> out;
+  out.push_back('B');
+  out.push_back('M');
+  Put32(out, 54 + bits);
+  Put32(out, 0);
+  Put32(out, 54);
+  Put32(out, 40);
+  Put32(out, uint32_t(p.width));
+  Put32(out, uint32_t(p.height));
+  Put16(out, 1);
+  Put16(out, 24);
+  Put32(out, 0);
+  Put32(out, bits);
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, 0);
+  Put32(out, 0);
+  for (int y = p.height - 1; y >= 0; --y) {
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* q = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
+      out.push_back(q[2]);
+      out.push_back(q[1]);
+      out.push_back(q[0]);
+    }
+    for (uint32_t pad = uint32_t(p.width) * 3; pad < stride; ++pad) out.push_back(0);
+  }
+  return out;
+}
+
+std::vector<uint8_t> EncodeRegionFile(const std::vector<NamedCell>& cells) {
+  std::vector<uint8_t> out;
+  Put32(out, uint32_t(cells.size()));
+  for (const NamedCell& c : cells) {
+    char name[4] = {0, 0, 0, 0};
+    std::memcpy(name, c.name.data(), std::min<size_t>(4, c.name.size()));
+    out.insert(out.end(), name, name + 4);
+    Put32(out, 0);
+    const int32_t pts[8] = {c.rect.left, c.rect.top, c.rect.right, c.rect.top, c.rect.right, c.rect.bottom, c.rect.left, c.rect.bottom};
+    for (int32_t v : pts) Put32(out, uint32_t(v));
+  }
+  return out;
+}
+
+void WriteGuiBitmaps(const fs::path& folder) {
+  CursorBitmap(folder);
+  DialogBitmap(folder);
+  ButtonBitmap(folder, "ButBlk.bmp", 0x303838);
+  ButtonBitmap(folder, "ButRed.bmp", 0xA02820);
+  ButtonBitmap(folder, "toggle.bmp", 0x305838);
+  const int thin[4] = {4, 4, 4, 4};
+  FrameStyles(folder, "textsinglelin.BMP", 4, thin, 8, 0x505850, 0x9098A0, 0xF4F0E0);
+  FrameStyles(folder, "textmultilin.BMP", 4, thin, 8, 0x505850, 0x9098A0, 0xF4F0E0);
+  const int button[4] = {6, 6, 6, 6};
+  FrameStyles(folder, "TEXTBUTTON.BMP", 4, button, 8, 0x282828, 0xE8E8D8, 0xB8B8A8);
+  const int list[4] = {6, 6, 6, 6};
+  FrameStyles(folder, "listbox.BMP", 1, list, 8, 0x384038, 0x90A090, 0x1C241C,
+              {{"LOW", {0, 20, 8, 26}}, {"HIGH", {8, 20, 16, 26}}, {"LOW3", {16, 20, 20, 26}}}, 8);
+  const int frame[4] = {10, 10, 10, 10};
+  FrameStyles(folder, "framepanel.bmp", 1, frame, 12, 0x6A5A3A, 0xC0A870, 0x3A3428,
+              {{"STUD", {0, 34, 12, 46}}}, 14);
+  ScrollBitmap(folder);
+  SwitchBitmap(folder);
+  SliderBitmaps(folder);
+  DragBitmap(folder);
+}
+
+// ---- Fonts ------------------------------------------------------------------------------------------
+
+bool WriteGuiFonts(const fs::path& folder, std::string* error) {
+  const std::pair<const char*, const char*> pairs[7] = {
+      {"AbadiBM.TTF", "DejaVuSansCondensed.ttf"}, {"AbadiItBM.TTF", "DejaVuSansCondensed-Oblique.ttf"},
+      {"AndyBM.TTF", "DejaVuSans-Oblique.ttf"},    {"ImpactBM.TTF", "DejaVuSansCondensed-Bold.ttf"},
+      {"SpartBM.TTF", "DejaVuSans.ttf"},           {"TimesBM.TTF", "DejaVuSerif.ttf"},
+      {"TypeRgBM.TTF", "DejaVuSansMono.ttf"}};
+  const fs::path places[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF", "/usr/share/fonts/dejavu",
+                             "/usr/local/share/fonts"};
+  bool all = true;
+  for (const auto& [name, source] : pairs) {
+    fs::path found;
+    for (const fs::path& p : places)
+      if (fs::exists(p / source)) { found = p / source; break; }
+    if (found.empty()) {
+      all = false;
+      if (error) *error += std::string("no ") + source + " for " + name + "\n";
+      continue;
+    }
+    fs::create_directories(folder);
+    fs::copy_file(found, folder / name, fs::copy_options::overwrite_existing);
+  }
+  return all;
+}
+
+// ---- Display ---------------------------------------------------------------------------------------
+
+bool GuiDisplayOpen(std::string* error) {
+  if (ShellDisplay.draw) return true;
+  dd::DisplaySetScript(dd::DisplayDefaultScript());
+  dd::DrawObject* draw = nullptr;
+  auto fail = [&](const char* why) {
+    if (error) *error = why;
+    if (draw) draw->Release();
+    return false;
+  };
+  if (dd::DisplayCreate(nullptr, &draw) != dd::kOk) return fail("no display driver");
+  if (draw->SetCooperativeLevel(nullptr, dd::kCoopExclusive | dd::kCoopFullScreen) != dd::kOk)
+    return fail("cooperative level refused");
+  if (draw->SetDisplayMode(800, 600, 16) != dd::kOk) return fail("800x600x16 refused");
+  dd::SurfaceDesc sd;
+  sd.flags = dd::kSdCaps | dd::kSdBackBufferCount;
+  sd.backBufferCount = 1;
+  sd.caps = dd::kScPrimary | dd::kScFlip | dd::kScComplex;
+  dd::Surface* primary = nullptr;
+  if (draw->CreateSurface(sd, &primary) != dd::kOk) return fail("no primary surface");
+  dd::Surface* back = nullptr;
+  if (primary->GetAttachedSurface(dd::kScBackBuffer, &back) != dd::kOk) {
+    primary->Release();
+    return fail("no back buffer");
+  }
+  ShellDisplay.draw = draw;
+  ShellDisplay.primary = primary;
+  ShellDisplay.backBuffer = back;
+  return true;
+}
+
+void GuiDisplayClose() {
+  if (ShellDisplay.backBuffer) ShellDisplay.backBuffer->Release();
+  if (ShellDisplay.primary) ShellDisplay.primary->Release();
+  if (ShellDisplay.draw) ShellDisplay.draw->Release();
+  ShellDisplay = DisplaySurfaces{};
+}
+
+bool SavePrimaryBmp(const fs::path& path) {
+  dd::Surface* s = ShellDisplay.primary;
+  if (!s) return false;
+  dd::SurfaceDesc d;
+  if (s->Lock(&d, dd::kLockWait) != dd::kOk) return false;
+  Bmp24 b = Blank(int(d.width), int(d.height), 0);
+  bool rgb555 = d.format.greenMask == 0x03E0;
+  for (uint32_t y = 0; y < d.height; ++y)
+    for (uint32_t x = 0; x < d.width; ++x) {
+      uint16_t v;
+      std::memcpy(&v, d.memory + size_t(y) * size_t(d.pitch) + size_t(x) * 2, 2);
+      gdi::Colour c = gdi::ColourFrom16(v, rgb555);
+      b.Fill(int(x), int(y), int(x) + 1, int(y) + 1, ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+    }
+  s->Unlock();
+  std::vector<uint8_t> bytes = EncodeBmp24(b);
+  WriteFile(path, bytes.data(), bytes.size());
+  return true;
+}
+
+void GuiDataMount(const fs::path& root) {
+  Layout l = MakeLayout(root);
+  WriteGuiBitmaps(l.data);
+  WriteGuiFonts(l.ui);
+  fs::current_path(root);
+  MemInit();
+  ResMount("DATA\\*.*");
+  ResMount("UI\\*.*");
+}
+
+// ---- Checker and seeds -----------------------------------------------------------------------------
+
+bool IsTrueColourBmp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[30] = {};
+  if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+  return h[0] == 'B' && h[1] == 'M' && (h[28] | h[29] << 8) == 24;
+}
+
+namespace {
+
+bool CheckRegion(const fs::path& path, std::string& report) {
+  std::vector<unsigned char> data = ReadFile(path);
+  std::map<std::string, GuiRect> cells;
+  std::string error;
+  if (!GuiParseRegionFile(data.data(), data.size(), &cells, &error)) {
+    report = error;
+    return false;
+  }
+  std::ostringstream out;
+  out << cells.size() << " cells";
+  // The bitmap beside it: its header checked, and every cell inside the picture.
+  fs::path bmp;
+  for (const char* ext : {".bmp", ".BMP", ".Bmp"}) {
+    fs::path p = path;
+    p.replace_extension(ext);
+    if (fs::exists(p)) { bmp = p; break; }
+  }
+  bool ok = true;
+  if (!bmp.empty()) {
+    std::vector<unsigned char> picture = ReadFile(bmp);
+    if (!GuiCheckBmpFile(picture.data(), picture.size(), &error)) {
+      out << "; " << bmp.filename().string() << ": " << error;
+      ok = false;
+    } else {
+      int32_t w = int32_t(picture[18] | picture[19] << 8 | picture[20] << 16 | picture[21] << 24);
+      int32_t h = int32_t(picture[22] | picture[23] << 8 | picture[24] << 16 | picture[25] << 24);
+      h = h < 0 ? -h : h;
+      out << "; " << bmp.filename().string() << " " << w << "x" << h;
+      for (auto& [name, r] : cells)
+        if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h || r.Empty()) {
+          out << "; cell " << name << " outside the picture";
+          ok = false;
+        }
+    }
+  }
+  out << "\n";
+  for (auto& [name, r] : cells) out << "  " << name << " " << r.left << "," << r.top << "-" << r.right << "," << r.bottom << "\n";
+  report = out.str();
+  return ok;
+}
+
+void SeedGui(const fs::path& dir) {
+  WriteGuiBitmaps(dir);
+  std::vector<uint8_t> shortCount = EncodeRegionFile({{"NORM", {0, 0, 4, 4}}});
+  shortCount[0] = 9;  // claims nine records
+  WriteFile(dir / "short.RGN", shortCount.data(), shortCount.size());
+}
+
+// A GUI bitmap: its header checked by the GUI's reader; with a region file beside it, the
+// cells checked against the picture too.
+bool CheckGuiBitmap(const fs::path& path, std::string& report) {
+  for (const char* ext : {".RGN", ".rgn"}) {
+    fs::path rgn = path;
+    rgn.replace_extension(ext);
+    if (fs::exists(rgn)) return CheckRegion(rgn, report);
+  }
+  std::vector<unsigned char> picture = ReadFile(path);
+  std::string error;
+  if (!GuiCheckBmpFile(picture.data(), picture.size(), &error)) {
+    report = error;
+    return false;
+  }
+  report = "a 24-bit GUI bitmap without cells\n";
+  return true;
+}
+
+const Registrar regGuiBitmaps{Format{
+    "gui-bitmap", "24-bit GUI bitmaps (DATA; checked only, the gui format writes them)",
+    nullptr,
+    80,
+    [](const fs::path& p) { return HasExtension(p, ".bmp") && IsTrueColourBmp(p); },
+    CheckGuiBitmap,
+    {},
+}};
+
+// A GUI font file: read with the 2D layer's font loader.
+bool CheckFont(const fs::path& path, std::string& report) {
+  if (gdi::AddFontResource(path.string().c_str()) != 1) {
+    report = "not a font the font loader reads";
+    return false;
+  }
+  gdi::RemoveFontResource(path.string().c_str());
+  report = "a TrueType font\n";
+  return true;
+}
+
+const Registrar regGuiFonts{Format{
+    "gui-font", "the GUI's TrueType fonts (UI; checked only, the gui format writes them)",
+    nullptr,
+    80,
+    [](const fs::path& p) { return HasExtension(p, ".ttf"); },
+    CheckFont,
+    {},
+}};
+
+const Registrar regGui{Format{
+    "gui", "GUI bitmaps with their .RGN cell files (DATA) and the GUI's TrueType fonts (UI)",
+    [](const Layout& l) {
+      WriteGuiBitmaps(l.data);
+      WriteGuiFonts(l.ui);
+    },
+    80,
+    [](const fs::path& p) { return HasExtension(p, ".rgn"); },
+    CheckRegion,
+    {{"gui_region", SeedGui}},
+}};
+
+}  // namespace
+
+}  // namespace datakit

@@ -1,0 +1,52 @@
+// Data kit: the GUI's bitmaps with their ".RGN" cell files, its TrueType fonts, the display a
+// headless GUI session draws on, and the gallery pages of `datakit gui`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "datakit/lib/datakit.h"
+#include "gui/gui.h"
+
+namespace datakit {
+
+// A 24-bit picture, top row first, red-green-blue bytes.
+struct Bmp24 {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  void Fill(int left, int top, int right, int bottom, uint32_t rgb24);  // 0xRRGGBB
+};
+std::vector<uint8_t> EncodeBmp24(const Bmp24& picture);
+struct NamedCell {
+  std::string name;
+  GuiRect rect;
+};
+std::vector<uint8_t> EncodeRegionFile(const std::vector<NamedCell>& cells);
+// True for a BMP file of 24 bits per pixel (the GUI's pictures; textures are 8-bit).
+bool IsTrueColourBmp(const fs::path& path);
+
+// Writes every GUI bitmap with its ".RGN" file into `folder`, and the companion textures.
+void WriteGuiBitmaps(const fs::path& folder);
+// Copies of fonts the system has, under the seven names the GUI adds. False when a font
+// could not be found (the GUI then falls back to what fontconfig offers).
+bool WriteGuiFonts(const fs::path& folder, std::string* error = nullptr);
+
+// A headless display: the software driver at 800 x 600 x 16 with a flip chain, put into
+// ShellDisplay (the front end's display objects) until closed.
+bool GuiDisplayOpen(std::string* error = nullptr);
+void GuiDisplayClose();
+// Writes what the display shows (its front buffer) as a 24-bit BMP; false on failure.
+bool SavePrimaryBmp(const fs::path& path);
+
+// Lays out the GUI data under `root` (DATA and UI), makes it the current folder and mounts it.
+void GuiDataMount(const fs::path& root);
+
+// `datakit gui OUT_DIR`: the five gallery pages. False with the reason.
+bool WriteGuiGallery(const fs::path& outDir, std::string* error);
+const std::vector<std::string>& GuiGalleryPages();
+// Builds one gallery page on the open session's root (0..4, in the order of GuiGalleryPages).
+void GuiGalleryBuild(int page);
+
+}  // namespace datakit
