@@ -1,5 +1,7 @@
 // GUI frames: a full repaint of a gallery page, and a frame in which only the pointer moved
-// (the off-screen picture copied to the back buffer, the cursor drawn, the flip).
+// (the off-screen picture copied to the back buffer, the cursor drawn, the flip). The image
+// view: a scroll step that moves the copy's pixels and redraws a strip, against a redraw of
+// the whole scaled picture.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 
 #include "datakit/lib/guidata.h"
 #include "gui/gui.h"
+#include "gui/guimenus.h"
 
 namespace {
 
@@ -57,5 +60,38 @@ void BM_GuiPointerFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GuiPointerFrame)->Unit(benchmark::kMicrosecond);
+
+// A 400 x 300 view of the 1000 x 1000 picture at zoom 2 with a surface copy.
+GuiImageView* ImageView() {
+  OpenPage(0);
+  GuiRect r{200, 150, 600, 450};
+  GuiImageView* v = GuiCreateImageView(GuiGetRootWindow(), &r, 5, kGuiImageViewCopy | kGuiImageViewSurface,
+                                       "bigpicture.bmp");
+  GuiSetImageViewZoom(v, 2, 0);
+  return v;
+}
+
+void BM_ImageViewScroll(benchmark::State& state) {
+  GuiImageView* v = ImageView();
+  int32_t step = 8;
+  GuiImageViewStats = {};
+  for (auto _ : state) {
+    if (v->scroll.right + step > v->imageWidth || v->scroll.left + step < 0) step = -step;
+    v->scroll.left += step;
+    v->scroll.right += step;
+    benchmark::DoNotOptimize(GuiImageViewUpdate(v));
+  }
+  state.counters["strips"] = benchmark::Counter(double(GuiImageViewStats.strips), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ImageViewScroll)->Unit(benchmark::kMicrosecond);
+
+void BM_ImageViewFullRedraw(benchmark::State& state) {
+  GuiImageView* v = ImageView();
+  for (auto _ : state) {
+    v->drawn = {};
+    benchmark::DoNotOptimize(GuiImageViewUpdate(v));
+  }
+}
+BENCHMARK(BM_ImageViewFullRedraw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

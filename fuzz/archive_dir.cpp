@@ -9,23 +9,17 @@
 
 #include "app/mem.h"
 #include "app/res.h"
+#include "fuzz_folder.h"
 
-namespace {
-
-void Setup() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto dir = std::filesystem::temp_directory_path() / ("kq7-fuzz-archive-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
+// The archive is written to the current folder, a folder of the target's own.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzfolder::Enter(argc, argv,
+                    std::filesystem::temp_directory_path() / ("kq7-fuzz-archive-" + std::to_string(::getpid())));
   MemInit();
+  return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Setup();
   std::vector<ArchiveEntry> entries;
   std::string error;
   ArchiveCheck check = ArchiveReadDirectory(data, size, size, &entries, &error);

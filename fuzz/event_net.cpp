@@ -16,6 +16,7 @@
 #include "app/res.h"
 #include "datakit/lib/entities.h"
 #include "datakit/lib/models_world.h"
+#include "fuzz_folder.h"
 #include "render/model.h"
 #include "multi/netdriver.h"
 #include "render/visual.h"
@@ -53,7 +54,7 @@ void ListPlayers(NetPlayerList* out) {
 
 std::filesystem::path TableDir;
 
-bool Setup() {
+bool Setup(int* argc, char*** argv) {
   TableDir = std::filesystem::temp_directory_path() / ("kq7-fuzz-events-" + std::to_string(getpid()));
   const auto& dir = TableDir;
   std::atexit([] {
@@ -65,7 +66,7 @@ bool Setup() {
   std::filesystem::create_directories(dir / "DATA");
   for (const auto& [name, text] : datakit::EntityDataFiles()) datakit::WriteText(dir / "DATA" / name, text);
   datakit::WriteEntityModels(dir / "DATA");
-  std::filesystem::current_path(dir);
+  fuzzfolder::Enter(argc, argv, dir);
   MemInit();
   ResMount("DATA\\*.csv");
   ResMountPattern("DATA\\*.flt");
@@ -91,9 +92,10 @@ Entity* Add(Entity* e, const char* type, uint32_t id, bool remote) {
 
 }  // namespace
 
+// The table and models are mounted from the current folder, a folder of the target's own.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { return Setup(argc, argv) ? 0 : 1; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Setup();
-  (void)ready;
   if (size > 65536) return 0;
   Stream = data;
   StreamSize = size;
@@ -106,14 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NetDriver.Broadcast = Broadcast;
   NetDriver.ListPlayers = ListPlayers;
 
-  PoolSimNoFree = PoolCreate(PoolFlagSerialize);
-  PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
-  PoolSimShapeOther = PoolCreate(0);
-  ModelCacheForget();
+  // The entity types and the models they load stay from one input to the next (reading them
+  // again for every input held the target to some twenty inputs a second); the world, its
+  // events and its entities are made anew.
+  if (!PoolSimNoFree) {
+    PoolSimNoFree = PoolCreate(PoolFlagSerialize);
+    PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
+    PoolSimShapeOther = PoolCreate(0);
+    ModelCacheForget();
+    EntityTypeCacheReset();
+  }
   EntityIdBase = 0;
   EntityRegistry();
   EventBusInit();
-  EntityTypeCacheReset();
   Add(EntityNew<Aircraft>(), "P51", 1, false);
   Add(EntityNew<Aircraft>(), "B17", 0x01000001, true);
   Add(EntityNew<GroundVehicle>(), "KINGTIGER", 2, false);
@@ -128,12 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   EventBusShutdown();
   EntityRegistryShutdown();
-  PoolDestroy(PoolSimNoFree);
-  PoolSimNoFree = nullptr;
-  ModelCacheForget();
-  PoolDestroy(PoolSimShapeData);
-  PoolDestroy(PoolSimShapeOther);
-  PoolSimShapeData = PoolSimShapeOther = nullptr;
   NetDriver = NetDriverTable{};
   return 0;
 }

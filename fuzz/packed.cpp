@@ -10,26 +10,24 @@
 #include "app/mem.h"
 #include "app/packed.h"
 #include "app/res.h"
+#include "fuzz_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path Setup() {
-  static fs::path dir;
-  if (!dir.empty()) return dir;
-  dir = fs::temp_directory_path() / ("kq7-fuzz-packed-" + std::to_string(::getpid()));
-  fs::create_directories(dir / "missions");
-  fs::current_path(dir);
-  MemInit();
-  ResMount("none");
-  return dir;
-}
-
+fs::path dir;  // the target's own folder, the current one: the receiving side writes into its "missions"
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  dir = fs::temp_directory_path() / ("kq7-fuzz-packed-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "missions");
+  fuzzfolder::Enter(argc, argv, dir);
+  MemInit();
+  ResMount("none");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fs::path dir = Setup();
   if (size < 5) return 0;
   uint32_t expanded = uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24;
   size_t nameLength = data[4];

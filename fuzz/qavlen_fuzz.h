@@ -13,7 +13,12 @@ namespace fuzzsupport {
 
 // Writes the input to this process's own file and names it in a fresh context.
 inline bool InputFile(const uint8_t* data, size_t size, IffContext* ctx, std::string* path) {
-  static const std::string file = "/tmp/kq7-fuzz-qavlen-" + std::to_string(::getpid()) + ".bin";
+  // Removed again when the target ends.
+  static const struct Owned {
+    std::string path;
+    ~Owned() { std::remove(path.c_str()); }
+  } owned{"/tmp/kq7-fuzz-qavlen-" + std::to_string(::getpid()) + ".bin"};
+  const std::string& file = owned.path;
   std::FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return false;
   if (size) std::fwrite(data, 1, size, f);

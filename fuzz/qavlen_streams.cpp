@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <cstdint>
 #include <cstring>
@@ -29,8 +30,12 @@ bool Open() {
   if (QAVLEN_SetPref(102, 1u << 21) || QAVLEN_OpenMEMServices() || QAVLEN_OpenLNKServices() ||
       QAVLEN_OpenDOServices(nullptr))
     return false;
-  const std::string dir = "/tmp/kq7-fuzz-streams-" + std::to_string(::getpid());
+  static const std::string dir = "/tmp/kq7-fuzz-streams-" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  });
   for (const datakit::SoundSpec& s : datakit::SampleSounds()) {
     if (sounds.size() == 4) break;
     const std::vector<uint8_t> bytes = datakit::SoundFile(s);

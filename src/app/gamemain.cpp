@@ -7,7 +7,6 @@
 #include <cstring>
 #include <thread>
 
-#include "ai/autopilot.h"
 #include "app/app.h"
 #include "app/clock.h"
 #include "app/config.h"
@@ -15,6 +14,7 @@
 #include "app/release.h"
 #include "app/res.h"
 #include "app/statestack.h"
+#include "flight/pilot.h"
 #include "frontend/planner.h"
 #include "frontend/shell.h"
 #include "gui/gui.h"

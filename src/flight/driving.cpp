@@ -52,7 +52,7 @@ void VehicleAlignToGround(GroundVehicle* v) {
 
 void VehicleStepDrive(GroundVehicle* v, float step) {
   if (step == 0.0f) step = 0.1f;
-  if (v->ai) std::memcpy(v->commands, static_cast<VehicleAI*>(v->ai)->commands, sizeof v->commands);
+  if (VehicleAI* ai = v->ai ? v->ai->AsVehicle() : nullptr) std::memcpy(v->commands, ai->commands, sizeof v->commands);
   int32_t throttle = v->commands[kCmdThrottle];
   // A vehicle without its records cannot be driven: it stands.
   if (throttle <= 0 || !v->params || !v->dynamics) return;

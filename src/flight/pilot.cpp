@@ -3,7 +3,6 @@
 
 #include <ctime>
 
-#include "ai/autopilot.h"
 #include "ai/controllers.h"
 #include "app/clock.h"
 #include "app/gamemain.h"
@@ -23,6 +22,7 @@
 #include "world/registry.h"
 
 int AutoTrimFlag = 0;
+int AutopilotFlag = 0;
 float PilotSavedTimeScale = 0;
 int PlayerReviveCount = 0;
 
@@ -37,7 +37,7 @@ void Status(const char* text, float seconds) { HudTextSetStatus(HudText, text, s
 void Click(int effect) { SfxPlayEffect(effect, PlayerAircraft, 0); }
 
 bool PlayerPilotActive() {
-  return PlayerAircraft && AIPilotIsActive(static_cast<const AIPilot*>(PlayerAircraft->ai));
+  return PlayerAircraft && AIPilotIsActive(PlayerAircraft->ai);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ enum PilotCommand : int {
 // 1 while the player's aircraft flies with the assisted control law ("Auto Trim On"); kept for
 // the whole run of the program.
 extern int AutoTrimFlag;
+// 1 while the autopilot flies the player's aircraft (key command 29, only while the pilot is
+// active); cleared at every session reset and pending mission.
+extern int AutopilotFlag;
 // The time scale in force when the pause began.
 extern float PilotSavedTimeScale;
 

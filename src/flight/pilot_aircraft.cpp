@@ -122,7 +122,7 @@ void PilotRevive() {
     WeaponCountGunAmmo(w);
   }
   if (st) st->indicatedAirspeed = a->airspeed;
-  AIPilotReset(static_cast<AIPilot*>(a->ai));
+  AIPilotReset(AIPilotOf(a));
   a->pilotPresent = 1;
   a->canopyCommand = 1;
   a->canopyPosition = 0;

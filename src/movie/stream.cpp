@@ -138,9 +138,17 @@ int MovieStreamOpen(const char* name, MovieStream* s) {
 
   for (auto& e : s->video) e = MovieVideoEntry{};
   for (auto& e : s->audio) e = MovieAudioEntry{};
-  s->videoRing = static_cast<uint8_t*>(PoolAlloc(s->pool, kMovieVideoRingBytes, 1));
-  s->audioRing = static_cast<uint8_t*>(PoolAlloc(s->pool, kMovieAudioRingBytes, 1));
-  s->chunkBuffer = static_cast<uint8_t*>(PoolAlloc(s->pool, kMovieChunkBufferBytes, 1));
+  // Zeroed rings: allocated for a new stream, cleared for one that already holds them (the
+  // chunk reader's fuzz target reads many files through one stream).
+  auto ring = [s](uint8_t*& at, uint32_t bytes) {
+    if (at)
+      std::memset(at, 0, bytes);
+    else
+      at = static_cast<uint8_t*>(PoolAlloc(s->pool, bytes, 1));
+  };
+  ring(s->videoRing, kMovieVideoRingBytes);
+  ring(s->audioRing, kMovieAudioRingBytes);
+  ring(s->chunkBuffer, kMovieChunkBufferBytes);
   if (!s->videoRing || !s->audioRing || !s->chunkBuffer) return 2;
   s->videoWrite = s->videoRing;
   s->audioWrite = s->audioRing;

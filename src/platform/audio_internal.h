@@ -78,7 +78,7 @@ class Timer {
   std::condition_variable wake;
   bool run = false;
   std::atomic<bool> busy{false};
-  std::thread::id tickThread;
+  std::atomic<std::thread::id> tickThread{};  // read by a TimerStop on another thread
   bool stoppedInTick = false;
   bool realTime = false;
 };

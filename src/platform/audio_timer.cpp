@@ -21,7 +21,7 @@ bool Claim(Timer* t) {
 void Tick(Timer* t) {
   t->tickThread = std::this_thread::get_id();
   t->callback(t->user);
-  t->tickThread = {};
+  t->tickThread = std::thread::id{};
   bool stopped = t->stoppedInTick;
   t->busy = false;
   if (stopped && !t->realTime) delete t;  // a manual-clock timer that stopped itself
@@ -29,8 +29,8 @@ void Tick(Timer* t) {
 
 void TimerLoop(Timer* t) {
   using namespace std::chrono;
+  std::unique_lock<std::mutex> lock(t->mutex);  // held by TimerStart until the handle is stored
   auto next = steady_clock::now() + milliseconds(t->periodMs);
-  std::unique_lock<std::mutex> lock(t->mutex);
   while (t->run) {
     if (t->wake.wait_until(lock, next, [t] { return !t->run; })) break;
     lock.unlock();
@@ -59,13 +59,19 @@ Result TimerStart(Device* clock, uint32_t periodMs, TimerCallback callback, void
     t->device = clock;
     t->dueFrame = clock->framesPlayed + PeriodFrames(t, clock);
     clock->timers.push_back(t);
+    *out = t;  // before another thread's advance can tick it
+    return kOk;
   } else {
     t->realTime = true;
     t->run = true;
+    // The handle is stored (the caller's and the record's thread) before the first tick can
+    // run: the loop takes this lock before it reads anything, and a tick that stops its own
+    // timer reads both. They were assigned while the thread already ran.
+    std::lock_guard<std::mutex> lock(t->mutex);
     t->thread = std::thread(TimerLoop, t);
+    *out = t;
+    return kOk;
   }
-  *out = t;
-  return kOk;
 }
 
 void TimerStop(Timer* t) {

@@ -91,10 +91,12 @@ struct PoolGuard {
   }
 };
 
-void* RawAlloc(size_t size) {
+void* RawAlloc(size_t size, bool zeroed = false) {
   size_t limit = K().allocLimit;
   if (limit && size > limit) return nullptr;
-  return std::malloc(size);
+  // Zeroed blocks come from calloc, which need not touch pages that are fresh from the system
+  // (a movie's rings of a megabyte were written over whole at every opening).
+  return zeroed ? std::calloc(1, size) : std::malloc(size);
 }
 
 BlockHeader* HeaderOf(void* block) {
@@ -222,12 +224,11 @@ void* PoolAlloc(PoolHandle pool, size_t size, uint32_t flags) {
     Report(HeapErrorNoMemory, pool);
     return nullptr;
   }
-  auto* h = static_cast<BlockHeader*>(RawAlloc(kHeaderSize + size));
+  auto* h = static_cast<BlockHeader*>(RawAlloc(kHeaderSize + size, flags & 1));
   if (!h) {
     Report(HeapErrorNoMemory, pool);
     return nullptr;
   }
-  if (flags & 1) std::memset(BodyOf(h), 0, size);
   h->magic = kLiveMagic;
   h->kind = Kind::Variable;
   h->pool = pool;

@@ -128,12 +128,13 @@ int PartDrawStore(Aircraft* a, uint32_t partId) {
 }
 
 void PartAimPilotHead(Aircraft* a, ModelNode*) {
-  if (!a->ai) {
+  const AIPilot* pilot = AIPilotOf(a);
+  if (!pilot) {
     GXRotateY(HeadYaw);
     GXRotateX(HeadPitch);
     return;
   }
-  const float* target = static_cast<AIPilot*>(a->ai)->steerTarget;
+  const float* target = pilot->steerPoint;
   float v[3] = {target[0] - a->position[0], target[1] - a->position[1], target[2] - a->position[2]};
   float b[3];
   MathWorldToBody(a->attitude, v, b);

@@ -1,4 +1,4 @@
-// Radio messages and the sound session, as the world data and the session reset use them.
+// Radio messages and the sound session, as the world data, the session reset and the AI use them.
 #pragma once
 
 class Entity;
@@ -7,5 +7,8 @@ class Entity;
 void RadioSay(int kind, int speaker);
 // The aircraft's place in the player's flight (the speaker number of its messages).
 int RadioFlightPosition(Entity* aircraft);
+// The contact report (clock position, distance, altitude band, class) of the first enemy an AI
+// aircraft sees.
+void RadioContactReport(Entity* reporter, Entity* contact, int a = 0, int b = 0);
 void SfxSessionStart();  // at a session reset
 void RadioShutdown();    // at a session teardown

@@ -39,7 +39,7 @@ void JoinGroup(Aggregate* g, Entity* member) {
   EntityAdd(member, 1, -1);
   if (member->ClassWord() == kClassVehicle) {
     auto* v = static_cast<GroundVehicle*>(member);
-    if (v->ai) static_cast<VehicleAI*>(v->ai)->commander = g->commander;
+    if (VehicleAI* ai = v->ai ? v->ai->AsVehicle() : nullptr) ai->general = g->commander ? g->commander->AsCommander() : nullptr;
     DivisionCommanderAddMember(g->commander, member);
   }
   WeaponSetOwner(member->GetWeapons(), member);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ai/ai.h"
 #include "ai/controllers.h"
 #include "flight/damage.h"
 #include "flight/driving.h"
@@ -223,7 +224,7 @@ void InfantryGroupMove(GroundVehicle* g, float dt) {
   VehicleStepDrive(g, dt);
   InfantryMember* members = InfantryMembers(g);
   if (!members) return;
-  bool moving = g->ai && static_cast<VehicleAI*>(g->ai)->moving;
+  bool moving = VehicleAIIsMoving(g->ai) != 0;
   int present = 0;
   for (int i = 0; i < kInfantryMembers && members[i].state != kFigureAbsent; i++, present++) {
     InfantryGroupSetMemberState(g, moving ? kFigureRunning : kFigureStanding, i);

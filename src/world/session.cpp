@@ -1,12 +1,12 @@
 // The mission session reset and teardown, in their fixed order.
 #include "world/session.h"
 
-#include "ai/autopilot.h"
 #include "app/clock.h"
 #include "app/mem.h"
 #include "app/res.h"
 #include "flight/collide.h"
 #include "flight/flightsession.h"
+#include "flight/pilot.h"
 #include "frontend/callsigns.h"
 #include "missions/triggers.h"
 #include "multi/netdriver.h"

@@ -112,10 +112,9 @@ int32_t WaypointSteer(Aircraft* a, WaypointActionInfo* info, float* range) {
   }
   if (info) *info = WaypointActionInfo{-1, 0, {-1.0f, -1.0f, -1.0f}};
   if (!w) return kActionTransit;  // no session default either
-  if (a->ai) {
-    auto* pilot = static_cast<AIPilot*>(a->ai);
-    for (int i = 0; i < 3; i++) pilot->steerTarget[i] = w->position[i];
-    pilot->steerSpeed = w->speed;
+  if (AIPilot* pilot = AIPilotOf(a)) {
+    for (int i = 0; i < 3; i++) pilot->steerPoint[i] = w->position[i];
+    pilot->desiredSpeed = w->speed;
   }
   float r = Range(a, w->position);
   if (range) *range = r;
@@ -207,8 +206,8 @@ int32_t RouteSteer(GroundVehicle* v) {
       p = next;
     }
   }
-  if (v->ai)
-    for (int i = 0; i < 3; i++) static_cast<VehicleAI*>(v->ai)->target[i] = p->position[i];
+  if (VehicleAI* ai = v->ai ? v->ai->AsVehicle() : nullptr)
+    for (int i = 0; i < 3; i++) ai->MyTargetPos[i] = p->position[i];
   return p->action;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/autopilot.h"
+#include "flight/pilot.h"
 #include "app/app.h"
 #include "app/gamemain.h"
 #include "app/statestack.h"

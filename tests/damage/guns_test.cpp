@@ -14,7 +14,7 @@ class Guns : public DamageTest {
   Aircraft* Player(const char* type) {
     Aircraft* a = Plane(type);
     a->ai = AIControllerCreate(2);
-    a->ai->state = 3;
+    AIControllerSetOwner(a->ai, a);
     PlayerAircraft = a;
     return a;
   }
@@ -77,7 +77,7 @@ TEST_F(Guns, AGunIsLostAtExactlyOneHundredAndItsRoundsLeaveTheTotalOnce) {
   EXPECT_EQ(w->groupAmmo[0], total - 500);
   EXPECT_EQ(Lines(), std::vector<std::string>{"One .50-cal machine gun destroyed!"});
   // Hit or lost again: a lost gun's rounds left the total once already.
-  a->ai->state = 0;  // reports are held, so the gun stays at 200
+  a->ai->AsPilot()->status = 0;  // crew gone: reports are held, so the gun stays at 200
   DmgLoseGun(a, 1);
   EXPECT_EQ(WeaponGunById(w, 1)->damage, 200);
   DmgLoseGun(a, 1);
@@ -96,7 +96,7 @@ TEST_F(Guns, ReportsOnlyForTheLivingPlayer) {
   EXPECT_EQ(WeaponGunById(ai->weapons, 0)->damage, 200);
   Aircraft* me = Player("P51");
   Arm(me, 29);
-  me->ai->state = 2;  // dead
+  me->ai->AsPilot()->status = 2;  // dead
   DmgLoseGun(me, 0);
   DmgReportLostGuns(me, 0);
   EXPECT_TRUE(Lines().empty());

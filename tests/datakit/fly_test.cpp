@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "datakit/lib/fly.h"
@@ -118,6 +120,7 @@ datakit::FlyOptions Options(int api, int width, int height, float step) {
   return o;
 }
 
+
 // Small pictures and long steps keep the runs short; the board opens at 640 x 480 only, and the
 // bomber seen edge-on needs more than 160 x 120 to show through OpenGL.
 INSTANTIATE_TEST_SUITE_P(BackEnds, Fly,
@@ -182,7 +185,11 @@ TEST(FlyOptions, OutOfRangeRequestsAreRefusedWithAReason) {
       {Options(0, 32, 120, 0.1f), "size out of range"},
       {Options(1, 160, 120, 0.1f), "board back-end"},
       {Options(0, 160, 120, 0.5f), "step out of range"},
+      {Options(0, 160, 120, 0.1f), "unknown scene"},
+      {Options(0, 160, 120, 0.1f), "track period"},
   };
+  cases[4].o.scene = "dogfight";
+  cases[5].o.track = -1;
   cases[3].o.out = "x.bmp";
   for (Case& c : cases) {
     c.o.out = "never.bmp";
@@ -237,6 +244,58 @@ TEST_F(Fly, InputScriptsRollTheAircraftRight) {
   EXPECT_FALSE(datakit::RunFly(o, nullptr, &error));
   EXPECT_NE(error.find("line 3"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(dir / "never.bmp"));
+}
+
+// After the sky tests, which expect a sky that no daytime flight has set before them.
+class FlyPatrol : public Fly {};
+
+// The patrol scene at a long step: the flights keep flying and the crippled P-47's pilot
+// bails out with a parachute line; the tracks are the data kit's own lines.
+TEST_F(FlyPatrol, FlightsFlyAndTheCrippledP47BailsOut) {
+  datakit::FlyOptions o = Options(0, 160, 120, 0.1f);
+  o.seconds = 40;
+  o.scene = "patrol";
+  o.track = 5;
+  fs::path out = testsupport::UniqueTempDir("patrol") / "last.bmp";
+  o.out = out;
+  o.world = testsupport::SampleWorldOnce::Folder();
+  std::vector<std::string> lines;
+  o.trackSink = [&](const std::string& line) { lines.push_back(line); };
+  std::string error;
+  ASSERT_TRUE(datakit::RunFly(o, nullptr, &error)) << error;
+  std::map<std::string, std::string> p47;  // the P-47's last track
+  std::string p47Id;
+  int tracks = 0, parachutes = 0, waypoints = 0;
+  for (const std::string& line : lines) {
+    std::istringstream in(line);
+    std::string kind, word;
+    in >> kind;
+    std::map<std::string, std::string> v;
+    while (in >> word) v[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
+    if (kind == "waypoint") waypoints++;
+    if (kind == "parachute") {
+      parachutes++;
+      EXPECT_EQ(v["from"], p47Id) << line;
+    }
+    if (kind != "track") continue;
+    tracks++;
+    if (v["type"] == "P47") {
+      p47 = v;
+      p47Id = v["id"];
+      continue;
+    }
+    if (std::stof(v["t"]) > 5) {
+      EXPECT_EQ(v["status"], "3") << line;
+      EXPECT_GT(std::stof(v["agl"]), 50) << line;
+    }
+  }
+  EXPECT_EQ(tracks, 9 * 9);  // nine aircraft at t = 0, 5, .. 40
+  EXPECT_EQ(p47["state"], "15");
+  EXPECT_EQ(p47["status"], "0");
+  EXPECT_EQ(parachutes, 1);
+  EXPECT_GE(waypoints, 3);  // the bombers passed their first waypoint
+  std::error_code ec;
+  fs::remove_all(out.parent_path(), ec);
 }
 
 }  // namespace

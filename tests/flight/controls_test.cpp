@@ -1,7 +1,7 @@
 // The control laws and the choice of inputs in every sub-step.
 #include <cmath>
 
-#include "ai/autopilot.h"
+#include "flight/pilot.h"
 #include "ai/controllers.h"
 #include "flight/model/coefficients.h"
 #include "flight/model/controls.h"

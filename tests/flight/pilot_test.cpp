@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "ai/autopilot.h"
+#include "flight/pilot.h"
 #include "ai/controllers.h"
 #include "app/statestack.h"
 #include "flight/flight.h"

@@ -32,6 +32,7 @@
 #include "flight_world.h"
 #include "world/classes.h"
 #include "world/registry.h"
+#include "world/waypoints.h"
 #include "world/types.h"
 #include "world/terrain.h"
 #include "world/vehicles.h"
@@ -115,6 +116,7 @@ class FlightSession : public flighttest::FlightWorldTest {
     a->airspeed = 130;
     a->velocity[2] = 130;
     a->flightStep = FlightStepAirborne;
+    a->flightIndex = kDefaultFlight;  // its pilot steers to a waypoint, as in any mission
     PlayerAircraft = a;
     return a;
   }

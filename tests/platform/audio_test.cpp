@@ -347,7 +347,11 @@ struct TickLog {
 void LogTick(void* user) {
   auto* log = static_cast<TickLog*>(user);
   if (log->device) log->frames.push_back(DeviceFramesPlayed(log->device));
-  if (++log->ticks == log->stopAfter) TimerStop(log->self);
+  // The count is the tick's last touch of the log: a test that has seen it may let the log go
+  // while a timer that stopped itself still ends its tick.
+  Timer* self = log->self;
+  const int stopAfter = log->stopAfter;
+  if (++log->ticks == stopAfter) TimerStop(self);
 }
 }  // namespace
 

@@ -60,6 +60,29 @@ std::vector<uint8_t> Wave(uint16_t tag, uint16_t channels, uint16_t blockAlign, 
   return out;
 }
 
+// An AIFF file by hand: "COMM" with the given fields, then "SSND" with `dataBytes` bytes.
+std::vector<uint8_t> Aiff(uint16_t channels, uint16_t bits, uint32_t rate, uint32_t frames, uint32_t dataBytes) {
+  std::vector<uint8_t> out = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M', 0, 0, 0, 18};
+  auto be = [&](uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  be(channels, 2);
+  be(frames, 4);
+  be(bits, 2);
+  int top = 31;
+  while (top > 0 && !(rate >> top)) --top;
+  be(16383 + top, 2);  // the rate as an 80-bit number
+  be(uint64_t{rate} << (63 - top), 8);
+  out.insert(out.end(), {'S', 'S', 'N', 'D'});
+  be(8 + dataBytes, 4);
+  be(0, 8);
+  for (uint32_t i = 0; i < dataBytes; ++i) out.push_back(static_cast<uint8_t>(i));
+  if (dataBytes & 1) out.push_back(0);
+  const auto form = static_cast<uint32_t>(out.size() - 8);
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(form >> (24 - 8 * i));
+  return out;
+}
+
 }  // namespace
 
 TEST_F(AudioFiles, EverySampleSoundReadsBackAsWritten) {
@@ -234,4 +257,43 @@ TEST_F(AudioFiles, ALoopWithAMissingMarkerIsDropped) {
   EXPECT_EQ(se, 0u);
   EXPECT_EQ(rm, 1) << "the release loop is not affected";
   EXPECT_EQ(re, 90u);
+}
+
+// Channel counts the mixer cannot take are refused as sounds the library does not support, and
+// the sizes of the format record are computed without narrowing: 34,305 channels of 16 bits
+// gave a block size of 3,074 and a misleading read error later.
+TEST_F(AudioFiles, ChannelCountsAndSizes) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    uint32_t rc;
+    uint16_t blockAlign;
+  };
+  const Case cases[] = {
+      {"WAVE, no channels", Wave(1, 0, 2, 16, 64), QAVLEN_ERR_DO_NOT_AUDIO, 0},
+      {"WAVE, mono", Wave(1, 1, 2, 16, 64), QAVLEN_OK, 2},
+      {"WAVE, stereo", Wave(1, 2, 4, 16, 64), QAVLEN_OK, 4},
+      {"WAVE, three channels", Wave(1, 3, 6, 16, 64), QAVLEN_ERR_DO_NOT_AUDIO, 0},
+      {"WAVE, 34,305 channels", Wave(1, 34305, 3074, 16, 64), QAVLEN_ERR_DO_NOT_AUDIO, 0},
+      {"WAVE, 34,305 channels of ADPCM", Wave(2, 34305, 256, 4, 64), QAVLEN_ERR_DO_NOT_AUDIO, 0},
+      {"AIFF, no channels", Aiff(0, 16, 22050, 16, 64), QAVLEN_ERR_DO_NOT_AUDIO, 0},
+      {"AIFF, mono", Aiff(1, 16, 22050, 32, 64), QAVLEN_OK, 2},
+      {"AIFF, stereo", Aiff(2, 8, 22050, 32, 64), QAVLEN_OK, 2},
+      {"AIFF, six channels", Aiff(6, 16, 22050, 4, 64), QAVLEN_ERR_DO_NOT_AUDIO, 0},
+      {"AIFF, 34,305 channels", Aiff(34305, 16, 22050, 1, 64), QAVLEN_ERR_DO_NOT_AUDIO, 0},
+      {"AIFF, a negative count", Aiff(0xFFFF, 16, 22050, 1, 64), QAVLEN_ERR_DO_NOT_AUDIO, 0},
+      {"AIFF, bytes per second past 32 bits", Aiff(2, 16, 4000000000u, 1, 64), QAVLEN_ERR_DO_NOT_AUDIO, 0},
+      {"AIFF, 65,535-bit samples", Aiff(2, 65535, 22050, 1, 64), QAVLEN_OK, 16383},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IffContext& ctx = Open(c.file);
+    WaveFormat f{};
+    uint32_t frames = 0, bytes = 0;
+    ASSERT_EQ(IFF_Audio_GetSpecs(&ctx, &f, &frames, &bytes), c.rc);
+    if (c.rc == QAVLEN_OK) {
+      EXPECT_EQ(f.blockAlign, c.blockAlign);
+      EXPECT_EQ(uint64_t{f.avgBytesPerSec}, uint64_t{f.channels} * f.bitsPerSample * f.samplesPerSec / 8);
+    }
+  }
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
+
+#include "qavlen/mixer/frame_link.h"
 
 #include "qavlen/mixer/mixstate.h"
 #include "session.h"
@@ -277,3 +280,52 @@ TEST(MixVoice, RealDevicePlaysInRealTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames of 16-bit stereo output that are not silence.
+uint32_t SoundingFrames(const std::vector<uint8_t>& out) {
+  uint32_t n = 0;
+  for (size_t i = 0; i + 4 <= out.size(); i += 4)
+    if (out[i] | out[i + 1] | out[i + 2] | out[i + 3]) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The software mixer starved for 150 ms (its ticks find the MIX mutex held by another thread,
+// as on a loaded machine) while the device goes on round its 100 ms primary buffer: a 20 ms
+// sound played before is heard once, not again a lap later, and a sound started afterwards
+// plays in full.
+TEST(MixVoice, StarvedMixerDoesNotReplayALap) {
+  Session s(Output{2, 2, 22050, 16});
+  const std::vector<uint8_t> burst(441, 0xC0);  // 20 ms of a steady level
+  const WaveFormat f = Pcm(1, 22050, 8);
+  uint32_t written = 0;
+  ASSERT_EQ(QAVLEN_OpenMIXVoice(0, 0x100E0, &f, 441), 0u);
+  ASSERT_EQ(QAVLEN_FillMIXBuffer(0, burst.data(), 441, &written), 0u);
+  ASSERT_EQ(QAVLEN_StartMIXVoice(0, 0), 0u);
+  std::vector<uint8_t> out = s.Play(882);  // 40 ms: the burst is played and delivered past
+
+  std::promise<void> taken, done;
+  std::thread starve([&] {
+    qav::Held mix(qav::Mutex::Mix);
+    taken.set_value();
+    done.get_future().wait();
+  });
+  taken.get_future().wait();
+  std::vector<uint8_t> starved = s.Play(3307);  // 150 ms without a tick's work
+  done.set_value();
+  starve.join();
+  out.insert(out.end(), starved.begin(), starved.end());
+  std::vector<uint8_t> after = s.Play(2205);
+  out.insert(out.end(), after.begin(), after.end());
+  EXPECT_EQ(SoundingFrames(out), 441u);
+  EXPECT_EQ(SoundingFrames(starved), 0u);
+
+  // Delivery goes on from the device's cursor after the lap.
+  ASSERT_EQ(QAVLEN_OpenMIXVoice(1, 0x100E0, &f, 441), 0u);
+  ASSERT_EQ(QAVLEN_FillMIXBuffer(1, burst.data(), 441, &written), 0u);
+  ASSERT_EQ(QAVLEN_StartMIXVoice(1, 0), 0u);
+  EXPECT_EQ(SoundingFrames(s.Play(2205)), 441u);
+}

@@ -17,7 +17,7 @@ class Groups : public ClassTest {
     g->side = side;
     EXPECT_EQ(GroupAllocMembers(g), 1);
     static_cast<GroupExtra*>(g->extra)->division = division;
-    g->commander = AIControllerCreate(2);
+    g->commander = DivisionCommanderCreate();
     AggregateBindCommander(g);
     return g;
   }
@@ -55,10 +55,10 @@ TEST_F(Groups, DivisionsComposeFortyMembersByCategory) {
       EXPECT_EQ(e->parent, g);
       EXPECT_EQ(e->side, c.side);
       EXPECT_EQ(EntityFindById(e->id), e);
-      auto* ai = static_cast<VehicleAI*>(static_cast<GroundVehicle*>(e)->ai);
+      VehicleAI* ai = static_cast<GroundVehicle*>(e)->ai->AsVehicle();
       ASSERT_NE(ai, nullptr);
-      EXPECT_EQ(ai->commander, g->commander);
-      EXPECT_TRUE(ai->flags & kAIDivisionMember);
+      EXPECT_EQ(ai->general, g->commander);
+      EXPECT_TRUE(ai->groupFlags & kGroupInDivision);
     }
     EXPECT_EQ(g->commander->owner, g);
   }
@@ -184,7 +184,7 @@ TEST_F(Groups, FlightsGetTheirMembersInEchelon) {
   Aggregate* column = Group("Flight", 2, 0);
   GroupCreateMembers(column, EntityTypeGet("PANZER"));
   ASSERT_EQ(column->count, 2);
-  EXPECT_TRUE(static_cast<GroundVehicle*>(column->members[1])->ai->flags & kAIDivisionMember);
+  EXPECT_TRUE(static_cast<GroundVehicle*>(column->members[1])->ai->groupFlags & kGroupInDivision);
   PlannerSelection = {1, 3};
 }
 

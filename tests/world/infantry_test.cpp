@@ -141,15 +141,14 @@ TEST_F(Infantry, ScatterPlacesAtMostEightRunners) {
 TEST_F(Infantry, GroupsStandOrRunWithTheirController) {
   GroundVehicle* g = Troops(3);
   InfantryMember* m = InfantryMembers(g);
-  auto* ai = static_cast<VehicleAI*>(g->ai);
-  ai->moving = 0;
+  g->ai->state = kVehicleIdle;  // its controller holds it
   float x0 = m[0].position[0];
   g->Update(0.1f);
   for (int i = 0; i < 3; i++) EXPECT_EQ(m[i].state, kFigureStanding);
   EXPECT_EQ(m[0].position[0], x0);
   EXPECT_EQ(m[3].state, kFigureAbsent);
 
-  ai->moving = 1;
+  g->ai->state = kVehicleAdvance;  // now it moves it on
   g->velocity[0] = 4, g->velocity[2] = 3;
   g->Update(0);  // a step of 0 counts as 0.1
   for (int i = 0; i < 3; i++) EXPECT_EQ(m[i].state, kFigureRunning);

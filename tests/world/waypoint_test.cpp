@@ -59,9 +59,9 @@ TEST_F(Waypoints, ArrivalDistanceByPlayerAndTimeScale) {
     WaypointSteer(a, &info, &range);
     EXPECT_FLOAT_EQ(range, c.range);
     EXPECT_EQ(a->waypointIndex, c.advances ? 1 : 0);
-    auto* pilot = static_cast<AIPilot*>(a->ai);
-    EXPECT_EQ(pilot->steerTarget[2], 0);  // steered to the waypoint it was on
-    EXPECT_EQ(pilot->steerSpeed, 120);
+    AIPilot* pilot = AIPilotOf(a);
+    EXPECT_EQ(pilot->steerPoint[2], 0);  // steered to the waypoint it was on
+    EXPECT_EQ(pilot->desiredSpeed, 120);
     // The trigger test halves the player's range and ignores the time scale.
     EXPECT_EQ(WaypointArrived(a, 0), c.range * (c.player ? 0.5f : 1) < 300);
     PlayerAircraft = nullptr;
@@ -101,7 +101,7 @@ TEST_F(Waypoints, FlightsLoopAndRoutesStop) {
   v->position[0] = 0, v->position[2] = 19;
   EXPECT_EQ(RouteSteer(v), kActionContinue);
   EXPECT_EQ(v->routePoint, 1);
-  EXPECT_EQ(static_cast<VehicleAI*>(v->ai)->target[2], 100);
+  EXPECT_EQ(v->ai->AsVehicle()->MyTargetPos[2], 100);
   v->position[2] = 21;
   v->routePoint = 0;
   EXPECT_EQ(RouteArrived(v), 0);
@@ -128,7 +128,7 @@ TEST_F(Waypoints, IndicesOutsideTheTablesFallBack) {
     WaypointActionInfo info;
     EXPECT_EQ(WaypointSteer(a, &info, nullptr), kActionTransit);
     EXPECT_TRUE(Called("HudTextAddLogLine FF00AF00 Error!  Waypoint for Red One is not valid."));
-    EXPECT_EQ(static_cast<AIPilot*>(a->ai)->steerTarget[0], 100000);  // the default waypoint
+    EXPECT_EQ(AIPilotOf(a)->steerPoint[0], 100000);  // the default waypoint
     EXPECT_EQ(info.targetId, -1);
     EXPECT_EQ(WaypointArrived(a, c.slot), 0);
     float pos[3] = {1, 2, 3}, speed = 9;

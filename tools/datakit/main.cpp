@@ -23,7 +23,8 @@ int Usage() {
                "                                render the graphics test scene, or the sample world's\n"
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
-               "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--input FILE] OUT.bmp\n"
+               "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
+               "                   [--track T] [--input FILE] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -33,10 +34,15 @@ int Usage() {
                "                                (lines 'T down|up|press [SHIFT] [CTRL] [ALT] KEY',\n"
                "                                'T joy axis N V', 'T joy button N down|up', 'T joy hat DIR',\n"
                "                                'T mouse move DX DY')\n"
+               "                                --scene patrol flies the AI's patrol (a P-51 flight under\n"
+               "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
+               "                                --track T prints every aircraft's track every T simulated\n"
+               "                                seconds and the waypoint and parachute events\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
-               "                                (buttons, labels, text, scroll, dialogs) as 800x600 BMPs\n"
+               "                                (buttons, labels, text, scroll, dialogs, menus, imageview)\n"
+               "                                as 800x600 BMPs; print the menus' and image view's notes\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -119,7 +125,7 @@ int Scene(int argc, char** argv) {
   return 0;
 }
 
-// datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--input FILE] OUT.bmp
+// datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T] [--input FILE] OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -137,6 +143,13 @@ int Fly(int argc, char** argv) {
       if (!ParseSize(argv[++i], &o.width, &o.height)) return Usage();
     } else if (a == "--input" && i + 1 < argc) {
       o.input = argv[++i];
+    } else if (a == "--scene" && i + 1 < argc) {
+      o.scene = argv[++i];
+      if (o.scene != "patrol") return Usage();
+    } else if (a == "--track" && i + 1 < argc) {
+      double v = std::strtod(argv[++i], &end);
+      if (!end || *end || !(v > 0 && v <= 3600)) return Usage();
+      o.track = float(v);
     } else if (a == "--time" && i + 1 < argc) {
       int hours = -1, minutes = -1;
       char colon = 0, tail = 0;

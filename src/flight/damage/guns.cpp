@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "ai/controllers.h"
 #include "app/clock.h"
 #include "flight/damage.h"
 #include "flight/weapons.h"

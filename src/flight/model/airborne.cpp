@@ -262,7 +262,7 @@ void FlightStepAirborne(Aircraft* a, float step) {
     if (alpha > 19) s = (alpha - 19) * s / 3;
     FlightStartShake(a, 1.0f, s, 8 - std::fabs(19 - alpha) * 0.75f, 1);
   }
-  if (player && AIPilotIsActive(static_cast<const AIPilot*>(a->ai)) && alpha > 15 &&
+  if (player && AIPilotIsActive(a->ai) && alpha > 15 &&
       ViewedEntity == a)
     HudTextSetStatus(HudText, "STALL", 1.0f);
 

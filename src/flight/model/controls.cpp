@@ -2,7 +2,6 @@
 // choice of inputs and law in every sub-step (player, bail-out override, AI pilot or neutral).
 #include <cmath>
 
-#include "ai/autopilot.h"
 #include "ai/controllers.h"
 #include "flight/damage.h"
 #include "flight/flightmodel.h"
@@ -79,7 +78,7 @@ void FlightControlsAssisted(Aircraft* a, int roll, int pitch, int throttle, int 
 }
 
 void FlightBailoutControls(FlightInput* input, Aircraft* a) {
-  const AIPilot* pilot = static_cast<const AIPilot*>(a->ai);
+  const AIPilot* pilot = AIPilotOf(a);
   float timer = pilot ? pilot->bailoutTimer : 0;
   if (timer > 0) {
     Bailout.latch = 0;
@@ -103,7 +102,7 @@ void FlightBailoutControls(FlightInput* input, Aircraft* a) {
 }
 
 void FlightApplyControls(Aircraft* a, float step) {
-  auto* pilot = static_cast<AIPilot*>(a->ai);
+  AIPilot* pilot = AIPilotOf(a);
   if ((a->flags & kEntityLocalPlayer) && AutopilotFlag == 0) {
     FlightInput in;
     FlightInputGet(&in);

@@ -17,6 +17,11 @@ constexpr uint32_t kSsnd = QAVLEN_FOURCC('S', 'S', 'N', 'D');
 constexpr uint32_t kInst = QAVLEN_FOURCC('I', 'N', 'S', 'T');
 constexpr uint32_t kMark = QAVLEN_FOURCC('M', 'A', 'R', 'K');
 
+// The mixer plays mono and stereo sounds. Any other channel count is refused as a sound this
+// library does not support: it was not checked, and a file claiming 34,305 channels got a
+// block size narrowed to 16 bits and failed later as a misleading read error.
+bool MixableChannels(uint32_t channels) { return channels == 1 || channels == 2; }
+
 bool IsAiff(const IffContext* ctx) { return ctx->fileType == IFF_TYPE_AIFF || ctx->fileType == IFF_TYPE_AIFC; }
 
 QAVLEN_Result Read16(IffContext* ctx, uint16_t* v) { return IFF_Read16(ctx, 1, v); }
@@ -39,6 +44,7 @@ QAVLEN_Result WaveSpecs(IffContext* ctx, WaveFormat* f, uint32_t* frames, uint32
   if (QAVLEN_Result r = Read16(ctx, &w.blockAlign)) return r;
   if (w.formatTag == QAVLEN_WAVE_PCM)
     if (QAVLEN_Result r = Read16(ctx, &w.bitsPerSample)) return r;
+  if (!MixableChannels(w.channels)) return QAVLEN_ERR_DO_NOT_AUDIO;
   // Held to a usable frame size: the readers and players divide by it.
   uint32_t frameBytes = uint32_t(w.channels) * w.bitsPerSample / 8;
   if (w.blockAlign == 0 || (w.formatTag == QAVLEN_WAVE_PCM && frameBytes == 0)) return QAVLEN_ERR_DO_NOT_AUDIO;
@@ -65,21 +71,26 @@ QAVLEN_Result AiffSpecs(IffContext* ctx, WaveFormat* f, uint32_t* frames, uint32
   w.bitsPerSample = bits;
   w.samplesPerSec = WholeRate(rate);
   w.formatTag = QAVLEN_WAVE_PCM;
-  w.avgBytesPerSec = uint32_t(channels) * bits * w.samplesPerSec / 8;
-  w.blockAlign = static_cast<uint16_t>(uint32_t(channels) * bits / 8);
+  // Sizes are computed wide and refused when they do not fit the record's fields, never
+  // narrowed.
+  uint64_t perSecond = uint64_t(channels) * bits * w.samplesPerSec / 8;
+  uint64_t align = uint64_t(channels) * bits / 8;
   if (ctx->fileType == IFF_TYPE_AIFC) {
     if (compression == QAVLEN_FOURCC('A', 'D', 'P', '4')) {
       w.formatTag = QAVLEN_WAVE_ADP4;
-      w.avgBytesPerSec = uint32_t(channels) * w.samplesPerSec / 2;
-      w.blockAlign = static_cast<uint16_t>(channels * 2);
+      perSecond = uint64_t(channels) * w.samplesPerSec / 2;
+      align = uint64_t(channels) * 2;
     } else if (compression == QAVLEN_FOURCC('C', 'D', 'X', 'A')) {
       w.formatTag = QAVLEN_WAVE_CDXA;
-      w.avgBytesPerSec = uint32_t(channels) * w.samplesPerSec / 28 * 16;
-      w.blockAlign = static_cast<uint16_t>(channels * 16);
+      perSecond = uint64_t(channels) * w.samplesPerSec / 28 * 16;
+      align = uint64_t(channels) * 16;
     } else {
       return QAVLEN_ERR_IFF_COMPRESSION;
     }
   }
+  if (!MixableChannels(channels) || perSecond > 0xFFFFFFFFu || align > 0xFFFFu) return QAVLEN_ERR_DO_NOT_AUDIO;
+  w.avgBytesPerSec = static_cast<uint32_t>(perSecond);
+  w.blockAlign = static_cast<uint16_t>(align);
   // Held to a usable frame size: the readers and players divide by it.
   if (w.blockAlign == 0) return QAVLEN_ERR_DO_NOT_AUDIO;
   if (QAVLEN_Result r = IFF_FindChunk(ctx, kSsnd)) return r;

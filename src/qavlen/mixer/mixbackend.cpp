@@ -94,6 +94,7 @@ uint32_t MakeRing(MixerState& m) {
   std::memset(m.ring, m.outFormat.bitsPerSample == 8 ? 0x80 : 0, m.mixBytes);
   m.ringWrite = m.ringRead = m.ringLevel = 0;
   m.deviceWrite = m.lastPlay = m.ahead = 0;
+  m.lastFrames = audio::DeviceFramesPlayed(m.device);
   return 0;
 }
 
@@ -132,14 +133,43 @@ uint32_t StartBuffers(MixerState& m) {
   return 0;
 }
 
+// Writes silence over `bytes` of the primary buffer from `at` on.
+void SilencePrimary(MixerState& m, uint32_t at, uint32_t bytes) {
+  void *p1 = nullptr, *p2 = nullptr;
+  uint32_t b1 = 0, b2 = 0;
+  if (bytes == 0 || audio::BufferLock(m.primary, at, bytes, &p1, &b1, &p2, &b2) != audio::kOk) return;
+  const int silence = m.outFormat.bitsPerSample == 8 ? 0x80 : 0;
+  std::memset(p1, silence, b1);
+  if (p2) std::memset(p2, silence, b2);
+  audio::BufferUnlock(m.primary, p1, b1, p2, b2);
+}
+
+// Bytes the device has played since the last tick. The play cursor alone cannot tell a full
+// lap of the primary buffer (a tick held off for longer than the buffer's 100 ms took a lap
+// for a few bytes, and the output played the old bytes again); the device's play counter
+// tells the laps.
+uint64_t PlayedSinceLastTick(MixerState& m, uint32_t play) {
+  const uint64_t frames = audio::DeviceFramesPlayed(m.device);
+  const uint64_t elapsed = (frames - m.lastFrames) * m.outFormat.blockAlign;
+  m.lastFrames = frames;
+  const uint64_t cursor = (play + m.primaryBytes - m.lastPlay) % m.primaryBytes;
+  // The counter is read after the cursor, so it may run a little ahead of it.
+  const uint64_t laps = elapsed > cursor ? (elapsed - cursor + m.primaryBytes / 2) / m.primaryBytes : 0;
+  return cursor + laps * m.primaryBytes;
+}
+
 // Moves what the ring holds into the primary buffer ahead of its play cursor, keeping at most
 // two rings' worth ahead.
 void Deliver(MixerState& m) {
   uint32_t play = 0, write = 0;
   if (audio::BufferGetPosition(m.primary, &play, &write) != audio::kOk || m.primaryBytes == 0) return;
-  const uint32_t consumed = (play + m.primaryBytes - m.lastPlay) % m.primaryBytes;
+  const uint64_t consumed = PlayedSinceLastTick(m, play);
+  // What the device has played of what was delivered is silenced, so that an output that runs
+  // dry plays silence and not the same bytes a lap later.
+  const auto played = static_cast<uint32_t>(std::min<uint64_t>(m.ahead, consumed));
+  SilencePrimary(m, m.lastPlay, played);
   m.lastPlay = play;
-  m.ahead -= std::min(m.ahead, consumed);
+  m.ahead -= played;
   if (m.ahead == 0) m.deviceWrite = play;  // started, or the output ran dry: go on from its cursor
   const uint32_t target = std::min(m.primaryBytes, 2 * m.mixBytes);
   uint32_t n = std::min(m.ringLevel, target > m.ahead ? target - m.ahead : 0);

@@ -30,6 +30,7 @@ struct MixerState {
   // Delivery into the device's primary buffer: where the next bytes go, the play cursor last
   // seen and the bytes written ahead of it.
   uint32_t deviceWrite = 0, lastPlay = 0, ahead = 0;
+  uint64_t lastFrames = 0;  // the device's play counter at the last tick
   std::atomic<bool> tickBusy{false};
 };
 

@@ -47,6 +47,27 @@ std::vector<unsigned char> ReadFile(const fs::path& path) {
   return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 
+bool TextHoldsContent(const std::vector<unsigned char>& bytes, bool headings) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = at;
+    while (end < bytes.size() && bytes[end] != '\n') ++end;
+    size_t first = at;
+    while (first < end && (bytes[first] == ' ' || bytes[first] == '\t' || bytes[first] == '\r')) ++first;
+    const bool comment = first + 1 < end && bytes[first] == '/' && bytes[first + 1] == '/';
+    const bool heading = headings && first < end && bytes[first] == '[';
+    if (first < end && !comment && !heading) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+bool LooksLikeText(const std::vector<unsigned char>& bytes) {
+  for (unsigned char c : bytes)
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return false;
+  return true;
+}
+
 bool HasExtension(const fs::path& path, const char* ext) {
   std::string e = path.extension().string(), want = ext;
   auto lower = [](std::string s) {

@@ -58,6 +58,12 @@ void WriteFile(const fs::path& path, const void* data, size_t size);
 void WriteText(const fs::path& path, const std::string& text);
 std::vector<unsigned char> ReadFile(const fs::path& path);  // throws on failure
 bool HasExtension(const fs::path& path, const char* ext);   // case-insensitive, ext with dot
+// True when a text file holds something besides blank lines, "//" comments and (with
+// `headings`) "[...]" heading lines: a check that read no record from it read nothing of it.
+bool TextHoldsContent(const std::vector<unsigned char>& bytes, bool headings);
+// True when the bytes can be a text file: no control characters but tab, line feed and
+// carriage return.
+bool LooksLikeText(const std::vector<unsigned char>& bytes);
 
 // The file pool the token reader takes its line buffer and file images from, made for the
 // scope when the program has none (the data kit's commands run without the game's start-up).

@@ -12,6 +12,7 @@
 #include "app/random.h"
 #include "app/statestack.h"
 #include "datakit/lib/flyinput.h"
+#include "datakit/lib/fly_patrol.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 #include "flight/driving.h"
@@ -110,7 +111,7 @@ GroundVehicle* TankOnRoad(float z) {
   VehicleCreatePhysics(t);
   VehicleAlignToGround(t);
   // Until its controller thinks for itself, it holds the throttle it was given.
-  static_cast<VehicleAI*>(t->ai)->commands[kCmdThrottle] = 100;
+  if (VehicleAI* ai = t->ai ? t->ai->AsVehicle() : nullptr) ai->commands[kCmdThrottle] = 100;
   EntityAdd(t, 1, -1);
   return t;
 }
@@ -146,6 +147,10 @@ bool Fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
+Aircraft* FlyLevelFlight(const char* kind, int side, const float at[3], float speed) {
+  return LevelFlight(kind, side, at, speed);
+}
+
 bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (o.api < 0 || o.api > 2) return Fail(error, "unknown back-end " + std::to_string(o.api));
   if (o.width < 64 || o.height < 48 || o.width > 2048 || o.height > 2048)
@@ -155,6 +160,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > 3600) return Fail(error, "seconds out of range (0 to 3600)");
   if (!std::isfinite(o.step) || o.step < 0.005f || o.step > 0.2f) return Fail(error, "step out of range (0.005 to 0.2 s)");
   if (o.out.empty()) return Fail(error, "no picture named");
+  if (!o.scene.empty() && o.scene != "patrol") return Fail(error, "unknown scene " + o.scene + " (patrol)");
+  if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
 
   FlyInputScript script;
@@ -195,19 +202,35 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   // South of Liege airbase, heading north over the road: the bomber 250 m ahead and a little
   // higher, the tank on the road below.
   const float player[3] = {78300, 1000, 86000}, bomber[3] = {78300, 1015, 86250};
-  Aircraft* a = ok ? LevelFlight("P51", kSideAllied, player, 110) : nullptr;
-  Aircraft* b17 = ok ? LevelFlight("B17", kSideAllied, bomber, 110) : nullptr;
-  GroundVehicle* tank = ok ? TankOnRoad(88500) : nullptr;
-  if (ok && (!a || !b17 || !tank || !a->flightStep)) ok = Fail(error, "the sample world lacks the aircraft or the tank");
+  PatrolScene patrol;
+  Aircraft *a = nullptr, *b17 = nullptr;
+  GroundVehicle* tank = nullptr;
+  if (ok && o.scene == "patrol") {
+    ok = BuildPatrolScene(&patrol, error);
+    a = patrol.player;
+  } else if (ok) {
+    a = LevelFlight("P51", kSideAllied, player, 110);
+    b17 = LevelFlight("B17", kSideAllied, bomber, 110);
+    tank = TankOnRoad(88500);
+    if (!a || !b17 || !tank || !a->flightStep) ok = Fail(error, "the sample world lacks the aircraft or the tank");
+    // Each flies a flight of its own towards a waypoint 20 km ahead.
+    if (ok) {
+      FlyMakeFlight(kSideAllied, {a}, {{player[0], player[1], player[2] + 20000}}, 110 / 0.44704f);
+      FlyMakeFlight(kSideAllied, {b17}, {{bomber[0], bomber[1], bomber[2] + 20000}}, 110 / 0.44704f);
+    }
+  }
   if (ok) {
     a->flags |= kEntityLocalPlayer | kEntityPlayerUnit;
     PlayerAircraft = a;
     r.startAltitude = a->position[1];
     // No input: the stick centred and the throttle at its cruise setting.
     *FlightInputVector() = FlightInput{0, 0, -64, 0, 0, 0};
-    if (auto* pilot = static_cast<AIPilot*>(b17->ai)) pilot->throttle = -64;
+    if (AIPilot* pilot = AIPilotOf(b17)) pilot->throttle = -64;
     StateStackPush(&GameStates, kStateFlightEnter, FlightEnter, 0);
     StateStackRunTop(&GameStates);
+    if (o.scene == "patrol") AutopilotFlag = 1;
+    FlyTracker tracker(o.track, o.step * 1.01f, o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    if (o.track > 0) tracker.Frame(SimClock.simTime);
     if (o.dayHours >= 0) {
       SimClock.dayHours = static_cast<uint32_t>(o.dayHours);
       SimClock.dayMinutes = static_cast<uint32_t>(o.dayMinutes);
@@ -228,20 +251,25 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       SimInputFrame();
       StateStackRunTop(&GameStates);
       r.frames++;
+      if (o.scene == "patrol") PatrolSceneFrame(&patrol, SimClock.simTime);
+      if (o.track > 0) tracker.Frame(SimClock.simTime);
     }
     GfxContext.Flip = PresentFlip ? PresentFlip : GfxContext.Flip;
     PresentFlip = nullptr;
     Report(a, &r);
     r.sky = SkyLine();
-    r.bomberAltitude = b17->position[1];
-    float at[4] = {b17->position[0], b17->position[1], b17->position[2], 1}, screen[4] = {};
-    r.bomberInView = GXProjectWorldPoint(screen, at) != 0;
-    r.bomberScreen[0] = screen[0], r.bomberScreen[1] = screen[1];
+    if (b17) {
+      r.bomberAltitude = b17->position[1];
+      float at[4] = {b17->position[0], b17->position[1], b17->position[2], 1}, screen[4] = {};
+      r.bomberInView = GXProjectWorldPoint(screen, at) != 0;
+      r.bomberScreen[0] = screen[0], r.bomberScreen[1] = screen[1];
+    }
     if (!CaptureWritten) ok = Fail(error, "the screen capture could not write " + name + ".bmp");
     FlightRequestExit();
     StateStackRunTop(&GameStates);
   }
   PlayerAircraft = nullptr;
+  AutopilotFlag = 0;
   StateStackClear(&GameStates);
   KeyboardShutdown();
   MouseShutdown();

@@ -5,10 +5,13 @@
 // run before every frame (an input script may push keys, joystick and mouse events); the last frame is saved as a BMP file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "datakit/lib/datakit.h"
+
+class Aircraft;
 
 namespace datakit {
 
@@ -20,6 +23,9 @@ struct FlyOptions {
   fs::path out;            // the picture; ".bmp" is added when missing
   fs::path world;          // an installation the data kit wrote; empty: a temporary one
   fs::path input;          // an input script (flyinput.h); empty: no input
+  std::string scene;       // "" the plain scene, "patrol" the patrol scene
+  float track = 0;         // seconds between the track lines of every aircraft; 0 none
+  std::function<void(const std::string&)> trackSink;  // where track and event lines go
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
 };
@@ -38,6 +44,10 @@ struct FlyReport {
   // The sky after the last frame: "sky HH:MM sun X Y Z shown S moon X Y Z shown M clear R G B".
   std::string sky;
 };
+
+// An aircraft of the kind with its flight records and AI pilot in level flight heading north at
+// the altitude and speed (m/s), added to the world; null when the type is unknown.
+Aircraft* FlyLevelFlight(const char* kind, int side, const float at[3], float speed);
 
 // Runs the flight and writes the picture. False, with the reason in `error`, on failure.
 bool RunFly(const FlyOptions& options, FlyReport* report, std::string* error);

@@ -253,6 +253,71 @@ void DragBitmap(const fs::path& folder) {
   WritePair(folder, "dragicon.bmp", b, {});
 }
 
+// The menus' images: the box (nine-piece frames of styles 0 to 3), the separator (three-piece
+// bars both ways), the cascade arrow and the check mark (state cells).
+void MenuBitmaps(const fs::path& folder) {
+  const int box[4] = {4, 4, 4, 4};
+  FrameStyles(folder, "menuBox.bmp", 4, box, 8, 0x0E1E1C, 0x4A7A70, 0x1E3A36);
+  {
+    Bmp24 b = Blank(24, 30, 0x1E3A36);
+    b.Fill(0, 2, 24, 3, 0x0E1E1C);
+    b.Fill(0, 3, 24, 4, 0xA9A9A9);
+    b.Fill(2, 6, 3, 30, 0x0E1E1C);
+    b.Fill(3, 6, 4, 30, 0xA9A9A9);
+    std::vector<NamedCell> cells = {{"MINH", {0, 0, 4, 6}},  {"FILH", {4, 0, 20, 6}},  {"MAXH", {20, 0, 24, 6}},
+                                    {"MINV", {0, 6, 6, 10}}, {"FILV", {0, 10, 6, 26}}, {"MAXV", {0, 26, 6, 30}}};
+    WritePair(folder, "menuSeparator.bmp", b, cells);
+  }
+  const uint32_t faces[3] = {0x1E3A36, 0x226257, 0x1E3A36};
+  const uint32_t marks[3] = {0xA9A9A9, 0xFFFFFF, 0x565656};
+  {
+    // NORM, SEL, DIS: a right-pointing arrow.
+    Bmp24 b = Blank(14 * 3, 16, 0x1E3A36);
+    std::vector<NamedCell> cells;
+    const char* names[3] = {"NORM", "SEL", "DIS"};
+    for (int i = 0; i < 3; ++i) {
+      b.Fill(i * 14, 0, i * 14 + 14, 16, faces[i]);
+      for (int k = 0; k < 5; ++k) b.Fill(i * 14 + 4 + k, 3 + k, i * 14 + 5 + k, 13 - k, marks[i]);
+      cells.push_back({names[i], {i * 14, 0, i * 14 + 14, 16}});
+    }
+    WritePair(folder, "menuCascade.bmp", b, cells);
+  }
+  {
+    // NORM, SEL, DIS unchecked; CHCK, SLCK, DSCK checked.
+    Bmp24 b = Blank(16 * 6, 16, 0x1E3A36);
+    std::vector<NamedCell> cells;
+    for (int i = 0; i < 6; ++i) {
+      int x = i * 16;
+      b.Fill(x, 0, x + 16, 16, faces[i % 3]);
+      b.Fill(x + 3, 3, x + 13, 13, marks[i % 3]);
+      b.Fill(x + 4, 4, x + 12, 12, faces[i % 3]);
+      if (i >= 3) b.Fill(x + 6, 6, x + 10, 10, marks[i % 3]);
+      cells.push_back({GuiStateCellNames[i], {x, 0, x + 16, 16}});
+    }
+    WritePair(folder, "menuCheck.bmp", b, cells);
+  }
+}
+
+}  // namespace
+
+Bmp24 BigPicture() {
+  // Bands of colour across and down, a checker, a grid every 100 pixels and a frame.
+  Bmp24 b{1000, 1000, std::vector<uint8_t>(size_t(1000) * 1000 * 3)};
+  for (int y = 0; y < 1000; ++y)
+    for (int x = 0; x < 1000; ++x) {
+      uint8_t* p = &b.rgb[(size_t(y) * 1000 + size_t(x)) * 3];
+      p[0] = uint8_t(40 + x * 150 / 1000);
+      p[1] = uint8_t(90 + ((x / 25 + y / 25) % 2) * 40);
+      p[2] = uint8_t(40 + y * 150 / 1000);
+      if (x % 100 < 3 || y % 100 < 3 || x >= 997 || y >= 997) p[0] = p[1] = p[2] = 240;
+    }
+  return b;
+}
+
+namespace {
+
+void BigPictureFile(const fs::path& folder) { WritePair(folder, "bigpicture.bmp", BigPicture(), {}); }
+
 }  // namespace
 
 std::vector<uint8_t> EncodeBmp24(const Bmp24& p) {
@@ -322,6 +387,8 @@ void WriteGuiBitmaps(const fs::path& folder) {
   SwitchBitmap(folder);
   SliderBitmaps(folder);
   DragBitmap(folder);
+  MenuBitmaps(folder);
+  BigPictureFile(folder);
 }
 
 // ---- Fonts ------------------------------------------------------------------------------------------

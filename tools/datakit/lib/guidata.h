@@ -19,6 +19,8 @@ struct Bmp24 {
   void Fill(int left, int top, int right, int bottom, uint32_t rgb24);  // 0xRRGGBB
 };
 std::vector<uint8_t> EncodeBmp24(const Bmp24& picture);
+// The image view's 1000 x 1000 picture, "bigpicture.bmp".
+Bmp24 BigPicture();
 struct NamedCell {
   std::string name;
   GuiRect rect;
@@ -43,10 +45,14 @@ bool SavePrimaryBmp(const fs::path& path);
 // Lays out the GUI data under `root` (DATA and UI), makes it the current folder and mounts it.
 void GuiDataMount(const fs::path& root);
 
-// `datakit gui OUT_DIR`: the five gallery pages. False with the reason.
+// `datakit gui OUT_DIR`: the seven gallery pages. False with the reason.
 bool WriteGuiGallery(const fs::path& outDir, std::string* error);
 const std::vector<std::string>& GuiGalleryPages();
-// Builds one gallery page on the open session's root (0..4, in the order of GuiGalleryPages).
+// Builds one gallery page on the open session's root (0..6, in the order of GuiGalleryPages).
 void GuiGalleryBuild(int page);
+// The menus and image-view pages on the open session: each photographed into `picture`,
+// then driven by pointer events, printing its `note` lines. False with the reason.
+bool GuiMenusPage(const fs::path& picture, std::string* error);
+bool GuiImageViewPage(const fs::path& picture, std::string* error);
 
 }  // namespace datakit

@@ -1,4 +1,4 @@
-// `datakit gui OUT_DIR`: a headless GUI session on the software display, five pages of
+// `datakit gui OUT_DIR`: a headless GUI session on the software display, seven pages of
 // controls, each written as an 800 x 600 picture of what the display shows.
 #include <cstring>
 #include <string>
@@ -165,7 +165,8 @@ void PaintPages(int page) {
     case 1: LabelsPage(root); break;
     case 2: TextPage(root); break;
     case 3: ScrollPage(root); break;
-    default: Title(root, 20, 10, "Message and input boxes"); break;
+    case 4: Title(root, 20, 10, "Message and input boxes"); break;
+    default: break;
   }
 }
 
@@ -221,7 +222,8 @@ void DialogHook(GuiWindow* panel) {
 }  // namespace
 
 const std::vector<std::string>& GuiGalleryPages() {
-  static const std::vector<std::string> pages = {"buttons.bmp", "labels.bmp", "text.bmp", "scroll.bmp", "dialogs.bmp"};
+  static const std::vector<std::string> pages = {"buttons.bmp", "labels.bmp", "text.bmp", "scroll.bmp", "dialogs.bmp",
+                                                  "menus.bmp",   "imageview.bmp"};
   return pages;
 }
 
@@ -240,7 +242,10 @@ bool WriteGuiGallery(const fs::path& outDir, std::string* error) {
     for (size_t page = 0; page < GuiGalleryPages().size(); ++page) {
       GuiOpenSession(GalleryRoot, 0);
       PaintPages(int(page));
-      if (page == 4) {
+      if (page == 5 || page == 6) {
+        fs::path picture = out / GuiGalleryPages()[page];
+        ok = page == 5 ? GuiMenusPage(picture, error) : GuiImageViewPage(picture, error);
+      } else if (page == 4) {
         shots = DialogShots{out / GuiGalleryPages()[page]};
         GuiModalPassHook = DialogHook;
         GuiRunFrame();

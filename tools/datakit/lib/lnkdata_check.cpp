@@ -58,6 +58,12 @@ bool CheckPreset(const fs::path& path, std::string& report) {
     report = "a preset holds at least 12 bytes";
     return false;
   }
+  // The data kit writes presets of 12 bytes, the constant at byte 8: a file of another size
+  // is not one (16 random bytes checked as a constant).
+  if (b.size() != 12) {
+    report = "a preset is 12 bytes long, this file " + std::to_string(b.size());
+    return false;
+  }
   report = "constant " + Fixed(value);
   return true;
 }

@@ -29,6 +29,13 @@ bool CheckSoundForm(IffContext* ctx, std::string& report) {
     report += "no sample data (" + std::to_string(r) + ")";
     return false;
   }
+  // The size the sound data chunk declares: the readers hold it to what the file holds.
+  uint32_t declared = 0;
+  const uint32_t dataAt = ctx->position;
+  ctx->position = ctx->chunkStart + 4;
+  if (IFF_Read32(ctx, 1, &declared) != 0) declared = 0;
+  ctx->position = dataAt;
+  if (ctx->fileType != IFF_TYPE_WAVE) declared = declared >= 8 ? declared - 8 : 0;
   std::vector<uint8_t> samples(bytes + 16);
   uint32_t read = 0;
   uint32_t r = IFF_Audio_LoadSamples(ctx, &format, bytes, samples.data(), &read);
@@ -41,6 +48,19 @@ bool CheckSoundForm(IffContext* ctx, std::string& report) {
                 format.formatTag, format.channels, format.bitsPerSample, format.samplesPerSec, frames, bytes, read,
                 sustain, s0, s1);
   report += line;
+  // A cut file plays what it holds; the check says how much of it is there.
+  const uint32_t align = format.blockAlign ? format.blockAlign : 1;
+  const bool pcm = ctx->fileType == IFF_TYPE_AIFF || format.formatTag == QAVLEN_WAVE_PCM;
+  uint64_t whole = ctx->fileType == IFF_TYPE_WAVE ? declared / align : frames;
+  uint64_t present = read / align;
+  if (!pcm) {  // compressed: the frames present in proportion to the bytes present
+    whole = frames ? frames : declared / align;
+    present = declared ? whole * read / declared : 0;
+  }
+  if (present < whole || read < declared - declared % align) {
+    report += "\ntruncated: " + std::to_string(present) + " of " + std::to_string(whole) + " frames";
+    return false;
+  }
   return read + format.blockAlign > bytes;
 }
 

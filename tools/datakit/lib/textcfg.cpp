@@ -48,6 +48,12 @@ bool CheckConfig(const fs::path& path, std::string& report) {
   std::fclose(in);
   ConfigValues = saved;
   report = std::to_string(keys) + " keys read\n" + problems;
+  // A file in which no line is a setting is not a configuration file (random bytes checked
+  // as "ok, 0 keys read").
+  if (keys == 0 && TextHoldsContent(ReadFile(path), true)) {
+    report += "nothing in the file is a setting\n";
+    return false;
+  }
   return problems.empty();
 }
 

@@ -177,6 +177,8 @@ bool CheckBridges(const fs::path& p, std::string& report) {
     if (!LocationKnown(b.name))
       notes.push_back("location \"" + b.name + "\" is not in the location table: placed, but missions cannot name it");
   report = std::to_string(r.size()) + " bridges\n";
+  // Binary bytes in which no record was found are not a bridge list.
+  if (r.empty() && !LooksLikeText(ReadFile(p))) problems.push_back("not a text file, and no bridge read");
   return Verdict(ok, "the last record is cut short", problems, notes, report);
 }
 
@@ -185,6 +187,8 @@ bool CheckBuildings(const fs::path& p, std::string& report) {
   WorldDataProblems problems;
   bool ok = OverText(Text(p), false, [&](TokenFile* f) { return BuildingsParse(f, 4, &r, &problems); });
   report = std::to_string(r.size()) + " buildings at the highest detail\n";
+  // Binary bytes in which no record was found are not a building list.
+  if (r.empty() && !LooksLikeText(ReadFile(p))) problems.push_back("not a text file, and no building read");
   return Verdict(ok, "the last line is cut short", problems, {}, report);
 }
 
