@@ -3,7 +3,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "ai/autopilot.h"
+#include "flight/pilot.h"
 #include "ai/controllers.h"
 #include "app/clock.h"
 #include "app/config.h"

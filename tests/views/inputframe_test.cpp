@@ -2,7 +2,7 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/autopilot.h"
+#include "flight/pilot.h"
 #include "ai/controllers.h"
 #include "app/clock.h"
 #include "app/statestack.h"
