@@ -56,11 +56,11 @@ const GunMountRow kRows[] = {
     Fixed(0x1002, 0, 6, M, 425, -2.7f, -0.18f, 1.1f, 1, 0.006f, 0.035f, 13.3f, 850),
     Fixed(0x1002, 0, 7, M, 425, -2.9f, -0.17f, 1.05f, 1, 0.006f, 0.035f, 13.3f, 850),
     // Bf 109: the engine cannon, two cowling guns, a cannon pod under each wing.
-    Fixed(0x1003, 0, 0, C30, 60, 0, 0.1f, 2.4f, 0, 0, 0.02f, 10, 490),
+    Fixed(0x1003, 0, 0, C30, 60, 0, 0, 2.0f, 0, 0, 0.02f, 10, 490),
     Fixed(0x1003, 1, 1, M, 300, -0.2f, 0.55f, 1.7f, 0, 0, 0.02f, 13.3f, 710),
     Fixed(0x1003, 1, 2, M, 300, 0.2f, 0.55f, 1.7f, 0, 0, 0.02f, 13.3f, 710),
-    Fixed(0x1003, 2, 3, C20, 120, -2.1f, -0.45f, 1.0f, 0, 0.005f, 0.03f, 15.5f, 705.5f),
-    Fixed(0x1003, 2, 4, C20, 120, 2.1f, -0.45f, 1.0f, 0, -0.005f, 0.03f, 15.5f, 705.5f),
+    Fixed(0x1003, 2, 3, C20, 120, -2.1f, 0.4f, 1.5f, 0, 0.005f, 0.03f, 15.5f, 705.5f),
+    Fixed(0x1003, 2, 4, C20, 120, 2.1f, 0.4f, 1.5f, 0, -0.005f, 0.03f, 15.5f, 705.5f),
     // Me 262: four cannons in the nose.
     Fixed(0x1004, 1, 0, C30, 80, -0.25f, 0.2f, 4.2f, 1, 0, 0.02f, 10, 490),
     Fixed(0x1004, 0, 1, C30, 100, -0.25f, -0.1f, 4.0f, 1, 0, 0.02f, 10, 490),
@@ -73,8 +73,9 @@ const GunMountRow kRows[] = {
     Fixed(0x1005, 0, 3, C20, 200, -2.4f, -0.3f, 0.9f, 1, 0.006f, 0.03f, 12.5f, 705),
     Fixed(0x1005, 1, 4, M, 475, -0.2f, 0.55f, 1.8f, 1, 0, 0.02f, 13.3f, 710),
     Fixed(0x1005, 1, 5, M, 475, 0.2f, 0.55f, 1.8f, 1, 0, 0.02f, 13.3f, 710),
-    Fixed(0x1005, 2, 6, C30, 55, -2.8f, -0.4f, 0.9f, 1, 0.006f, 0.03f, 10, 710),
+    // The pod guns stand 8 before 6: the gun list runs in reverse table order.
     Fixed(0x1005, 2, 8, C30, 55, 2.8f, -0.4f, 0.9f, 1, -0.006f, 0.03f, 10, 710),
+    Fixed(0x1005, 2, 6, C30, 55, -2.8f, -0.4f, 0.9f, 1, 0.006f, 0.03f, 10, 710),
     // Spitfire: four machine guns (0, 1 left outer, 2, 3 right outer) and two cannons.
     Fixed(0x100C, 0, 0, M, 350, -2.9f, -0.2f, 0.9f, 0, 0.006f, 0.035f, 13.3f, 850),
     Fixed(0x100C, 0, 1, M, 350, -3.2f, -0.18f, 0.85f, 0, 0.006f, 0.035f, 13.3f, 850),
@@ -83,11 +84,11 @@ const GunMountRow kRows[] = {
     Fixed(0x100C, 1, 4, C20, 120, -2.0f, -0.25f, 1.1f, 0, 0.004f, 0.03f, 12.5f, 850),
     Fixed(0x100C, 1, 5, C20, 120, 2.0f, -0.25f, 1.1f, 0, -0.004f, 0.03f, 12.5f, 850),
     // B-17 turrets, by station: top, ball, left waist, right waist, tail, nose, chin.
-    Turret(0x100A, kGunTop, M, 500, 0, 1.8f, 3.5f, 0, 0.2f, kFree, -kFree, 1.4f, 0, 13.3f, 850),
-    Turret(0x100A, kGunBall, M, 500, 0, -1.3f, -2.5f, 3.14f, -0.4f, kFree, -kFree, 0, -1.5f, 13.3f, 850),
+    Turret(0x100A, kGunTop, M, 500, 0, 1.8f, 3.5f, 0, 0.2f, kFree, -kFree, 1.22f, 0.08f, 13.3f, 850),
+    Turret(0x100A, kGunBall, M, 500, 0, -1.3f, -2.5f, 3.1f, -0.4f, kFree, -kFree, 0, -1.5f, 13.3f, 850),
     Turret(0x100A, kGunLeftWaist, M, 500, -0.2f, 0.5f, -7, -1.6f, 0, -1, -2.3f, 0.8f, -0.4f, 13.3f, 850),
     Turret(0x100A, kGunRightWaist, M, 500, 0.2f, 0.5f, -7, 1.6f, 0, 2.3f, 1, 0.8f, -0.4f, 13.3f, 850),
-    Turret(0x100A, kGunTail, M, 500, 0, 0.6f, -11.5f, 3.14f, 0, 3.9f, 2.4f, 0.6f, -0.6f, 13.3f, 850),
+    Turret(0x100A, kGunTail, M, 500, 0, 0.6f, -11.5f, 3.1f, 0, 3.9f, 2.4f, 0.6f, -0.6f, 13.3f, 850),
     Turret(0x100A, kGunNose, M, 500, 0, 0.2f, 10.5f, 0, 0, 0.8f, -0.8f, 0.5f, -0.5f, 13.3f, 850),
     Turret(0x100A, kGunChin, M, 500, 0, -0.8f, 9.5f, 0, -0.2f, 1.2f, -1.2f, 0.3f, -1.2f, 13.3f, 850),
     // B-24 turrets, by station: top, ball, left waist, right waist, tail, nose.

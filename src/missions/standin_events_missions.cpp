@@ -1,4 +1,4 @@
-// NOT YET BUILT: mission tallies, triggers and weapon load-outs; the calls are only noted.
+// NOT YET BUILT: mission tallies and scheduled damage; the calls are only noted.
 #include "missions/kills.h"
 #include "world/events.h"
 #include "world/standin_calls.h"
@@ -10,4 +10,3 @@ void TriggerScheduleDamage(float delay, const DamageEvent* d) {
   StandinCall("TriggerScheduleDamage %.4f %d %d %d %d %.3f", delay, d->attacker, d->target, d->location, d->kind,
               d->amount);
 }
-WeaponBlock* WeaponLoadoutBuild(int, uint32_t, Entity*) { return nullptr; }

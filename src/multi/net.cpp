@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "multi/net.h"
 #include "multi/netcore.h"
+#include "multi/nethost.h"
 #include "platform/bytes.h"
 
 NetDriverTable NetDriver;
@@ -56,17 +57,11 @@ void PlayerInfoBody(uint8_t* body, const NetAddress& address, uint32_t status, c
 
 }  // namespace
 
-namespace netstandin {
-void HostAdvertiseTask();
-void ClientQueryTask();
-void ClientWatchdog();
-int NetFlush(int player);
-}  // namespace netstandin
 
 namespace {
-void HostAdvertiseTaskEntry() { netstandin::HostAdvertiseTask(); }
-void ClientQueryTaskEntry() { netstandin::ClientQueryTask(); }
-void ClientWatchdogEntry() { netstandin::ClientWatchdog(); }
+void HostAdvertiseTaskEntry() { HostAdvertiseTask(); }
+void ClientQueryTaskEntry() { ClientQueryTask(); }
+void ClientWatchdogEntry() { ClientWatchdog(); }
 }  // namespace
 
 std::recursive_mutex& NetLock() {
@@ -208,12 +203,7 @@ int NetInit(NetSessionObject* session, NetDriverTable* driver, NetEventCallback 
     driver->Hook = NoOp;
     driver->ListPlayers = NetListPlayers;
     driver->GetMasks = NetGetMasks;
-    driver->Send = nullptr;  // the in-game data slots come with the game streams
-    driver->Broadcast = nullptr;
-    driver->Flush = nullptr;
-    driver->FlushAll = nullptr;
-    driver->Receive = nullptr;
-    driver->PeekSize = nullptr;
+    NetStreamsInstall(driver);
     driver->DropPlayer = NetDropPlayer;
     driver->Shutdown = NetShutdown;
     driver->SetTimerPeriod = NetSetTimerPeriod;
@@ -288,7 +278,7 @@ void NetWindowMessage(WindowHandle window, uint32_t message, WParam wParam, LPar
     if (wParam != kNetTimerId) return;
     if (WinSock.loaded && Net.transport) {
       for (int i = 0; i < kNetPlayers; ++i)
-        if (i != Net.ownIndex && Net.records[i] && Net.records[i]->joined) netstandin::NetFlush(i);
+        if (i != Net.ownIndex && Net.records[i] && Net.records[i]->joined) NetFlush(i);
     }
     for (auto& task : Net.tasks)
       if (task.enabled && task.run) task.run();

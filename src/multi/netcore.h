@@ -178,9 +178,14 @@ struct NetRing {
   uint8_t* data;
 };
 
+// One framed packet of a player's incoming ring.
 struct NetPacketSlot {
-  uint32_t offset;
-  uint32_t length;
+  uint32_t offset;      // ring position of the packet
+  uint32_t length;      // packet length
+  uint32_t payloadPos;  // ring position of the next unread payload byte
+  uint32_t unread;      // payload bytes not yet read (game data only)
+  uint32_t gameData;    // 1 for type 5
+  uint32_t consumed;
 };
 
 struct NetConnection {
@@ -204,8 +209,12 @@ struct NetConnection {
   NetPacketSlot* queue;
   uint32_t queueCapacity;
   uint32_t queueCount;
+  uint32_t queueOldest;  // the oldest queued entry
+  uint32_t queueNewest;  // where the next entry goes
   NetRing in;
   bool framingAtBoundary;
+  uint32_t frameStart;  // ring position of the first byte not yet framed
+  uint32_t unframed;    // bytes from there up to the write position
 };
 
 // The session object (what the connect screen makes): callsign, kind, TCP/IP target.
@@ -378,6 +387,25 @@ void NetSettingsGet(uint32_t* out);
 void NetSettingsSet(const uint32_t* words);
 const char* NetSettingsPassword();  // the 30-character field (not always terminated)
 const char* NetSettingsTitle();     // the 80-character field
+
+// ---- In-game data streams (streams.cpp) ----
+
+int NetSend(int player, const void* data, int length, int flags);
+int NetBroadcast(const void* data, int length, int flags);
+int NetFlush(int player);
+int NetFlushAllPlayers();  // what NetFlushAll does, with its result
+void NetFlushAll();
+int NetReceive(int player, void* buffer, int size, int waitForAll);
+int NetPeekSize(int player);
+void NetGameLinkProc(SockHandle s, int event, int error, NetLink* link);
+// The host's flags and start packets on a client's host link that already carries the game
+// stream (client.cpp).
+void ClientInGameControl(NetLink* link, const uint8_t* packet);
+// On the host: relays a client's chat line to every player under the callsign of the
+// player whose link carried it, and shows it (host.cpp).
+void HostRelayChat(const NetConnection* sender, const char* text);
+// Puts the game-stream slots into the driver table.
+void NetStreamsInstall(NetDriverTable* driver);
 
 // ---- Host and client (later) ----
 // NOT YET BUILT beyond what the transport's own tests and the start need: see

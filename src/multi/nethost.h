@@ -8,9 +8,21 @@
 SockHandle HostAdvertiseStart(NetSessionObject* session, const char* identity);
 void HostAnswerQuery(const NetAddress* sender);
 void HostStop();
+int HostStartGame();
+void HostStartGameNow();
+void HostRejectPlayer(const NetAddress* address, const char* callsign);
+void HostPublishGameInfo(const uint8_t* gameInfo492);
+void HostLinkProc(SockHandle s, int event, int error, NetLink* link);
+void HostAdvertiseTask();  // task 0
+// The text shown to a player refused with the code.
+const char* NetRefusalText(uint32_t code);
 int NetBrowseStart();
 int NetSetDirectQuery(int on, const NetAddress* address);
 SockHandle ClientConnect(NetSessionObject* session, const NetAddress* host, const char* text, int seconds);
+void ClientQueryTask();  // task 1
+void ClientWatchdog();   // task 2
+void NetStopSearch();
+void NetSetPlayerStatus(uint32_t status);
 void NetDatagramProc(SockHandle s, int event, int error, NetLink* link);
 void NetDatagramDispatch(const uint8_t* packet, const NetAddress* sender);
 // "ZRGAME.<identity>.<callsign>." and its parse (1 when the name is an advertisement).

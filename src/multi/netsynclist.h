@@ -1,4 +1,4 @@
-// The hit-tracking list of a session's networked entities.
+// The firing state list of a mission's networked entities.
 #pragma once
 
 void NetSyncListCreate();

@@ -72,11 +72,15 @@ void SceneDrawTranslucent() {
         if (e->draw) e->draw(e, 2);
         break;
       }
-      case 1: CloudDrawByDetail(item->words); break;
-      case 2: CloudDrawTop(item->object); break;
+      case 1: {
+        const float* puff = static_cast<const float*>(item->object);
+        CloudDrawByDetail(puff[0], puff[1], puff[2], puff[3]);
+        break;
+      }
+      case 2: CloudDrawTop(static_cast<CloudDeck*>(item->object)); break;
       case 3:
-        VfxDrawAll(item->value);
-        VfxDrawRingShocks(item->value);
+        VfxDrawFragmentsAndFlak(item->value);
+        VfxDrawBursts(item->value);
         break;
       default: break;
     }

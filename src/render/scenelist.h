@@ -1,4 +1,4 @@
-// The frame's draw list of the sorted translucent pass: entities (kind 0), cloud decks (1),
+// The frame's draw list of the sorted translucent pass: entities (kind 0), cloud puffs (1),
 // the top cloud layer (2) and the effects of one altitude band (3), drawn far bands first,
 // then far to near.
 #pragma once
@@ -9,8 +9,8 @@ struct SceneDrawItem {
   int32_t kind;
   float key;       // distance; larger first
   int32_t band;    // |viewer band - item band|; larger first
-  void* object;    // the entity or the cloud record
-  int32_t value;   // kind 3: the band number; kind 1: the cloud words
+  void* object;    // the entity, the puff (x, altitude, z, radius) or the cloud deck
+  int32_t value;   // kind 3: the band number
   int32_t words[4];
 };
 

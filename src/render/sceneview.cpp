@@ -186,7 +186,7 @@ void SceneRenderView() {
   GXMatrixMode(0);
   GXSetState(GX_RS_BLEND, 1);
   SceneFrustumBounds();
-  VfxFrameCleanup();
+  VfxExplosionLights();
   if (SceneBounds.minY < 1600.0f) {
     if (detail > 0 && eyeAltitude < 3000.0f)
       GXSetLight(0, &SceneWorldLight);

@@ -91,20 +91,19 @@ int SceneWithinClassRange(Entity* e, const float eye[3]) {
 
 void SceneRenderWorld() {
   GXC* c = GXCurrentContext;
-  CloudResetDecks();
-  for (int i = 0; i < 3; i++) CloudSetDeck(i, &SkyCloudDecks[i]);
+  CloudRebuildDecks();
   SceneDrawListClear();
   VfxCameraJolt = 0;
   SceneDrawList.viewerBand = CloudBandAt(SceneBounds.camera[1]);
   CloudQueueDecks();
-  CloudQueueViewer();
-  VfxGroundTypeUnderCamera();
-  CloudDrawDecks();
+  CloudQueueTopLayer(&CloudDecks[1]);
+  VfxClockUpdate();
+  CloudDrawHorizonBand();
   // The sun's place follows the sky's own choice of sprites: the one-bit sun as background
   // before the world, the translucent one after it.
   if (!SceneTranslucentTextures(c)) SkyDrawSun();
   SkyDrawStarsAndMoon();
-  if (ConfigValues.clouds3D) CloudDrawLayerList();
+  if (ConfigValues.clouds3D) CloudQueuePuffs();
   SetFog(0, c->gammaRed[0] / 255.0f, c->gammaGreen[0] / 255.0f, c->gammaBlue[0] / 255.0f, 0);
   SceneDrawEntities();
   SetFog(SceneFog.mode, SceneFog.red, SceneFog.green, SceneFog.blue, SceneFog.density);

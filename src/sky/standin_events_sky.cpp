@@ -1,6 +1,5 @@
-// NOT YET BUILT: the HUD message log and the effects; the calls are only noted.
+// NOT YET BUILT: the HUD message log; the calls are only noted.
 #include "sky/hudtext.h"
-#include "sky/vfx.h"
 #include "world/standin_calls.h"
 
 HudTextOverlay* HudText;
@@ -27,10 +26,6 @@ void HudTextHide(HudTextOverlay* overlay) {
 }
 void HudTextShow(HudTextOverlay* overlay) {
   if (overlay) overlay->hidden = 0;
-}
-void CraterAdd(const float*, const float*, float size) { StandinCall("CraterAdd %.3f", size); }
-void VfxExplosion(const float*, const float*, float radius, int kind) {
-  StandinCall("VfxExplosion %.1f %d", radius, kind);
 }
 void HudTextSetStatus(HudTextOverlay*, const char* text, float seconds) {
   StandinCall("HudTextSetStatus %s %.1f", text, seconds);

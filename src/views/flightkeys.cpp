@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "flight/weapons.h"
 #include "missions/mission.h"
+#include "sky/vfx.h"
 #include "sound/sfx.h"
 #include "views/input.h"
 #include "views/keys.h"
@@ -21,7 +22,6 @@
 // The P-47's and the Fw 190's rows are the configuration file's seat settings.
 float (&SeatOffsetTable)[7][3] = ConfigValues.seatOffsets;
 uint32_t SecondaryFireLatch = 0;
-uint32_t DeviceInfoShown = 0;
 
 namespace {
 
@@ -146,5 +146,5 @@ void FlightKeysFrame() {
 }
 
 void DeviceInfoKey(int scan, int shift, int ctrl, int alt) {
-  if (KeyCommandPressed(kCmdFontTest, scan, shift, ctrl, alt)) DeviceInfoShown = DeviceInfoShown ? 0 : 1;
+  if (KeyCommandPressed(kCmdFontTest, scan, shift, ctrl, alt)) VfxToggleDeviceInfo();  // the flag the overlay reads
 }

@@ -94,7 +94,6 @@ void InFlightKeyHandlers(int scan, int shift, int ctrl, int alt);
 void FlightKeysFrame();
 extern float (&SeatOffsetTable)[7][3];  // per aircraft type row: X, Y, Z
 extern uint32_t SecondaryFireLatch;
-extern uint32_t DeviceInfoShown;
 void SeatOffsetReset();
 void SeatOffsetForward();
 void SeatOffsetBack();

@@ -8,6 +8,7 @@
 #include "flight/flightsession.h"
 #include "flight/pilot.h"
 #include "frontend/callsigns.h"
+#include "missions/missionfile.h"
 #include "missions/triggers.h"
 #include "multi/netdriver.h"
 #include "multi/netsynclist.h"
@@ -51,6 +52,7 @@ void SessionReset() {
   PlayerReviveCount = 0;
   EntityRegistry();
   MissionResetState();
+  MissionTagsForget();  // the tag list went with the previous session's pool
   EventBusInit();
   EntityTypeCacheReset();
   NetSyncListCreate();

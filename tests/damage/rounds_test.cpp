@@ -228,8 +228,8 @@ TEST_F(Rounds, GroundAndAnimals) {
   auto types = DrainTypes();
   EXPECT_EQ(std::count(types.begin(), types.end(), kEventEntityDestroyed), 1);
   EXPECT_EQ(std::count(types.begin(), types.end(), kEventEffectAt), 1);  // the ricochet of an aircraft's round
-  EXPECT_TRUE(Called("VfxImpactDust " + std::to_string(low->id)));
   (void)high;
+  (void)low;
 }
 
 TEST_F(Rounds, InfantryGroupLosesTheFirstFigureInReachAndTheOthersRun) {

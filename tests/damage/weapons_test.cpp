@@ -6,6 +6,8 @@
 
 #include "damage_fixture.h"
 #include "gx/gx.h"
+#include "multi/netsync.h"
+#include "multi/netsynclist.h"
 #include "world/registry.h"
 
 namespace {
@@ -163,13 +165,17 @@ TEST_F(Weapons, RearmCountsByStationClass) {
 TEST_F(Weapons, FiringUsesAmmunitionAtTheRateAndMarksTheMask) {
   Aircraft* a = Plane();
   WeaponBlock* w = Arm(a, 29);
+  NetSyncListCreate();
+  NetSyncAdd(a->id);
   SimClock.simTime = 10;
   float total = w->groupAmmo[0];
   EXPECT_EQ(WeaponTriggerAllGuns(w), 1);
   WeaponFireGuns(w);
   EXPECT_NEAR(w->groupAmmo[0], total - 6 * 0.05f * 13.3f, 1e-3f);
   EXPECT_EQ(w->fireMask, 0x3Fu | 0x40000000u);
-  EXPECT_TRUE(Called("NetSyncMarkHit"));
+  ASSERT_NE(NetSyncSession, nullptr);
+  EXPECT_EQ(NetSyncSession->head->mark, 1u);  // marked on the firing list
+  NetSyncListFree();
 
   // The player's guns with UnlimitedGuns keep their rounds; the mask still records the burst.
   PlayerAircraft = a;

@@ -80,14 +80,15 @@ TEST_P(Fly, TenSecondsLevelWithTheBomberAndTheTerrainDrawn) {
   ASSERT_TRUE(ReadBmp(out, &p));
   ASSERT_EQ(p.width, o.width);
   ASSERT_EQ(p.height, o.height);
-  // Sky above (blue the strongest), grass below (green the strongest).
+  // Sky above (blue the strongest; the cloud layer overhead covers a little of it), grass below
+  // (green the strongest).
   auto share = [&](int y0, int y1, bool (*pick)(const uint8_t*)) {
     int n = 0, all = 0;
     for (int y = y0; y < y1; y++)
       for (int x = 0; x < p.width; x++, all++) n += pick(p.At(x, y)) ? 1 : 0;
     return double(n) / all;
   };
-  EXPECT_GT(share(0, p.height / 10, [](const uint8_t* c) { return c[2] > c[1] && c[2] > c[0] + 40; }), 0.9);
+  EXPECT_GT(share(0, p.height / 10, [](const uint8_t* c) { return c[2] > c[1] && c[2] > c[0] + 40; }), 0.8);
   EXPECT_GT(share(p.height * 9 / 10, p.height, [](const uint8_t* c) { return c[1] > c[0] + 20 && c[1] > c[2] + 20; }),
             0.8);
   // The B-17 against the sky: pixels around its place that are not the sky of that row.
@@ -157,12 +158,20 @@ TEST(FlyTime, TheSkyOfTheHour) {
     EXPECT_NE(r.sky.find(c.line), std::string::npos) << r.sky;
     Picture p;
     ASSERT_TRUE(ReadBmp(out, &p));
+    // The commonest value of each channel among the coloured pixels: the cloud layer overhead
+    // covers part of the sky in greys, the clear colour shows between its clouds.
     for (int ch = 0; ch < 3; ch++) {
-      std::vector<int> v;
+      int counts[256] = {};
       for (int y = 0; y < p.height / 8; y++)
-        for (int x = 0; x < p.width; x++) v.push_back(p.At(x, y)[ch]);
-      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-      EXPECT_NEAR(v[v.size() / 2], c.clear[ch], c.tolerance) << "api " << c.api << " channel " << ch;
+        for (int x = 0; x < p.width; x++) {
+          const uint8_t* px = p.At(x, y);
+          int hi = std::max({px[0], px[1], px[2]}), lo = std::min({px[0], px[1], px[2]});
+          if (hi - lo >= 20) counts[px[ch]]++;
+        }
+      int mode = 0;
+      for (int i = 1; i < 256; i++)
+        if (counts[i] > counts[mode]) mode = i;
+      EXPECT_NEAR(mode, c.clear[ch], c.tolerance) << "api " << c.api << " channel " << ch;
     }
     std::error_code ec;
     fs::remove_all(out.parent_path(), ec);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "collide_fixture.h"
+#include "sky/vfx.h"
+#include "sky/vfx/effects.h"
 
 namespace {
 
@@ -136,21 +138,29 @@ TEST_F(Impulse, CrashDamageLocationsAndTearing) {
 TEST_F(Impulse, HeavyCrashStartsAnExplosionOfItsSize) {
   struct Case {
     float amount;
-    const char* call;  // null: none
-  } cases[] = {{3.6f, nullptr}, {3.7f, "VfxExplosion 48.5"}, {60, "VfxExplosion 300.0"}};
+    float size;  // 0: none
+  } cases[] = {{3.6f, 0}, {3.7f, 48.5f}, {60, 300}};
   Aircraft* a = Flyer("P51", 100);
   const float b[3] = {0, 0, 4};
+  // The explosion records of that size in the effect lists.
+  auto explosions = [](float size) {
+    int n = 0;
+    for (EffectList* l : Vfx.explosions)
+      for (EffectRecord* r = l->first; r; r = r->next) n += std::fabs(r->size - size) < 0.01f;
+    return n;
+  };
   for (const Case& c : cases) {
-    StandinCalls().clear();
+    int before = VfxCountLive().explosions;
     CollisionCrashDamage(a, b, c.amount);
-    if (c.call) EXPECT_EQ(CallCount(c.call), 1) << c.amount;
-    else EXPECT_FALSE(Called("VfxExplosion")) << c.amount;
+    if (c.size > 0) EXPECT_EQ(explosions(c.size), 1) << c.amount;
+    else EXPECT_EQ(VfxCountLive().explosions, before) << c.amount;
   }
-  // Kind 6 when the draw of 1..4 is 2, else 4.
+  // Kind 6 (with fragments) when the draw of 1..4 is 2, else 4.
   Script({10000});  // RandomInt(4) = 10000 * 4 / 32767 + 1 = 2
-  StandinCalls().clear();
+  int fragments = VfxCountLive().fragments;
   CollisionCrashDamage(a, b, 10);
-  EXPECT_TRUE(Called("VfxExplosion 80.0 6"));
+  EXPECT_EQ(explosions(80), 1);
+  EXPECT_EQ(VfxCountLive().fragments - fragments, 18);
 }
 
 TEST_F(Impulse, CrashKnocksStoresLooseOnlyWithBombsOrRocketsAboard) {

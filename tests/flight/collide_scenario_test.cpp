@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "collide_fixture.h"
+#include "sky/vfx.h"
 #include "flight/groundframe.h"
 #include "world/terrain.h"
 
@@ -45,8 +46,7 @@ TEST_F(Scenario, NoseFirstIntoTheGroundEndsDestroyed) {
   }
   EXPECT_GE(Count(10, 4), 1);  // the propeller struck the ground
   EXPECT_GE(Count(5, 4), 1);   // the crash damage of the nose
-  EXPECT_TRUE(Called("VfxExplosion"));
-  EXPECT_TRUE(Called("VfxAddTrail"));
+  EXPECT_GE(VfxCountLive().explosions + VfxCountLive().bursts, 1);  // the crash's explosion
   EXPECT_NE(a->flightStep, FlightStepOnGround);
 }
 

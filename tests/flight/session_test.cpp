@@ -23,6 +23,7 @@
 #include "gx/recording_backend.h"
 #include "multi/netsync.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "sky/hudtext.h"
 #include "views/input.h"
 #include "views/keys.h"
@@ -252,7 +253,7 @@ TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFr
   Enter();
   StandinCalls().clear();
   Pass();
-  std::vector<std::string> order = {"TriggerUpdate", "CockpitRender", "HudTextDraw", "SoundUpdateFrame", "MissionSave"};
+  std::vector<std::string> order = {"TriggerUpdate", "CockpitRender", "HudTextDraw", "SoundUpdateFrame"};
   int last = -1;
   for (const std::string& call : order) {
     int at = Index(call);
@@ -264,7 +265,11 @@ TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFr
   for (int i = 0; i < 3; i++) EXPECT_EQ(still->position[i], stillAt[i]);
   StandinCalls().clear();
   Pass();
-  EXPECT_EQ(Count("MissionSave"), 0);  // only the first frame
+  std::string copy = FilesHostPath("missions\\previous.mis", true);
+  ASSERT_FALSE(copy.empty());
+  std::filesystem::remove(copy);
+  Pass();
+  EXPECT_FALSE(std::filesystem::exists(copy));  // only the first frame
 }
 
 TEST_F(FlightSession, FirstFrameMissionCopyBySwitchesAndMissionKind) {
@@ -291,10 +296,12 @@ TEST_F(FlightSession, FirstFrameMissionCopyBySwitchesAndMissionKind) {
     std::strcpy(PreviousMissionPath, "earlier");
     StateStackInit(&GameStates);
     Enter();
+    std::string copy = FilesHostPath("missions\\previous.mis", true);
+    if (!copy.empty()) std::filesystem::remove(copy);
     StandinCalls().clear();
     Pass();
     Pass();
-    EXPECT_EQ(Count("MissionSave"), c.saved ? 1 : 0) << c.label;
+    EXPECT_EQ(!FilesHostPath("missions\\previous.mis", true).empty(), c.saved) << c.label;
     if (c.saved)
       EXPECT_STREQ(PreviousMissionPath, "missions\\previous.mis") << c.label;
     else if (c.folder)
@@ -417,19 +424,17 @@ TEST_F(FlightSession, MotionRecordsAreMadeOnceAndReceivedStatesReachTheirEntity)
   unsigned char block[kMotionStateSize] = {};
   for (uint32_t id : {peer->id, 0x02000099u}) {  // the second names no entity: dropped
     PutLeU32(block, id);
-    PutLeU32(block + 96, 0xABCD);
+    PutLeF32(block + 96, 2.0f);
     EventPost(kMotionStateSize, kEventMotionState, block, kEventLocal);
   }
   EventPost(8, kEventMotionState, block, kEventLocal);  // too short: dropped
   StandinCalls().clear();
   FlightSyncNetMotion();
   EXPECT_EQ(own->motion, kept);
-  EXPECT_EQ(peer->motion->received[24], 0xABCDu);
+  EXPECT_EQ(peer->motion->received[24], 0x40000000u);
   EXPECT_EQ(peer->motion->pending, 0u);
-  char line[64];
-  std::snprintf(line, sizeof line, "DeadReckonReceive %08x 1000", peer->id);
-  EXPECT_EQ(Count(line), 1);
-  EXPECT_EQ(Count("DeadReckonReceive"), 1);
+  EXPECT_FLOAT_EQ(peer->motion->lastTime, 2.0f);  // taken by the peer's record
+  EXPECT_FLOAT_EQ(own->motion->lastTime, 0.0f);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "app/config.h"
 #include "multi/net.h"
 #include "multi/netcore.h"
+#include "multi/chat.h"
 #include "multi/nethost.h"
 #include "multi/netstart.h"
 #include "platform/bytes.h"
@@ -76,6 +77,8 @@ void OnEvent(void*, const NetEvent* e) {
       }
       break;
     case 1: Say("JOINED %s", Callsign(e->body).c_str()); break;
+    case 10: Say("STARTED"); break;
+    case 5: Say("CHAT %s", reinterpret_cast<const char*>(e->body)); break;
     case 3: Say("REFUSED %d", e->subKind); break;
     case 2: Say("LOST"); break;
     case 8: Say("ERROR %s", reinterpret_cast<const char*>(e->body)); break;
@@ -121,6 +124,35 @@ void OnCommand(const std::string& c) {
     Say("STATUS %d", joined ? 1 : 0);
   }
   if (c == "attack") Attack();
+  if (c == "start") Say("START %d", HostStartGame());
+  if (c == "mesh") {
+    int ingame = 0;
+    for (int i = 0; i < kNetPlayers; ++i)
+      if (i != Net.ownIndex && Net.records[i]) {
+        NetLink* l = NetLinkFind(Net.records[i]->socket);
+        ingame += l && l->handler == NetGameLinkProc;
+      }
+    Say("MESH %d %d %d", Net.joinedCount, Net.ownIndex, ingame);
+  }
+  if (c == "chat") NetChatSend("hello");
+  if (c == "send") {
+    // A game message: its size byte, then the sender's index.
+    uint8_t m[2] = {2, static_cast<uint8_t>(Net.ownIndex)};
+    NetBroadcast(m, 2, 0);
+    NetFlushAll();
+  }
+  if (c == "recv") {
+    uint32_t connected = 0, waiting = 0;
+    NetGetMasks(&connected, &waiting);
+    int from = 0;
+    for (int p = 0; p < kNetPlayers; ++p)
+      for (int n; (n = NetPeekSize(p)) > 0;) {
+        uint8_t m[256];
+        if (NetReceive(p, m, n, 1) != n) break;
+        if (m[1] == p) ++from;
+      }
+    Say("RECV %d", from);
+  }
   if (c == "quit") Me.quit = true;
 }
 
@@ -319,7 +351,62 @@ void RunGame(const char* transport) {
   Stop(peers);
 }
 
+// A host and three clients build the mesh one client at a time, start, and then every pair
+// exchanges game data and chat over its own link.
+void RunMesh(const char* transport) {
+  std::vector<Child> peers;
+  auto peer = [&](const char* role, int index) { return std::string(role) + " " + transport + " " + std::to_string(index); };
+  peers.push_back(Spawn(peer("host", 1)));
+  ASSERT_GT(peers[0].pid, 0);
+  if (!Expect(peers[0], "HOSTING", 10000)) {
+    Stop(peers);
+    FAIL() << transport << ": the host did not start";
+  }
+  for (int i = 2; i <= 4; ++i) {
+    peers.push_back(Spawn(peer("client", i)));
+    EXPECT_TRUE(Expect(peers.back(), "JOINED Host1", 15000)) << transport << " client " << i;
+  }
+  for (int i = 2; i <= 4; ++i) EXPECT_TRUE(Expect(peers[0], "JOINED Pilot" + std::to_string(i), 5000)) << transport;
+  Send(peers[0], "start");
+  {
+    std::string started;
+    EXPECT_TRUE(Expect(peers[0], "START 1", 5000, &started)) << started;
+  }
+  for (size_t i = 0; i < peers.size(); ++i) EXPECT_TRUE(Expect(peers[i], "STARTED", 10000)) << transport << " peer " << i;
+  std::string line;
+  for (size_t i = 0; i < peers.size(); ++i) {
+    Send(peers[i], "mesh");
+    ASSERT_TRUE(Expect(peers[i], "MESH", 5000, &line)) << transport;
+    EXPECT_EQ(line, "MESH 4 " + std::to_string(i) + " 3") << transport << " peer " << i << ": joined, own index, in-game links";
+  }
+  for (Child& c : peers) Send(c, "send");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (size_t i = 0; i < peers.size(); ++i) {
+    Send(peers[i], "recv");
+    EXPECT_TRUE(Expect(peers[i], "RECV 3", 5000, &line)) << transport << " peer " << i << ": " << line;
+  }
+  // A client's line reaches every chat once, its own included (through the host).
+  Send(peers[2], "chat");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (size_t i = 0; i < peers.size(); ++i) {
+    Send(peers[i], "recv");
+    EXPECT_TRUE(Expect(peers[i], "CHAT Pilot3: hello", 5000)) << transport << " peer " << i;
+    EXPECT_FALSE(Expect(peers[i], "CHAT", 200)) << transport << " peer " << i << " saw it twice";
+  }
+  Stop(peers);
+}
+
 }  // namespace
+
+TEST(NetPeers, HostAndThreeClientsMeshStartAndExchangeOverTcp) {
+  testsupport::Watchdog dog(std::chrono::seconds(60), "the TCP/IP mesh");
+  RunMesh("tcp");
+}
+
+TEST(NetPeers, HostAndThreeClientsMeshStartAndExchangeOverIpx) {
+  testsupport::Watchdog dog(std::chrono::seconds(60), "the IPX/SPX mesh");
+  RunMesh("ipx");
+}
 
 TEST(NetPeerProcess, Body) {
   const char* args = std::getenv("KQ7_TEST_NET_PEER");

@@ -81,14 +81,15 @@ TEST_F(Bombers, HeinkelWingBurstsUpTo95) {
   Aircraft& a = Make(0x1008);
   TickTimers.ticks[0] = 1;  // the 1/12-second tick of this frame
   a.damage.leftWing = 95.0f;
+  int fire = FirePuffs();
   EXPECT_EQ(Answer(a, "WingLft_Grp", 1), 1);
-  EXPECT_EQ(CallsStartingWith("VfxSmallBurst"), 1);
+  EXPECT_EQ(FirePuffs() - fire, 1);
   a.damage.leftWing = 95.1f;
   EXPECT_EQ(Answer(a, "WingLft_Grp", 1), 1);
-  EXPECT_EQ(CallsStartingWith("VfxSmallBurst"), 1);
+  EXPECT_EQ(FirePuffs() - fire, 1);
   a.damage.leftWing = 39.9f;
   EXPECT_EQ(Answer(a, "WingLft_Grp", 1), 2);
-  EXPECT_EQ(CallsStartingWith("VfxSmallBurst"), 1);
+  EXPECT_EQ(FirePuffs() - fire, 1);
   TickTimers.ticks[0] = 0;
 }
 
@@ -101,22 +102,28 @@ TEST_F(Bombers, FireRanges) {
                {0x1008, 999, 1},   {0x1007, 100, 1}};
   for (auto c : cases) {
     Aircraft& a = Make(c.kind);
+    GiveEffectNodes(a);
     a.damage.fuselage = c.fuselage;
-    StandinCalls().clear();
+    int fire = FirePuffs();
     a.damageEffects(&a);
-    EXPECT_EQ(CallsStartingWith("VfxEmitFire"), c.fires) << std::hex << c.kind << " " << c.fuselage;
+    EXPECT_EQ(FirePuffs() - fire, c.fires) << std::hex << c.kind << " " << c.fuselage;
+    a.models[0] = nullptr;
   }
   Aircraft& c47 = Make(0x100e);  // from its part-effect list
+  GiveEffectNodes(c47);
   PartEffectNode fire{0x10039, 0, 70, 3, nullptr}, smoke{0x10037, 0, 30, 1, &fire}, other{0x1014e, 0, 30, 2, &smoke};
   c47.effects = &other;
-  StandinCalls().clear();
+  int fires = FirePuffs(), trails = TrailPuffs();
   c47.damageEffects(&c47);
-  EXPECT_EQ(CallsStartingWith("VfxEmitFire"), 1);
-  EXPECT_EQ(CallsStartingWith("VfxEmitSmokeTrail"), 1);
+  EXPECT_EQ(FirePuffs() - fires, 1);
+  EXPECT_EQ(TrailPuffs() - trails, 1);
   c47.effects = nullptr;
-  StandinCalls().clear();
+  c47.effectTime = SimClock.simTime - SimClock.scaledStep;
+  fires = FirePuffs(), trails = TrailPuffs();
   c47.damageEffects(&c47);
-  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_EQ(FirePuffs(), fires);
+  EXPECT_EQ(TrailPuffs(), trails);
+  c47.models[0] = nullptr;
 }
 
 TEST_F(Bombers, TurretsFollowTheirGuns) {
@@ -198,15 +205,23 @@ TEST_F(Bombers, StoresOnPylons) {
 }
 
 TEST_F(Bombers, JetWashWhateverTheWings) {
+  // The nozzle 20 m ahead and a little below the eye: a wash shows as drawn triangles.
+  auto washed = [&](Aircraft& x, uint32_t part, int answer) {
+    GXMatrixMode(0);
+    GXPushMatrix();
+    GXTranslate(0, -2, 20 * forward_);
+    Recording.Reset();
+    EXPECT_EQ(Answer(x, part, 2), answer);
+    GXPopMatrix();
+    return !Recording.draws.empty();
+  };
   Aircraft& a = Make(0x1007);
   a.damage.leftWing = a.damage.rightWing = 100;
-  EXPECT_EQ(Answer(a, "EngineExstLft1", 2), 1);
-  EXPECT_EQ(Answer(a, kPartRoot, 2), 2);
-  EXPECT_EQ(CallsStartingWith("VfxJetWash"), 1);
+  EXPECT_TRUE(washed(a, PartIdFromName("EngineExstLft1"), 1));
+  EXPECT_FALSE(washed(a, kPartRoot, 2));
   Aircraft& me = Make(0x1004);  // the fighter's go with its wing
   me.damage.leftWing = 95;
-  EXPECT_EQ(Answer(me, "EngineExstLft1", 2), 1);
-  EXPECT_EQ(CallsStartingWith("VfxJetWash"), 1);
+  EXPECT_FALSE(washed(me, PartIdFromName("EngineExstLft1"), 1));
 }
 
 }  // namespace

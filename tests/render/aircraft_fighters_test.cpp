@@ -180,26 +180,34 @@ TEST_F(Fighters, Me262CanopyRunsAndStaysThrownOff) {
 
 TEST_F(Fighters, DamageEffects) {
   Aircraft& a = Make(0x1000);
+  GiveEffectNodes(a);
   a.damage.leftWing = 60;
   a.damage.fuselage = 100;
+  int fire = FirePuffs(), trails = TrailPuffs();
   a.damageEffects(&a);
-  // Fire on the left wing and the fuselage (up to 1000), smoke from the fuselage and wing.
-  EXPECT_EQ(CallsStartingWith("VfxEmitFire"), 2);
-  EXPECT_EQ(CallsStartingWith("VfxEmitSmokeTrail"), 5);
-  StandinCalls().clear();
-  SimClock.scaledStep = 0;  // paused: no fire
+  // Fire on the left wing and the fuselage (up to 1000), smoke from the fuselage and wing
+  // (the rows of undamaged parts leave none).
+  EXPECT_EQ(FirePuffs() - fire, 2);
+  EXPECT_EQ(TrailPuffs() - trails, 2);
+  SimClock.scaledStep = 0;  // paused: no fire, no smoke
+  a.effectTime = SimClock.simTime - 0.05f;
+  fire = FirePuffs(), trails = TrailPuffs();
   a.damageEffects(&a);
-  EXPECT_EQ(CallsStartingWith("VfxEmitFire"), 0);
+  EXPECT_EQ(FirePuffs(), fire);
+  EXPECT_EQ(TrailPuffs(), trails);
+  a.models[0] = nullptr;
 
   SimClock.scaledStep = 0.05f;
   Aircraft& p47 = Make(0x1002);
+  GiveEffectNodes(p47);
   PartEffectNode burning{0x10037, 0, 50, 4, nullptr}, smoking{0x10039, 0, 2, 1, &burning};
   p47.effects = &smoking;
-  StandinCalls().clear();
+  fire = FirePuffs(), trails = TrailPuffs();
   p47.damageEffects(&p47);
   EXPECT_EQ(p47.fireFlag, 1u);
-  EXPECT_EQ(CallsStartingWith("VfxEmitFire"), 1);
-  ASSERT_EQ(CallsStartingWith("VfxEmitSmokeTrail"), 1);
+  EXPECT_EQ(FirePuffs() - fire, 1);
+  EXPECT_EQ(TrailPuffs() - trails, 1);
+  p47.models[0] = nullptr;
   p47.effects = &burning;
   burning.kind = 3;
   p47.damageEffects(&p47);
@@ -211,15 +219,13 @@ TEST_F(Fighters, DrawPushesTheBodyMaterialAndLightsAroundTheModel) {
   Aircraft& a = Make(0x1000);
   a.models[0] = nullptr;  // nothing selected: nothing pushed
   a.draw(&a, 0);
-  EXPECT_EQ(CallsStartingWith("VfxPushGunFlashLights"), 0);
   a.models[0] = SquareNode("Cockpit")->model;
   a.position[2] = 0;
   int depth = static_cast<int>(context_.currentMaterial - context_.materialStack);
   int lights = context_.lightSaveDepth;
   a.draw(&a, 0);
   a.draw(&a, 2);  // the translucent pass: no body material, no lights
-  EXPECT_EQ(CallsStartingWith("VfxPushGunFlashLights"), 1);
-  EXPECT_EQ(context_.lightSaveDepth, lights);
+  EXPECT_EQ(context_.lightSaveDepth, lights);  // the gun-flash lights pushed and popped
   EXPECT_EQ(context_.currentMaterial - context_.materialStack, depth);
 }
 

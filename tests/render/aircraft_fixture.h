@@ -12,6 +12,7 @@
 #include "app/clock.h"
 #include "app/config.h"
 #include "draw_fixture.h"
+#include "sky/vfx.h"
 #include "render/kindcallbacks.h"
 #include "render/parts.h"
 #include "render/partnames.h"
@@ -46,15 +47,33 @@ class AircraftTest : public DrawTest {
     ConfigSetDefaults();
     SimClock.scaledStep = 0.05f;
     SimClock.simTime = 10.0f;
+    VfxInit();
+    VfxClockUpdate();
     ViewMain.mode = 1;
     StandinCalls().clear();
   }
+  // A model of empty nodes under "Base_Grp" with the part names that effects are emitted at;
+  // the aircraft's effect clock one emission tick behind, so each emitter call leaves one puff.
+  void GiveEffectNodes(Aircraft& a) {
+    datakit::ModelDesc d;
+    const float zero[3] = {0, 0, 0};
+    int root = d.AddNode("Base_Grp", -1, zero, {}, {}, {});
+    for (const char* name : {"FuseAftFlmFnt", "FuseAft_Grp", "FuseCtrFlmAft", "FuseCtr_Grp", "FuseFntFlmAft",
+                             "Rudder_Grp", "TurretBot_Grp", "TurretTop_Grp", "WingLft_Grp", "WingRgt_Grp",
+                             "WingRootLftFlmAft", "WingRootRgtFlmAft"})
+      d.AddNode(name, root, zero, {}, {}, {});
+    a.models[0] = Build(d, "effects.q5d");
+    a.effectTime = SimClock.simTime - SimClock.scaledStep;
+  }
+  static int FirePuffs() { return VfxCountLive().fire; }
+  static int TrailPuffs() { return VfxCountLive().trails; }
   void TearDown() override {
     for (Aircraft* a : made_) {
       a->flightState = nullptr;  // the tests' own records, not the pool's
       delete a;
     }
     made_.clear();
+    VfxReset();
     SimClock = SimClockRecord{};
     DrawTest::TearDown();
   }

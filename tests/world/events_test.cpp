@@ -6,6 +6,8 @@
 #include "flight/flightrecords.h"
 #include "missions/kills.h"
 #include "multi/netsync.h"
+#include "multi/netsynclist.h"
+#include "sky/vfx.h"
 #include "fixture.h"
 #include "loopback.h"
 #include "world/ordnance.h"
@@ -118,18 +120,20 @@ TEST_F(Events, DamageToAircraft) {
   Aircraft* c = Plane();
   Flush();
 
+  int fire = VfxCountLive().fire;
   Hit(a, b, 2, 4, 20);  // kind 4 counts one and a half
   EXPECT_FLOAT_EQ(a->damagePercent, 30);
-  EXPECT_TRUE(Called("VfxSmallBurst"));  // the gunner-fire burst
+  EXPECT_EQ(VfxCountLive().fire, fire + 1);  // the gunner-fire burst
   EXPECT_EQ(StandinCalls().back(), "SfxCockpitEvents 1 0");
   EXPECT_EQ(a->lastAttacker, int32_t(b->id));
   Hit(a, c, 2, 1, 1);
   EXPECT_EQ(a->lastAttacker, int32_t(c->id));
   EXPECT_EQ(a->secondLastAttacker, int32_t(b->id));
 
+  fire = VfxCountLive().fire;
   Hit(b, nullptr, 1, 1, 0.25f);  // a scratch still shows as 1 percent
   EXPECT_FLOAT_EQ(b->damagePercent, 1.0f);
-  EXPECT_FALSE(Called("VfxSmallBurst"));
+  EXPECT_EQ(VfxCountLive().fire, fire);
 
   Hit(b, nullptr, 12, 1, 5);  // locations from 10 go to the part hits
   EXPECT_EQ(b->engines[2].propDamage, 5);  // code 12: the propeller of engine 2
@@ -167,9 +171,10 @@ TEST_F(Events, DamageToVehiclesStructuresAndOthers) {
   EXPECT_EQ(CallCount("MissionCountKill"), 0);
   EXPECT_EQ(Spawned("HUMANRUN"), 3);
 
+  int fire = VfxCountLive().fire;
   Hit(soldier, nullptr, 1, 1, 120);  // soldiers leave no crew and make no burst
   EXPECT_EQ(Spawned("HUMANRUN"), 3);
-  EXPECT_FALSE(Called("VfxSmallBurst"));
+  EXPECT_EQ(VfxCountLive().fire, fire);
   EXPECT_TRUE(Called("MissionCountKill 301d 0.00"));
 
   Hit(dump, nullptr, 0, 7, 5);  // a fuel complex below 10 percent explodes
@@ -195,7 +200,9 @@ TEST_F(Events, ImpactCratersAndBlastReach) {
     uint32_t subtype;
     bool crater;
   } cases[] = {{0x5009, false}, {0x5002, true}, {0x5006, true}};
+  CraterForgetAll();
   for (const Case& c : cases) {
+    int craters = CraterCount(), explosions = VfxCountLive().explosions;
     SCOPED_TRACE(c.subtype);
     ImpactEvent i;
     i.source = near->id;
@@ -207,8 +214,8 @@ TEST_F(Events, ImpactCratersAndBlastReach) {
     EXPECT_TRUE(SpawnedAt("BOOM", 0, 0, 0));
     EXPECT_FLOAT_EQ(static_cast<BehaviourObject*>(LastSpawned("BOOM"))->life, 2.0f);
     EXPECT_TRUE(Called("SfxPlayEffectAt 76"));
-    EXPECT_EQ(Called("CraterAdd"), c.crater);
-    EXPECT_EQ(Called("VfxExplosion"), c.crater);
+    EXPECT_EQ(CraterCount() - craters, c.crater ? 1 : 0);
+    EXPECT_EQ(VfxCountLive().explosions - explosions, c.crater ? 1 : 0);
     auto scheduled = [&](Entity* e) {
       for (const auto& call : StandinCalls()) {
         float delay;
@@ -224,6 +231,7 @@ TEST_F(Events, ImpactCratersAndBlastReach) {
     EXPECT_TRUE(scheduled(hut));
     EXPECT_FALSE(scheduled(barn));
   }
+  CraterForgetAll();
 }
 
 TEST_F(Events, PeersActOnlyAsTheirOwnPlayerCould) {
@@ -355,6 +363,7 @@ TEST_F(Events, ReplicaOnThePeerKeepsTheId) {
   EndSession();
   LoopbackAct(1);
   StartSession(1);
+  NetSyncListCreate();
   EventPollNetwork();
   EventHandleAll();
   Entity* replicaFlight = EntityFindById(flightId);
@@ -375,9 +384,9 @@ TEST_F(Events, ReplicaOnThePeerKeepsTheId) {
   EXPECT_EQ(replica->flightStep, nullptr);
   EXPECT_EQ(EntityFirstRemoteAircraft(), replica);
   EXPECT_EQ(EntityFirstLocalAircraft(), nullptr);
-  char sync[32];
-  std::snprintf(sync, sizeof sync, "NetSyncAdd %08x", id);
-  EXPECT_TRUE(Called(sync));
+  ASSERT_NE(NetSyncSession, nullptr);
+  ASSERT_NE(NetSyncSession->head, nullptr);
+  EXPECT_EQ(NetSyncSession->head->id, id);  // on the firing list
 
   // The same announcement again makes no second replica.
   EntityAnnouncement again;

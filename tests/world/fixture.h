@@ -13,10 +13,12 @@
 #include "datakit/lib/entities.h"
 #include "datakit/lib/models_world.h"
 #include "multi/netdriver.h"
+#include "multi/netsynclist.h"
 #include "render/model.h"
 #include "render/visual.h"
 #include "world/classes.h"
 #include "world/events.h"
+#include "sky/vfx.h"
 #include "world/registry.h"
 #include "world/standin_calls.h"
 #include "world/types.h"
@@ -34,6 +36,7 @@ class WorldTest : public ::testing::Test {
     datakit::WriteEntityModels(dir_ / "DATA");
     std::filesystem::current_path(dir_);
     ASSERT_EQ(MemInit(), 1);
+    VfxInit();  // the flight's effect lists, which explosions and bursts fill
     ResMount("DATA\\*.csv");
     ResMountPattern("DATA\\*.flt");
     ResMountPattern("DATA\\*.dat");
@@ -47,6 +50,7 @@ class WorldTest : public ::testing::Test {
     EndSession();
     NetDriver = NetDriverTable{};
     ResShutdown();
+    VfxReset();
     MemShutdown();
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
@@ -66,6 +70,7 @@ class WorldTest : public ::testing::Test {
   }
 
   void EndSession() {
+    NetSyncListFree();  // the firing list lives in the pool dropped below
     EventBusShutdown();
     EntityRegistryShutdown();
     PoolDestroy(PoolSimNoFree);

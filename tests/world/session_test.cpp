@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "app/clock.h"
+#include "multi/netsync.h"
 #include "session_fixture.h"
 #include "views/input.h"
+#include "missions/triggers.h"
 #include "world/flak.h"
 #include "world/waypoints.h"
 #include "world/worlddata.h"
@@ -20,10 +22,11 @@ size_t IndexOf(const std::string& call) {
 }
 
 TEST_F(SessionTest, ResetBuildsTheSessionInOrderWithTheFixtures) {
-  std::vector<std::string> order = {"MissionResetState", "NetSyncListCreate", "DynEditReset", "TriggerManagerCreate",
-                                    "DynEditClearSelection", "SfxSessionStart"};
+  std::vector<std::string> order = {"DynEditReset", "DynEditClearSelection", "SfxSessionStart"};
+  EXPECT_NE(MissionTriggers, nullptr);  // the session's trigger manager
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_TRUE(PoolIsLive(PoolSimNoFree));
+  EXPECT_NE(NetSyncSession, nullptr);  // the firing list, in the mission's pool
   EXPECT_TRUE(PoolIsLive(PoolSimHeavyUsage));
   ASSERT_NE(FlightWaypointTable[kDefaultFlight][0], nullptr);  // the default waypoint, made last
   EXPECT_EQ(FlightWaypointTable[kDefaultFlight][0]->position[0], 100000);
@@ -71,7 +74,9 @@ TEST_F(SessionTest, TeardownDropsPoolsAndRegistry) {
   for (PoolHandle p : {PoolSimNoFree, PoolSimShapeData, PoolSimShapeOther, PoolSimLiteUsage, PoolSimHeavyUsage})
     EXPECT_EQ(p, nullptr);
   EXPECT_EQ(EntityFirst(), nullptr);
-  std::vector<std::string> order = {"NetSyncListFree", "TriggerManagerFree", "RadioShutdown"};
+  EXPECT_EQ(NetSyncSession, nullptr);
+  std::vector<std::string> order = {"RadioShutdown"};
+  EXPECT_EQ(MissionTriggers, nullptr);
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_FALSE(SessionIsLive());
 }

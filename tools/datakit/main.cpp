@@ -24,7 +24,7 @@ int Usage() {
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
-               "                   [--track T] [--input FILE] OUT.bmp\n"
+               "                   [--track T] [--events FILE] [--input FILE] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -125,7 +125,8 @@ int Scene(int argc, char** argv) {
   return 0;
 }
 
-// datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T] [--input FILE] OUT.bmp
+// datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T]
+//             [--events FILE] [--input FILE] OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -157,6 +158,8 @@ int Fly(int argc, char** argv) {
           hours > 23 || minutes < 0 || minutes > 59)
         return Usage();
       o.dayHours = hours, o.dayMinutes = minutes;
+    } else if (a == "--events" && i + 1 < argc) {
+      o.events = argv[++i];
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -179,6 +182,7 @@ int Fly(int argc, char** argv) {
   std::printf("altitude %.1f m (start %.1f m), speed %.1f m/s, heading %.1f degrees\n", double(r.altitude),
               double(r.startAltitude), double(r.speed), double(r.heading));
   if (o.dayHours >= 0) std::printf("%s\n", r.sky.c_str());
+  if (!o.events.empty()) std::printf("%s\n", r.effects.c_str());
   return 0;
 }
 

@@ -273,7 +273,7 @@ void CollisionGroundContact(Aircraft* a) {
     CollisionGroundImpulse(a, offset, bodyPoint, n, t, 1.0f);
     float at[3] = {a->position[0] + offset[0], a->position[1] + offset[1], a->position[2] + offset[2]};
     float puffAngles[3] = {0, std::atan2(n[1], n[2]), 0};
-    VfxAddTrail(at, n, puffAngles, 3.0f, 0);
+    VfxGroundPuffBelow(at, n, puffAngles, 3.0f, 0);
 
     h = TerrainHeightAt(a->position, normal);
     c = a->position[1] - h;

@@ -144,8 +144,8 @@ int CollisionRoundAircraft(GunRound* r, Aircraft* a) {
   float world[3], hit[3];
   MathBodyToWorld(a->attitude, p, world);
   for (int i = 0; i < 3; i++) hit[i] = world[i] + a->position[i];
-  VfxAddTrail(hit, a->velocity, r->attitude, 3.0f, 0);
-  VfxImpactSplash(r, a, end);
+  VfxGroundPuffBelow(hit, a->velocity, r->attitude, 3.0f, 0);
+  VfxHitSparks(r, a, end);
   if (RandomPercent(15)) EventPostEffectOnEntity(kSfxRicochet, a->id);
   return location;
 }

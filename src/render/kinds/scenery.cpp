@@ -101,7 +101,7 @@ int RocketPartFilter(PartPostFn*, Entity* e, ModelNode* node, int pass) {
   if (pass != 2) return 1;
   if (node->partId == kPartRoot || node->partId == kPartAnglesOnly) return 2;
   if (node->partId != kRocketFlame) return 0;
-  if (MotorBurning(e)) VfxGunBlastAlt(e);
+  if (MotorBurning(e)) VfxExhaustFlame(e);
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "app/statestack.h"
 #include "datakit/lib/flyinput.h"
 #include "datakit/lib/fly_patrol.h"
+#include "datakit/lib/flyevents.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 #include "flight/driving.h"
@@ -166,6 +167,9 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
 
   FlyInputScript script;
   if (!o.input.empty() && !ReadFlyInput(o.input, &script, error)) return false;
+  std::vector<FlyEvent> events;
+  if (!o.events.empty() && !ReadFlyEvents(o.events, &events, error)) return false;
+  size_t nextEvent = 0;
 
   FlyReport r;
   fs::path target = fs::absolute(o.out);
@@ -249,11 +253,14 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       }
       for (std::string& line : inputPlayer.Deliver(double(FlyNow) / kCountsPerSecond)) r.inputDelivered.push_back(line);
       SimInputFrame();
+      for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
+        ApplyFlyEvent(events[nextEvent], a, b17, tank);
       StateStackRunTop(&GameStates);
       r.frames++;
       if (o.scene == "patrol") PatrolSceneFrame(&patrol, SimClock.simTime);
       if (o.track > 0) tracker.Frame(SimClock.simTime);
     }
+    r.effects = FlyEffectsLine();
     GfxContext.Flip = PresentFlip ? PresentFlip : GfxContext.Flip;
     PresentFlip = nullptr;
     Report(a, &r);

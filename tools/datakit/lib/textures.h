@@ -49,6 +49,8 @@ const std::vector<FontSpec>& FontSpecs();
 
 // The sky's sprite textures (each written with its alpha map "<name>a.bmp").
 std::vector<std::string> SkyTextureNames();
+// The cloud, effect and crater textures (each written with its alpha map "<name>a.bmp").
+std::vector<std::string> VfxTextureNames();
 
 // The capability tests' texture "tex1" and its alpha map "tex1a".
 Bmp8 MakeTestTexture();

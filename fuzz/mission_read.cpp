@@ -1,0 +1,53 @@
+// Fuzz target: the single-player and multiplayer mission readers over arbitrary files, in a
+// session on the sample world. The first byte chooses the reader (modes 0, 1, 2 of the
+// single-player reader, or the multiplayer reader for the player in the second byte).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/res.h"
+#include "datakit/lib/terrain_scene.h"
+#include "missions/missionfile.h"
+#include "missions/triggers.h"
+#include "world/session.h"
+
+namespace {
+
+datakit::SampleWorldSession* World = nullptr;
+std::string FilePath;
+const char* const kName = "fuzzmission.mis";
+
+void Open() {
+  World = new datakit::SampleWorldSession;
+  World->Open("fuzz-mission");
+  FilePath = (datakit::fs::current_path() / kName).string();
+  std::FILE* f = std::fopen(FilePath.c_str(), "wb");
+  if (f) std::fclose(f);
+  ResMountPattern(FilePath.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!World) Open();
+  if (size < 2) return 0;
+  std::FILE* f = std::fopen(FilePath.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data + 2, 1, size - 2, f);
+  std::fclose(f);
+  SessionReset();
+  int choice = data[0] % 4;
+  if (choice < 3) {
+    MissionRead(FilePath.c_str(), choice);
+  } else {
+    TriggerListFree(MissionTriggers);
+    MissionReadMulti(kName, static_cast<int>(data[1] % 10));  // 9 is refused
+  }
+  // What was read is written back: the writers walk every record the reader made.
+  std::string out = FilePath + ".out";
+  MissionSave(out.c_str());
+  std::remove((out + ".mis").c_str());
+  return 0;
+}

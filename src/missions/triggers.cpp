@@ -1,0 +1,114 @@
+// The trigger records and the trigger manager's list.
+#include "missions/triggers.h"
+
+#include <cstring>
+
+#include "app/mem.h"
+
+TriggerManager* MissionTriggers = nullptr;
+TriggerCheckTest TriggerCheckTestFor(int kind);
+TriggerActionFunction TriggerActionFunctionFor(int kind);
+
+namespace {
+TriggerManager TheManager;
+}
+
+TriggerManager* TriggerManagerCreate() {
+  TheManager = TriggerManager{};
+  MissionTriggers = &TheManager;
+  return MissionTriggers;
+}
+
+void TriggerManagerFree(TriggerManager*) { MissionTriggers = nullptr; }
+
+TriggerNode* TriggerManagerAdd(TriggerManager* m, Trigger* t) {
+  if (!m || !t) return nullptr;
+  auto* n = static_cast<TriggerNode*>(PoolAlloc(PoolSimLiteUsage, sizeof(TriggerNode), 1));
+  n->trigger = t;
+  n->next = m->list;
+  m->list = n;
+  return n;
+}
+
+void TriggerListFree(TriggerManager* m) {
+  if (!m) return;
+  for (TriggerNode* n = m->list; n;) {
+    TriggerNode* next = n->next;
+    if (n->trigger) {
+      TriggerDestruct(n->trigger);
+      PoolFree(n->trigger);
+    }
+    PoolFree(n);
+    n = next;
+  }
+  m->list = nullptr;
+}
+
+void TriggerListReverse(TriggerManager* m) {
+  if (!m) return;
+  TriggerNode* done = nullptr;
+  for (TriggerNode* n = m->list; n;) {
+    TriggerNode* next = n->next;
+    n->next = done;
+    done = n;
+    n = next;
+  }
+  m->list = done;
+}
+
+void TriggerCheckConstruct(TriggerCheck* c) {
+  c->test = nullptr;
+  c->result = 0;
+  c->target = c->second = 0;
+  for (TriggerBlock& b : c->p) b.text[0] = 0;
+}
+
+void TriggerCheckSetType(TriggerCheck* c, int kind) {
+  c->type = kind;
+  if (kind >= 0 && kind < kCheckKinds) c->test = TriggerCheckTestFor(kind);
+}
+
+void TriggerActionConstruct(TriggerAction* a) {
+  a->function = nullptr;
+  a->target = a->second = 0;
+  for (TriggerBlock& b : a->p) b.text[0] = 0;
+}
+
+void TriggerActionSetType(TriggerAction* a, int kind) {
+  a->type = kind;
+  a->function = TriggerActionFunctionFor(kind);
+}
+
+void TriggerConstruct(Trigger* t) {
+  for (auto*& c : t->checks) {
+    c = static_cast<TriggerCheck*>(PoolAlloc(PoolSimHeavyUsage, sizeof(TriggerCheck), 1));
+    TriggerCheckConstruct(c);
+    TriggerCheckSetType(c, kCheckNone);
+  }
+  for (auto*& a : t->actions) {
+    a = static_cast<TriggerAction*>(PoolAlloc(PoolSimHeavyUsage, sizeof(TriggerAction), 1));
+    TriggerActionConstruct(a);
+    TriggerActionSetType(a, kActionNone);
+  }
+  t->name[0] = 0;
+  t->startTime = 0;
+  t->logic = 0;
+  t->flags = kTriggerActive;
+}
+
+void TriggerDestruct(Trigger* t) {
+  for (auto*& c : t->checks) {
+    if (c) PoolFree(c);
+    c = nullptr;
+  }
+  for (auto*& a : t->actions) {
+    if (a) PoolFree(a);
+    a = nullptr;
+  }
+}
+
+Trigger* TriggerNew() {
+  auto* t = static_cast<Trigger*>(PoolAlloc(PoolSimHeavyUsage, sizeof(Trigger), 1));
+  TriggerConstruct(t);
+  return t;
+}

@@ -1,0 +1,257 @@
+// One small malformed or hostile file per known fault of mission files: they come from users,
+// campaigns and peers, and each must read without harm.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "mission_fixture.h"
+#include "world/waypoints.h"
+
+using namespace missiontest;
+
+class Faults : public MissionTest {
+ protected:
+  int Read(const std::string& text) { return MissionRead(Write("f.mis", text).c_str(), 0); }
+  Aggregate* FirstGroup(uint32_t subtype) {
+    for (Entity* e = EntityFirstGroup(); e; e = EntityNextGroup())
+      if (e->Subtype() == subtype) return static_cast<Aggregate*>(e);
+    return nullptr;
+  }
+  std::string Saved() {
+    std::string out = (dir_ / "saved").string();
+    EXPECT_EQ(MissionSave(out.c_str()), 1);
+    return Slurp(out + ".mis");
+  }
+  static int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
+    return n;
+  }
+};
+
+TEST_F(Faults, MemberArraysAreBounded) {
+  std::string members;
+  for (int i = 1; i <= 6; i++) members += Plane("P51", i);
+  std::string flights;
+  for (int i = 0; i < 10; i++) flights += ".Aggregate .Type Flight " + Plane("P51", 100 + i) + ".EndAggregate\n";
+  ASSERT_EQ(Read(Mission(".Aggregate .Type Flight " + members + ".EndAggregate\n.Aggregate .Type ArmyGroup " +
+                         flights + ".EndAggregate\n")),
+            1);
+  Aggregate* flight = FirstGroup(0x6000);
+  ASSERT_NE(flight, nullptr);
+  EXPECT_EQ(flight->count, 4);
+  EXPECT_EQ(ByKey(5), nullptr);
+  EXPECT_EQ(ByKey(6), nullptr);
+  Aggregate* army = FirstGroup(0x6001);
+  ASSERT_NE(army, nullptr);
+  EXPECT_EQ(army->count, 8);
+}
+
+TEST_F(Faults, PointsOutsideTheTablesAreDropped) {
+  ASSERT_EQ(Read(Mission(".Waypoint .Set 49 .ID 1 .EndWayPoint .Waypoint .Set 1 .ID 21 .EndWayPoint\n"
+                         ".Waypoint .Set 0 .ID 0 .EndWayPoint .Waypoint .Set -2147483648 .ID 5 .EndWayPoint\n"
+                         ".WaypointVeh .Set 1 .ID 1 .PosX 1 .PosY 2 .PosZ 3 .Action Stop .EndWayPoint\n"
+                         ".WaypointVeh .TagIdentifier 4 .Set 1 .ID 101 .PosX 1 .PosY 2 .PosZ 3 .Action Stop .EndWayPoint\n"
+                         ".WaypointVeh .TagIdentifier 4 .Set 49 .ID 1 .PosX 1 .PosY 2 .PosZ 3 .Action Stop .EndWayPoint\n")),
+            1);
+  for (int s = 0; s < kFlights; s++)
+    for (int p = 0; p < kFlightSlots; p++) EXPECT_EQ(FlightWaypointTable[s][p], nullptr);
+  for (int r = 0; r < kRoutes; r++)
+    for (int p = 0; p < kRouteSlots; p++) EXPECT_EQ(RouteTable[r][p], nullptr);
+}
+
+TEST_F(Faults, TextFieldsAreCutToSize) {
+  std::string longWord(300, 'x');
+  std::string words;
+  for (int i = 0; i < 60; i++) words += " word" + std::to_string(i);
+  std::string summary;
+  for (int i = 0; i < 2000; i++) summary += " text";
+  ASSERT_EQ(Read(Mission(Plane("P51", 1, "\n.CallSign " + longWord + "\n.MPCallSign " + longWord + "\n.NATION " + longWord +
+                                             "\n.TAG " + longWord + "\n") +
+                         ".Aggregate .Type ArmyGroup .Info .Name" + words + " .EndName .EndInfo .EndAggregate\n"
+                         ".Waypoint .Set 1 .ID 1 .Notes" + words + words + words + " .EndNotes .EndWayPoint\n"
+                         ".Trigger .Name" + words + " .EndString .Action .DISPLAYTEXT .StartString" + words +
+                         " .EndString .EndAction .EndTrigger\n"
+                         ".MissionSummary" + summary + " .EndMissionSummary\n")),
+            1);
+  auto* a = static_cast<Aircraft*>(ByKey(1));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(std::strlen(a->callSign), 29u);
+  EXPECT_EQ(std::strlen(a->mpCallSign), 29u);
+  EXPECT_EQ(std::strlen(a->nation), 31u);
+  ASSERT_NE(MissionTags, nullptr);
+  EXPECT_EQ(std::strlen(MissionTags->name), 19u);
+  auto* army = static_cast<ArmyGroupInfo*>(FirstGroup(0x6001)->extra);
+  EXPECT_EQ(std::strlen(army->name), 39u);
+  EXPECT_EQ(std::strlen(FlightWaypointTable[0][0]->notes), 255u);
+  Trigger* t = MissionTriggers->list->trigger;
+  EXPECT_EQ(std::strlen(t->name), 63u);
+  EXPECT_EQ(std::strlen(t->actions[0]->p[0].text), 127u);
+  EXPECT_EQ(std::strlen(MissionSummary), 8191u);
+}
+
+TEST_F(Faults, EndOfFileInsideBlocksEndsThem) {
+  const char* cut[] = {
+      ".Mission 0.1 .Entity .TypeName P51 .TagIdentifier 1",
+      ".Mission 0.1 .Aggregate .Type Flight .Info .SquadName Ambrose",
+      ".Mission 0.1 .Aggregate .Type ArmyGroup .Info DOCUMENT a b",
+      ".Mission 0.1 .Aggregate .Type Division .Info SUBTYPE a b UNIT x",
+      ".Mission 0.1 .Waypoint .Set 1 .ID 1 .Notes a b",
+      ".Mission 0.1 .Trigger .Name a b",
+      ".Mission 0.1 .Trigger .Check .PLANEDAMAGED .Squad Ambrose .EndString .Flight",
+      ".Mission 0.1 .Trigger .Action .AWAKEOBJ .TagIdentifier 5 .Placement",
+      ".Mission 0.1 .MissionSummary a b",
+      ".Mission 0.1 .TimeNDate .Hour",
+      "Pair a",
+      "",
+  };
+  for (const char* text : cut) {
+    SessionReset();
+    EXPECT_EQ(Read(text), 1) << text;
+  }
+}
+
+TEST_F(Faults, NestingIsBounded) {
+  std::string deep;
+  for (int i = 0; i < 200; i++) deep += ".Aggregate .Type ArmyGroup ";
+  deep += Plane("P51", 1);
+  for (int i = 0; i < 200; i++) deep += ".EndAggregate ";
+  ASSERT_EQ(Read(Mission(deep)), 1);
+  // A pair file that names itself reads its parts only a few deep.
+  std::string self = Write("self.mis", "Pair a self.mis b self.mis c None\n");
+  EXPECT_EQ(MissionRead(self.c_str(), 0), 1);
+}
+
+TEST_F(Faults, UnknownOrWrongClassEntitiesAreSkippedWhole) {
+  ASSERT_EQ(Read(Mission(".Entity .TypeName NOSUCHTYPE .Entity .TypeName P51 .TagIdentifier 9 .EndEntity\n"
+                         ".Entity .TypeName Flight .TagIdentifier 8 .EndEntity\n"
+                         ".Entity .TypeName 20MM .TagIdentifier 7 .EndEntity\n" +
+                         Plane("P51", 1))),
+            1);
+  EXPECT_EQ(ByKey(9), nullptr);
+  EXPECT_EQ(ByKey(8), nullptr);
+  EXPECT_EQ(ByKey(7), nullptr);
+  EXPECT_NE(ByKey(1), nullptr);
+}
+
+TEST_F(Faults, SkillWithoutControllerAndExtraChecksAreReadOver) {
+  ASSERT_EQ(Read(Mission(".Entity .TypeName P51 .TagIdentifier 1 .Skill ACE .EndEntity\n"
+                         ".Entity .TypeName PANZER .TagIdentifier 2 .Skill ACE .VehicleAI 1 .Skill Rookie .EndEntity\n"
+                         ".Trigger .Check .TIME 1 .EndCheck .Check .TIME 2 .EndCheck .Check .TIME 3 .EndCheck\n"
+                         " .Action .ENDSIM .EndAction .Action .DISPLAYLOGO .EndAction .Action .DISPLAYTEXT .StartString"
+                         " x .EndString .EndAction\n"
+                         " .Check stray 12 .RANDOM 40 junk .EndCheck .EndTrigger\n")),
+            1);
+  auto* a = static_cast<Aircraft*>(ByKey(1));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->ai, nullptr);
+  Trigger* t = MissionTriggers->list->trigger;
+  EXPECT_FLOAT_EQ(t->checks[0]->p[0].f, 1);
+  EXPECT_FLOAT_EQ(t->checks[1]->p[0].f, 2);
+  EXPECT_EQ(t->actions[0]->type, kActionEndSim);
+  EXPECT_EQ(t->actions[1]->type, kActionDisplayLogo);
+}
+
+TEST_F(Faults, PairFileNamesStayBesideThePairFile) {
+  fs::create_directories(dir_ / "sub");
+  Write("outside.mis", Mission(Plane("P51", 1)));
+  const char* names[] = {"../outside.mis", "/etc/passwd", "sub/../outside.mis", "C:\\x.mis", "..\\outside.mis"};
+  for (const char* name : names) {
+    SessionReset();
+    std::string pair = (dir_ / "sub" / "pair.mis").string();
+    std::ofstream(pair) << "Pair a " << name << " b " << name << " c None\n";
+    EXPECT_EQ(MissionRead(pair.c_str(), 0), 1);
+    EXPECT_EQ(ByKey(1), nullptr) << name;
+  }
+}
+
+TEST_F(Faults, NonFiniteRealsReadZero) {
+  ASSERT_EQ(Read(Mission(Plane("P51", 1, ".PositionX nan .PositionY inf .Yaw -inf .Speed nan .FuelPercent 1e400"))), 1);
+  Entity* e = ByKey(1);
+  ASSERT_NE(e, nullptr);
+  for (float v : {e->position[0], e->position[1], e->attitude[0], e->velocity[0], e->velocity[2]}) EXPECT_EQ(v, 0.0f);
+}
+
+TEST_F(Faults, SquaredDistancesHold64Bits) {
+  ASSERT_EQ(Read(Mission(Plane("P51", 1) + Plane("P51", 2) +
+                         ".Trigger .Check .CLOSETOTARGET .TagIdentifier 1 .TagIdentifier 2 .Distance 100000 .EndCheck"
+                         " .EndTrigger\n")),
+            1);
+  EXPECT_EQ(MissionTriggers->list->trigger->checks[0]->p[4].wide, 10000000000LL);
+  EXPECT_NE(Saved().find("\t\t\t.Distance 100000\n"), std::string::npos);
+}
+
+TEST_F(Faults, TankDamagedKeepsTheDivisionsId) {
+  ASSERT_EQ(Read(Mission(".Aggregate .Type Division .Info .Name 9th PzD .EndName .EndInfo .EndAggregate\n"
+                         ".Trigger .Check .TANKDAMAGED .Division 9th PzD .EndString .Tank T .EndString .Amount 5"
+                         " .EndCheck .EndTrigger\n")),
+            1);
+  EXPECT_EQ(MissionTriggers->list->trigger->checks[0]->target, static_cast<int32_t>(FirstGroup(0x6002)->id));
+}
+
+TEST_F(Faults, WriteFailuresAnswerZeroAndKeepTheOldFile) {
+  EXPECT_EQ(MissionSave((dir_ / "no" / "such" / "folder" / "x").string().c_str()), 0);
+  std::string kept = Write("kept.mis", "old");
+  fs::create_directories(dir_ / "kept.mis.tmp");  // the temporary file cannot be made
+  EXPECT_EQ(MissionSave(kept.c_str()), 0);
+  EXPECT_EQ(Slurp(kept), "old");
+}
+
+TEST_F(Faults, GroupMembersAreWrittenOnceAndQuickFilesHoldEightFlights) {
+  std::string flights;
+  for (int i = 0; i < 10; i++) flights += ".Aggregate .Type Flight " + Plane("P51", 100 + i) + ".EndAggregate\n";
+  ASSERT_EQ(Read(Mission(".Aggregate .Type ArmyGroup .Info .Name A .EndName .EndInfo .Aggregate .Type Flight " +
+                         Plane("P51", 1) + ".EndAggregate .EndAggregate\n" + flights)),
+            1);
+  EXPECT_EQ(Count(Saved(), ".Type Flight"), 11);
+  std::string quick = (dir_ / "quick.mis").string();
+  ASSERT_EQ(QuickMissionSave(quick.c_str()), 1);
+  std::string q = Slurp(quick);
+  EXPECT_EQ(Count(q, ".Type Flight"), 8);
+  EXPECT_EQ(Count(q, ".Slave7Aggregate"), 1);
+  EXPECT_EQ(Count(q, ".Slave8Aggregate"), 0);
+}
+
+TEST_F(Faults, TriggersOnHeldEntitiesAndSquadronsAreKept) {
+  ASSERT_EQ(Read(Mission(Plane("P51", 1) +
+                         ".Trigger .Name Wake .EndString .Check .TIME 1 .EndCheck .Action .AWAKEOBJ .TagIdentifier 1"
+                         " .EndAction .EndTrigger\n"
+                         ".Trigger .Name Squad .EndString .Check .PLANESREMAININGINSQUAD .Squad 7 .EndString"
+                         " .Amount 0 .EndCheck .EndTrigger\n")),
+            1);
+  EXPECT_EQ(EntityFindById(ByKey(1)->id), nullptr);  // held at once
+  std::string text = Saved();
+  EXPECT_NE(text.find(".Name Wake .EndString"), std::string::npos);
+  EXPECT_NE(text.find(".Name Squad .EndString"), std::string::npos);
+}
+
+TEST_F(Faults, ArmyGroupInfoAndSummaryReadBackAsWritten) {
+  ASSERT_EQ(Read(Mission(".Aggregate .Type ArmyGroup .Info .Name Kampfgruppe Peiper .EndName Waypoint = 2"
+                         " Next Waypoint = 5 Orders = HOLD POSITION Side = ALLIED .EndInfo .EndAggregate\n"
+                         ".Aggregate .Type ArmyGroup .Info Name = Solo .EndInfo .EndAggregate\n"
+                         ".MissionSummary Two\nlines\n.EndMissionSummary\n")),
+            1);
+  std::string first = Saved();
+  SessionReset();
+  ASSERT_EQ(Read(first), 1);
+  std::string second = Saved();
+  EXPECT_EQ(first, second);
+  SessionReset();
+  ASSERT_EQ(Read(second), 1);
+  Aggregate* a = FirstGroup(0x6001);
+  auto* info = static_cast<ArmyGroupInfo*>(a->extra);
+  EXPECT_STREQ(info->name, " Kampfgruppe Peiper");
+  EXPECT_EQ(info->waypoint, 2);
+  EXPECT_EQ(info->nextWaypoint, 5);
+  EXPECT_EQ(info->orders, 2);
+  EXPECT_EQ(a->side, 1);
+  EXPECT_STREQ(MissionSummary, " Two \n lines");
+  EXPECT_NE(first.find("Name = Solo"), std::string::npos);
+}
+
+TEST_F(Faults, TagListGoesWithTheSession) {
+  ASSERT_EQ(Read(Mission(Plane("P51", 1, ".TAG first"))), 1);
+  ASSERT_NE(MissionTags, nullptr);
+  SessionReset();
+  EXPECT_EQ(MissionTags, nullptr);
+}

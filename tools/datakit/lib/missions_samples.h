@@ -1,0 +1,13 @@
+// Data kit: the sample mission files, in the full and quick writers' own text.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace datakit {
+
+// {file name, text} of every sample mission the data kit lays into MISSIONS.
+const std::vector<std::pair<std::string, std::string>>& SampleMissions();
+
+}  // namespace datakit
