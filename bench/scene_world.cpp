@@ -50,8 +50,12 @@ void Place(const char* typeName, float x, float y, float z) {
 // eye; answers how many of them are in view, or -1 with the reason.
 int OpenScene(GXC* context, int api, std::string* error) {
   if (!datakit::OpenTerrainContext(context, api, kWidth, kHeight, error)) return -1;
-  ViewStates[0] = ViewRecord{0, 0, {kEye[0], kEye[1], kEye[2]}, {0, -0.1f, 0}, 60.0f, {0, 0, kWidth - 1, kHeight - 1}};
-  ViewCurrentIndex = 0;
+  ViewMain = ViewState{};
+  for (int i = 0; i < 3; ++i) ViewMain.eye[i] = kEye[i];
+  ViewMain.angles[1] = -0.1f;
+  ViewMain.fov = 60.0f;
+  ViewMain.viewport[2] = kWidth - 1, ViewMain.viewport[3] = kHeight - 1;
+  ViewCurrent = 0;
   SceneRenderView();
   float ahead[4] = {kEye[0], kEye[1], kEye[2] + 100, 1}, out[4];
   float forward = GXProjectWorldPoint(out, ahead) ? 1.0f : -1.0f;

@@ -104,7 +104,7 @@ void AIPilotKeepFormation(AIPilot* p) {
   float point[3] = {leader->position[0] + xoff, leader->position[1] + slot[1] * size, leader->position[2] + zoff};
   // Speed matching against the slot point.
   float toSlot[3] = {point[0] - a->position[0], point[1] - a->position[1], point[2] - a->position[2]}, body[3];
-  MathLocalToWorld(a->attitude, toSlot, body);
+  MathWorldToBody(a->attitude, toSlot, body);
   float f = body[2];
   // The airspeed of the steering is the indicated one, as the throttle step holds it.
   float airspeed = a->flightState ? a->flightState->indicatedAirspeed : a->airspeed;

@@ -194,13 +194,13 @@ void AIPilotSteerHard(AIPilot* p, float L) {
   (void)heading;
   float world[3] = {p->steerPoint[0] - a->position[0], p->steerPoint[1] - a->position[1], p->steerPoint[2] - a->position[2]};
   float body[3];
-  MathLocalToWorld(a->attitude, world, body);
+  MathWorldToBody(a->attitude, world, body);
   float az = std::atan2(body[0], body[2]), el0 = std::atan2(body[1], body[2]);
   int next = std::fabs(az) <= 0.2617916663487752f && std::fabs(el0) <= 0.2617916663487752f ? kSteerGentle : kSteerHard;
   if (InAttack(p) && std::fabs(el0) > 0.03491f) next = kSteerHard;
   if (std::fabs(a->damage.leftWing - a->damage.rightWing) >= 30) next = kSteerHard;
   world[1] += std::fabs(body[0]) / (L + 0.25f);
-  MathLocalToWorld(a->attitude, world, body);
+  MathWorldToBody(a->attitude, world, body);
   float x = body[0], y = body[1], z = body[2];
   float b = std::atan2(x, y);
   if (y < 0 && z > 0 && std::fabs(std::atan2(y, z)) <= 0.2618f && std::fabs(std::atan2(x, z)) <= 0.12217f) b = 0;

@@ -50,7 +50,7 @@ float GroundAt(const float point[3], float* normalY = nullptr) {
 void ParachuteLeaves(Aircraft* a, const float from[3]) {
   float side = RandomInt(2) == 1 ? -1.65f : 1.65f;
   float kick[3] = {side, 0.825f, -0.825f}, world[3];
-  MathWorldToLocal(a->attitude, kick, world);
+  MathBodyToWorld(a->attitude, kick, world);
   ParachuteSpawn(from[0], from[1], from[2], a->velocity[0] + world[0], a->velocity[1] + world[1],
                  a->velocity[2] + world[2], a->attitude[0], a->attitude[1], a->attitude[2], 50.0f, a->id);
   a->canopyCommand = 0;
@@ -319,7 +319,7 @@ void AIPilotStateBailOut(AIPilot* p) {
       Model* m = a->models[0];
       if (m && m->nodes && ModelFindNodeOffset(m->nodes, 148, 1, offset)) {
         float world[3];
-        MathWorldToLocal(a->attitude, offset, world);
+        MathBodyToWorld(a->attitude, offset, world);
         for (int i = 0; i < 3; i++) from[i] += world[i];
       }
       ParachuteLeaves(a, from);

@@ -110,7 +110,7 @@ void AIGunLeadSolution(AIController* c, ContactNode* n) {
   float t = n->range * 0.0014285714f;  // rounds at 700 m/s
   for (int i = 0; i < 3; i++) d[i] += target->velocity[i] * t;
   d[1] += 4.9f * t * t;
-  MathLocalToWorld(owner->attitude, d, n->lead);
+  MathWorldToBody(owner->attitude, d, n->lead);
   n->flags |= kContactLead;
 }
 
@@ -120,7 +120,7 @@ void AITurretSolution(AIController* c, ContactNode* n, const GunRecord* gun) {
   // A gun without a muzzle speed (or none at all) leads like the fixed guns, at 700 m/s.
   float muzzle = gun && gun->muzzleSpeed > 0 ? gun->muzzleSpeed : 700.0f;
   float mount[3] = {0, 0, 0};
-  if (gun) MathWorldToLocal(owner->attitude, gun->muzzle, mount);
+  if (gun) MathBodyToWorld(owner->attitude, gun->muzzle, mount);
   float d[3];
   for (int i = 0; i < 3; i++) d[i] = target->position[i] - (owner->position[i] + mount[i]);
   n->range = Length(d);
@@ -128,19 +128,19 @@ void AITurretSolution(AIController* c, ContactNode* n, const GunRecord* gun) {
   d[1] += 4.9f * t * t;
   if (target->ClassWord() == kClassAircraft && !(target->flags & kEntityReplica)) {
     float pull[3] = {0, (target->loads[2] - 1) * 4.9f * t * t, 0}, world[3];
-    MathWorldToLocal(target->attitude, pull, world);
+    MathBodyToWorld(target->attitude, pull, world);
     for (int i = 0; i < 3; i++) d[i] += world[i];
   }
-  MathLocalToWorld(owner->attitude, d, n->lead);
+  MathWorldToBody(owner->attitude, d, n->lead);
   float v[3];
-  MathLocalToWorld(owner->attitude, target->velocity, v);
+  MathWorldToBody(owner->attitude, target->velocity, v);
   n->course = -std::atan2(v[0], v[2]);
   n->climb = SafeAsin(v[1], target->airspeed + 0.5f);
   n->closing = -v[2];
   float rel[3] = {target->velocity[0] - owner->velocity[0], target->velocity[1] - owner->velocity[1],
                   target->velocity[2] - owner->velocity[2]};
   float dv[3];
-  MathLocalToWorld(owner->attitude, rel, dv);
+  MathWorldToBody(owner->attitude, rel, dv);
   float candidate[3] = {n->lead[0], n->lead[1], n->lead[2]};
   for (int k = 1; k <= 33; k++) {
     float tau = k * 0.03f;
@@ -163,7 +163,7 @@ void AIBearingSolution(AIController* c, ContactNode* n) {
   float d[3];
   Difference(owner, target, d);
   n->range = Length(d);
-  MathLocalToWorld(owner->attitude, d, n->lead);
+  MathWorldToBody(owner->attitude, d, n->lead);
   n->aimAzimuth = std::atan2(n->lead[0], n->lead[2]);
   n->aimElevation = SafeAsin(n->lead[1], n->range);
   n->flags |= kContactBearing;
@@ -180,7 +180,7 @@ void AIPredictRelative(AIController* c, ContactNode* n) {
   Difference(owner, target, d);
   n->range = Length(d);
   for (int i = 0; i < 3; i++) d[i] += 2 * (target->velocity[i] - owner->velocity[i]);
-  MathLocalToWorld(owner->attitude, d, n->lead);
+  MathWorldToBody(owner->attitude, d, n->lead);
 }
 
 float AIBombMissDistance(AIController* c, Entity* target) {
@@ -251,7 +251,7 @@ int AIPilotFindTail(AIController* c, int32_t* outId) {
     Entity* target = Target(n);
     if (!target) continue;
     float v[3];
-    MathLocalToWorld(c->owner->attitude, target->velocity, v);
+    MathWorldToBody(c->owner->attitude, target->velocity, v);
     n->course = -std::atan2(v[0], v[2]);
     if (std::fabs(n->course) < 1.04719755f) {
       if (outId) *outId = static_cast<int32_t>(n->id);

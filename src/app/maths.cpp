@@ -75,14 +75,14 @@ float MatWrapAngle(float angle) {
   return r;
 }
 
-void MathLocalToWorld(const float angles[3], const float v[3], float out[3]) {
+void MathWorldToBody(const float angles[3], const float v[3], float out[3]) {
   MatRotation m;
   MatIdentity(&m);
   MatRotateZXY(&m, angles[1], angles[2], -angles[0]);
   Rotate(m, v, out);
 }
 
-void MathWorldToLocal(const float angles[3], const float v[3], float out[3]) {
+void MathBodyToWorld(const float angles[3], const float v[3], float out[3]) {
   MatRotation m;
   MatIdentity(&m);
   MatRotateYXZ(&m, -angles[1], -angles[2], angles[0]);
@@ -144,7 +144,7 @@ int RandomChancePerSecond(float interval) {
   return k == 0 ? 1 : 0;
 }
 
-void QuatFromMatrix(float outAngles[3], const float q[4]) {
+void QuatToEuler(float outAngles[3], const float q[4]) {
   float w = q[0], x = q[1], y = q[2], z = q[3];
   outAngles[0] = std::atan2(2 * (x * y + w * z), w * w + x * x - y * y - z * z);
   float s = 2 * (x * z - w * y);
@@ -173,7 +173,7 @@ void QuatSlerp(float out[4], const float a[4], float b[4], float t) {
   for (int i = 0; i < 4; ++i) out[i] = s0 * a[i] + s1 * b[i];
 }
 
-float QuatToMatrix(const float a[4], const float b[4]) {
+float QuatAngle(const float a[4], const float b[4]) {
   float d = std::fabs(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]);
   if (1 - d <= 0.00001f) return 0;
   return std::acos(d);

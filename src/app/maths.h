@@ -37,9 +37,9 @@ void MatTransformPoint(float point[3], const MatRotation* m);     // p = p * rot
 float MatWrapAngle(float angle);
 
 // World vector into the object's axes: out = v Ry(-heading) Rx(pitch) Rz(roll). out may be v.
-void MathLocalToWorld(const float angles[3], const float v[3], float out[3]);
+void MathWorldToBody(const float angles[3], const float v[3], float out[3]);
 // The inverse: an object-axes vector into the world: out = v Rz(-roll) Rx(-pitch) Ry(heading).
-void MathWorldToLocal(const float angles[3], const float v[3], float out[3]);
+void MathBodyToWorld(const float angles[3], const float v[3], float out[3]);
 // Turns a mount into the world frame of an object with the given angles: out position is the
 // turned offset (relative to the object's origin), out angles the heading and pitch of the line
 // of fire (roll 0). Also sets MathAimVector.
@@ -54,9 +54,9 @@ float MathDistanceXZ(const float position[3], float x, float z);
 int RandomChancePerSecond(float interval);
 
 // Quaternion to heading, pitch and roll.
-void QuatFromMatrix(float outAngles[3], const float q[4]);
+void QuatToEuler(float outAngles[3], const float q[4]);
 // Spherical interpolation from a to b (t 0..1), not normalised. b is negated in place when the
 // two lie on opposite hemispheres.
 void QuatSlerp(float out[4], const float a[4], float b[4], float t);
 // The angle between two orientations: acos(|a . b|), 0 when they are within 0.00001.
-float QuatToMatrix(const float a[4], const float b[4]);
+float QuatAngle(const float a[4], const float b[4]);

@@ -40,7 +40,7 @@ RoundSound SoundOf(int kind) {
 void EjectCase(const float position[3], const float velocity[3], const float angles[3], int replica, Entity* shooter) {
   bool negativeG = PlayerAircraft && PlayerAircraft->loads[2] <= 0;
   float eject[3] = {0, negativeG ? -3.5f : -1.9f, 0}, world[3], v[3];
-  MathWorldToLocal(angles, eject, world);
+  MathBodyToWorld(angles, eject, world);
   for (int i = 0; i < 3; i++) v[i] = (velocity[i] + world[i]) * (0.9975f + RandomFloat(0.005f));
   OrdnanceRelease(kStoreCartridge, position, v, angles, shooter, replica, 1);
 }

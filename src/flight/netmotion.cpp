@@ -46,8 +46,8 @@ void FlightActivateNearGroups() {
       continue;
     }
     g->active = 0;
-    if (Near(e->position, ViewStates[0].eye)) g->active = 1;
-    if (ViewStates[1].changed && Near(e->position, ViewStates[1].eye)) g->active = 1;
+    if (Near(e->position, ViewMain.eye)) g->active = 1;
+    if (ViewPopup.changed && Near(e->position, ViewPopup.eye)) g->active = 1;
   }
 }
 

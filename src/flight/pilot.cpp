@@ -16,6 +16,7 @@
 #include "sound/sound.h"
 #include "views/input.h"
 #include "views/view.h"
+#include "views/keys.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
 #include "world/registry.h"

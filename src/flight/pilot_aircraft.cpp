@@ -157,9 +157,9 @@ void PilotRevive() {
   EventPost(kChatSize, kEventChat, chatPayload, kEventAll);
 
   SfxPlayEffect(kSfxCtrlSwitch, a, 0);
-  ViewCockpitsOn = 1;
+  CockpitShown = 1;
   ViewSetMode(0, 6);
-  ViewHeadYaw = ViewHeadPitch = 0;
-  ViewHeadLock = 0;
-  ViewHeadSetAngles(&ViewMainHead, 0, 0, 0);
+  HeadYaw = HeadPitch = 0;
+  ViewPadlock = 0;
+  ViewHeadSetAngles(&ViewHeadMain, 0, 0, 0);
 }

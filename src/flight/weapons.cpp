@@ -199,7 +199,7 @@ int WeaponFireGuns(WeaponBlock* b) {
     for (int i = 0; i < 3; i++) muzzle[i] += owner->position[i];
     if (g->ejectsCases) {
       float turned[3];
-      MathWorldToLocal(owner->attitude, g->caseOffset, turned);
+      MathBodyToWorld(owner->attitude, g->caseOffset, turned);
       for (int i = 0; i < 3; i++) casePos[i] += turned[i];
     }
     if ((owner->flags & kEntityLocalPlayer) && !replica && owner->ClassWord() == kClassAircraft)
@@ -239,11 +239,11 @@ int WeaponReleaseStores(WeaponBlock* b) {
       if ((mode >= 2 && mode <= 6) || mode == 11) CockpitFindNodeOffset(static_cast<uint32_t>(r->node), offset);
     }
     float turned[3], position[3], velocity[3];
-    MathWorldToLocal(owner->attitude, offset, turned);
+    MathBodyToWorld(owner->attitude, offset, turned);
     for (int i = 0; i < 3; i++) position[i] = owner->position[i] + turned[i];
     float pitchRate = owner->rates[1], rollRate = owner->rates[2];
     float spin[3] = {-offset[1] * rollRate, offset[2] * pitchRate - offset[0] * rollRate, offset[1] * pitchRate};
-    MathWorldToLocal(owner->attitude, spin, turned);
+    MathBodyToWorld(owner->attitude, spin, turned);
     for (int i = 0; i < 3; i++) velocity[i] = owner->velocity[i] + turned[i];
     OrdnanceRelease(r->storeType, position, velocity, owner->attitude, owner, replica, r->mark == 2 ? 0 : 1);
     if (WeaponStationClass(r->station) == kStationDropTank) {

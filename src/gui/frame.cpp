@@ -199,7 +199,7 @@ void RepaintInFlight(bool present) {
   int painted = GuiComputeClipRegions(GuiSession.root, nullptr);
   int32_t vw = GuiSession.viewWidth, vh = GuiSession.viewHeight;
   GXBeginFrame(0, 0, vw, vh);
-  GXPerspective(float(ViewStates[0].fov * M_PI / 180.0), vh ? float(vw) / float(vh) : 1.0f, 1.0f, 80.0f);
+  GXPerspective(float(ViewMain.fov * M_PI / 180.0), vh ? float(vw) / float(vh) : 1.0f, 1.0f, 80.0f);
   GXPushState();
   GXSetState(6, 1);
   GXSetState(4, 0);

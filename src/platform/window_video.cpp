@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 
+#include "platform/input.h"
 #include "platform/window.h"
 #include "platform/window_internal.h"
 
@@ -98,6 +99,8 @@ bool IsVideoThread() {
 void PumpVideoEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    // Keyboard, mouse and joystick events go to the input layer; it sees the focus too.
+    if (InputHandleSdlEvent(&event)) continue;
     if (event.type == SDL_QUIT) {
       // Desktop quit, SIGINT or SIGTERM: the close request of the main window.
       if (PlatformWindow* target = FirstCloseTarget()) PostTo(target, kMsgClose, 0, 0);

@@ -130,14 +130,14 @@ int PartDrawStore(Aircraft* a, uint32_t partId) {
 void PartAimPilotHead(Aircraft* a, ModelNode*) {
   const AIPilot* pilot = AIPilotOf(a);
   if (!pilot) {
-    GXRotateY(ViewHeadYaw);
-    GXRotateX(ViewHeadPitch);
+    GXRotateY(HeadYaw);
+    GXRotateX(HeadPitch);
     return;
   }
   const float* target = pilot->steerPoint;
   float v[3] = {target[0] - a->position[0], target[1] - a->position[1], target[2] - a->position[2]};
   float b[3];
-  MathLocalToWorld(a->attitude, v, b);
+  MathWorldToBody(a->attitude, v, b);
   constexpr float kPi = 3.14159265358979f;
   float yaw = MatWrapAngle(std::atan2(b[0], b[2]));
   if (yaw > kPi / 2 && yaw < kPi) yaw = kPi / 2;

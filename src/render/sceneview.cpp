@@ -23,6 +23,7 @@
 #include "sky/vfx.h"
 #include "views/view.h"
 #include "views/vieweye.h"
+#include "views/keys.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
 #include "world/registry.h"
@@ -57,7 +58,7 @@ int Channel255(float c) {
 }
 
 void BeginViewFrame() {
-  const ViewRecord& v = ViewStates[0];
+  const ViewState& v = ViewMain;
   if (!TriggerCinemaFlag) {
     GXBeginFrame(v.viewport[0], v.viewport[1], v.viewport[2], v.viewport[3]);
     return;
@@ -98,8 +99,8 @@ void EyeOffset(int mode, float s, float out[3]) {
       break;
     case 6:
     case 11:
-      GXRotateX(ViewHeadPitch + s);
-      GXRotateY(s - ViewHeadYaw);
+      GXRotateX(HeadPitch + s);
+      GXRotateY(s - HeadYaw);
       CockpitEyePosition(out);
       return;
     case 12: ax = -pitch, az = -roll; break;
@@ -149,7 +150,7 @@ void SceneRenderView() {
   TickTimersAdvance();
   ModelDrawTreeNewFrame();
   BeginViewFrame();
-  const ViewRecord& v = ViewStates[0];
+  const ViewState& v = ViewMain;
   float e = v.eye[1];
   int detail = TerrainDetailIndex();
   GXPerspective(v.fov * 0.017453292f, TriggerCinemaFlag ? 16.0f / 9.0f : 4.0f / 3.0f, 2.0f,
@@ -235,7 +236,7 @@ Model* ModelSelectLod(Entity* e, int pass) {
   }
   int levels = first->listName[0] && first->levelCount > 0 ? first->levelCount : 1;
   int& forced = SceneViewState.forcedLevel;
-  if (viewed && ViewCurrentIndex == 0 && forced > 0) {
+  if (viewed && ViewCurrent == 0 && forced > 0) {
     if (forced > levels) forced = levels;
     Model* m = first;
     for (int i = 1; i < forced && m->next; i++) m = m->next;
@@ -250,7 +251,7 @@ Model* ModelSelectLod(Entity* e, int pass) {
     }
   if (chosen == first && levels == 5 && first->next) {
     int detail = ConfigValues.objectDetail;
-    if ((detail < 4 && (!viewed || ViewCurrentIndex == 1)) || detail < 2) chosen = first->next;
+    if ((detail < 4 && (!viewed || ViewCurrent == 1)) || detail < 2) chosen = first->next;
   }
   return chosen;
 }
@@ -269,7 +270,7 @@ void SceneKeyHandler(int scan, int shift, int ctrl, int alt) {
     SceneScreenshotName(name, sizeof name);
     bool wasHidden = HudText && HudText->hidden;
     HudTextHide(HudText);
-    GXSaveScreenBMP(name, 0, 0, ViewStates[0].viewport[2], ViewStates[0].viewport[3], 0);
+    GXSaveScreenBMP(name, 0, 0, ViewMain.viewport[2], ViewMain.viewport[3], 0);
     if (!wasHidden) HudTextShow(HudText);
   }
   if (shift && ctrl) {

@@ -162,7 +162,7 @@ void SceneDrawEntities() {
 }
 
 void EntityDrawLabel(Entity* e) {
-  if (!ViewLabelsOn || !HudText || HudText->hidden) return;
+  if (!LabelsShown || !HudText || HudText->hidden) return;
   if (ViewDrawingPopUp() && e == ViewTarget) return;
   uint32_t cls = e->ClassWord();
   if (cls != kClassAircraft && cls != kClassVehicle && e != ViewedEntity && e != ViewTarget && e != ViewSecondTarget)

@@ -14,3 +14,6 @@ void DynEditFrame();
 int DynEditModeActive();
 extern int DevDisplayMode;          // 0 off
 extern uint32_t DevOverlayColour;   // ARGB
+extern int DynEditActive;           // the edit mode is on
+// The edit mode's key handler.
+void DynEditOnKey(int scan, int shift, int ctrl, int alt);

@@ -1,8 +1,6 @@
 // NOT YET BUILT: the views; the camera only forgets its entity.
 #include "views/view.h"
 
-Entity* ViewedEntity;
-Entity* PopupViewedEntity;
 float ViewSetFixedCamera(float value, const float*) {
   ViewedEntity = nullptr;
   return value;

@@ -1,4 +1,5 @@
-// NOT YET BUILT: stand-in for the views until they land. The main view follows the player's
+// NOT YET BUILT: stand-in for the views until they land (the head step and the keypad
+// snap looks are built and called from here). The main view follows the player's
 // aircraft from behind and a little above, whatever its mode; the pop-up view shows nothing.
 #include <cmath>
 
@@ -11,29 +12,39 @@
 void ViewSelectFront() {}
 
 void ViewResetAll(int width, int height) {
-  ViewStates[0] = ViewRecord{0, 1, {0, 0, 0}, {0, 0, 0}, 60.0f,
-                             {0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1)}};
-  ViewStates[1] = ViewRecord{0, 1, {0, 0, 0}, {0, 0, 0}, 60.0f,
-                             {static_cast<int16_t>(width * 11 / 16), 0, static_cast<int16_t>(width - 1),
-                              static_cast<int16_t>(height * 5 / 16)}};
-  ViewCurrentIndex = 0;
+  ViewMain = ViewState{};
+  ViewMain.mode = 1;
+  ViewMain.fov = 60.0f;
+  ViewMain.viewport[2] = static_cast<uint16_t>(width - 1), ViewMain.viewport[3] = static_cast<uint16_t>(height - 1);
+  ViewPopup = ViewState{};
+  ViewPopup.mode = 1;
+  ViewPopup.fov = 60.0f;
+  ViewPopup.viewport[0] = static_cast<uint16_t>(width * 11 / 16);
+  ViewPopup.viewport[2] = static_cast<uint16_t>(width - 1), ViewPopup.viewport[3] = static_cast<uint16_t>(height * 5 / 16);
+  ViewCurrent = 0;
+  HeadYaw = HeadPitch = 0;
+  ViewHeadSetAngles(&ViewHeadMain, 0, 0, 0);
+  ViewHeadSetAngles(&ViewHeadLookDown, 0, -0.37f, 0);
 }
 void ViewMarkChanged(int view) {
-  if (view == 0 || view == 1) ViewStates[view].changed = 1;
+  if (view == 0) ViewMain.changed = 1;
+  if (view == 1) ViewPopup.changed = 1;
 }
 void ViewSetMode(int view, int mode) {
-  if (view == 0 || view == 1) ViewStates[view].mode = mode;
+  if (view == 0) ViewMain.mode = mode;
+  if (view == 1) ViewPopup.mode = mode;
 }
 void ViewUpdateMain() {
   ViewedEntity = PlayerAircraft;
   ViewUpdateCamera();
 }
 void ViewUpdateCamera() {
+  if (ViewMain.mode == 6 || ViewMain.mode == 11) ViewHeadStep();
   Entity* e = ViewedEntity;
   if (!e) return;
   // 40 m behind along the heading and 8 m above, looking a little down at the entity.
   float h = e->attitude[0];
-  ViewRecord& v = ViewStates[0];
+  ViewState& v = ViewMain;
   v.eye[0] = e->position[0] - 40.0f * std::sin(h);
   v.eye[1] = e->position[1] + 8.0f;
   v.eye[2] = e->position[2] - 40.0f * std::cos(h);
@@ -42,3 +53,5 @@ void ViewUpdateCamera() {
   v.angles[2] = 0;
 }
 void ViewDrawTargetMarker() {}
+// The view keys: until they land only the keypad snap looks that open them.
+void ViewHandleKeys(int, int, int, int) { ViewNumpadLook(); }

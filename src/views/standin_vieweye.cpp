@@ -14,5 +14,5 @@ void ViewGetEyeVelocity(float velocity[3]) {
   const Entity* e = PlayerAircraft;
   for (int i = 0; i < 3; i++) velocity[i] = e ? e->velocity[i] : 0;
 }
-int ViewDrawingPopUp() { return ViewCurrentIndex == 1; }
-int ViewMainMode() { return ViewStates[0].mode; }
+int ViewDrawingPopUp() { return ViewCurrent == 1; }
+int ViewMainMode() { return ViewMain.mode; }

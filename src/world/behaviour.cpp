@@ -113,7 +113,7 @@ BehaviourObject* FragmentsSpawn(Aircraft* a, int part) {
   float scatter = 1.0f, spin = 1.0f;
   if (part == 12 || part == 13) scatter = 0.05f, spin = 2.0f;
   float turned[3];
-  MathWorldToLocal(a->attitude, offset, turned);
+  MathBodyToWorld(a->attitude, offset, turned);
   for (int i = 0; i < 3; i++) b->position[i] = a->position[i] + turned[i];
   float s = std::sqrt(a->velocity[0] * a->velocity[0] + a->velocity[1] * a->velocity[1] +
                       a->velocity[2] * a->velocity[2]);

@@ -159,7 +159,7 @@ void BridgesLoad() {
 void BridgeSectionGeometry(const float point[3], Entity* bridge, float out[3]) {
   float d[3] = {point[0] - bridge->position[0], point[1] - bridge->position[1], point[2] - bridge->position[2]};
   float l[3];
-  MathLocalToWorld(bridge->attitude, d, l);
+  MathWorldToBody(bridge->attitude, d, l);
   float factor = 119.0f;
   for (const BridgeKind& k : BridgeKinds)
     if (bridge->Subtype() == k.subtype) factor = k.sectionFactor;

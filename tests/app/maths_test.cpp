@@ -75,23 +75,23 @@ TEST(Maths, ObjectFramesAreInverseAndFollowTheHeading) {
   const float angles[][3] = {{0, 0, 0}, {0.7f, -0.3f, 1.2f}, {-2.5f, 1.1f, -0.4f}, {kPi, kPi / 2, 0.1f}};
   for (const auto& a : angles) {
     float v[3] = {3, -4, 5}, world[3], back[3];
-    MathWorldToLocal(a, v, world);
-    MathLocalToWorld(a, world, back);
+    MathBodyToWorld(a, v, world);
+    MathWorldToBody(a, world, back);
     ExpectVec(back, {3, -4, 5}, 1e-4f);
-    MathLocalToWorld(a, v, v);  // in place
-    MathWorldToLocal(a, v, v);
+    MathWorldToBody(a, v, v);  // in place
+    MathBodyToWorld(a, v, v);
     ExpectVec(v, {3, -4, 5}, 1e-4f);
   }
   // Heading 90 degrees: the nose (object z) points along world x, the right wing along -z.
   const float east[3] = {kPi / 2, 0, 0};
   float forward[3] = {0, 0, 1}, right[3] = {1, 0, 0}, out[3];
-  MathWorldToLocal(east, forward, out);
+  MathBodyToWorld(east, forward, out);
   ExpectVec(out, {1, 0, 0});
-  MathWorldToLocal(east, right, out);
+  MathBodyToWorld(east, right, out);
   ExpectVec(out, {0, 0, -1});
   // Pitched up: the nose climbs.
   const float up[3] = {0, 0.5f, 0};
-  MathWorldToLocal(up, forward, out);
+  MathBodyToWorld(up, forward, out);
   ExpectVec(out, {0, std::sin(0.5f), std::cos(0.5f)});
 }
 
@@ -128,7 +128,7 @@ TEST(Maths, MountToWorldCombinesMountAndObjectAngles) {
   MathMountToWorld(out, pos, &mount, angles);
   ExpectVec(out, {0.75f, 0.1f, 0});
   float expected[3];
-  MathWorldToLocal(angles, mount.offset, expected);
+  MathBodyToWorld(angles, mount.offset, expected);
   ExpectVec(pos, {expected[0], expected[1], expected[2]});
   ExpectVec(MathAimVector, {50 * std::cos(0.1f) * std::sin(0.75f), 50 * std::sin(0.1f), 50 * std::cos(0.1f) * std::cos(0.75f)}, 1e-4f);
 
@@ -184,7 +184,7 @@ TEST(Quaternions, ToAnglesSlerpAndAngle) {
   };
   for (const auto& k : cases) {
     float out[3];
-    QuatFromMatrix(out, k.q);
+    QuatToEuler(out, k.q);
     ExpectVec(out, {k.angles[0], k.angles[1], k.angles[2]});
   }
 
@@ -202,8 +202,8 @@ TEST(Quaternions, ToAnglesSlerpAndAngle) {
   QuatSlerp(out, id, quarter, 0.5f);
   ExpectVec(out, {std::cos(kPi / 8), 0, std::sin(kPi / 8), 0});
 
-  EXPECT_FLOAT_EQ(QuatToMatrix(a, a), 0);
+  EXPECT_FLOAT_EQ(QuatAngle(a, a), 0);
   float minusId[4] = {-1, 0, 0, 0};
-  EXPECT_FLOAT_EQ(QuatToMatrix(id, minusId), 0);
-  EXPECT_NEAR(QuatToMatrix(id, quarter), kPi / 4, 1e-5f);
+  EXPECT_FLOAT_EQ(QuatAngle(id, minusId), 0);
+  EXPECT_NEAR(QuatAngle(id, quarter), kPi / 4, 1e-5f);
 }

@@ -184,6 +184,47 @@ TEST(FlyOptions, OutOfRangeRequestsAreRefusedWithAReason) {
   EXPECT_FALSE(fs::exists("never.bmp"));
 }
 
+// Input scripts: the roll key held for a second and the stick pushed right for a second both
+// turn the aircraft right of the flight without input; a bad line is refused with its number.
+TEST_F(Fly, InputScriptsRollTheAircraftRight) {
+  fs::path dir = testsupport::UniqueTempDir("flyinput");
+  auto run = [&](const std::string& script, datakit::FlyReport* r) {
+    datakit::FlyOptions o;
+    o.seconds = 4;
+    o.width = 320, o.height = 240;
+    o.out = dir / "last.bmp";
+    o.world = testsupport::SampleWorldOnce::Folder();
+    if (!script.empty()) {
+      o.input = dir / "input.txt";
+      std::ofstream(o.input) << script;
+    }
+    std::string error;
+    EXPECT_TRUE(datakit::RunFly(o, r, &error)) << error;
+  };
+  auto rightOf = [](float heading, float base) {
+    float d = std::fmod(heading - base + 540.0f, 360.0f) - 180.0f;
+    return d;
+  };
+  datakit::FlyReport none, keys, stick;
+  run("", &none);
+  run("# the roll key\n1.0 down RIGHT_ARROW\n2.0 up RIGHT_ARROW\n", &keys);
+  run("1.0 joy axis 0 65535\n2.0 joy axis 0 32767\n", &stick);
+  EXPECT_TRUE(none.inputDelivered.empty());
+  EXPECT_EQ(keys.inputDelivered.size(), 2u);
+  EXPECT_EQ(stick.inputDelivered.size(), 2u);
+  EXPECT_GE(rightOf(keys.heading, none.heading), 5.0f);
+  EXPECT_GE(rightOf(stick.heading, none.heading), 5.0f);
+
+  datakit::FlyOptions o;
+  o.out = dir / "never.bmp";
+  o.input = dir / "bad.txt";
+  std::ofstream(o.input) << "1.0 down RIGHT_ARROW\n\n2.0 down NO_SUCH_KEY\n";
+  std::string error;
+  EXPECT_FALSE(datakit::RunFly(o, nullptr, &error));
+  EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir / "never.bmp"));
+}
+
 // After the sky tests, which expect a sky that no daytime flight has set before them.
 class FlyPatrol : public Fly {};
 

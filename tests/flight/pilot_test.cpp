@@ -18,6 +18,7 @@
 #include "multi/netdriver.h"
 #include "sky/hudtext.h"
 #include "views/input.h"
+#include "views/keys.h"
 #include "views/view.h"
 #include "views/viewstate.h"
 #include "world/events.h"
@@ -45,6 +46,7 @@ class Pilot : public FlightTest {
     PilotSavedTimeScale = 0;
     NetDriver = NetDriverTable{};
     FlightInputVector()->throttle = 256;
+    KeyBindingsDefaults();
     StandinCalls().clear();
   }
   void TearDown() override {
@@ -57,10 +59,12 @@ class Pilot : public FlightTest {
     StateStackClear(&GameStates);
     FlightTest::TearDown();
   }
-  // One press of the command's key, then its release.
+  // One press of the command's first default key, then its release.
   static void Press(int command) {
-    PilotHandleKey(command, 0, 0, 0);
-    PilotHandleKey(0, 0, 0, 0);
+    const KeyBindingKey& k = KeyBindings[command].keys[0];
+    int shift = static_cast<int>(k.shift), ctrl = static_cast<int>(k.ctrl), alt = static_cast<int>(k.alt);
+    PilotHandleKey(static_cast<int>(k.scan), shift, ctrl, alt);
+    PilotHandleKey(0, shift, ctrl, alt);
   }
   static int Count(const std::string& prefix) {
     const auto& c = StandinCalls();
@@ -259,7 +263,7 @@ TEST_F(Pilot, ReviveByHeightWithCountChatAndState) {
   EXPECT_EQ(a_->damage.leftWing, 0);
   EXPECT_EQ(pilot_->status, 3);
   EXPECT_FLOAT_EQ(a_->throttle, 0.9f);
-  EXPECT_EQ(ViewStates[0].mode, 6);
+  EXPECT_EQ(ViewMain.mode, 6);
 
   // The chat line of the revive is in the local queue, cut to its field.
   const GameEvent* e = EventNext(EventGameQueue);

@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "sky/hudtext.h"
 #include "views/input.h"
+#include "views/keys.h"
 #include "views/view.h"
 #include "views/viewstate.h"
 #include "world/events.h"
@@ -84,7 +85,8 @@ class FlightSession : public flighttest::FlightWorldTest {
   void Pass(bool quitKey = false) {
     Now += kFrameCounts;
     if (StateStackTop(&GameStates) != kStateFlightEnter && quitKey) {
-      PilotHandleKey(kCmdQuitFlight, 0, 0, 0);
+      KeyBindingsDefaults();
+      PilotHandleKey(KeyScanByName("ESC"), 0, 0, 0);  // QuitFlight
       PilotHandleKey(0, 0, 0, 0);
     }
     StateStackRunTop(&GameStates);
@@ -333,9 +335,9 @@ TEST(FlightMissionCopy, TheNameMustFitItsBuffer) {
 }
 
 TEST_F(FlightSession, GroupsNearAnEyeAreActiveFlightsAlways) {
-  ViewStates[0].eye[0] = ViewStates[0].eye[1] = ViewStates[0].eye[2] = 0;
-  ViewStates[1].changed = 0;
-  ViewStates[1].eye[0] = 20000, ViewStates[1].eye[1] = 0, ViewStates[1].eye[2] = 0;
+  ViewMain.eye[0] = ViewMain.eye[1] = ViewMain.eye[2] = 0;
+  ViewPopup.changed = 0;
+  ViewPopup.eye[0] = 20000, ViewPopup.eye[1] = 0, ViewPopup.eye[2] = 0;
   Aggregate* justInside = Group(0x6002, 4999.9f, 0, 0);
   Aggregate* atTheLimit = Group(0x6002, 3000, 4000, 0);  // exactly 5000 m away in three dimensions
   Aggregate* flight = Group(0x6000, 90000, 0, 0);
@@ -346,10 +348,10 @@ TEST_F(FlightSession, GroupsNearAnEyeAreActiveFlightsAlways) {
   EXPECT_EQ(atTheLimit->active, 0u);
   EXPECT_EQ(flight->active, 1u);
   EXPECT_EQ(byPopUp->active, 0u);  // the pop-up view counts only while it is marked changed
-  ViewStates[1].changed = 1;
+  ViewPopup.changed = 1;
   FlightActivateNearGroups();
   EXPECT_EQ(byPopUp->active, 1u);
-  ViewStates[1].changed = 0;
+  ViewPopup.changed = 0;
 }
 
 TEST_F(FlightSession, AFarDivisionStandsAndMovesTheFrameAfterAnEyeComesNear) {

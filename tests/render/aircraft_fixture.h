@@ -49,7 +49,7 @@ class AircraftTest : public DrawTest {
     SimClock.simTime = 10.0f;
     VfxInit();
     VfxClockUpdate();
-    ViewStates[0].mode = 1;
+    ViewMain.mode = 1;
     StandinCalls().clear();
   }
   // A model of empty nodes under "Base_Grp" with the part names that effects are emitted at;

@@ -33,7 +33,7 @@ class AircraftPicture : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(rendertest::OpenShapePools(), 1);
     ConfigSetDefaults();
-    ViewStates[0].mode = 1;
+    ViewMain.mode = 1;
     dir_ = testsupport::UniqueTempDir("aircraftpicture");
     dd::DisplayScript script = dd::DisplayDefaultScript();
     script.drivers[0].modes.push_back({uint32_t(kWidth), uint32_t(kHeight), 16});

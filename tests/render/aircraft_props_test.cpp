@@ -98,10 +98,10 @@ TEST_F(Props, DiscByCapabilityViewAndEffectDetail) {
   ConfigValues.effectDetail = 1;
   EXPECT_EQ(drawn(), 0u);
   ConfigValues.effectDetail = 2;
-  ViewStates[0].mode = 6;  // the virtual cockpit needs alpha textures
+  ViewMain.mode = 6;  // the virtual cockpit needs alpha textures
   context_.capMultiBitAlpha = 0;
   EXPECT_EQ(drawn(), 0u);
-  ViewStates[0].mode = 1;
+  ViewMain.mode = 1;
   EXPECT_GT(drawn(), 0u);
   a.engines[0].rpm = 100.0f;
   EXPECT_EQ(drawn(), 0u);

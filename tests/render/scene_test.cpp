@@ -38,8 +38,8 @@ class Lod : public DrawTest {
     DrawTest::SetUp();
     ConfigSetDefaults();
     ViewedEntity = nullptr;
-    ViewCurrentIndex = 0;
-    ViewStates[0].mode = 0;
+    ViewCurrent = 0;
+    ViewMain.mode = 0;
     SceneViewState.forcedLevel = 0;
   }
   void TearDown() override {
@@ -121,9 +121,9 @@ TEST_F(Lod, FiveLevelModelsByObjectDetailAndStructures) {
   ConfigValues.objectDetail = 2;
   EXPECT_EQ(ModelSelectLod(&viewed, 0), first);
   EXPECT_EQ(ModelSelectLod(&other, 0), first->next);
-  ViewCurrentIndex = 1;  // the pop-up view
+  ViewCurrent = 1;  // the pop-up view
   EXPECT_EQ(ModelSelectLod(&viewed, 0), first->next);
-  ViewCurrentIndex = 0;
+  ViewCurrent = 0;
   ConfigValues.objectDetail = 4;
   EXPECT_EQ(ModelSelectLod(&other, 0), first);
   ConfigValues.objectDetail = 1;
@@ -232,14 +232,14 @@ class EntityPass : public DrawTest {
     EventBusInit();
     SceneFrustumBounds();
     Drawn.clear();
-    ViewStates[0].mode = 0;
+    ViewMain.mode = 0;
   }
   void TearDown() override {
     EventBusShutdown();
     EntityRegistryShutdown();
     PoolDestroy(PoolSimNoFree);
     PoolSimNoFree = nullptr;
-    ViewStates[0].mode = 0;
+    ViewMain.mode = 0;
     DrawTest::TearDown();
   }
   static void Record(Entity* e, int pass) { Drawn.push_back({e, pass}); }
@@ -267,10 +267,10 @@ TEST_F(EntityPass, ViewBoxEdgeAndThePlayersOwnAircraft) {
 
   Drawn.clear();
   near->flags |= kEntityLocalPlayer;
-  ViewStates[0].mode = 2;  // front cockpit: the player's aircraft is not drawn
+  ViewMain.mode = 2;  // front cockpit: the player's aircraft is not drawn
   SceneDrawEntities();
   EXPECT_TRUE(Drawn.empty());
-  ViewStates[0].mode = 1;  // chase view
+  ViewMain.mode = 1;  // chase view
   SceneDrawEntities();
   EXPECT_EQ(Drawn.size(), 1u);
 }

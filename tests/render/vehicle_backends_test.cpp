@@ -110,23 +110,26 @@ Shot DrawOn(int api, const std::filesystem::path& dir) {
     // town block beside it, as the flight sees the ground below.
     float ground[3] = {80000, 0, 94100};
     ground[1] = TerrainHeightAt(ground, nullptr);
-    ViewCurrentIndex = 0;
+    ViewCurrent = 0;
     // The heading and pitch sign that put the spot near the middle of the picture.
     float best = 1e9f;
-    ViewRecord chosen{};
+    ViewState chosen{};
     for (float heading : {0.0f, 3.14159265f})
       for (float pitch : {0.5f, -0.5f}) {
         float back = heading == 0 ? 1.0f : -1.0f;
-        ViewStates[0] = ViewRecord{0, 0, {ground[0] + 10, ground[1] + 60, ground[2] - 110 * back}, {heading, pitch, 0},
-                                   60.0f, {0, 0, kWidth - 1, kHeight - 1}};
+        ViewMain = ViewState{};
+        ViewMain.eye[0] = ground[0] + 10, ViewMain.eye[1] = ground[1] + 60, ViewMain.eye[2] = ground[2] - 110 * back;
+        ViewMain.angles[0] = heading, ViewMain.angles[1] = pitch;
+        ViewMain.fov = 60.0f;
+        ViewMain.viewport[2] = kWidth - 1, ViewMain.viewport[3] = kHeight - 1;
         SceneRenderView();
         GXEndFrame();
         float at[4] = {ground[0], ground[1], ground[2], 1}, s[4];
         if (!GXProjectWorldPoint(s, at)) continue;
         float off = std::fabs(s[0] - kWidth / 2) + std::fabs(s[1] - kHeight / 2);
-        if (off < best) best = off, chosen = ViewStates[0];
+        if (off < best) best = off, chosen = ViewMain;
       }
-    ViewStates[0] = chosen;
+    ViewMain = chosen;
 
     auto place = [&](auto* e, const char* name, float across) {
       e->type = EntityTypeGet(name);
@@ -157,9 +160,9 @@ Shot DrawOn(int api, const std::filesystem::path& dir) {
     shot.picture = ReadCapture(name + ".bmp");
     datakit::CloseSceneContext(&context);
   }
-  ViewStates[0].viewport[2] = 639, ViewStates[0].viewport[3] = 479;
-  ViewStates[0].eye[0] = ViewStates[0].eye[1] = ViewStates[0].eye[2] = 0;
-  ViewStates[0].angles[0] = ViewStates[0].angles[1] = 0;
+  ViewMain.viewport[2] = 639, ViewMain.viewport[3] = 479;
+  ViewMain.eye[0] = ViewMain.eye[1] = ViewMain.eye[2] = 0;
+  ViewMain.angles[0] = ViewMain.angles[1] = 0;
   SceneBounds = SceneBoundsRecord{};
   world.Close();
   return shot;

@@ -38,12 +38,15 @@ class WorldPicture : public worldtest::TerrainDraw {
  protected:
   void SetUp() override {
     worldtest::TerrainDraw::SetUp();
-    ViewStates[0] = ViewRecord{0, 0, {eye_[0], eye_[1], eye_[2]}, {0, 0, 0}, 60.0f, {0, 0, kWidth - 1, kHeight - 1}};
-    ViewCurrentIndex = 0;
+    ViewMain = ViewState{};
+    for (int i = 0; i < 3; ++i) ViewMain.eye[i] = eye_[i];
+    ViewMain.fov = 60.0f;
+    ViewMain.viewport[2] = kWidth - 1, ViewMain.viewport[3] = kHeight - 1;
+    ViewCurrent = 0;
   }
   void TearDown() override {
-    ViewStates[0].viewport[2] = 639, ViewStates[0].viewport[3] = 479;
-    ViewStates[0].eye[0] = ViewStates[0].eye[1] = ViewStates[0].eye[2] = 0;
+    ViewMain.viewport[2] = 639, ViewMain.viewport[3] = 479;
+    ViewMain.eye[0] = ViewMain.eye[1] = ViewMain.eye[2] = 0;
     SceneBounds = SceneBoundsRecord{};  // the eye of the tests that follow
     worldtest::TerrainDraw::TearDown();
   }
@@ -122,7 +125,7 @@ TEST_F(WorldPicture, EveryKindFamilyShowsInThePicture) {
 // model.
 TEST_F(WorldPicture, AircraftShadowOnTheGround) {
   ConfigValues.shadows = 1;
-  eye_[1] = ViewStates[0].eye[1] = TerrainHeightAt(eye_, nullptr) + 30.0f;
+  eye_[1] = ViewMain.eye[1] = TerrainHeightAt(eye_, nullptr) + 30.0f;
   std::vector<uint32_t> empty = Frame("ground");
   float ahead[4] = {eye_[0], eye_[1], eye_[2] + 100, 1}, out[4];
   forward_ = GXProjectWorldPoint(out, ahead) ? 1.0f : -1.0f;

@@ -105,11 +105,11 @@ TEST_F(SkyTest, NoFlareWithTheSettingOffOrInTheCockpitAndFixedViews) {
   EXPECT_TRUE(Recording.draws.size() == 3u);
   ConfigValues.lensFlare = 1;
   for (int mode : {6, 11, 16}) {
-    ViewStates[0].mode = mode;
+    ViewMain.mode = mode;
     SkyDrawLensFlare();
     EXPECT_EQ(Recording.draws.size(), 3u) << mode;
   }
-  ViewStates[0].mode = 0;
+  ViewMain.mode = 0;
   SkyDrawLensFlare();
   EXPECT_EQ(Recording.draws.size(), 3u + 11u);
 }

@@ -190,7 +190,7 @@ class WorldPass : public skytest::SkyWorldTest {
  protected:
   void SetUp() override {
     SkyWorldTest::SetUp();
-    ViewStates[0].mode = 1;
+    ViewMain.mode = 1;
     static EntityType house{};
     house.classWord = kClassScenery;
     house.subtype = 0x4001;
@@ -198,7 +198,7 @@ class WorldPass : public skytest::SkyWorldTest {
     e->draw = [](Entity*, int) { Recording.calls.push_back("World"); };
   }
   void TearDown() override {
-    ViewStates[0].mode = 0;
+    ViewMain.mode = 0;
     SkyWorldTest::TearDown();
   }
   // The calls of one world pass reduced to "Sky" (a sky quad or the stars) and "World".

@@ -34,14 +34,14 @@ class Vfx_ : public SkyTest {
     VfxInit();
     for (int i = 0; i < 6; i++) CloudDecks[i] = CloudDeck{};
     CloudSetDeck(0, &CloudEmptyTemplate);
-    ViewCurrentIndex = 0;
+    ViewCurrent = 0;
     Tick(10, 0);
   }
   void TearDown() override {
     VfxReset();
     CraterForgetAll();
     MemShutdown();
-    ViewCurrentIndex = 0;
+    ViewCurrent = 0;
     SkyTest::TearDown();
   }
   // The simulation clock at `time` after a step of `step`; the effect clock follows.
@@ -123,10 +123,10 @@ TEST_F(Vfx_, PausedFrameAndPopUpPassMoveNothing) {
   DrawBand(0);
   for (int i = 0; i < 3; i++) EXPECT_EQ(r->position[i], before[i]);
   Tick(12.5f, 0.5f);
-  ViewCurrentIndex = 1;  // the pop-up view draws the same records again
+  ViewCurrent = 1;  // the pop-up view draws the same records again
   DrawBand(0);
   for (int i = 0; i < 3; i++) EXPECT_EQ(r->position[i], before[i]);
-  ViewCurrentIndex = 0;
+  ViewCurrent = 0;
   DrawBand(0);
   EXPECT_NE(r->position[0], before[0]) << "the wind carries it in the main view";
 }

@@ -6,6 +6,7 @@
 #include "app/clock.h"
 #include "multi/netsync.h"
 #include "session_fixture.h"
+#include "views/input.h"
 #include "missions/triggers.h"
 #include "world/flak.h"
 #include "world/waypoints.h"
@@ -21,7 +22,7 @@ size_t IndexOf(const std::string& call) {
 }
 
 TEST_F(SessionTest, ResetBuildsTheSessionInOrderWithTheFixtures) {
-  std::vector<std::string> order = {"DynEditReset", "DynEditClearSelection", "SfxSessionStart", "KeyboardReset"};
+  std::vector<std::string> order = {"DynEditReset", "DynEditClearSelection", "SfxSessionStart"};
   EXPECT_NE(MissionTriggers, nullptr);  // the session's trigger manager
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_TRUE(PoolIsLive(PoolSimNoFree));
@@ -67,12 +68,14 @@ TEST_F(SessionTest, ResetOverALiveSessionDropsItsPoolsFirst) {
 
 TEST_F(SessionTest, TeardownDropsPoolsAndRegistry) {
   StandinCalls().clear();
+  KeyState[30] = 0x80;  // the keyboard is forgotten with the session
   SessionTeardown();
+  EXPECT_EQ(KeyState[30], 0);
   for (PoolHandle p : {PoolSimNoFree, PoolSimShapeData, PoolSimShapeOther, PoolSimLiteUsage, PoolSimHeavyUsage})
     EXPECT_EQ(p, nullptr);
   EXPECT_EQ(EntityFirst(), nullptr);
   EXPECT_EQ(NetSyncSession, nullptr);
-  std::vector<std::string> order = {"KeyboardReset", "RadioShutdown"};
+  std::vector<std::string> order = {"RadioShutdown"};
   EXPECT_EQ(MissionTriggers, nullptr);
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_FALSE(SessionIsLive());

@@ -24,12 +24,16 @@ int Usage() {
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
-               "                   [--track T] [--events FILE] OUT.bmp\n"
+               "                   [--track T] [--events FILE] [--input FILE] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
-               "                                (default 10) with no input; write the last frame and print\n"
+               "                                (default 10); write the last frame and print\n"
                "                                the altitude, speed and heading; --time HH:MM sets the\n"
                "                                mission day's clock first and prints the sky's state;\n"
+               "                                --input pushes the events of a script at their flight times\n"
+               "                                (lines 'T down|up|press [SHIFT] [CTRL] [ALT] KEY',\n"
+               "                                'T joy axis N V', 'T joy button N down|up', 'T joy hat DIR',\n"
+               "                                'T mouse move DX DY')\n"
                "                                --scene patrol flies the AI's patrol (a P-51 flight under\n"
                "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
                "                                --track T prints every aircraft's track every T simulated\n"
@@ -122,7 +126,7 @@ int Scene(int argc, char** argv) {
 }
 
 // datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T]
-//             [--events FILE] OUT.bmp
+//             [--events FILE] [--input FILE] OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -138,6 +142,8 @@ int Fly(int argc, char** argv) {
       o.seconds = float(v);
     } else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(argv[++i], &o.width, &o.height)) return Usage();
+    } else if (a == "--input" && i + 1 < argc) {
+      o.input = argv[++i];
     } else if (a == "--scene" && i + 1 < argc) {
       o.scene = argv[++i];
       if (o.scene != "patrol") return Usage();
@@ -167,6 +173,8 @@ int Fly(int argc, char** argv) {
     std::fprintf(stderr, "datakit: fly: %s\n", error.c_str());
     return 1;
   }
+  for (const std::string& line : r.inputDelivered) std::printf("input delivered at %s\n", line.c_str());
+  if (!o.input.empty()) std::printf("%zu input events delivered\n", r.inputDelivered.size());
   datakit::fs::path written = o.out;
   if (written.extension() != ".bmp" && written.extension() != ".BMP") written += ".bmp";
   std::printf("datakit: flew %d frames (%.2f s); last frame written to %s\n", r.frames, double(r.frames) * o.step,

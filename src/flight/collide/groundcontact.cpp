@@ -85,7 +85,7 @@ void CollisionGroundFrame(const Aircraft* a, const float n[3], float back[3], fl
   angles[1] = -std::atan2(s * n[0] + c * n[2], n[1]);
   angles[2] = -(1.5708f - std::atan2(n[1], s * n[2] - c * n[0]));
   float v[3] = {0, 0, -length};
-  MathWorldToLocal(angles, v, back);
+  MathBodyToWorld(angles, v, back);
 }
 
 void CollisionCoast(Aircraft* a, float dt, float* clearance, float angles[3]) {
@@ -145,9 +145,9 @@ int CollisionContactPoints(Aircraft* a, const float G[3], float B[kContactPoints
   if (n == 8) F[8] = F[9] = F[10] = 0;
 
   for (int i = 0; i < n; i++) {
-    MathWorldToLocal(a->attitude, B[i], O[i]);
+    MathBodyToWorld(a->attitude, B[i], O[i]);
     O[i][1] += c;
-    MathLocalToWorld(G, O[i], P[i]);
+    MathWorldToBody(G, O[i], P[i]);
   }
 
   int count = 0;

@@ -89,7 +89,7 @@ void CollisionGroundImpulse(Aircraft* a, const float rw[3], const float rb[3], f
   float Ix = co->Ixx, Iy = co->Iyy, Iz = co->Izz;
   float* v = a->velocity;
   float vb[3];
-  MathLocalToWorld(a->attitude, v, vb);
+  MathWorldToBody(a->attitude, v, vb);
 
   // The velocity change, one impulse in each plane of the world axes.
   float r[3] = {rw[0] / WorldScale, rw[1] / WorldScale, rw[2] / WorldScale};
@@ -114,7 +114,7 @@ void CollisionGroundImpulse(Aircraft* a, const float rw[3], const float rb[3], f
 
   float p = st->p, q = st->q, rr = st->r;
   FlightRotate(a, p * t, q * t, rr * t);
-  MathLocalToWorld(a->attitude, n, n);
+  MathWorldToBody(a->attitude, n, n);
 
   // The rate kicks about the three body axes.
   float rho[3] = {rb[0] / WorldScale, rb[1] / WorldScale, rb[2] / WorldScale};
@@ -145,7 +145,7 @@ void CollisionGroundImpulse(Aircraft* a, const float rw[3], const float rb[3], f
   st->p = p * decay, st->q = q * decay, st->r = rr * decay;
 
   for (int i = 0; i < 3; i++) a->position[i] += v[i] * t;
-  MathLocalToWorld(a->attitude, v, vb);
+  MathWorldToBody(a->attitude, v, vb);
   float speed = std::sqrt(vb[0] * vb[0] + vb[1] * vb[1] + vb[2] * vb[2]);
   a->airspeed = speed;
   st->alpha = 57.3f * std::atan2(-vb[1], vb[2]);

@@ -170,10 +170,10 @@ const AircraftCollisionShape& ShapeOf(const Aircraft* a) {
 
 void CollisionMidAirPoint(const Aircraft* b, const Aircraft* a, float point[3], float t) {
   float world[3];
-  MathWorldToLocal(b->attitude, point, world);
+  MathBodyToWorld(b->attitude, point, world);
   for (int i = 0; i < 3; i++)
     world[i] += (b->position[i] + t * b->velocity[i]) - (a->position[i] + t * a->velocity[i]);
-  MathLocalToWorld(a->attitude, world, point);
+  MathWorldToBody(a->attitude, world, point);
 }
 
 int CollisionMidAirPair(Aircraft* a, Aircraft* b) {
@@ -186,7 +186,7 @@ int CollisionMidAirPair(Aircraft* a, Aircraft* b) {
   }
 
   float v[3];
-  MathLocalToWorld(a->attitude, b->velocity, v);
+  MathWorldToBody(a->attitude, b->velocity, v);
   v[2] -= a->airspeed;
   float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   float amt = 10 * speed * dt;

@@ -125,8 +125,8 @@ int CollisionRoundAircraft(GunRound* r, Aircraft* a) {
     rel[i] = s > 0 ? (r->velocity[i] - a->velocity[i]) * 0.25f / s : 0;
     start[i] = startRound[i] - startPlane[i];
   }
-  MathLocalToWorld(a->attitude, rel, step);
-  MathLocalToWorld(a->attitude, start, p);
+  MathWorldToBody(a->attitude, rel, step);
+  MathWorldToBody(a->attitude, start, p);
   int location = 0;
   for (int k = 0; k < m && !location; k++) {
     for (int i = 0; i < 3; i++) p[i] += step[i];
@@ -142,7 +142,7 @@ int CollisionRoundAircraft(GunRound* r, Aircraft* a) {
     return 0;
   }
   float world[3], hit[3];
-  MathWorldToLocal(a->attitude, p, world);
+  MathBodyToWorld(a->attitude, p, world);
   for (int i = 0; i < 3; i++) hit[i] = world[i] + a->position[i];
   VfxGroundPuffBelow(hit, a->velocity, r->attitude, 3.0f, 0);
   VfxHitSparks(r, a, end);

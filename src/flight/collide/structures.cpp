@@ -99,9 +99,9 @@ void CollisionStructureTest(Aircraft* a, Structure* S, uint32_t index, float h) 
                 (i == 9 && (dmg.rightWing > 95 || dmg.rightGear >= 100)) || (i == 10 && dmg.noseGear >= 100);
     if (skip) continue;
     float world[3], X[3];
-    MathWorldToLocal(a->attitude, B[i], world);
+    MathBodyToWorld(a->attitude, B[i], world);
     for (int k = 0; k < 3; k++) world[k] += along[k];
-    MathLocalToWorld(frame, world, X);
+    MathWorldToBody(frame, world, X);
     if (std::fabs(X[0]) >= box[0] || std::fabs(X[2]) >= box[2] || X[1] >= box[1]) {
       if (i >= 8 && st) st->wheelDepth[i - 8] = 0;
       continue;

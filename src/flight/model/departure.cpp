@@ -20,7 +20,7 @@ void FlightStepDeparture(Aircraft* a, float step) {
   if (!st || !c) return;
   float p = st->p, q = st->q, r = st->r;
   float body[3];
-  MathLocalToWorld(a->attitude, a->velocity, body);
+  MathWorldToBody(a->attitude, a->velocity, body);
   float speed = std::sqrt(body[0] * body[0] + body[1] * body[1] + body[2] * body[2]);
   float slip = speed > 0.001f ? std::asin(std::fmax(-1.0f, std::fmin(1.0f, body[0] / speed))) : 0;
 

@@ -22,7 +22,7 @@ void FlightAtmosphere(const Aircraft* a) {
 
 void FlightTailFlow(const Aircraft* a) {
   float body[3];
-  MathLocalToWorld(a->attitude, a->velocity, body);
+  MathWorldToBody(a->attitude, a->velocity, body);
   body[2] += a->flightState->propwashSpeed;
   float length = std::sqrt(body[0] * body[0] + body[1] * body[1] + body[2] * body[2]);
   FlightValues.tailBeta = length > 0.001f ? std::asin(std::fmax(-1.0f, std::fmin(1.0f, body[0] / length))) * 57.3f : 0;

@@ -227,12 +227,12 @@ void FlightStepOnGround(Aircraft* a, float step) {
   }
 
   float body[3];
-  MathLocalToWorld(a->attitude, vel, body);
+  MathWorldToBody(a->attitude, vel, body);
   float length = std::sqrt(body[0] * body[0] + body[1] * body[1] + body[2] * body[2]);
   st->beta = length > 0.001f ? 57.3f * std::asin(std::fmax(-1.0f, std::fmin(1.0f, body[0] / length))) : 0;
   st->alpha = 57.3f * theta;
   body[0] *= fpr;
-  MathWorldToLocal(a->attitude, body, vel);
+  MathBodyToWorld(a->attitude, body, vel);
 
   if (!AirbaseRunwayContainsPoint(a->position) && speed > 1.0f) {
     float amplitude = RandomFloat(0.001f) + 0.0005f;

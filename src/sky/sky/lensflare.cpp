@@ -160,7 +160,7 @@ void SunOccluderQuads(const Entity* aircraft, float out[8][3]) {
     for (int i = 0; i < 4; i++) {
       float local[3] = {c[0] + kSigns[q][i][0] * e[0], c[1], c[2] + kSigns[q][i][1] * e[2]};
       float turned[3];
-      MathWorldToLocal(aircraft->attitude, local, turned);
+      MathBodyToWorld(aircraft->attitude, local, turned);
       for (int k = 0; k < 3; k++) out[4 * q + i][k] = turned[k] + aircraft->position[k];
     }
   }
@@ -191,7 +191,7 @@ void SkyDrawLensFlare() {
   if (!ConfigValues.lensFlare || !s.sunShown || !sky::Translucent(c) || s.projectedBody[3] == -1.0f) return;
   const float* sun = s.sunPosition;
   if (sun[1] <= 3000 && !TerrainVisibleFromViewer(sun[0], sun[1], sun[2], 0.0001f, 500000)) return;
-  if (HiddenView(ViewStates[0].mode)) return;
+  if (HiddenView(ViewMain.mode)) return;
 
   const GXMatrix& view = c->stacks[1].matrices[c->stacks[1].depth];
   float far = c->farZ;

@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "ai/controllers.h"
+#include "app/app.h"
 #include "app/clock.h"
 #include "app/config.h"
 #include "app/mem.h"
 #include "app/random.h"
 #include "app/statestack.h"
+#include "datakit/lib/flyinput.h"
 #include "datakit/lib/fly_patrol.h"
 #include "datakit/lib/flyevents.h"
 #include "datakit/lib/scene.h"
@@ -22,9 +24,12 @@
 #include "flight/pilot.h"
 #include "flight/sampleflight.h"
 #include "gx/gxtex.h"
+#include "platform/files.h"
+#include "platform/input.h"
 #include "render/visual.h"
 #include "sky/sky.h"
 #include "views/input.h"
+#include "views/keys.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/types.h"
@@ -40,6 +45,7 @@ constexpr float kPi = 3.14159265f;
 constexpr int64_t kCountsPerSecond = 1000000;
 int64_t FlyNow = 0;
 int64_t ReadFlyNow() { return FlyNow; }
+uint32_t FlyMilliseconds() { return static_cast<uint32_t>(FlyNow / (kCountsPerSecond / 1000)); }
 
 // The last frame is captured from the back buffer just before it is presented.
 std::string CaptureName;
@@ -111,6 +117,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
 
+  FlyInputScript script;
+  if (!o.input.empty() && !ReadFlyInput(o.input, &script, error)) return false;
   std::vector<FlyEvent> events;
   if (!o.events.empty() && !ReadFlyEvents(o.events, &events, error)) return false;
   size_t nextEvent = 0;
@@ -137,6 +145,17 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   FlightFirstFrame = 1;
   StateStackInit(&GameStates);
   SampleFlight flight;
+  // The key file of the world's program folder and the devices, as the program starts them;
+  // the key repeats and joystick polls run on the flight's clock.
+  FilesSetExeFolder((FilesWindowsPath(fs::absolute(world.dir / "BIN").string()) + "\\").c_str());
+  InputSetClock(FlyMilliseconds);
+  FlyInputPlayer inputPlayer(script);
+  if (ok) ok = inputPlayer.Start(-64, error);
+  if (ok) {
+    KeyBindingsLoad();
+    JoystickDetect();
+    if (!KeyboardInit(nullptr, MainWindow) || !MouseInit(MainWindow)) ok = Fail(error, "the keyboard or the mouse could not be set up");
+  }
   PatrolScene patrol;
   Aircraft *a = nullptr, *b17 = nullptr;
   GroundVehicle* tank = nullptr;
@@ -182,6 +201,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     for (int i = 0; i < frames && StateStackTop(&GameStates) == kStateFlight; i++) {
       FlyNow += counts;
       CaptureWanted = i == frames - 1;
+      for (std::string& line : inputPlayer.Deliver(double(FlyNow) / kCountsPerSecond)) r.inputDelivered.push_back(line);
+      SimInputFrame();
       for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
         ApplyFlyEvent(events[nextEvent], a, b17, tank);
       StateStackRunTop(&GameStates);
@@ -206,6 +227,13 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   PlayerAircraft = nullptr;
   AutopilotFlag = 0;
   StateStackClear(&GameStates);
+  KeyboardShutdown();
+  MouseShutdown();
+  JoystickForget();
+  inputPlayer.Stop();
+  JoySubsystemStop();
+  InputSetClock(nullptr);
+  FilesSetExeFolder(nullptr);
   if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   ReleaseHeadlessDisplay();
   GfxScreenSizeOverride[0] = GfxScreenSizeOverride[1] = 0;

@@ -1,10 +1,13 @@
 // Data kit: a flight that runs and draws. The sample world with the player's P-51 in level
 // flight, a B-17 ahead and a tank on the road, entered through the flight session and run at a
-// fixed step with no input on a headless back-end; the last frame is saved as a BMP file.
+// fixed step on a headless back-end, with
+// the key file and the input devices started as the program starts them and the input frame
+// run before every frame (an input script may push keys, joystick and mouse events); the last frame is saved as a BMP file.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "datakit/lib/datakit.h"
 
@@ -19,6 +22,7 @@ struct FlyOptions {
   float step = 1 / 30.0f;  // simulated seconds per frame
   fs::path out;            // the picture; ".bmp" is added when missing
   fs::path world;          // an installation the data kit wrote; empty: a temporary one
+  fs::path input;          // an input script (flyinput.h); empty: no input
   std::string scene;       // "" the plain scene, "patrol" the patrol scene
   float track = 0;         // seconds between the track lines of every aircraft; 0 none
   std::function<void(const std::string&)> trackSink;  // where track and event lines go
@@ -37,6 +41,7 @@ struct FlyReport {
   // Where the last frame's view put the B-17: pixel column and row from the top left.
   bool bomberInView = false;
   float bomberScreen[2] = {};
+  std::vector<std::string> inputDelivered;  // the script's lines as they were pushed
   // The sky after the last frame: "sky HH:MM sun X Y Z shown S moon X Y Z shown M clear R G B".
   std::string sky;
   // The live effects after the last frame (FlyEffectsLine).

@@ -1,0 +1,270 @@
+// The platform keyboard and mouse: SDL events into buffered device events.
+#include "platform/input.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <mutex>
+
+#include "platform/window_internal.h"
+
+namespace inputlayer {
+bool HandleJoystickEvent(const SDL_Event* event);  // input_joystick.cpp
+}
+
+namespace {
+
+// One device's buffered events, its acquisition and the focus of the window.
+template <typename Event>
+struct DeviceQueue {
+  bool exists = false;
+  bool acquired = false;
+  bool lost = false;      // the focus went since the last acquire
+  bool overflow = false;  // events were dropped since the last read
+  std::deque<Event> events;
+
+  void Push(const Event& e) {
+    if (!exists) return;
+    if (events.size() >= kInputBufferSize) {
+      overflow = true;
+      return;
+    }
+    events.push_back(e);
+  }
+  int Read(Event* out, int max, int* count) {
+    *count = 0;
+    if (!exists) return kInputNoDevice;
+    if (lost) return kInputLost;
+    if (!acquired) return kInputNotAcquired;
+    int n = 0;
+    while (!events.empty() && (max < 0 || n < max)) {
+      if (out) out[n] = events.front();
+      events.pop_front();
+      ++n;
+    }
+    *count = n;
+    int result = overflow ? kInputBufferOverflow : kInputOk;
+    overflow = false;
+    return result;
+  }
+};
+
+struct InputState {
+  std::mutex lock;
+  bool focused = true;  // the window has the focus (a window that never reports it has it)
+  bool eventsStarted = false;  // this layer started SDL's events itself
+  DeviceQueue<KeyDeviceEvent> keyboard;
+  uint8_t keys[256] = {};
+  DeviceQueue<MouseDeviceEvent> mouse;
+};
+
+InputState& State() {
+  static InputState state;
+  return state;
+}
+
+void FocusLost(InputState& s) {
+  s.focused = false;
+  if (s.keyboard.acquired) s.keyboard.lost = true;
+  if (s.mouse.acquired) s.mouse.lost = true;
+  s.keyboard.acquired = s.mouse.acquired = false;
+  // Keys held when the focus goes are released at once, so that no key (a modifier above
+  // all) stays down in the game while the window cannot see its release.
+  for (int k = 0; k < 256; ++k) {
+    if (!s.keys[k]) continue;
+    s.keys[k] = 0;
+    s.keyboard.Push(KeyDeviceEvent{static_cast<uint8_t>(k), 0});
+  }
+}
+
+bool StartEvents() {
+  if (SDL_WasInit(SDL_INIT_EVENTS)) return true;
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
+  State().eventsStarted = true;
+  return true;
+}
+
+void SetRelativeMouse(void* on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
+
+}  // namespace
+
+bool InputHandleSdlEvent(const SDL_Event* event) {
+  InputState& s = State();
+  switch (event->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (event->key.repeat) return true;  // the game makes its own repeats
+      int scan = InputScanFromSdl(event->key.keysym.scancode);
+      if (!scan) return true;
+      std::lock_guard<std::mutex> guard(s.lock);
+      uint8_t down = event->type == SDL_KEYDOWN ? 1 : 0;
+      if (s.keys[scan] == down) return true;
+      s.keys[scan] = down;
+      s.keyboard.Push(KeyDeviceEvent{static_cast<uint8_t>(scan), down});
+      return true;
+    }
+    case SDL_MOUSEMOTION: {
+      std::lock_guard<std::mutex> guard(s.lock);
+      if (event->motion.xrel) s.mouse.Push(MouseDeviceEvent{0, event->motion.xrel});
+      if (event->motion.yrel) s.mouse.Push(MouseDeviceEvent{1, event->motion.yrel});
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      std::lock_guard<std::mutex> guard(s.lock);
+      int notches = event->wheel.y;
+      if (event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      if (notches) s.mouse.Push(MouseDeviceEvent{2, notches * 120});
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int button = -1;
+      switch (event->button.button) {
+        case SDL_BUTTON_LEFT: button = 0; break;
+        case SDL_BUTTON_RIGHT: button = 1; break;
+        case SDL_BUTTON_MIDDLE: button = 2; break;
+        case SDL_BUTTON_X1: button = 3; break;
+        default: break;
+      }
+      if (button < 0) return true;
+      std::lock_guard<std::mutex> guard(s.lock);
+      s.mouse.Push(MouseDeviceEvent{static_cast<uint8_t>(3 + button), event->type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0});
+      return true;
+    }
+    case SDL_WINDOWEVENT: {
+      std::lock_guard<std::mutex> guard(s.lock);
+      if (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST) FocusLost(s);
+      if (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.focused = true;
+      return false;  // the window layer sees the focus too
+    }
+    default:
+      return inputlayer::HandleJoystickEvent(event);
+  }
+}
+
+void InputPump() {
+  if (windowlayer::IsVideoThread()) {
+    windowlayer::PumpVideoEvents();
+    return;
+  }
+  if (windowlayer::VideoThread() != 0 || !SDL_WasInit(SDL_INIT_EVENTS)) return;
+  // No window thread: this thread owns SDL's events.
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) InputHandleSdlEvent(&event);
+}
+
+// ---- Keyboard ----
+
+bool KeyDeviceCreate() {
+  if (!StartEvents()) return false;
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.keyboard = {};
+  s.keyboard.exists = true;
+  for (auto& k : s.keys) k = 0;
+  return true;
+}
+
+void KeyDeviceRelease() {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.keyboard = {};
+}
+
+bool KeyDeviceExists() {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.keyboard.exists;
+}
+
+int KeyDeviceAcquire() {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.keyboard.exists || !s.focused) return 0;
+  s.keyboard.acquired = true;
+  s.keyboard.lost = false;
+  return 1;
+}
+
+void KeyDeviceUnacquire() {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.keyboard.acquired = false;
+}
+
+int KeyDeviceGetState(uint8_t state[256]) {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.keyboard.exists) return kInputNoDevice;
+  if (s.keyboard.lost) return kInputLost;
+  if (!s.keyboard.acquired) return kInputNotAcquired;
+  for (int k = 0; k < 256; ++k) state[k] = s.keys[k] ? 0x80 : 0;
+  return kInputOk;
+}
+
+int KeyDeviceGetEvents(KeyDeviceEvent* out, int max, int* count) {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.keyboard.Read(out, max < 0 ? 0 : max, count);
+}
+
+// ---- Mouse ----
+
+bool MouseDeviceCreate() {
+  if (!StartEvents()) return false;
+  {
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.mouse = {};
+    s.mouse.exists = true;
+  }
+  // Relative mode: the pointer is hidden and held, the motion comes as counts.
+  if (windowlayer::VideoThread() != 0) windowlayer::RunOnVideoThread(SetRelativeMouse, reinterpret_cast<void*>(1));
+  return true;
+}
+
+void MouseDeviceRelease() {
+  bool had = false;
+  {
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    had = s.mouse.exists;
+    s.mouse = {};
+  }
+  if (had && windowlayer::VideoThread() != 0) windowlayer::RunOnVideoThread(SetRelativeMouse, nullptr);
+}
+
+bool MouseDeviceExists() {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.mouse.exists;
+}
+
+int MouseDeviceAcquire() {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.mouse.exists || !s.focused) return 0;
+  s.mouse.acquired = true;
+  s.mouse.lost = false;
+  return 1;
+}
+
+void MouseDeviceUnacquire() {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.mouse.acquired = false;
+}
+
+int MouseDeviceGetState() {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.mouse.exists) return kInputNoDevice;
+  if (s.mouse.lost) return kInputLost;
+  return s.mouse.acquired ? kInputOk : kInputNotAcquired;
+}
+
+int MouseDeviceGetEvents(MouseDeviceEvent* out, int max, int* count) {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.mouse.Read(out, max, count);
+}
