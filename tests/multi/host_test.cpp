@@ -15,7 +15,8 @@ using nettest::NetTest;
 
 namespace {
 
-constexpr uint16_t kPort = 45811;
+// Below the system's ephemeral range, so no outgoing connection of another test holds it.
+constexpr uint16_t kPort = 21791;
 
 std::vector<int>& Kinds() {
   static std::vector<int> kinds;
@@ -217,7 +218,7 @@ namespace {
 // A client joining a host played by the test on raw sockets at 127.0.0.5.
 class ClientSide : public NetTest {
  protected:
-  static constexpr uint16_t kClientPort = 45812;
+  static constexpr uint16_t kClientPort = 21792;
   NetDriverTable driver{};
   NetSessionObject session{};
   SockHandle listener = kSockInvalid, host = kSockInvalid;

@@ -140,7 +140,7 @@ TEST_F(NetTest, UdpAdvertiserFindsItsPortTaken) {
   Net.transport = NetTransportTcp();
   ASSERT_TRUE(Net.transport->probe(Net.transport));
   NetSessionObject session{};
-  NetTargetWrite(session.target, NetTarget{0x7F000001, 45791, 1});
+  NetTargetWrite(session.target, NetTarget{0x7F000001, 21793, 1});
   char text[128];
   SockHandle a = NetUdpOpenAdvertiser(Net.transport, &session, 4, text, sizeof text);
   ASSERT_NE(a, kSockInvalid) << text;
@@ -187,17 +187,17 @@ TEST_F(NetTest, SecondLinkFromOneAddressReplacesOrRefuses) {
   Net.transport = NetTransportTcp();
   ASSERT_TRUE(Net.transport->probe(Net.transport));
   NetSessionObject session{};
-  NetTargetWrite(session.target, NetTarget{0x7F000001, 45792, 1});
+  NetTargetWrite(session.target, NetTarget{0x7F000001, 21794, 1});
   Net.transport->init(Net.transport, &session);
   SockHandle l = Net.transport->listen();
   ASSERT_NE(l, kSockInvalid) << NetLastErrorText();
   ASSERT_TRUE(NetLinkAdd(l, CountingProc, 3));
   set_wsaselect(l);
   Accepted = 0;
-  SockHandle c1 = ConnectFrom(0x7F000003, 45792);
+  SockHandle c1 = ConnectFrom(0x7F000003, 21794);
   ASSERT_TRUE(Pump(3000, [] { return Accepted == 1; }));
   EXPECT_EQ(Net.linksInUse, 2);
-  SockHandle c2 = ConnectFrom(0x7F000003, 45792);
+  SockHandle c2 = ConnectFrom(0x7F000003, 21794);
   ASSERT_TRUE(Pump(3000, [] { return Accepted == 2; }));
   EXPECT_EQ(Net.linksInUse, 2) << "the older link without a player closed";
 
@@ -207,7 +207,7 @@ TEST_F(NetTest, SecondLinkFromOneAddressReplacesOrRefuses) {
     if (Net.links[i].inUse && Net.links[i].socket != l) withPlayer = &Net.links[i];
   ASSERT_NE(withPlayer, nullptr);
   ASSERT_NE(NetRecordCreate("Taken", withPlayer, 1), nullptr);
-  SockHandle c3 = ConnectFrom(0x7F000003, 45792);
+  SockHandle c3 = ConnectFrom(0x7F000003, 21794);
   ASSERT_TRUE(Pump(3000, [] { return Net.linksInUse == 1; }));
   uint8_t p[8];
   int n = -1;

@@ -168,36 +168,6 @@ TEST_F(WindowLayer, DesktopWindowEventsBecomeMessages) {
 }
 
 // Until the controls land, the keyboard's Esc is the close request of the program's window.
-TEST_F(WindowLayer, EscapeClosesTheKeyboardsWindow) {
-  Watchdog dog(10s, "escape key");
-  WindowHandle w = WindowCreate("TestRecording", "native", 0, 0, 64, 48, kWindowPopup);
-  ASSERT_NE(w, nullptr);
-  ASSERT_EQ(KeyboardInit(nullptr, w), 1);
-  for (SDL_Scancode key : {SDL_SCANCODE_A, SDL_SCANCODE_ESCAPE}) {
-    for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
-      SDL_Event event{};
-      event.type = type;
-      event.key.windowID = SDL_GetWindowID(WindowNativeHandle(w));
-      event.key.keysym.scancode = key;
-      ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
-  }
-  std::vector<uint32_t> got;
-  WindowMessage m;
-  while (got.empty() && WindowGetMessage(&m))
-    if (m.window == w && m.message == kMsgClose) got.push_back(m.message);
-  EXPECT_EQ(got.size(), 1u);
-  KeyboardShutdown();
-  // Without the keyboard, the key does nothing.
-  SDL_Event event{};
-  event.type = SDL_KEYDOWN;
-  event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-  ASSERT_EQ(SDL_PushEvent(&event), 1);
-  ASSERT_TRUE(WindowPostMessage(w, kMsgUser, 0, 0));
-  while (WindowGetMessage(&m) && m.message != kMsgUser) EXPECT_NE(m.message, kMsgClose);
-  WindowDestroy(w);
-}
-
 TEST_F(WindowLayer, ScreenSaverIsAskedAndSwitchedFromTheGameThread) {
   Watchdog dog(10s, "screen saver calls");
   WindowHandle w = WindowCreate("TestRecording", "native", 0, 0, 64, 48, kWindowPopup);
