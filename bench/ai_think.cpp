@@ -62,7 +62,12 @@ struct AIWorld {
     }
   }
   ~AIWorld() {
-    for (Aggregate* g : groups) g->Destroy(1);
+    // The bombers outlive their flights here (the session tears them down): they forget them first.
+    for (Aggregate* g : groups) {
+      for (int i = 0; g->members && i < g->count; i++)
+        if (g->members[i]) g->members[i]->parent = nullptr;
+      g->Destroy(1);
+    }
     WaypointTablesForget();
     PoolDestroy(PoolSimHeavyUsage);
     PoolSimHeavyUsage = nullptr;
