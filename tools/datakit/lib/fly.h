@@ -29,6 +29,12 @@ struct FlyOptions {
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
   fs::path events;         // scripted events (flyevents.h); empty: none
+  // A scene of the caller's own instead of the sample flight's (netfly): it places the
+  // aircraft and answers the one the flight reports (null, with the reason, on failure); the
+  // flight's entry is pushed after it.
+  std::function<Aircraft*(std::string* error)> placeScene;
+  std::function<bool(int frame)> beforeFrame;  // before each frame; false ends the flight there
+  std::function<void(int frame)> afterFrame;   // after each frame
 };
 
 struct FlyReport {
