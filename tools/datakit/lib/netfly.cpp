@@ -258,6 +258,7 @@ int RunPeer() {
   NetSetWindow(P.window);
   NetProfileReset(&ConfigValues.netProfile);
   std::snprintf(ConfigValues.netProfile.callsign, sizeof ConfigValues.netProfile.callsign, "Pilot%d", P.number);
+  if (o.port) std::snprintf(ConfigValues.netProfile.port, sizeof ConfigValues.netProfile.port, "%d", o.port);
   NetEventsInit();
   DeadReckonInstall();
   P.session = NetSessionCreate(o.kind);
@@ -496,7 +497,7 @@ int NetFlyRun(const NetFlyOptions& o, const std::string& program) {
   for (int i = 1; i <= o.peers; ++i) {
     pids.push_back(Start(exe, {"netfly", "--peer", std::to_string(i), "--peers", std::to_string(o.peers), "--transport",
                                TransportName(o.kind), "--seconds", seconds, "--outside", std::to_string(o.outside),
-                               "--step", step, "--run", run.string()}));
+                               "--step", step, "--port", std::to_string(o.port), "--run", run.string()}));
     // The host first: the others browse for its advertisement.
     if (i == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
@@ -564,6 +565,8 @@ int NetFlyMain(int argc, char** argv) {
       char* end = nullptr;
       o.step = std::strtof(v, &end);
       if (!end || *end || !std::isfinite(o.step) || o.step < 0.005f || o.step > 0.2f) return Usage();
+    } else if (a == "--port") {
+      if (!ParseInt(v, 0, 65535, &o.port)) return Usage();
     } else if (a == "--peer") {
       if (!ParseInt(v, 1, 8, &peer)) return Usage();
     } else if (a == "--run") {

@@ -17,6 +17,7 @@ struct NetFlyOptions {
   float seconds = 10;   // simulated (and wall-clock) seconds of the flight
   int outside = 0;      // players the host waits for that the tool does not start
   float step = 1 / 30.0f;
+  int port = 0;         // the TCP/IP game port; 0 the game's own (tests take one of theirs)
 };
 
 // A replica farther than this from its owner's aircraft fails the flight.
