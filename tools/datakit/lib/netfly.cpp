@@ -380,7 +380,9 @@ int RunPeer() {
 
   float seconds = float(frames) * o.step;
   double rate = seconds > 0 ? double(bytesAtEnd - bytesAtStart) / seconds : 0;
-  bool ok = flew && P.lost == 0 && joinedAtEnd == joined && joined == expected;
+  // Outside players that never came are reported, not failed: the tool's own peers must all
+  // be in, and nobody may have been dropped.
+  bool ok = flew && P.lost == 0 && joinedAtEnd == joined && joined >= o.peers;
   std::string out;
   char line[256];
   std::snprintf(line, sizeof line, "Pilot%d, player %d over %s: %d of %d joined, %d dropped, %d frames (%.2f s)", P.number, own,
