@@ -3,14 +3,61 @@
 // with the window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "app/mem.h"
+#include "app/res.h"
 
 #include "gui/gui_fixture.h"
 #include "multi/chat.h"
 
 namespace {
 
-class ChatWindow : public guitest::GuiTest {};
+// A GUI session of its own on the data kit's GUI data, all of it undone after the suite, so
+// that the world tests of this program find the memory pools as a fresh process has them.
+class ChatWindow : public ::testing::Test {
+ protected:
+  static std::filesystem::path& Root() {
+    static std::filesystem::path root;
+    return root;
+  }
+  static std::filesystem::path& Old() {
+    static std::filesystem::path old;
+    return old;
+  }
+  static void SetUpTestSuite() {
+    Old() = std::filesystem::current_path();
+    Root() = testsupport::UniqueTempDir("chat");
+    datakit::GuiDataMount(Root());
+    std::string error;
+    if (!datakit::GuiDisplayOpen(&error)) ADD_FAILURE() << error;
+    GuiInit();
+  }
+  static void TearDownTestSuite() {
+    GuiBitmapCacheClear();
+    GuiUnloadFonts();
+    GuiShutdown();
+    datakit::GuiDisplayClose();
+    ResShutdown();
+    MemShutdown();
+    std::filesystem::current_path(Old());
+    std::error_code ec;
+    std::filesystem::remove_all(Root(), ec);
+  }
+  void SetUp() override {
+    GuiFlushInputEvents();
+    ASSERT_EQ(GuiOpenSession(guitest::Recorder, 0), 1);
+    root = GuiGetRootWindow();
+    ASSERT_NE(root, nullptr);
+    GuiRunFrame();
+  }
+  void TearDown() override { GuiCloseSession(); }
+  GuiWindow* Make(GuiWindow* parent, GuiRect r, int32_t id) {
+    return GuiCreateWindow(parent, &r, guitest::Recorder, id, 0, nullptr, 1);
+  }
+  GuiWindow* root = nullptr;
+};
 
 GuiWindow* Child(GuiWindow* w, int32_t id) {
   for (uint32_t i = 0; i < w->childCount; ++i)
