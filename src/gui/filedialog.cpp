@@ -272,13 +272,13 @@ int32_t GuiFileDialogProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b
       if (int32_t(intptr_t(b)) == kGuiFileName && HasWildcard(TextOf(Control(w, kGuiFileName)))) Refresh(w);
       return 0;
     case kGuiKeyFilter: {
-      // Enter in the name field accepts the name through the LOAD or SAVE button's hot key;
-      // with a pattern typed, the field keeps it (the lists are then filtered).
+      // Enter in the name field accepts the name through the LOAD or SAVE button's hot key
+      // (with a pattern typed, the field keeps it and the lists are filtered); Esc reaches
+      // the CANCEL button's.
       auto* word = reinterpret_cast<uint32_t*>(a);
       uint32_t scan = word ? (*word & 0xFF) : 0;
-      if (word && int32_t(intptr_t(b)) == kGuiFileName && (scan == 0x1C || scan == 0x9C) &&
-          !HasWildcard(TextOf(Control(w, kGuiFileName))))
-        *word = 0;
+      if (!word || int32_t(intptr_t(b)) != kGuiFileName) return 0;
+      if (scan == 0x01 || ((scan == 0x1C || scan == 0x9C) && !HasWildcard(TextOf(Control(w, kGuiFileName))))) *word = 0;
       return 0;
     }
     case kGuiCommand:
