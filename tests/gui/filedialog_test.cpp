@@ -233,3 +233,35 @@ TEST_F(FileDialogTest, ANameThatMakesThePathTooLongIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data kit's two pages print exactly what their owners saw.
+TEST_F(GuiTest, GalleryListsAndFileDialogPagesPrintTheirNotes) {
+  fs::path out = testsupport::UniqueTempDir("gui-pages");
+  std::string error;
+  testing::internal::CaptureStdout();
+  bool lists = datakit::GuiListsPage(out / "lists.bmp", &error);
+  std::string listNotes = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(lists) << error;
+  EXPECT_EQ(listNotes,
+            "note lists 11 3 1\nnote lists 11 15 1\nnote lists 11 -1 1\nnote lists 11 2 2 gamma\n"
+            "note lists 50 12 1\nnote lists 50 12 1\n");
+  GuiCloseSession();
+  ASSERT_EQ(GuiOpenSession(Recorder, 0), 1);
+  testing::internal::CaptureStdout();
+  bool dialog = datakit::GuiFileDialogPage(out / "filedialog.bmp", &error);
+  std::string dialogNotes = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(dialog) << error;
+  EXPECT_EQ(dialogNotes,
+            "note filedialog files a.mis b.mis\nnote filedialog load 1 b.mis cwd same\n"
+            "note filedialog save 0 cwd same\nnote filedialog save 1 new.mis cwd same\n");
+  EXPECT_TRUE(fs::exists(out / "lists.bmp"));
+  EXPECT_TRUE(fs::exists(out / "filedialog.bmp"));
+  GuiFileDialogLastName[0] = 0;
+  std::error_code ec;
+  fs::remove_all(out, ec);
+  fs::remove_all("missions", ec);
+}
+
+}  // namespace
