@@ -41,8 +41,8 @@ int Usage() {
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
-               "                                (buttons, labels, text, scroll, dialogs, menus, imageview)\n"
-               "                                as 800x600 BMPs; print the menus' and image view's notes\n"
+               "                                (buttons, labels, text, scroll, dialogs, menus, imageview, lists, filedialog)\n"
+               "                                as 800x600 BMPs; print the menus', image view's, lists' and file dialog's notes\n"
                "       datakit help             list the formats\n");
   return 2;
 }
