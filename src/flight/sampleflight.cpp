@@ -1,6 +1,8 @@
 // The sample flight: placing the aircraft and the tank, their trim, and the entry of the flight.
 #include "flight/sampleflight.h"
 
+#include <string>
+
 #include "ai/controllers.h"
 #include "app/statestack.h"
 #include "flight/driving.h"
@@ -28,6 +30,7 @@ constexpr float kBomberAhead = 250, kBomberAbove = 15;
 constexpr float kRoadX = 80000, kTankAhead = 1500;
 
 SampleFlightFrameHook FrameHook = nullptr;
+std::string PlayerKind = "P51";
 int FrameNumber = 0;
 int (*PresentFlip)() = nullptr;
 
@@ -113,7 +116,7 @@ Aircraft* SampleFlightPlaceAircraft(const char* kind, int side, const float at[3
 bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   SampleFlight f;
   FlightTrim playerTrim, bomberTrim;
-  f.player = TrimmedAircraft("P51", SampleFlightStart, true, &playerTrim);
+  f.player = TrimmedAircraft(PlayerKind.c_str(), SampleFlightStart, true, &playerTrim);
   const float bomberAt[3] = {SampleFlightStart[0], SampleFlightStart[1] + kBomberAbove,
                              SampleFlightStart[2] + kBomberAhead};
   f.bomber = TrimmedAircraft("B17", bomberAt, false, &bomberTrim);
@@ -121,10 +124,15 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   if (out) *out = f;
   if (!f.player || !f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
     return Fail(error, "the sample world lacks the aircraft or the tank");
-  if (!playerTrim.reachable) return Fail(error, "the P-51 finds no trim for level flight");
+  if (!playerTrim.reachable) {
+    if (error) *error = "the player's " + PlayerKind + " finds no trim for level flight";
+    return false;
+  }
   SampleFlightPushEntry();
   return true;
 }
+
+void SampleFlightSetPlayerKind(const char* kind) { PlayerKind = kind && *kind ? kind : "P51"; }
 
 void SampleFlightPushEntry() { StateStackPush(&GameStates, kStateFlightEnter, EnterAndHook, 0); }
 

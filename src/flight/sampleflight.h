@@ -26,6 +26,10 @@ extern const float SampleFlightStart[3];
 // nothing is pushed (what was placed stays in the session).
 bool SampleFlightEnter(SampleFlight* out, std::string* error);
 
+// The entity type (entity-table name) of the player's aircraft in the next SampleFlightEnter;
+// null or empty: "P51".
+void SampleFlightSetPlayerKind(const char* kind);
+
 // An aircraft of the kind (entity-table name) placed at the point heading north, its flight
 // model trimmed for level flight at `speed` m/s (0: at the speed it holds by itself), with an AI
 // pilot; `player` makes it the local player's aircraft. Null when the world lacks the kind.
