@@ -116,7 +116,8 @@ void ScreenFxSunGlare() {
     SunGlareFlag = 0;
     return;
   }
-  float cx = c->viewLeft + c->viewWidth / 2, cy = c->viewTop + c->viewHeight / 2;
+  // The centre as the projection maps it (pixels are numbered 0 .. width - 1).
+  float cx = c->viewLeft + (c->viewWidth - 1) / 2, cy = c->viewTop + (c->viewHeight - 1) / 2;
   float d = std::hypot(screen[0] - cx, screen[1] - cy);
   SunGlareFlag = 0;
   if (!(d <= kGlareRadius)) return;
