@@ -13,6 +13,7 @@
 #include "gx/gx.h"
 #include "render/visual.h"
 #include "views/input.h"
+#include "views/view.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/types.h"
@@ -31,6 +32,7 @@ constexpr float kRoadX = 80000, kTankAhead = 1500;
 
 SampleFlightFrameHook FrameHook = nullptr;
 std::string PlayerKind = "P51";
+int ViewModeAtEntry = 0;
 int FrameNumber = 0;
 int (*PresentFlip)() = nullptr;
 
@@ -44,6 +46,7 @@ int HookedFlip() {
 // display it opened.
 void EnterAndHook(uint32_t stateId, uint32_t argument) {
   FlightEnter(stateId, argument);
+  if (ViewModeAtEntry > 0) ViewSetMode(0, ViewModeAtEntry);
   if (GXCurrentContext != &GfxContext || GfxContext.Flip == HookedFlip) return;
   PresentFlip = GfxContext.Flip;
   GfxContext.Flip = HookedFlip;
@@ -122,7 +125,11 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   f.bomber = TrimmedAircraft("B17", bomberAt, false, &bomberTrim);
   f.tank = TankOnRoad(SampleFlightStart[2] + kTankAhead);
   if (out) *out = f;
-  if (!f.player || !f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
+  if (!f.player) {
+    if (error) *error = "the sample world has no aircraft type " + PlayerKind;
+    return false;
+  }
+  if (!f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
     return Fail(error, "the sample world lacks the aircraft or the tank");
   if (!playerTrim.reachable) {
     if (error) *error = "the player's " + PlayerKind + " finds no trim for level flight";
@@ -133,6 +140,7 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
 }
 
 void SampleFlightSetPlayerKind(const char* kind) { PlayerKind = kind && *kind ? kind : "P51"; }
+void SampleFlightSetViewMode(int mode) { ViewModeAtEntry = mode >= 1 && mode <= 12 ? mode : 0; }
 
 void SampleFlightPushEntry() { StateStackPush(&GameStates, kStateFlightEnter, EnterAndHook, 0); }
 

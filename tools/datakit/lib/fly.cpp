@@ -32,7 +32,6 @@
 #include "sky/sky.h"
 #include "views/input.h"
 #include "views/keys.h"
-#include "views/view.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/types.h"
@@ -183,6 +182,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     SampleFlightSetPlayerKind(o.player.c_str());
     ok = SampleFlightEnter(&flight, error);
     SampleFlightSetPlayerKind(nullptr);
+    SampleFlightSetViewMode(o.view);
     a = flight.player, b17 = flight.bomber, tank = flight.tank;
     // Each flies a flight of its own towards a waypoint 20 km ahead.
     if (ok) {
@@ -205,7 +205,6 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     CaptureWritten = 0;
     SampleFlightSetFrameHook(CaptureLastFrame);
     StateStackRunTop(&GameStates);
-    if (o.view > 0) ViewSetMode(0, o.view);
     if (o.scene == "patrol") AutopilotFlag = 1;
     FlyTracker tracker(o.track, o.step * 1.01f, o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); });
     if (o.track > 0) tracker.Frame(SimClock.simTime);
@@ -245,6 +244,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     StateStackRunTop(&GameStates);
   }
   PlayerAircraft = nullptr;
+  SampleFlightSetViewMode(0);
   AutopilotFlag = 0;
   StateStackClear(&GameStates);
   KeyboardShutdown();
