@@ -4,6 +4,8 @@
 #include <string>
 
 #include "ai/controllers.h"
+#include "ai/pilot.h"
+#include "app/mem.h"
 #include "app/statestack.h"
 #include "flight/driving.h"
 #include "flight/flight.h"
@@ -15,9 +17,11 @@
 #include "views/input.h"
 #include "views/view.h"
 #include "world/classes.h"
+#include "world/groups.h"
 #include "world/registry.h"
 #include "world/types.h"
 #include "world/vehicles.h"
+#include "world/waypoints.h"
 
 const float SampleFlightStart[3] = {79400, 1000, 88300};
 
@@ -29,6 +33,10 @@ constexpr float kTrimLow = 60, kTrimHigh = 160;
 // The bomber 250 m ahead and 15 m higher; the tank on the road (north along x = 80000) ahead.
 constexpr float kBomberAhead = 250, kBomberAbove = 15;
 constexpr float kRoadX = 80000, kTankAhead = 1500;
+
+// Each aircraft of the sample flight flies a flight of its own towards a waypoint this far ahead.
+constexpr float kWaypointAhead = 20000;
+constexpr float kMph = 0.44704f;  // m/s per mph
 
 SampleFlightFrameHook FrameHook = nullptr;
 std::string PlayerKind = "P51";
@@ -81,6 +89,32 @@ GroundVehicle* TankOnRoad(float z) {
   return t;
 }
 
+// The first free row of the flight waypoint table, or -1.
+int FreeFlightRow() {
+  for (int f = 0; f < kFlights; f++)
+    if (!FlightWaypointTable[f][0]) return f;
+  return -1;
+}
+
+FlightWaypoint* NewWaypoint(const std::array<float, 3>& at, float mph) {
+  auto* w = static_cast<FlightWaypoint*>(PoolAlloc(PoolSimNoFree, sizeof(FlightWaypoint), 1));
+  if (!w) return nullptr;
+  WaypointInit(w);
+  w->slot = 1;
+  w->words[1] = 65535;
+  w->action = kActionTransit;
+  for (int i = 0; i < 3; i++) w->position[i] = at[i];
+  w->speed = mph;
+  w->radius = 1000;
+  return w;
+}
+
+// A flight of its own for the aircraft, towards the waypoint straight ahead at its speed.
+void FlyAhead(Aircraft* a) {
+  SampleFlightMakeFlight(a->side, {a}, {{a->position[0], a->position[1], a->position[2] + kWaypointAhead}},
+                         a->airspeed / kMph);
+}
+
 bool Fail(std::string* error, const char* why) {
   if (error) *error = why;
   return false;
@@ -116,6 +150,31 @@ Aircraft* SampleFlightPlaceAircraft(const char* kind, int side, const float at[3
   return a;
 }
 
+Aggregate* SampleFlightMakeFlight(int side, const std::vector<Aircraft*>& members,
+                                  const std::vector<std::array<float, 3>>& waypoints, float mph) {
+  EntityType* type = EntityTypeGetByCodes(kClassAggregate, 0x6000);
+  int row = FreeFlightRow();
+  if (!type || row < 0 || members.empty()) return nullptr;
+  auto* g = EntityNew<Aggregate>();
+  g->type = type;
+  EntitySetupVisual(g, 0);
+  GroupAllocMembers(g);
+  g->side = side;
+  for (int i = 0; i < 3; i++) g->position[i] = members[0]->position[i];
+  for (int slot = 0; slot < static_cast<int>(waypoints.size()) && slot < kFlightSlots; slot++)
+    FlightWaypointTable[row][slot] = NewWaypoint(waypoints[slot], mph);
+  for (Aircraft* a : members) {
+    if (g->count >= g->capacity) break;
+    a->parent = g;
+    a->flightIndex = row;
+    a->waypointIndex = 0;
+    g->members[g->count++] = a;
+    if (AIPilot* p = AIPilotOf(a)) WaypointGetCurrent(a, p->steerPoint, &p->desiredSpeed);
+  }
+  EntityAdd(g, 1, -1);
+  return g;
+}
+
 bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   SampleFlight f;
   FlightTrim playerTrim, bomberTrim;
@@ -135,6 +194,8 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
     if (error) *error = "the player's " + PlayerKind + " finds no trim for level flight";
     return false;
   }
+  FlyAhead(f.player);
+  FlyAhead(f.bomber);
   SampleFlightPushEntry();
   return true;
 }

@@ -3,8 +3,11 @@
 // ahead. kq7's shell enters it until the front end lands; the data kit's `datakit fly` flies it.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
+class Aggregate;
 class Aircraft;
 class GroundVehicle;
 
@@ -39,6 +42,12 @@ void SampleFlightSetViewMode(int mode);
 struct FlightTrim;
 Aircraft* SampleFlightPlaceAircraft(const char* kind, int side, const float at[3], float speed, bool player,
                                     FlightTrim* trim);
+
+// A flight of the side holding the aircraft in order (the first leads), flying the waypoints
+// (x, altitude, z) at the speed in mph. Null when the type table has no flight, the flight
+// waypoint table is full or there is no aircraft.
+Aggregate* SampleFlightMakeFlight(int side, const std::vector<Aircraft*>& members,
+                                  const std::vector<std::array<float, 3>>& waypoints, float mph);
 
 // Pushes the sample flight's entry state (4) for a scene set up otherwise: the flight's own entry,
 // then the frame hook below on the display it opened. SampleFlightEnter pushes it too.

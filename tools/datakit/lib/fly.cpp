@@ -184,12 +184,6 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     SampleFlightSetPlayerKind(nullptr);
     SampleFlightSetViewMode(o.view);
     a = flight.player, b17 = flight.bomber, tank = flight.tank;
-    // Each flies a flight of its own towards a waypoint 20 km ahead.
-    if (ok) {
-      FlyMakeFlight(kSideAllied, {a}, {{a->position[0], a->position[1], a->position[2] + 20000}}, a->airspeed / 0.44704f);
-      FlyMakeFlight(kSideAllied, {b17}, {{b17->position[0], b17->position[1], b17->position[2] + 20000}},
-                    b17->airspeed / 0.44704f);
-    }
   }
   if (ok) {
     r.startAltitude = a->position[1];
