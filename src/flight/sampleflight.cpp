@@ -1,6 +1,8 @@
 // The sample flight: placing the aircraft and the tank, their trim, and the entry of the flight.
 #include "flight/sampleflight.h"
 
+#include <string>
+
 #include "ai/controllers.h"
 #include "ai/pilot.h"
 #include "app/mem.h"
@@ -13,6 +15,7 @@
 #include "gx/gx.h"
 #include "render/visual.h"
 #include "views/input.h"
+#include "views/view.h"
 #include "world/classes.h"
 #include "world/groups.h"
 #include "world/registry.h"
@@ -36,6 +39,8 @@ constexpr float kWaypointAhead = 20000;
 constexpr float kMph = 0.44704f;  // m/s per mph
 
 SampleFlightFrameHook FrameHook = nullptr;
+std::string PlayerKind = "P51";
+int ViewModeAtEntry = 0;
 int FrameNumber = 0;
 int (*PresentFlip)() = nullptr;
 
@@ -49,6 +54,7 @@ int HookedFlip() {
 // display it opened.
 void EnterAndHook(uint32_t stateId, uint32_t argument) {
   FlightEnter(stateId, argument);
+  if (ViewModeAtEntry > 0) ViewSetMode(0, ViewModeAtEntry);
   if (GXCurrentContext != &GfxContext || GfxContext.Flip == HookedFlip) return;
   PresentFlip = GfxContext.Flip;
   GfxContext.Flip = HookedFlip;
@@ -172,20 +178,30 @@ Aggregate* SampleFlightMakeFlight(int side, const std::vector<Aircraft*>& member
 bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   SampleFlight f;
   FlightTrim playerTrim, bomberTrim;
-  f.player = TrimmedAircraft("P51", SampleFlightStart, true, &playerTrim);
+  f.player = TrimmedAircraft(PlayerKind.c_str(), SampleFlightStart, true, &playerTrim);
   const float bomberAt[3] = {SampleFlightStart[0], SampleFlightStart[1] + kBomberAbove,
                              SampleFlightStart[2] + kBomberAhead};
   f.bomber = TrimmedAircraft("B17", bomberAt, false, &bomberTrim);
   f.tank = TankOnRoad(SampleFlightStart[2] + kTankAhead);
   if (out) *out = f;
-  if (!f.player || !f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
+  if (!f.player) {
+    if (error) *error = "the sample world has no aircraft type " + PlayerKind;
+    return false;
+  }
+  if (!f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
     return Fail(error, "the sample world lacks the aircraft or the tank");
-  if (!playerTrim.reachable) return Fail(error, "the P-51 finds no trim for level flight");
+  if (!playerTrim.reachable) {
+    if (error) *error = "the player's " + PlayerKind + " finds no trim for level flight";
+    return false;
+  }
   FlyAhead(f.player);
   FlyAhead(f.bomber);
   SampleFlightPushEntry();
   return true;
 }
+
+void SampleFlightSetPlayerKind(const char* kind) { PlayerKind = kind && *kind ? kind : "P51"; }
+void SampleFlightSetViewMode(int mode) { ViewModeAtEntry = mode >= 1 && mode <= 12 ? mode : 0; }
 
 void SampleFlightPushEntry() { StateStackPush(&GameStates, kStateFlightEnter, EnterAndHook, 0); }
 

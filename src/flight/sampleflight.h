@@ -29,6 +29,13 @@ extern const float SampleFlightStart[3];
 // nothing is pushed (what was placed stays in the session).
 bool SampleFlightEnter(SampleFlight* out, std::string* error);
 
+// The entity type (entity-table name) of the player's aircraft in the next SampleFlightEnter;
+// null or empty: "P51".
+void SampleFlightSetPlayerKind(const char* kind);
+// The main view's mode that the flight's entry sets (1..12, e.g. 6 the virtual cockpit); any
+// other value: the flight's own.
+void SampleFlightSetViewMode(int mode);
+
 // An aircraft of the kind (entity-table name) placed at the point heading north, its flight
 // model trimmed for level flight at `speed` m/s (0: at the speed it holds by itself), with an AI
 // pilot; `player` makes it the local player's aircraft. Null when the world lacks the kind.
