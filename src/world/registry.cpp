@@ -6,6 +6,7 @@
 #include "app/skiplist.h"
 #include "flight/weapons.h"
 #include "multi/netdriver.h"
+#include "views/dynedit.h"
 #include "views/view.h"
 #include "world/ambient.h"
 #include "world/classes.h"
@@ -392,6 +393,8 @@ void EntityDestroy(Entity* e, int deleteFlag) {
     ListDelete(&R.classes[slot].remote, e);
   }
   if (!(deleteFlag & 1)) return;
+  // The edit mode holds entities by pointer: it lets go before the block is given back.
+  DynEditForget(e);
   if (e == ViewedEntity) {
     if (e->ClassWord() == kClassStore && static_cast<Ordnance*>(e)->life > 0)
       ViewSetFixedCamera(10.0f, e->position);
@@ -406,6 +409,7 @@ void EntityDestroyWaypointMark(Entity* marker) {
   // A point that named the marker forgets it, so that it never destroys the block again
   // after the block has been given to another entity.
   WaypointsForgetMarker(marker);
+  DynEditForget(marker);
   StepBack(R.markCursor, marker);
   ListDelete(&R.marks, marker);
   marker->Destroy(1);
