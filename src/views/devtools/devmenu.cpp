@@ -23,6 +23,9 @@ struct TopItem {
 };
 constexpr TopItem kTopItems[6] = {{"Sky", 200, 0},   {"Fog", 270, 1}, {"Horizon", 340, 2},
                                   {"Cloud", 410, 3}, {"Sun", 480, -1}, {"CocKpits", 550, -1}};
+// The bar asked for by this frame's menu drawing.
+bool BarPending = false;
+
 constexpr const char* kSunColumn[3] = {"Haze", "Core", "Ring"};
 constexpr const char* kCockpitColumn[14] = {"P38",    "P47",    "P51",    "ME109",    "ME262",    "SPITFIRE",    "FW190",
                                             "DamP38", "DamP47", "DamP51", "DamME109", "DamME262", "DamSPITFIRE", "DamFW190"};
@@ -32,13 +35,9 @@ constexpr const char* kCockpitColumn[14] = {"P38",    "P47",    "P51",    "ME109
 void DevMenuDraw(int, int) {
   // The cursor words are the module's own (the caller hands the same words in).
   int item = DevMenuItem, sub = DevMenuSubItem;
-  if (GXC* c = GXCurrentContext) {
-    GXPushState();
-    GXSetState(GX_RS_BLEND, 2);
-    int left = static_cast<int>(c->viewLeft), top = static_cast<int>(c->viewTop);
-    GXDrawRect2D(left, top, static_cast<int>(c->viewRight), top + 23, 0x800000FFu);
-    GXPopState();
-  }
+  // The bar drawn here, before the world, would be painted over by the sky and the clouds of
+  // the world pass: it is drawn over the world in the same frame (DevMenuDrawBar).
+  BarPending = true;
   int x0 = ViewMain.viewport[0], y0 = ViewMain.viewport[1];
   for (const TopItem& t : kTopItems)
     DevHudPrint(t.text, x0 + t.dx, y0 + 14, item == t.redWhen ? kSelected : kPlain);
@@ -47,6 +46,18 @@ void DevMenuDraw(int, int) {
   if (item == 5)
     for (int i = 0; i < 14; i++)
       DevHudPrint(kCockpitColumn[i], x0 + 550, y0 + 34 + 20 * i, sub == i + 3 ? kSelected : kPlain);
+}
+
+void DevMenuDrawBar() {
+  if (!BarPending) return;
+  BarPending = false;
+  GXC* c = GXCurrentContext;
+  if (!c) return;
+  GXPushState();
+  GXSetState(GX_RS_BLEND, 2);
+  int left = static_cast<int>(c->viewLeft), top = static_cast<int>(c->viewTop);
+  GXDrawRect2D(left, top, static_cast<int>(c->viewRight), top + 23, 0x800000FFu);
+  GXPopState();
 }
 
 void DevMenuSkyUpdate() {

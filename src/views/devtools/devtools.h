@@ -82,6 +82,9 @@ void DebugDrawHistoryGraph(GXFont* font, int x, int y, uint32_t colour, Entity* 
 
 extern uint16_t DevMenuItem;     // 0 Sky, 1 Fog, 2 Horizon, 3 Cloud, 4 Sun, 5 CocKpits
 extern uint16_t DevMenuSubItem;  // 0..2 in the Sun column, 3..16 in the CocKpits column
+// The menu's translucent bar across the top of the view, drawn over the world in the frame in
+// which the menu was drawn (the flight frame calls it after the world pass).
+void DevMenuDrawBar();
 // The sky colour update of the scene pass: while the menu is shown the sky's bands keep the
 // values they have (the clock does not blend them).
 void DevMenuSkyUpdate();

@@ -332,6 +332,7 @@ void DebugFrameStart() {
 }
 
 void DebugPagesInWorld() {
+  DevMenuDrawBar();
   Entity* e = ViewedEntity;
   if (DevDisplayMode != 1 || !e || !GXCurrentContext) return;
   if (e->ClassWord() == kClassAircraft) {

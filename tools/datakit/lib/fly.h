@@ -29,6 +29,12 @@ struct FlyOptions {
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
   fs::path events;         // scripted events (flyevents.h); empty: none
+  // Developer tools, switched on after the flight was entered: a debug page (-1 none), the
+  // in-flight edit mode, and the tuning menu with its two cursor words from the second frame
+  // (the sky's bands blended once).
+  int devPage = -1;
+  bool dynEdit = false;
+  int devMenuItem = -1, devMenuSub = 0;
 };
 
 struct FlyReport {
@@ -46,6 +52,9 @@ struct FlyReport {
   std::string sky;
   // The live effects after the last frame (FlyEffectsLine).
   std::string effects;
+  // What the developer pages drew in the last frame: each text, and the count of 2D lines.
+  std::vector<std::string> devTexts;
+  int devLines = 0;
 };
 
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at
