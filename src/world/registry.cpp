@@ -298,6 +298,10 @@ void EntityRegistry() {
 void EntityRegistryShutdown() {
   TerrainForgetAll();
   EditorMarkerForget(0);
+  // Held entities and route marks go with the pool below without being destroyed: the edit
+  // mode lets go of every entity first.
+  DynEditReset();
+  DynEditClearSelection();
   if (R.live) {
     while (Entity* e = EntityOf(FirstNode(&R.all))) EntityDestroy(e, 1);
     // Route markers go with the pool below without being destroyed: their points forget them
