@@ -24,8 +24,8 @@ int Usage() {
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
-               "                   [--track T] [--events FILE] [--input FILE] [--world DIR]\n"
-               "                   [--dev-page N] [--dynedit] [--dev-menu ITEM SUB] OUT.bmp\n"
+               "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--view M]\n"
+               "                   [--world DIR] [--dev-page N] [--dynedit] [--dev-menu ITEM SUB] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -43,12 +43,16 @@ int Usage() {
                "                                --dev-page N (0-3) shows a developer page and prints\n"
                "                                its texts of the last frame ('dev: TEXT'), --dynedit\n"
                "                                switches the in-flight edit mode on, --dev-menu ITEM SUB\n"
-               "                                shows the tuning menu from the second frame\n"
+               "                                shows the tuning menu from the second frame;\n"
+               "                                --player TYPE makes the player's aircraft that entity type\n"
+               "                                (e.g. FW190); --view M sets the main view's mode (6 the\n"
+               "                                virtual cockpit, 11 the front view without cockpit); the\n"
+               "                                cockpit kind, model and eye are printed after the last frame\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
-               "                                (buttons, labels, text, scroll, dialogs, menus, imageview)\n"
-               "                                as 800x600 BMPs; print the menus' and image view's notes\n"
+               "                                (buttons, labels, text, scroll, dialogs, menus, imageview, lists, filedialog)\n"
+               "                                as 800x600 BMPs; print the menus', image view's, lists' and file dialog's notes\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -180,6 +184,12 @@ int Fly(int argc, char** argv) {
       long sub = std::strtol(argv[++i], &end, 10);
       if (!end || *end || sub < 0 || sub > 16) return Usage();
       o.devMenuItem = int(item), o.devMenuSub = int(sub);
+    } else if (a == "--player" && i + 1 < argc) {
+      o.player = argv[++i];
+    } else if (a == "--view" && i + 1 < argc) {
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || v < 1 || v > 12) return Usage();
+      o.view = int(v);
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -207,6 +217,7 @@ int Fly(int argc, char** argv) {
     for (const std::string& text : r.devTexts) std::printf("dev: %s\n", text.c_str());
     std::printf("dev lines %d\n", r.devLines);
   }
+  std::printf("%s\n", r.cockpit.c_str());
   return 0;
 }
 

@@ -26,7 +26,9 @@
 #include "gx/gxtex.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "render/model.h"
 #include "render/visual.h"
+#include "sky/cockpit.h"
 #include "sky/sky.h"
 #include "views/devtools/devtools.h"
 #include "views/dynedit.h"
@@ -96,6 +98,17 @@ std::string SkyLine() {
   return line;
 }
 
+// The cockpit of the player's type and the eye in it.
+std::string CockpitLine() {
+  float eye[3];
+  CockpitEyePosition(eye);
+  const Model* m = CockpitModelSet.cockpit;
+  char line[160];
+  std::snprintf(line, sizeof line, "cockpit kind %d model %s eye %.4f %.4f %.4f", CockpitKind, m ? m->name : "none",
+                double(eye[0]) + 0.0, double(eye[1]) + 0.0, double(eye[2]) + 0.0);
+  return line;
+}
+
 bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
@@ -122,6 +135,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (o.devPage < -1 || o.devPage > 3) return Fail(error, "developer page out of range (0 to 3)");
   if (o.devMenuItem < -1 || o.devMenuItem > 5 || o.devMenuSub < 0 || o.devMenuSub > 16)
     return Fail(error, "developer menu item out of range (item 0 to 5, entry 0 to 16)");
+  if (o.view < 0 || o.view > 12) return Fail(error, "view mode out of range (1 to 12)");
+  if (!o.player.empty() && o.scene == "patrol") return Fail(error, "the patrol scene has its own aircraft (no --player)");
 
   FlyInputScript script;
   if (!o.input.empty() && !ReadFlyInput(o.input, &script, error)) return false;
@@ -170,14 +185,11 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     a = patrol.player;
   } else if (ok) {
     // The sample flight, as kq7 enters it (its entry state pushed).
+    SampleFlightSetPlayerKind(o.player.c_str());
     ok = SampleFlightEnter(&flight, error);
+    SampleFlightSetPlayerKind(nullptr);
+    SampleFlightSetViewMode(o.view);
     a = flight.player, b17 = flight.bomber, tank = flight.tank;
-    // Each flies a flight of its own towards a waypoint 20 km ahead.
-    if (ok) {
-      FlyMakeFlight(kSideAllied, {a}, {{a->position[0], a->position[1], a->position[2] + 20000}}, a->airspeed / 0.44704f);
-      FlyMakeFlight(kSideAllied, {b17}, {{b17->position[0], b17->position[1], b17->position[2] + 20000}},
-                    b17->airspeed / 0.44704f);
-    }
   }
   if (ok) {
     r.startAltitude = a->position[1];
@@ -226,6 +238,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     r.effects = FlyEffectsLine();
     for (const DebugTextLine& t : DebugTextsDrawn()) r.devTexts.push_back(t.text);
     r.devLines = DebugLinesDrawn();
+    r.cockpit = CockpitLine();
     SampleFlightSetFrameHook(nullptr);
     Report(a, &r);
     r.sky = SkyLine();
@@ -240,6 +253,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     StateStackRunTop(&GameStates);
   }
   PlayerAircraft = nullptr;
+  SampleFlightSetViewMode(0);
   AutopilotFlag = 0;
   DevDisplayMode = 0;
   DynEditActive = 0;

@@ -35,6 +35,8 @@ struct FlyOptions {
   int devPage = -1;
   bool dynEdit = false;
   int devMenuItem = -1, devMenuSub = 0;
+  std::string player;      // the player's aircraft type (entity-table name); empty: "P51"
+  int view = 0;            // the main view's mode from the first frame on (1..12); 0: the flight's own
 };
 
 struct FlyReport {
@@ -55,6 +57,8 @@ struct FlyReport {
   // What the developer pages drew in the last frame: each text, and the count of 2D lines.
   std::vector<std::string> devTexts;
   int devLines = 0;
+  // The cockpit after the last frame: "cockpit kind K model NAME eye X Y Z".
+  std::string cockpit;
 };
 
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at
