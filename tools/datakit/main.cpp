@@ -25,7 +25,8 @@ int Usage() {
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
-               "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--view M] OUT.bmp\n"
+               "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--view M]\n"
+               "                   [--world DIR] [--dev-page N] [--dynedit] [--dev-menu ITEM SUB] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -39,6 +40,11 @@ int Usage() {
                "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
                "                                --track T prints every aircraft's track every T simulated\n"
                "                                seconds and the waypoint and parachute events;\n"
+               "                                --world DIR flies in a world 'datakit write' made;\n"
+               "                                --dev-page N (0-3) shows a developer page and prints\n"
+               "                                its texts of the last frame ('dev: TEXT'), --dynedit\n"
+               "                                switches the in-flight edit mode on, --dev-menu ITEM SUB\n"
+               "                                shows the tuning menu from the second frame;\n"
                "                                --player TYPE makes the player's aircraft that entity type\n"
                "                                (e.g. FW190); --view M sets the main view's mode (6 the\n"
                "                                virtual cockpit, 11 the front view without cockpit); the\n"
@@ -174,6 +180,20 @@ int Fly(int argc, char** argv) {
       o.dayHours = hours, o.dayMinutes = minutes;
     } else if (a == "--events" && i + 1 < argc) {
       o.events = argv[++i];
+    } else if (a == "--world" && i + 1 < argc) {
+      o.world = argv[++i];
+    } else if (a == "--dev-page" && i + 1 < argc) {
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || v < 0 || v > 3) return Usage();
+      o.devPage = int(v);
+    } else if (a == "--dynedit") {
+      o.dynEdit = true;
+    } else if (a == "--dev-menu" && i + 2 < argc) {
+      long item = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || item < 0 || item > 5) return Usage();
+      long sub = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || sub < 0 || sub > 16) return Usage();
+      o.devMenuItem = int(item), o.devMenuSub = int(sub);
     } else if (a == "--player" && i + 1 < argc) {
       o.player = argv[++i];
     } else if (a == "--view" && i + 1 < argc) {
@@ -203,6 +223,10 @@ int Fly(int argc, char** argv) {
               double(r.startAltitude), double(r.speed), double(r.heading));
   if (o.dayHours >= 0) std::printf("%s\n", r.sky.c_str());
   if (!o.events.empty()) std::printf("%s\n", r.effects.c_str());
+  if (o.devPage > 0) {
+    for (const std::string& text : r.devTexts) std::printf("dev: %s\n", text.c_str());
+    std::printf("dev lines %d\n", r.devLines);
+  }
   std::printf("%s\n", r.cockpit.c_str());
   return 0;
 }

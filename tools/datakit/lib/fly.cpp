@@ -30,6 +30,9 @@
 #include "render/visual.h"
 #include "sky/cockpit.h"
 #include "sky/sky.h"
+#include "views/devtools/devtools.h"
+#include "views/dynedit.h"
+#include "views/viewstate.h"
 #include "views/input.h"
 #include "views/keys.h"
 #include "world/classes.h"
@@ -129,6 +132,9 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!o.scene.empty() && o.scene != "patrol") return Fail(error, "unknown scene " + o.scene + " (patrol)");
   if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
+  if (o.devPage < -1 || o.devPage > 3) return Fail(error, "developer page out of range (0 to 3)");
+  if (o.devMenuItem < -1 || o.devMenuItem > 5 || o.devMenuSub < 0 || o.devMenuSub > 16)
+    return Fail(error, "developer menu item out of range (item 0 to 5, entry 0 to 16)");
   if (o.view < 0 || o.view > 12) return Fail(error, "view mode out of range (1 to 12)");
   if (!o.player.empty() && o.scene == "patrol") return Fail(error, "the patrol scene has its own aircraft (no --player)");
 
@@ -204,6 +210,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     SampleFlightSetFrameHook(CaptureLastFrame);
     StateStackRunTop(&GameStates);
     if (o.scene == "patrol") AutopilotFlag = 1;
+    if (o.devPage >= 0) DevDisplayMode = o.devPage;
+    if (o.dynEdit) DynEditActive = 1;
     FlyTracker tracker(o.track, o.step * 1.01f, o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); });
     if (o.track > 0) tracker.Frame(SimClock.simTime);
     if (o.dayHours >= 0) {
@@ -218,6 +226,11 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       if (o.beforeFrame && !o.beforeFrame(i)) break;
       FlyNow += counts;
       CaptureWanted = i == frames - 1;
+      if (i == 1 && o.devMenuItem >= 0) {
+        DevMenuItem = static_cast<uint16_t>(o.devMenuItem);
+        DevMenuSubItem = static_cast<uint16_t>(o.devMenuSub);
+        DevMenuShown = 1;
+      }
       for (std::string& line : inputPlayer.Deliver(double(FlyNow) / kCountsPerSecond)) r.inputDelivered.push_back(line);
       SimInputFrame();
       for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
@@ -229,6 +242,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       if (o.afterFrame) o.afterFrame(i);
     }
     r.effects = FlyEffectsLine();
+    for (const DebugTextLine& t : DebugTextsDrawn()) r.devTexts.push_back(t.text);
+    r.devLines = DebugLinesDrawn();
     r.cockpit = CockpitLine();
     SampleFlightSetFrameHook(nullptr);
     Report(a, &r);
@@ -246,6 +261,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   PlayerAircraft = nullptr;
   SampleFlightSetViewMode(0);
   AutopilotFlag = 0;
+  DevDisplayMode = 0;
+  DynEditActive = 0;
+  DevMenuShown = 0;
+  DevMenuItem = DevMenuSubItem = 0;
   StateStackClear(&GameStates);
   KeyboardShutdown();
   MouseShutdown();

@@ -29,6 +29,12 @@ struct FlyOptions {
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
   fs::path events;         // scripted events (flyevents.h); empty: none
+  // Developer tools, switched on after the flight was entered: a debug page (-1 none), the
+  // in-flight edit mode, and the tuning menu with its two cursor words from the second frame
+  // (the sky's bands blended once).
+  int devPage = -1;
+  bool dynEdit = false;
+  int devMenuItem = -1, devMenuSub = 0;
   std::string player;      // the player's aircraft type (entity-table name); empty: "P51"
   int view = 0;            // the main view's mode from the first frame on (1..12); 0: the flight's own
   // A scene of the caller's own instead of the sample flight's (netfly): it places the
@@ -54,6 +60,9 @@ struct FlyReport {
   std::string sky;
   // The live effects after the last frame (FlyEffectsLine).
   std::string effects;
+  // What the developer pages drew in the last frame: each text, and the count of 2D lines.
+  std::vector<std::string> devTexts;
+  int devLines = 0;
   // The cockpit after the last frame: "cockpit kind K model NAME eye X Y Z".
   std::string cockpit;
 };
