@@ -12,6 +12,7 @@
 #include "app/random.h"
 #include "app/statestack.h"
 #include "datakit/lib/flyinput.h"
+#include "datakit/lib/fly_combat.h"
 #include "datakit/lib/fly_patrol.h"
 #include "datakit/lib/flyevents.h"
 #include "datakit/lib/scene.h"
@@ -113,7 +114,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > 3600) return Fail(error, "seconds out of range (0 to 3600)");
   if (!std::isfinite(o.step) || o.step < 0.005f || o.step > 0.2f) return Fail(error, "step out of range (0.005 to 0.2 s)");
   if (o.out.empty()) return Fail(error, "no picture named");
-  if (!o.scene.empty() && o.scene != "patrol") return Fail(error, "unknown scene " + o.scene + " (patrol)");
+  if (!o.scene.empty() && o.scene != "patrol" && !IsCombatScene(o.scene))
+    return Fail(error, "unknown scene " + o.scene + " (patrol, dogfight, armour, strafe)");
   if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
 
@@ -157,11 +159,18 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     if (!KeyboardInit(nullptr, MainWindow) || !MouseInit(MainWindow)) ok = Fail(error, "the keyboard or the mouse could not be set up");
   }
   PatrolScene patrol;
+  CombatScene combat;
+  bool combatScene = IsCombatScene(o.scene);
+  // The scenes under the autopilot: the player's aircraft flown by its AI pilot.
+  bool autopilotScene = o.scene == "patrol" || combatScene;
   Aircraft *a = nullptr, *b17 = nullptr;
   GroundVehicle* tank = nullptr;
   if (ok && o.scene == "patrol") {
     ok = BuildPatrolScene(&patrol, error);
     a = patrol.player;
+  } else if (ok && combatScene) {
+    ok = BuildCombatScene(o.scene, &combat, error);
+    a = combat.player;
   } else if (ok) {
     // The sample flight, as kq7 enters it (its entry state pushed).
     ok = SampleFlightEnter(&flight, error);
@@ -175,7 +184,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   }
   if (ok) {
     r.startAltitude = a->position[1];
-    if (o.scene == "patrol") {
+    if (autopilotScene) {
       a->flags |= kEntityLocalPlayer | kEntityPlayerUnit;
       PlayerAircraft = a;
       // No input: the stick centred and the throttle at its cruise setting.
@@ -187,8 +196,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     CaptureWritten = 0;
     SampleFlightSetFrameHook(CaptureLastFrame);
     StateStackRunTop(&GameStates);
-    if (o.scene == "patrol") AutopilotFlag = 1;
-    FlyTracker tracker(o.track, o.step * 1.01f, o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    if (autopilotScene) AutopilotFlag = 1;
+    auto sink = o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    FlyTracker tracker(o.track, o.step * 1.01f, sink);
+    CombatTracker combatTracker(combat, sink);
     if (o.track > 0) tracker.Frame(SimClock.simTime);
     if (o.dayHours >= 0) {
       SimClock.dayHours = static_cast<uint32_t>(o.dayHours);
@@ -205,11 +216,14 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       SimInputFrame();
       for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
         ApplyFlyEvent(events[nextEvent], a, b17, tank);
+      if (combatScene) combatTracker.BeforeFrame();
       StateStackRunTop(&GameStates);
       r.frames++;
+      if (combatScene) combatTracker.AfterFrame(SimClock.simTime, o.step);
       if (o.scene == "patrol") PatrolSceneFrame(&patrol, SimClock.simTime);
       if (o.track > 0) tracker.Frame(SimClock.simTime);
     }
+    if (combatScene) combatTracker.Finish();
     r.effects = FlyEffectsLine();
     SampleFlightSetFrameHook(nullptr);
     Report(a, &r);
