@@ -1,8 +1,6 @@
 // Turret gunners and forward guns: the defensive positions of the heavy bombers, each at a
 // target of its own, and the forward guns of fighter aircraft at the pilot's air target.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "ai/ai.h"
 #include "ai/pilot.h"
@@ -141,7 +139,6 @@ void ForwardGuns(AIPilot* p, bool escort) {
         }
         bool outOfRange = escort ? (n->range > 687.5f || n->range < 27.5f) : n->range > 686.25f;
         fire = !friendly && !outOfRange && !(n->lead[2] < 0) && bears;
-        if (getenv("AIDBG") && n->range < 1000) fprintf(stderr, "fg %u r=%.0f bears=%d fr=%d lead=%.1f %.1f %.1f az=%.3f el=%.3f\n", a->id, n->range, bears, friendly, n->lead[0], n->lead[1], n->lead[2], w->guns->aimYaw, w->guns->aimPitch);
       }
     }
   }

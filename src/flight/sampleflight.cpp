@@ -1,14 +1,20 @@
 // The sample flight: placing the aircraft and the tank, their trim, and the entry of the flight.
 #include "flight/sampleflight.h"
 
+#include <cmath>
+
 #include "ai/controllers.h"
 #include "app/statestack.h"
 #include "flight/driving.h"
 #include "flight/flight.h"
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
+#include "flight/weaponowner.h"
+#include "flight/weapons.h"
 #include "flight/gfxstart.h"
 #include "gx/gx.h"
+#include "missions/kills.h"
+#include "missions/loadouts.h"
 #include "render/visual.h"
 #include "views/input.h"
 #include "world/classes.h"
@@ -26,6 +32,9 @@ constexpr float kTrimLow = 60, kTrimHigh = 160;
 // The bomber 250 m ahead and 15 m higher; the tank on the road (north along x = 80000) ahead.
 constexpr float kBomberAhead = 250, kBomberAbove = 15;
 constexpr float kRoadX = 80000, kTankAhead = 1500;
+// A Bf 109 comes head-on from far ahead and a little higher: the fighters and the bomber's
+// gunners take it on.
+constexpr float kFighterAhead = 9000, kFighterAbove = 100;
 
 SampleFlightFrameHook FrameHook = nullptr;
 int FrameNumber = 0;
@@ -58,6 +67,30 @@ Aircraft* TrimmedAircraft(const char* kind, const float at[3], bool player, Flig
   return a;
 }
 
+// The entity's guns and stores of a load-out (by its key), owned by it.
+void Arm(Entity* e, const char* key) {
+  if (!e) return;
+  int index = LoadoutIndexByKey(key, e->Subtype());
+  WeaponBlock* w = index >= 0 ? WeaponLoadoutBuild(index, e->Subtype(), e) : nullptr;
+  if (!w) return;
+  WeaponSetOwner(w, e);
+  e->AttachWeapons(w);
+  WeaponCountGunAmmo(w);
+}
+
+// The enemy fighter, heading south towards the flight.
+Aircraft* Attacker() {
+  const float at[3] = {SampleFlightStart[0], SampleFlightStart[1] + kFighterAbove, SampleFlightStart[2] + kFighterAhead};
+  Aircraft* a = SampleFlightPlaceAircraft("BF109", kSideAxis, at, 0, false, nullptr);
+  if (!a || !a->flightStep) return a;
+  float speed = std::sqrt(a->velocity[0] * a->velocity[0] + a->velocity[2] * a->velocity[2]);
+  a->attitude[0] = 3.14159265f;
+  a->velocity[0] = 0, a->velocity[2] = -speed;
+  FlightSetOrientation(a);
+  Arm(a, "ME109_FIGHTER");
+  return a;
+}
+
 GroundVehicle* TankOnRoad(float z) {
   EntityType* type = EntityTypeGet("SHERMANM4");
   if (!type) return nullptr;
@@ -69,8 +102,8 @@ GroundVehicle* TankOnRoad(float z) {
   GroundVehicleSetAI(t, 1);
   VehicleCreatePhysics(t);
   VehicleAlignToGround(t);
-  // Until its controller thinks for itself, it holds the throttle it was given.
-  if (VehicleAI* ai = t->ai ? t->ai->AsVehicle() : nullptr) ai->commands[kCmdThrottle] = 100;
+  // It drives on up the road (no route: straight ahead).
+  if (VehicleAI* ai = t->ai ? t->ai->AsVehicle() : nullptr) ai->state = kVehicleAdvance;
   EntityAdd(t, 1, -1);
   return t;
 }
@@ -118,6 +151,9 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
                              SampleFlightStart[2] + kBomberAhead};
   f.bomber = TrimmedAircraft("B17", bomberAt, false, &bomberTrim);
   f.tank = TankOnRoad(SampleFlightStart[2] + kTankAhead);
+  Arm(f.player, "P51_FIGHTER");
+  Arm(f.bomber, "B17_EMPTY");
+  f.attacker = Attacker();
   if (out) *out = f;
   if (!f.player || !f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
     return Fail(error, "the sample world lacks the aircraft or the tank");

@@ -103,6 +103,7 @@ GroundVehicle* Vehicle(const char* kind, int side, float x, float z, float headi
   VehicleCreatePhysics(v);
   VehicleAlignToGround(v);
   Arm(v, "TANK");
+  EntityAdd(v, 1, -1);
   s->units.push_back(v);
   return v;
 }
@@ -126,7 +127,6 @@ Aggregate* Division(int side, const std::vector<GroundVehicle*>& members) {
   for (GroundVehicle* v : members) {
     if (g->count >= g->capacity) break;
     v->parent = g;
-    EntityAdd(v, 1, -1);
     DivisionCommanderAddMember(g->commander, v);
     g->members[g->count++] = v;
   }
@@ -177,12 +177,12 @@ bool Armour(CombatScene* s, std::string* error) {
 
 bool Strafe(CombatScene* s, std::string* error) {
   std::vector<Aircraft*> fighters;
-  if (!Flight("P51", kSideAllied, 2, kX0, 600, kZ0, 250, 0, "P51_FIGHTER", &fighters, s))
+  if (!Flight("P51", kSideAllied, 2, kX0, 300, kZ0, 250, 0, "P51_FIGHTER", &fighters, s))
     return Fail(error, "the sample world lacks the P-51");
   s->player = fighters[0];
   for (int i = 0; i < 4; i++)
     if (!Vehicle("OPEL", kSideAxis, kX0 - 60 + 40 * i, kZ0 + 6000, 0, s)) return Fail(error, "the sample world lacks the OPEL");
-  Aggregate* g = FlyMakeFlight(kSideAllied, fighters, {{kX0, 600, kZ0 + 6000}, {kX0, 600, kZ0 + 26000}}, 250);
+  Aggregate* g = FlyMakeFlight(kSideAllied, fighters, {{kX0, 300, kZ0 + 6000}, {kX0, 300, kZ0 + 26000}}, 250);
   if (!g) return Fail(error, "no flight");
   // The first waypoint is an armed one: class 8 (Axis other vehicles), 2 miles.
   FlightWaypoint* w = FlightWaypointTable[fighters[0]->flightIndex][0];
