@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "ai/controllers.h"
@@ -243,6 +244,13 @@ void CombatTracker::BeforeFrame() {
 }
 
 void CombatTracker::AfterFrame(float t, float step) {
+  // Rounds new in this frame, by their owner (the player's guns may not use up their ammunition).
+  for (Entity* e = EntityFirstLocalProjectile(); e; e = EntityNextLocalProjectile())
+    if (e->ClassWord() == kClassGunRound && !rounds_.count(e->id)) {
+      unsigned owner = static_cast<GunRound*>(e)->ownerId;
+      for (Unit& u : units_)
+        if (u.id == owner) u.roundsSeen++;
+    }
   for (Unit& u : units_) {
     if (u.lost) continue;
     Entity* e = EntityFindById(u.id);
@@ -291,7 +299,7 @@ void CombatTracker::Finish() {
     if (!u.aircraft) continue;
     char line[128];
     std::snprintf(line, sizeof line, "rounds id=%u type=%s fired=%ld", u.id, u.type.c_str(),
-                  std::lround(std::fmax(u.ammoStart - u.ammoLeft, 0.0f)));
+                  std::max(std::lround(std::fmax(u.ammoStart - u.ammoLeft, 0.0f)), u.roundsSeen));
     sink_(line);
   }
 }

@@ -48,6 +48,7 @@ class CombatTracker {
     float damage = 0;
     int lastShooter = -1;
     float ammoStart = 0, ammoLeft = 0;
+    long roundsSeen = 0;  // rounds of its own seen new in a frame
   };
   struct Round {
     unsigned owner;
