@@ -147,9 +147,9 @@ bool Dogfight(CombatScene* s, std::string* error) {
       !Flight("BF109", kSideAxis, 3, kX0, 1500, kZ0 + 6000, 250, kPi, "ME109_FIGHTER", &axis, s))
     return Fail(error, "the sample world lacks the P-51, the B-17 or the Bf 109");
   s->player = fighters[0];
-  FlyMakeFlight(kSideAllied, fighters, {{kX0, 1500, kZ0 + 20000}}, 250);
-  FlyMakeFlight(kSideAllied, bombers, {{kX0 + 300, 1500, kZ0 + 20000}}, 180);
-  FlyMakeFlight(kSideAxis, axis, {{kX0, 1500, kZ0 - 14000}}, 250);
+  SampleFlightMakeFlight(kSideAllied, fighters, {{kX0, 1500, kZ0 + 20000}}, 250);
+  SampleFlightMakeFlight(kSideAllied, bombers, {{kX0 + 300, 1500, kZ0 + 20000}}, 180);
+  SampleFlightMakeFlight(kSideAxis, axis, {{kX0, 1500, kZ0 - 14000}}, 250);
   return true;
 }
 
@@ -172,7 +172,7 @@ bool Armour(CombatScene* s, std::string* error) {
     for (auto p : {std::array<float, 3>{kX0 - 1500, 1000, kZ0 + 2000}, {kX0 + 1500, 1000, kZ0 + 2000},
                    {kX0 + 1500, 1000, kZ0 - 1200}, {kX0 - 1500, 1000, kZ0 - 1200}})
       square.push_back(p);
-  FlyMakeFlight(kSideAllied, fighters, square, 250);
+  SampleFlightMakeFlight(kSideAllied, fighters, square, 250);
   return true;
 }
 
@@ -183,7 +183,7 @@ bool Strafe(CombatScene* s, std::string* error) {
   s->player = fighters[0];
   for (int i = 0; i < 4; i++)
     if (!Vehicle("OPEL", kSideAxis, kX0 - 60 + 40 * i, kZ0 + 6000, 0, s)) return Fail(error, "the sample world lacks the OPEL");
-  Aggregate* g = FlyMakeFlight(kSideAllied, fighters, {{kX0, 300, kZ0 + 6000}, {kX0, 300, kZ0 + 26000}}, 250);
+  Aggregate* g = SampleFlightMakeFlight(kSideAllied, fighters, {{kX0, 300, kZ0 + 6000}, {kX0, 300, kZ0 + 26000}}, 250);
   if (!g) return Fail(error, "no flight");
   // The first waypoint is an armed one: class 8 (Axis other vehicles), 2 miles.
   FlightWaypoint* w = FlightWaypointTable[fighters[0]->flightIndex][0];
