@@ -19,8 +19,10 @@ constexpr float kEngageRange = 4000.0f;
 constexpr float kFlankDistance = 800.0f;
 constexpr int kStride = 5;
 
+// Wedge and member lists hold entities that may have left the world since: only one the
+// registry still answers for is used.
 VehicleAI* ControllerOf(Entity* e) {
-  if (!e || e->ClassWord() != kClassVehicle) return nullptr;
+  if (!e || EntityFindById(e->id) != e || e->ClassWord() != kClassVehicle) return nullptr;
   AIController* c = static_cast<GroundVehicle*>(e)->ai;
   return c ? c->AsVehicle() : nullptr;
 }

@@ -85,8 +85,10 @@ GroundVehicle* VehicleOf(const VehicleAI* v) {
   return e && e->ClassWord() == kClassVehicle ? static_cast<GroundVehicle*>(e) : nullptr;
 }
 
+// Wedge and member lists hold entities that may have left the world since: only one the
+// registry still answers for is used.
 VehicleAI* ControllerOf(Entity* e) {
-  if (!e || e->ClassWord() != kClassVehicle) return nullptr;
+  if (!e || EntityFindById(e->id) != e || e->ClassWord() != kClassVehicle) return nullptr;
   AIController* c = static_cast<GroundVehicle*>(e)->ai;
   return c ? c->AsVehicle() : nullptr;
 }
@@ -104,7 +106,9 @@ bool IsMember(const VehicleAI* v) { return InWedge(v) && !IsLeader(v); }
 // The wedge leader's controller of a member, or null when the leader is gone.
 VehicleAI* LeaderOf(const VehicleAI* v) { return v->wedgeLeader ? ControllerOf(v->wedgeLeader) : nullptr; }
 
-bool LeaderHoldsSearch(const VehicleAI* v) { return v->wedgeLeader && (v->wedgeLeader->flags & kHoldsMembersSearching); }
+bool LeaderHoldsSearch(const VehicleAI* v) {
+  return LeaderOf(v) && (v->wedgeLeader->flags & kHoldsMembersSearching);
+}
 
 // Tick flag of a period: 1 s, 4 s, 8 s, 10 s, 12 s and 60 s are flags 7, 9, 10, 11, 12 and 13.
 bool Tick(int flag) { return TickTimers.ticks[flag - 1] != 0; }
@@ -519,7 +523,7 @@ void VehicleAISlot(VehicleAI* v) {
     default: return;
   }
   const Entity* ref = own;
-  if (v->wedgeState != kWedgeScatter && IsMember(v) && v->wedgeLeader) ref = v->wedgeLeader;
+  if (v->wedgeState != kWedgeScatter && IsMember(v) && LeaderOf(v)) ref = v->wedgeLeader;
   float a = WrapPi(angle + ref->attitude[0]);
   v->MyTargetPos[0] = ref->position[0] + distance * std::sin(a);
   v->MyTargetPos[1] = ref->position[1];

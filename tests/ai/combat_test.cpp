@@ -531,6 +531,20 @@ TEST_F(Combat, ChaseHoldsTheThrottleInRangeWithoutAGasFactor) {
   EXPECT_EQ(c->commands[kCmdThrottle], 255);
 }
 
+TEST_F(Combat, MemberOfAGoneLeaderGoesIdle) {
+  GroundVehicle* lead = Vehicle("SHERMANM4", 1, 0, 0);
+  GroundVehicle* member = Vehicle("SHERMANM4", 1, 30, 0);
+  DivisionCommander* d = Division({lead, member});
+  VehicleAIFillWedge(AI(lead));
+  ASSERT_EQ(AI(member)->wedgeLeader, lead);
+  EntityDestroy(lead, 1);
+  AI(member)->state = kVehicleFollowTarget;
+  AI(member)->Think();
+  EXPECT_EQ(AI(member)->state, kVehicleIdle);
+  DivisionCommanderThink(d);  // the gone leader's wedge is passed over
+  EXPECT_EQ(d->wedgeCount, 1);
+}
+
 // ---- Division ----
 
 TEST_F(Combat, EnrolmentMakesEveryFifthALeader) {
