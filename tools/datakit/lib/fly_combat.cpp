@@ -142,13 +142,14 @@ bool Fail(std::string* error, const std::string& why) {
 
 bool Dogfight(CombatScene* s, std::string* error) {
   std::vector<Aircraft*> fighters, bombers, axis;
-  if (!Flight("P51", kSideAllied, 2, kX0, 1500, kZ0, 250, 0, "P51_FIGHTER", &fighters, s) ||
-      !Flight("B17", kSideAllied, 2, kX0 + 300, 1500, kZ0 + 300, 180, 0, "B17_EMPTY", &bombers, s) ||
+  // The escort trails the bombers by 800 m; the enemy comes head-on from 6 km ahead of them.
+  if (!Flight("P51", kSideAllied, 2, kX0 + 100, 1500, kZ0 - 800, 250, 0, "P51_FIGHTER", &fighters, s) ||
+      !Flight("B17", kSideAllied, 2, kX0, 1500, kZ0, 180, 0, "B17_EMPTY", &bombers, s) ||
       !Flight("BF109", kSideAxis, 3, kX0, 1500, kZ0 + 6000, 250, kPi, "ME109_FIGHTER", &axis, s))
     return Fail(error, "the sample world lacks the P-51, the B-17 or the Bf 109");
   s->player = fighters[0];
-  SampleFlightMakeFlight(kSideAllied, fighters, {{kX0, 1500, kZ0 + 20000}}, 250);
-  SampleFlightMakeFlight(kSideAllied, bombers, {{kX0 + 300, 1500, kZ0 + 20000}}, 180);
+  SampleFlightMakeFlight(kSideAllied, fighters, {{kX0 + 100, 1500, kZ0 + 20000}}, 250);
+  SampleFlightMakeFlight(kSideAllied, bombers, {{kX0, 1500, kZ0 + 20000}}, 180);
   SampleFlightMakeFlight(kSideAxis, axis, {{kX0, 1500, kZ0 - 14000}}, 250);
   return true;
 }
