@@ -1,6 +1,7 @@
 // The sample flight: placing the aircraft and the tank, their trim, and the entry of the flight.
 #include "flight/sampleflight.h"
 
+#include <cmath>
 #include <string>
 
 #include "ai/controllers.h"
@@ -11,8 +12,12 @@
 #include "flight/flight.h"
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
+#include "flight/weaponowner.h"
+#include "flight/weapons.h"
 #include "flight/gfxstart.h"
 #include "gx/gx.h"
+#include "missions/kills.h"
+#include "missions/loadouts.h"
 #include "render/visual.h"
 #include "views/input.h"
 #include "views/view.h"
@@ -33,6 +38,9 @@ constexpr float kTrimLow = 60, kTrimHigh = 160;
 // The bomber 250 m ahead and 15 m higher; the tank on the road (north along x = 80000) ahead.
 constexpr float kBomberAhead = 250, kBomberAbove = 15;
 constexpr float kRoadX = 80000, kTankAhead = 1500;
+// A Bf 109 comes head-on from far ahead and a little higher: the fighters and the bomber's
+// gunners take it on.
+constexpr float kFighterAhead = 9000, kFighterAbove = 100;
 
 // Each aircraft of the sample flight flies a flight of its own towards a waypoint this far ahead.
 constexpr float kWaypointAhead = 20000;
@@ -72,6 +80,38 @@ Aircraft* TrimmedAircraft(const char* kind, const float at[3], bool player, Flig
   return a;
 }
 
+// The entity's guns and stores of a load-out (by its key), or else every gun mount row of its
+// kind, owned by it.
+void Arm(Entity* e, const char* key) {
+  if (!e) return;
+  int index = key ? LoadoutIndexByKey(key, e->Subtype()) : -1;
+  WeaponBlock* w = index >= 0 ? WeaponLoadoutBuild(index, e->Subtype(), e) : nullptr;
+  if (!w) {
+    w = WeaponBlockInit(static_cast<WeaponBlock*>(PoolAlloc(PoolSimNoFree, sizeof(WeaponBlock), 1)));
+    int rows = 0;
+    const GunMountRow* table = GunMountTable(&rows);
+    for (int i = 0; i < rows; i++)
+      if (table[i].ownerKind == e->Subtype()) WeaponPushGun(w, WeaponMakeGun(&table[i]));
+    w->gunSelection = 3;
+  }
+  WeaponSetOwner(w, e);
+  e->AttachWeapons(w);
+  WeaponCountGunAmmo(w);
+}
+
+// The enemy fighter, heading south towards the flight.
+Aircraft* Attacker() {
+  const float at[3] = {SampleFlightStart[0], SampleFlightStart[1] + kFighterAbove, SampleFlightStart[2] + kFighterAhead};
+  Aircraft* a = SampleFlightPlaceAircraft("BF109", kSideAxis, at, 0, false, nullptr);
+  if (!a || !a->flightStep) return a;
+  float speed = std::sqrt(a->velocity[0] * a->velocity[0] + a->velocity[2] * a->velocity[2]);
+  a->attitude[0] = 3.14159265f;
+  a->velocity[0] = 0, a->velocity[2] = -speed;
+  FlightSetOrientation(a);
+  Arm(a, "ME109_FIGHTER");
+  return a;
+}
+
 GroundVehicle* TankOnRoad(float z) {
   EntityType* type = EntityTypeGet("SHERMANM4");
   if (!type) return nullptr;
@@ -83,8 +123,8 @@ GroundVehicle* TankOnRoad(float z) {
   GroundVehicleSetAI(t, 1);
   VehicleCreatePhysics(t);
   VehicleAlignToGround(t);
-  // Until its controller thinks for itself, it holds the throttle it was given.
-  if (VehicleAI* ai = t->ai ? t->ai->AsVehicle() : nullptr) ai->commands[kCmdThrottle] = 100;
+  // It drives on up the road (no route: straight ahead).
+  if (VehicleAI* ai = t->ai ? t->ai->AsVehicle() : nullptr) ai->state = kVehicleAdvance;
   EntityAdd(t, 1, -1);
   return t;
 }
@@ -183,6 +223,9 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
                              SampleFlightStart[2] + kBomberAhead};
   f.bomber = TrimmedAircraft("B17", bomberAt, false, &bomberTrim);
   f.tank = TankOnRoad(SampleFlightStart[2] + kTankAhead);
+  Arm(f.player, PlayerKind == "P51" ? "P51_FIGHTER" : nullptr);
+  Arm(f.bomber, "B17_EMPTY");
+  f.attacker = Attacker();
   if (out) *out = f;
   if (!f.player) {
     if (error) *error = "the sample world has no aircraft type " + PlayerKind;
@@ -196,6 +239,9 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   }
   FlyAhead(f.player);
   FlyAhead(f.bomber);
+  if (Aircraft* a = f.attacker)
+    SampleFlightMakeFlight(a->side, {a}, {{a->position[0], a->position[1], a->position[2] - kWaypointAhead}},
+                           a->airspeed / kMph);
   SampleFlightPushEntry();
   return true;
 }

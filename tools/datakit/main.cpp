@@ -24,7 +24,7 @@ int Usage() {
                "                                render the graphics test scene, or the sample world's\n"
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
-               "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
+               "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene NAME]\n"
                "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--view M]\n"
                "                   [--world DIR] [--dev-page N] [--dynedit] [--dev-menu ITEM SUB] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
@@ -38,6 +38,10 @@ int Usage() {
                "                                'T mouse move DX DY')\n"
                "                                --scene patrol flies the AI's patrol (a P-51 flight under\n"
                "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
+               "                                --scene dogfight|armour|strafe flies a combat scene (two\n"
+               "                                P-51s and two B-17s against three Bf 109s; six Shermans\n"
+               "                                against six Panzers; two P-51s strafing four trucks) and\n"
+               "                                prints every loss ('kill') and the rounds each aircraft fired;\n"
                "                                --track T prints every aircraft's track every T simulated\n"
                "                                seconds and the waypoint and parachute events;\n"
                "                                --world DIR flies in a world 'datakit write' made;\n"
@@ -166,7 +170,7 @@ int Fly(int argc, char** argv) {
       o.input = argv[++i];
     } else if (a == "--scene" && i + 1 < argc) {
       o.scene = argv[++i];
-      if (o.scene != "patrol") return Usage();
+      if (o.scene != "patrol" && o.scene != "dogfight" && o.scene != "armour" && o.scene != "strafe") return Usage();
     } else if (a == "--track" && i + 1 < argc) {
       double v = std::strtod(argv[++i], &end);
       if (!end || *end || !(v > 0 && v <= 3600)) return Usage();
