@@ -1,6 +1,8 @@
 // The sample flight: placing the aircraft and the tank, their trim, and the entry of the flight.
 #include "flight/sampleflight.h"
 
+#include <cstdio>
+
 #include "ai/controllers.h"
 #include "app/statestack.h"
 #include "flight/driving.h"
@@ -9,6 +11,7 @@
 #include "flight/flightrecords.h"
 #include "flight/gfxstart.h"
 #include "gx/gx.h"
+#include "missions/triggers.h"
 #include "render/visual.h"
 #include "views/input.h"
 #include "world/classes.h"
@@ -75,6 +78,31 @@ GroundVehicle* TankOnRoad(float z) {
   return t;
 }
 
+// The sample flight's triggers: a line of briefing after two seconds, and the objective of
+// keeping the Fortress whole for its first five seconds, which says so when it is met.
+Trigger* SampleTrigger(const char* name, int check, int action, const char* text) {
+  Trigger* t = TriggerNew();
+  std::snprintf(t->name, sizeof t->name, "%s", name);
+  TriggerCheckSetType(t->checks[0], check);
+  TriggerActionSetType(t->actions[0], action);
+  std::snprintf(t->actions[0]->p[0].text, sizeof t->actions[0]->p[0].text, "%s", text);
+  TriggerManagerAdd(MissionTriggers, t);
+  return t;
+}
+
+void AddSampleTriggers(const SampleFlight& f) {
+  if (!MissionTriggers) return;
+  SampleTrigger("Briefing", kCheckTime, kActionDisplayText, "Escort the Fortress north along the road.")
+      ->checks[0]->p[0].f = 2.0f;
+  Trigger* escort = SampleTrigger("Escort", kCheckTime, kActionDisplayText, "The Fortress is through.");
+  escort->flags |= kTriggerObjective;
+  escort->logic = 2;
+  escort->checks[0]->p[0].f = 5.0f;
+  TriggerCheckSetType(escort->checks[1], kCheckPlaneNotDamaged);
+  escort->checks[1]->target = static_cast<int32_t>(f.bomber->id);
+  escort->checks[1]->p[3].f = 50.0f;
+}
+
 bool Fail(std::string* error, const char* why) {
   if (error) *error = why;
   return false;
@@ -122,6 +150,7 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   if (!f.player || !f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
     return Fail(error, "the sample world lacks the aircraft or the tank");
   if (!playerTrim.reachable) return Fail(error, "the P-51 finds no trim for level flight");
+  AddSampleTriggers(f);
   SampleFlightPushEntry();
   return true;
 }

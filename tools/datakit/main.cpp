@@ -8,6 +8,7 @@
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/fly.h"
 #include "datakit/lib/guidata.h"
+#include "datakit/lib/missionrun.h"
 #include "datakit/lib/movie_encode.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
@@ -24,7 +25,7 @@ int Usage() {
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
-               "                   [--track T] [--events FILE] [--input FILE] OUT.bmp\n"
+               "                   [--track T] [--events FILE] [--input FILE] [--triggers] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -37,7 +38,13 @@ int Usage() {
                "                                --scene patrol flies the AI's patrol (a P-51 flight under\n"
                "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
                "                                --track T prints every aircraft's track every T simulated\n"
-               "                                seconds and the waypoint and parachute events\n"
+               "                                seconds and the waypoint and parachute events;\n"
+               "                                --triggers prints what the sample mission's triggers do\n"
+               "       datakit mission FILE [--seconds S] [--world W]\n"
+               "                                fly a mission file headless (single mission, the\n"
+               "                                autopilot flying) for at most S simulated seconds\n"
+               "                                (default 600); print what its triggers do, the end,\n"
+               "                                the summary page, the reasons and the plane statistics\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
@@ -126,7 +133,7 @@ int Scene(int argc, char** argv) {
 }
 
 // datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T]
-//             [--events FILE] [--input FILE] OUT.bmp
+//             [--events FILE] [--input FILE] [--triggers] OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -160,6 +167,8 @@ int Fly(int argc, char** argv) {
       o.dayHours = hours, o.dayMinutes = minutes;
     } else if (a == "--events" && i + 1 < argc) {
       o.events = argv[++i];
+    } else if (a == "--triggers") {
+      o.triggers = true;
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -186,6 +195,35 @@ int Fly(int argc, char** argv) {
   return 0;
 }
 
+// datakit mission FILE [--seconds S] [--world W]
+int Mission(int argc, char** argv) {
+  datakit::MissionRunOptions o;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    char* end = nullptr;
+    if (a == "--seconds" && i + 1 < argc) {
+      double v = std::strtod(argv[++i], &end);
+      if (!end || *end || !(v > 0 && v <= 3600)) return Usage();
+      o.seconds = float(v);
+    } else if (a == "--world" && i + 1 < argc) {
+      o.world = argv[++i];
+    } else if (o.file.empty() && !a.empty() && a[0] != '-') {
+      o.file = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (o.file.empty()) return Usage();
+  if (!o.world.empty()) o.world = datakit::fs::absolute(o.world);
+  datakit::MissionRunReport r;
+  std::string error;
+  if (!datakit::RunMission(o, &r, &error)) {
+    std::fprintf(stderr, "datakit: mission: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,6 +239,7 @@ int main(int argc, char** argv) {
     if (cmd == "seed" && argc == 4) return Seed(argv[2], argv[3]);
     if (cmd == "scene") return Scene(argc, argv);
     if (cmd == "fly") return Fly(argc, argv);
+    if (cmd == "mission") return Mission(argc, argv);
     if (cmd == "gui") {
       if (argc != 3) return Usage();
       std::string error;

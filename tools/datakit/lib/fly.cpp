@@ -24,6 +24,7 @@
 #include "flight/pilot.h"
 #include "flight/sampleflight.h"
 #include "gx/gxtex.h"
+#include "missions/triggers.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "render/visual.h"
@@ -96,6 +97,14 @@ std::string SkyLine() {
 bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
+}
+
+// The triggers' trace, each line after the simulation time.
+std::function<void(const std::string&)> TriggerSink;
+void TraceTrigger(const char* line) {
+  char text[1300];
+  std::snprintf(text, sizeof text, "%.2f %s", double(SimClock.simTime), line);
+  TriggerSink(text);
 }
 
 }  // namespace
@@ -189,6 +198,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     StateStackRunTop(&GameStates);
     if (o.scene == "patrol") AutopilotFlag = 1;
     FlyTracker tracker(o.track, o.step * 1.01f, o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    if (o.triggers) {
+      TriggerSink = o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+      TriggerTrace = TraceTrigger;
+    }
     if (o.track > 0) tracker.Frame(SimClock.simTime);
     if (o.dayHours >= 0) {
       SimClock.dayHours = static_cast<uint32_t>(o.dayHours);
@@ -224,6 +237,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     FlightRequestExit();
     StateStackRunTop(&GameStates);
   }
+  TriggerTrace = nullptr;
+  TriggerSink = nullptr;
   PlayerAircraft = nullptr;
   AutopilotFlag = 0;
   StateStackClear(&GameStates);

@@ -29,6 +29,7 @@ struct FlyOptions {
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
   fs::path events;         // scripted events (flyevents.h); empty: none
+  bool triggers = false;   // print what the mission's triggers do ("T trigger NAME fired", ...)
 };
 
 struct FlyReport {
