@@ -9,11 +9,14 @@
 #include "app/clock.h"
 #include "app/gamemain.h"
 #include "app/random.h"
+#include "app/statestack.h"
 #include "flight/flight.h"
 #include "flight/pilot.h"
 #include "missions/kills.h"
 #include "missions/mission.h"
 #include "missions/results.h"
+#include "datakit/lib/missionrun.h"
+#include "datakit/lib/missions_samples.h"
 #include "mission_fixture.h"
 #include "views/viewstate.h"
 #include "world/events.h"
@@ -566,4 +569,73 @@ TEST_F(Triggers, JudgingReasonsTalliesAndPages) {
   }
   EXPECT_STREQ(T.summary[1], "Type: Single Mission");
   MissionKind = 0, MissionHasObjectives = 0, MissionResult = 0;
+}
+
+// ---- Scenario: the sample missions through the flight session --------------------------------
+
+namespace {
+
+std::string Shortened(const char* name, std::vector<std::pair<std::string, std::string>> times) {
+  std::string text;
+  for (const auto& [file, body] : datakit::SampleMissions())
+    if (file == name) text = body;
+  for (const auto& [from, to] : times) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST_F(Triggers, SampleMissionsThroughTheFlightSession) {
+  struct Run {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> times;
+    std::vector<std::string> expected;
+  } runs[] = {
+      // The scripted hit on the bridge at 1 s instead of 20, the way home at 3 s instead of 90.
+      {"sa01.mis",
+       {{".TIME 20.000000", ".TIME 1.000000"}, {".TIME 90.000000", ".TIME 3.000000"}},
+       {"trigger Bridge down fired", "log The bridge is down", "objectives completed", "end ENDSIM at",
+        "Outcome: Success"}},
+      {"sx01.mis", {{".TIME 60.000000", ".TIME 2.000000"}}, {"end ENDSIM at", "Outcome: Failure", "You failed to destroy your target."}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    SessionReset();
+    std::vector<std::string> lines;
+    datakit::MissionRunOptions o;
+    o.file = Write(run.name, Shortened(run.name, run.times));
+    o.seconds = 10;
+    o.sink = [&](const std::string& line) { lines.push_back(line); };
+    datakit::MissionRunReport report;
+    std::string error;
+    ASSERT_TRUE(datakit::RunMissionInSession(o, &report, &error)) << error;
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    for (const auto& want : run.expected) EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
+    EXPECT_TRUE(report.endsim);
+    EXPECT_LT(report.endTime, 4.0f);
+  }
+}
+
+TEST_F(Triggers, ReflyReadsTheFirstFrameCopyAgain) {
+  fs::path copy = World().dir / "MISSIONS" / "previous.mis";
+  std::ofstream(copy, std::ios::binary) << Mission(Member("P51", 11, "A11", 80000, 1000, 88000) +
+                                                   ".Trigger .Name again .EndString .Check .TIME 1 .EndCheck .EndTrigger\n");
+  std::snprintf(PreviousMissionPath, sizeof PreviousMissionPath, "C:\\kq7\\missions\\previous.mis");
+  StateStackInit(&GameStates);
+  KillTally.planes[0] = 3;
+  MissionRefly();
+  EXPECT_EQ(StateStackTop(&GameStates), uint32_t(kStateFlightEnter));
+  EXPECT_EQ(MissionLoaded, 1);
+  ASSERT_EQ(TriggerCount(), 1);
+  EXPECT_STREQ(MissionTriggers->list->trigger->name, "again");
+  EXPECT_NE(ByKey(11), nullptr);
+  EXPECT_EQ(KillTally.planes[0], 0);  // a new session's tallies
+  StateStackClear(&GameStates);
+  PreviousMissionPath[0] = 0;
+  fs::remove(copy);
 }

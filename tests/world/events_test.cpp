@@ -200,6 +200,10 @@ TEST_F(Events, DamageToVehiclesStructuresAndOthers) {
 }
 
 TEST_F(Events, ImpactCratersAndBlastReach) {
+  // The blast damage waits in the triggers: a manager on the mission pools of its own.
+  PoolSimLiteUsage = PoolCreate(0);
+  PoolSimHeavyUsage = PoolCreate(0);
+  TriggerManagerCreate();
   Aircraft* near = Plane(21, 1, 0);
   Aircraft* far = Plane(23, 1, 0);
   Entity* hut = Make("CHATEAU", 1, 0, 39);
@@ -238,6 +242,11 @@ TEST_F(Events, ImpactCratersAndBlastReach) {
     EXPECT_FALSE(scheduled(barn));
   }
   CraterForgetAll();
+  TriggerManagerFree(MissionTriggers);
+  for (PoolHandle* pool : {&PoolSimLiteUsage, &PoolSimHeavyUsage}) {
+    PoolDestroy(*pool);
+    *pool = nullptr;
+  }
 }
 
 TEST_F(Events, PeersActOnlyAsTheirOwnPlayerCould) {
