@@ -29,6 +29,8 @@ struct FlyOptions {
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
   fs::path events;         // scripted events (flyevents.h); empty: none
+  std::string player;      // the player's aircraft type (entity-table name); empty: "P51"
+  int view = 0;            // the main view's mode from the first frame on (1..12); 0: the flight's own
   bool triggers = false;   // print what the mission's triggers do ("T trigger NAME fired", ...)
 };
 
@@ -47,6 +49,8 @@ struct FlyReport {
   std::string sky;
   // The live effects after the last frame (FlyEffectsLine).
   std::string effects;
+  // The cockpit after the last frame: "cockpit kind K model NAME eye X Y Z".
+  std::string cockpit;
 };
 
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at
