@@ -281,6 +281,8 @@ void TriggerUpdate(TriggerManager* m) {
     unsigned char payload[4] = {0, 0, 0, 0};
     EventPost(4, kEventObjectives, payload, kEventAll);
     TriggerTraceLine("objectives completed");
+    // The line the event's handling adds to the message log in this frame.
+    TriggerTraceLine("log You have completed all of the mission objectives.");
   }
 }
 

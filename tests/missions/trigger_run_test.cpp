@@ -598,8 +598,8 @@ TEST_F(Triggers, SampleMissionsThroughTheFlightSession) {
       // The scripted hit on the bridge at 1 s instead of 20, the way home at 3 s instead of 90.
       {"sa01.mis",
        {{".TIME 20.000000", ".TIME 1.000000"}, {".TIME 90.000000", ".TIME 3.000000"}},
-       {"trigger Bridge down fired", "log The bridge is down", "objectives completed", "end ENDSIM at",
-        "Outcome: Success"}},
+       {"trigger Bridge down fired", "log The bridge is down", "objectives completed",
+        "log You have completed all of the mission objectives.", "end ENDSIM at", "Outcome: Success"}},
       {"sx01.mis", {{".TIME 60.000000", ".TIME 2.000000"}}, {"end ENDSIM at", "Outcome: Failure", "You failed to destroy your target."}},
   };
   for (const Run& run : runs) {
