@@ -622,7 +622,9 @@ TEST_F(Triggers, SampleMissionsThroughTheFlightSession) {
 }
 
 TEST_F(Triggers, ReflyReadsTheFirstFrameCopyAgain) {
-  fs::path copy = World().dir / "MISSIONS" / "previous.mis";
+  // Where the session's data patterns find missions.
+  fs::create_directories(World().dir / "DATA" / "missions");
+  fs::path copy = World().dir / "DATA" / "missions" / "previous.mis";
   std::ofstream(copy, std::ios::binary) << Mission(Member("P51", 11, "A11", 80000, 1000, 88000) +
                                                    ".Trigger .Name again .EndString .Check .TIME 1 .EndCheck .EndTrigger\n");
   std::snprintf(PreviousMissionPath, sizeof PreviousMissionPath, "C:\\kq7\\missions\\previous.mis");
