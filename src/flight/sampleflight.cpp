@@ -2,6 +2,7 @@
 #include "flight/sampleflight.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "ai/controllers.h"
@@ -18,6 +19,7 @@
 #include "gx/gx.h"
 #include "missions/kills.h"
 #include "missions/loadouts.h"
+#include "missions/triggers.h"
 #include "render/visual.h"
 #include "views/input.h"
 #include "views/view.h"
@@ -127,6 +129,31 @@ GroundVehicle* TankOnRoad(float z) {
   if (VehicleAI* ai = t->ai ? t->ai->AsVehicle() : nullptr) ai->state = kVehicleAdvance;
   EntityAdd(t, 1, -1);
   return t;
+}
+
+// The sample flight's triggers: a line of briefing after two seconds, and the objective of
+// keeping the Fortress whole for its first five seconds, which says so when it is met.
+Trigger* SampleTrigger(const char* name, int check, int action, const char* text) {
+  Trigger* t = TriggerNew();
+  std::snprintf(t->name, sizeof t->name, "%s", name);
+  TriggerCheckSetType(t->checks[0], check);
+  TriggerActionSetType(t->actions[0], action);
+  std::snprintf(t->actions[0]->p[0].text, sizeof t->actions[0]->p[0].text, "%s", text);
+  TriggerManagerAdd(MissionTriggers, t);
+  return t;
+}
+
+void AddSampleTriggers(const SampleFlight& f) {
+  if (!MissionTriggers) return;
+  SampleTrigger("Briefing", kCheckTime, kActionDisplayText, "Escort the Fortress north along the road.")
+      ->checks[0]->p[0].f = 2.0f;
+  Trigger* escort = SampleTrigger("Escort", kCheckTime, kActionDisplayText, "The Fortress is through.");
+  escort->flags |= kTriggerObjective;
+  escort->logic = 2;
+  escort->checks[0]->p[0].f = 5.0f;
+  TriggerCheckSetType(escort->checks[1], kCheckPlaneNotDamaged);
+  escort->checks[1]->target = static_cast<int32_t>(f.bomber->id);
+  escort->checks[1]->p[3].f = 50.0f;
 }
 
 // The first free row of the flight waypoint table, or -1.
@@ -242,6 +269,7 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   if (Aircraft* a = f.attacker)
     SampleFlightMakeFlight(a->side, {a}, {{a->position[0], a->position[1], a->position[2] - kWaypointAhead}},
                            a->airspeed / kMph);
+  AddSampleTriggers(f);
   SampleFlightPushEntry();
   return true;
 }

@@ -21,6 +21,7 @@
 #include "flight/pilot.h"
 #include "frontend/shell.h"
 #include "gx/recording_backend.h"
+#include "missions/triggers.h"
 #include "multi/netsync.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -63,8 +64,20 @@ class FlightSession : public flighttest::FlightWorldTest {
     PreviousMissionPath[0] = '\0';
     SimClock.timeScale = 1;
     FlightInputVector()->throttle = 0;
+    // A trigger that fires in the first trigger update it meets, its firing noted as the
+    // update's call.
+    Trigger* probe = TriggerNew();
+    std::strcpy(probe->name, "probe");
+    TriggerCheckSetType(probe->checks[0], kCheckTime);
+    probe->checks[0]->p[0].f = -1;
+    probe->checks[0]->owner = probe;
+    TriggerManagerAdd(MissionTriggers, probe);
+    TriggerTrace = [](const char* line) {
+      if (std::strcmp(line, "trigger probe fired") == 0) StandinCall("TriggerUpdate");
+    };
   }
   void TearDown() override {
+    TriggerTrace = nullptr;
     if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
     if (PoolQ5GX) MemPoolRelease(PoolQ5GX);
     PoolQ5GX = nullptr;

@@ -8,6 +8,7 @@
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/fly.h"
 #include "datakit/lib/guidata.h"
+#include "datakit/lib/missionrun.h"
 #include "datakit/lib/movie_encode.h"
 #include "datakit/lib/netfly.h"
 #include "datakit/lib/scene.h"
@@ -26,7 +27,8 @@ int Usage() {
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene NAME]\n"
                "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--view M]\n"
-               "                   [--world DIR] [--dev-page N] [--dynedit] [--dev-menu ITEM SUB] OUT.bmp\n"
+               "                   [--world DIR] [--dev-page N] [--dynedit] [--dev-menu ITEM SUB] [--triggers]\n"
+               "                   OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -52,7 +54,13 @@ int Usage() {
                "                                --player TYPE makes the player's aircraft that entity type\n"
                "                                (e.g. FW190); --view M sets the main view's mode (6 the\n"
                "                                virtual cockpit, 11 the front view without cockpit); the\n"
-               "                                cockpit kind, model and eye are printed after the last frame\n"
+               "                                cockpit kind, model and eye are printed after the last frame;\n"
+               "                                --triggers prints what the sample mission's triggers do\n"
+               "       datakit mission FILE [--seconds S] [--world W]\n"
+               "                                fly a mission file headless (single mission, the\n"
+               "                                autopilot flying) for at most S simulated seconds\n"
+               "                                (default 600); print what its triggers do, the end,\n"
+               "                                the summary page, the reasons and the plane statistics\n"
                "       datakit netfly --peers N [--transport tcp|ipx] [--seconds S] [--outside K]\n"
                "                                a networked flight: N peer processes on 127.0.0.1 to\n"
                "                                127.0.0.N (the first hosts) join, each flies its own\n"
@@ -150,7 +158,7 @@ int Scene(int argc, char** argv) {
 }
 
 // datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T]
-//             [--events FILE] [--input FILE] OUT.bmp
+//             [--events FILE] [--input FILE] [--triggers] OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -204,6 +212,8 @@ int Fly(int argc, char** argv) {
       long v = std::strtol(argv[++i], &end, 10);
       if (!end || *end || v < 1 || v > 12) return Usage();
       o.view = int(v);
+    } else if (a == "--triggers") {
+      o.triggers = true;
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -235,6 +245,35 @@ int Fly(int argc, char** argv) {
   return 0;
 }
 
+// datakit mission FILE [--seconds S] [--world W]
+int Mission(int argc, char** argv) {
+  datakit::MissionRunOptions o;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    char* end = nullptr;
+    if (a == "--seconds" && i + 1 < argc) {
+      double v = std::strtod(argv[++i], &end);
+      if (!end || *end || !(v > 0 && v <= 3600)) return Usage();
+      o.seconds = float(v);
+    } else if (a == "--world" && i + 1 < argc) {
+      o.world = argv[++i];
+    } else if (o.file.empty() && !a.empty() && a[0] != '-') {
+      o.file = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (o.file.empty()) return Usage();
+  if (!o.world.empty()) o.world = datakit::fs::absolute(o.world);
+  datakit::MissionRunReport r;
+  std::string error;
+  if (!datakit::RunMission(o, &r, &error)) {
+    std::fprintf(stderr, "datakit: mission: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +289,7 @@ int main(int argc, char** argv) {
     if (cmd == "seed" && argc == 4) return Seed(argv[2], argv[3]);
     if (cmd == "scene") return Scene(argc, argv);
     if (cmd == "fly") return Fly(argc, argv);
+    if (cmd == "mission") return Mission(argc, argv);
     if (cmd == "netfly") return datakit::NetFlyMain(argc, argv);
     if (cmd == "gui") {
       if (argc != 3) return Usage();

@@ -25,6 +25,7 @@
 #include "flight/pilot.h"
 #include "flight/sampleflight.h"
 #include "gx/gxtex.h"
+#include "missions/triggers.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "render/model.h"
@@ -113,6 +114,14 @@ std::string CockpitLine() {
 bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
+}
+
+// The triggers' trace, each line after the simulation time.
+std::function<void(const std::string&)> TriggerSink;
+void TraceTrigger(const char* line) {
+  char text[1300];
+  std::snprintf(text, sizeof text, "%.2f %s", double(SimClock.simTime), line);
+  TriggerSink(text);
 }
 
 }  // namespace
@@ -224,6 +233,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     auto sink = o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); };
     FlyTracker tracker(o.track, o.step * 1.01f, sink);
     CombatTracker combatTracker(combat, sink);
+    if (o.triggers) {
+      TriggerSink = sink;
+      TriggerTrace = TraceTrigger;
+    }
     if (o.track > 0) tracker.Frame(SimClock.simTime);
     if (o.dayHours >= 0) {
       SimClock.dayHours = static_cast<uint32_t>(o.dayHours);
@@ -272,6 +285,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     FlightRequestExit();
     StateStackRunTop(&GameStates);
   }
+  TriggerTrace = nullptr;
+  TriggerSink = nullptr;
   PlayerAircraft = nullptr;
   SampleFlightSetViewMode(0);
   AutopilotFlag = 0;

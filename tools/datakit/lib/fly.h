@@ -37,6 +37,7 @@ struct FlyOptions {
   int devMenuItem = -1, devMenuSub = 0;
   std::string player;      // the player's aircraft type (entity-table name); empty: "P51"
   int view = 0;            // the main view's mode from the first frame on (1..12); 0: the flight's own
+  bool triggers = false;   // print what the mission's triggers do ("T trigger NAME fired", ...)
   // A scene of the caller's own instead of the sample flight's (netfly): it places the
   // aircraft and answers the one the flight reports (null, with the reason, on failure); the
   // flight's entry is pushed after it.
