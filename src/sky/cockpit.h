@@ -7,7 +7,7 @@ void CockpitRender();
 void CockpitDrawTargetArrow();
 // The values of the instruments of the three pop-up instrument slots.
 void CockpitPopupGaugeValues();
-extern int CockpitPopupSlots[3];  // instrument index of each pop-up slot
+extern int PopupGaugeSlots[3];  // the instrument of each pop-up slot: 0 empty, 1 .. 6
 // The pilot's eye position inside the cockpit of the player's aircraft kind.
 void CockpitEyePosition(float out[3]);
 

@@ -3,14 +3,20 @@
 // the calls that would draw are noted.
 #include "sky/cockpit.h"
 #include "sky/vfx.h"
+#include "views/popup.h"
 #include "world/entity.h"
+#include "world/registry.h"
 #include "world/standin_calls.h"
 
 void CockpitLoad() {}
-void CockpitRender() { StandinCall("CockpitRender"); }
+// The pop-up window is drawn by every cockpit renderer; until they land, here.
+void CockpitRender() {
+  StandinCall("CockpitRender");
+  if (PlayerAircraft) ViewDrawPopup();
+}
 void CockpitDrawTargetArrow() {}
 void CockpitPopupGaugeValues() { StandinCall("CockpitPopupGaugeValues"); }
-int CockpitPopupSlots[3] = {0, 0, 0};
+int PopupGaugeSlots[3] = {0, 0, 0};
 void CockpitEyePosition(float out[3]) { out[0] = 0, out[1] = 0.6f, out[2] = -0.6f; }
 int CockpitFindNodeOffset(uint32_t, float[3]) { return 0; }
 

@@ -17,3 +17,7 @@ extern uint32_t DevOverlayColour;   // ARGB
 extern int DynEditActive;           // the edit mode is on
 // The edit mode's key handler.
 void DynEditOnKey(int scan, int shift, int ctrl, int alt);
+class Entity;
+// The edit mode's current entity (null: none); the view keys hand it the main view's entity
+// after they cycle it.
+extern Entity* DynEditCurrent;

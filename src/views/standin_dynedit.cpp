@@ -11,3 +11,6 @@ void DynEditClearSelection() { StandinCall("DynEditClearSelection"); }
 void DynEditFrame() {}
 void DynEditOnKey(int, int, int, int) {}
 int DynEditModeActive() { return DynEditActive; }
+
+// NOT YET BUILT: the edit mode's current entity, until the edit mode lands.
+Entity* DynEditCurrent = nullptr;

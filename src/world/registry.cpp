@@ -7,6 +7,7 @@
 #include "flight/weapons.h"
 #include "multi/netdriver.h"
 #include "views/view.h"
+#include "views/viewstate.h"
 #include "world/ambient.h"
 #include "world/classes.h"
 #include "world/events.h"
@@ -392,6 +393,10 @@ void EntityDestroy(Entity* e, int deleteFlag) {
     ListDelete(&R.classes[slot].remote, e);
   }
   if (!(deleteFlag & 1)) return;
+  // The views keep no pointer to a freed entity: a lost target and pop-up entity are then
+  // dropped by the camera's next target check, which closes the window with one sound.
+  if (e == ViewTarget) ViewTarget = nullptr;
+  if (e == PopupViewedEntity) PopupViewedEntity = nullptr;
   if (e == ViewedEntity) {
     if (e->ClassWord() == kClassStore && static_cast<Ordnance*>(e)->life > 0)
       ViewSetFixedCamera(10.0f, e->position);

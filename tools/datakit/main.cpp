@@ -24,7 +24,7 @@ int Usage() {
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
-               "                   [--track T] [--events FILE] [--input FILE] OUT.bmp\n"
+               "                   [--track T] [--events FILE] [--input FILE] [--start-camera] [--view M] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -37,7 +37,10 @@ int Usage() {
                "                                --scene patrol flies the AI's patrol (a P-51 flight under\n"
                "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
                "                                --track T prints every aircraft's track every T simulated\n"
-               "                                seconds and the waypoint and parachute events\n"
+               "                                seconds and the waypoint and parachute events;\n"
+               "                                --start-camera flies the start camera in first; --view M\n"
+               "                                (1-8, 11, 15) sets view mode M up as its key does; both print\n"
+               "                                the views after the last frame\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
@@ -160,6 +163,12 @@ int Fly(int argc, char** argv) {
       o.dayHours = hours, o.dayMinutes = minutes;
     } else if (a == "--events" && i + 1 < argc) {
       o.events = argv[++i];
+    } else if (a == "--start-camera") {
+      o.startCamera = true;
+    } else if (a == "--view" && i + 1 < argc) {
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || !((v >= 1 && v <= 8) || v == 11 || v == 15)) return Usage();
+      o.view = int(v);
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -183,6 +192,14 @@ int Fly(int argc, char** argv) {
               double(r.startAltitude), double(r.speed), double(r.heading));
   if (o.dayHours >= 0) std::printf("%s\n", r.sky.c_str());
   if (!o.events.empty()) std::printf("%s\n", r.effects.c_str());
+  if (o.startCamera) {
+    if (r.startCameraFrame >= 0) std::printf("start camera arrived in frame %d\n", r.startCameraFrame);
+    else std::printf("start camera still flying in\n");
+  }
+  if (o.startCamera || o.view != 0 || !o.input.empty()) {
+    std::printf("%s\n", r.view.c_str());
+    if (!r.popup.empty()) std::printf("%s\n", r.popup.c_str());
+  }
   return 0;
 }
 

@@ -29,6 +29,8 @@ struct FlyOptions {
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
   fs::path events;         // scripted events (flyevents.h); empty: none
+  bool startCamera = false;  // fly the start camera in first (the world stands still until it arrives)
+  int view = 0;              // a view mode set up after the entry as its key does (1-8, 11, 15); 0 none
 };
 
 struct FlyReport {
@@ -46,11 +48,20 @@ struct FlyReport {
   std::string sky;
   // The live effects after the last frame (FlyEffectsLine).
   std::string effects;
+  int startCameraFrame = -1;  // the frame in which the start camera arrived; -1 never
+  // After the last frame: "view M eye X Y Z angles Y P R viewed ID X Y Z H P R target ..." and,
+  // while the pop-up window is open, "popup M eye X Y Z angles Y P R" (else empty).
+  std::string view;
+  std::string popup;
 };
 
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at
 // the altitude and speed (m/s), added to the world; null when the type is unknown.
 Aircraft* FlyLevelFlight(const char* kind, int side, const float at[3], float speed);
+
+// Sets up a view mode as its key does (the cockpit hidden for 3, 4, 5 and 11); false for a mode
+// no key sets up.
+bool FlySetUpView(int mode);
 
 // Runs the flight and writes the picture. False, with the reason in `error`, on failure.
 bool RunFly(const FlyOptions& options, FlyReport* report, std::string* error);
