@@ -94,13 +94,11 @@ TEST_F(Modes, SelectorsAndTheCockpitToggle) {
 }
 
 TEST_F(Modes, WeaponCameraFollowsBombsButNotTheHeavyOne) {
-  EntityType heavy = viewtest::MakeType(kClassStore, 0x5005, "BOMB_1000KG");
-  EntityType light = viewtest::MakeType(kClassStore, 0x5000, "BOMB_250LBS");
-  Ordnance* big = Enter<Ordnance>(&heavy, kSideAllied, 0, 900, 0);
+  Ordnance* big = Enter<Ordnance>(&heavyBomb_, kSideAllied, 0, 900, 0);
   ViewMain.mode = 7;
   ViewSetWeaponCamera();
   EXPECT_EQ(ViewMain.mode, 7);
-  Ordnance* small = Enter<Ordnance>(&light, kSideAllied, 0, 900, 10);
+  Ordnance* small = Enter<Ordnance>(&lightBomb_, kSideAllied, 0, 900, 10);
   ViewSetWeaponCamera();
   EXPECT_EQ(ViewMain.mode, 13);
   EXPECT_EQ(ViewedEntity, small);
@@ -133,7 +131,8 @@ TEST_F(Modes, SwapExchangesModesFieldsOfViewAndEntities) {
 TEST_F(Modes, BailOutFailsWhenTheRandomValueIsBelowTwentyEight) {
   player_->damagePercent = 100;  // d = 25 + 0 + 3
   int failed = 0, went = 0;
-  for (int16_t seed = 1; seed < 40 && (failed == 0 || went == 0); seed++) {
+  for (int k = 0; k < 40 && (failed == 0 || went == 0); k++) {
+    auto seed = static_cast<int16_t>(1 + k * 811);
     RandomSeed(seed);
     float r = RandomFloat(75);
     RandomSeed(seed);

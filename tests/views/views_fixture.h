@@ -125,6 +125,9 @@ class ViewWorld : public ::testing::Test {
   EntityType bf109_ = MakeType(kClassAircraft, 0x1003, "ME109");
   EntityType tank_ = MakeType(kClassVehicle, 0x3000, "KINGTIGER");
   EntityType house_ = MakeType(kClassStructure, 0x2000, "HOUSE");
+  EntityType heavyBomb_ = MakeType(kClassStore, 0x5005, "BOMB_1000KG");
+  EntityType lightBomb_ = MakeType(kClassStore, 0x5000, "BOMB_250LBS");
+  EntityType chute_ = MakeType(kClassScenery, 0x4014, "PARACHUTE");
   AIPilot pilot_;
   Aircraft* player_ = nullptr;
   uint32_t lastId_ = 0;
