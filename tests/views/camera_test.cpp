@@ -105,7 +105,6 @@ TEST_F(Camera, ChaseOfAVehicleFollowsItsPitchWithALag) {
   tank->attitude[1] = 0.3f;
   Frames(1);
   EXPECT_NEAR(ChaseSmoothedPitch, 0.14f - 0.3f / 15, 1e-5f);
-  ViewRunCommand(7);  // back view would need the pilot; chase again resets the lag
   ViewMain.mode = 7;
   ViewRunCommand(2);
   EXPECT_EQ(ChaseSmoothedPitch, 999.0f);

@@ -57,6 +57,8 @@ class ViewWorld : public ::testing::Test {
     ViewResetAll(640, 480);
     ViewMain.mode = 6;
     SimClock.timeScale = 1;
+    CameraDistance = CameraDefaultDistance;
+    CameraPitch = 0;
     StandinCalls().clear();
   }
   void TearDown() override {
