@@ -34,7 +34,8 @@ const GXMaterial kPopupMaterial = {{0.6f, 0.6f, 0.6f, 1.0f}, {0.64f, 0.64f, 0.64
 
 uint32_t SideColour(const Entity* e) { return e->side == kSideAllied ? 0xFF0000FFu : 0xFFFF0000u; }
 
-// A colour channel 0..1 as a byte: the gamma tables have 256 entries.
+// A colour channel 0..1 as a byte, held to 0..255: a colour outside 0..1 would index past the
+// 256 entries of a gamma table.
 int Byte(float c) {
   long v = std::lround(c * 255.0f);
   return static_cast<int>(v < 0 ? 0 : (v > 255 ? 255 : v));

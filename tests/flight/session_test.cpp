@@ -63,8 +63,10 @@ class FlightSession : public flighttest::FlightWorldTest {
     PreviousMissionPath[0] = '\0';
     SimClock.timeScale = 1;
     FlightInputVector()->throttle = 0;
+    StartCameraEnabled = 0;  // the flights start in the cockpit, the world moving
   }
   void TearDown() override {
+    StartCameraEnabled = 1;
     if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
     if (PoolQ5GX) MemPoolRelease(PoolQ5GX);
     PoolQ5GX = nullptr;
