@@ -118,6 +118,7 @@ TEST(FlyTime, TheSkyOfTheHour) {
     datakit::FlyOptions o = Options(c.api, 320, 240, 0.2f);
     o.seconds = 1;
     o.dayHours = c.hours, o.dayMinutes = c.minutes;
+    o.view = 1;  // the chase camera, looking a little down over the horizon band measured below
     fs::path out = testsupport::UniqueTempDir("flytime") / "sky.bmp";
     o.out = out;
     o.world = testsupport::SampleWorldOnce::Folder();
