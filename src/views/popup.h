@@ -1,6 +1,6 @@
-// The pop-up view window: a second small 3D view in a corner of the screen.
+// The pop-up view window: a second, small view of the world in a corner of the screen.
 #pragma once
 
-// Draws the pop-up window's frame while it is open (its rectangle back to the bottom right
-// while it is closed). The cockpit renderers call it once per frame with a player aircraft.
+// Draws the pop-up view window when it is open (called by the cockpit renderers once per
+// in-flight frame after the cockpit and before the pop-up instruments).
 void ViewDrawPopup();

@@ -24,7 +24,8 @@ int Usage() {
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
-               "                   [--track T] [--events FILE] [--input FILE] [--start-camera] [--view M] OUT.bmp\n"
+               "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--start-camera]\n"
+               "                   [--view M] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -38,14 +39,17 @@ int Usage() {
                "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
                "                                --track T prints every aircraft's track every T simulated\n"
                "                                seconds and the waypoint and parachute events;\n"
-               "                                --start-camera flies the start camera in first; --view M\n"
-               "                                (1-8, 11, 15) sets view mode M up as its key does; both print\n"
-               "                                the views after the last frame\n"
+               "                                --player TYPE makes the player's aircraft that entity type\n"
+               "                                (e.g. FW190); the cockpit kind, model and eye are printed\n"
+               "                                after the last frame; --start-camera flies the start camera\n"
+               "                                in first; --view M (1-8, 11, 15) sets view mode M up as its\n"
+               "                                key does (6 the virtual cockpit, 11 the front view without\n"
+               "                                cockpit); both print the views after the last frame\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
-               "                                (buttons, labels, text, scroll, dialogs, menus, imageview)\n"
-               "                                as 800x600 BMPs; print the menus' and image view's notes\n"
+               "                                (buttons, labels, text, scroll, dialogs, menus, imageview, lists, filedialog)\n"
+               "                                as 800x600 BMPs; print the menus', image view's, lists' and file dialog's notes\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -163,6 +167,8 @@ int Fly(int argc, char** argv) {
       o.dayHours = hours, o.dayMinutes = minutes;
     } else if (a == "--events" && i + 1 < argc) {
       o.events = argv[++i];
+    } else if (a == "--player" && i + 1 < argc) {
+      o.player = argv[++i];
     } else if (a == "--start-camera") {
       o.startCamera = true;
     } else if (a == "--view" && i + 1 < argc) {
@@ -192,6 +198,7 @@ int Fly(int argc, char** argv) {
               double(r.startAltitude), double(r.speed), double(r.heading));
   if (o.dayHours >= 0) std::printf("%s\n", r.sky.c_str());
   if (!o.events.empty()) std::printf("%s\n", r.effects.c_str());
+  std::printf("%s\n", r.cockpit.c_str());
   if (o.startCamera) {
     if (r.startCameraFrame >= 0) std::printf("start camera arrived in frame %d\n", r.startCameraFrame);
     else std::printf("start camera still flying in\n");

@@ -26,7 +26,9 @@
 #include "gx/gxtex.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "render/model.h"
 #include "render/visual.h"
+#include "sky/cockpit.h"
 #include "sky/sky.h"
 #include "views/input.h"
 #include "views/keys.h"
@@ -92,6 +94,17 @@ std::string SkyLine() {
                 double(s.sunPosition[2]) + 0.0, s.sunShown, double(s.moonPosition[0]) + 0.0, double(s.moonPosition[1]) + 0.0,
                 double(s.moonPosition[2]) + 0.0, s.moonShown, byte(s.skyColour[0]), byte(s.skyColour[1]),
                 byte(s.skyColour[2]));
+  return line;
+}
+
+// The cockpit of the player's type and the eye in it.
+std::string CockpitLine() {
+  float eye[3];
+  CockpitEyePosition(eye);
+  const Model* m = CockpitModelSet.cockpit;
+  char line[160];
+  std::snprintf(line, sizeof line, "cockpit kind %d model %s eye %.4f %.4f %.4f", CockpitKind, m ? m->name : "none",
+                double(eye[0]) + 0.0, double(eye[1]) + 0.0, double(eye[2]) + 0.0);
   return line;
 }
 
@@ -169,7 +182,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
   if (o.view != 0 && !(o.view >= 1 && o.view <= 8) && o.view != 11 && o.view != 15)
-    return Fail(error, "unknown view " + std::to_string(o.view) + " (1-8, 11, 15)");
+    return Fail(error, "unknown view mode " + std::to_string(o.view) + " (1-8, 11, 15)");
+  if (!o.player.empty() && o.scene == "patrol") return Fail(error, "the patrol scene has its own aircraft (no --player)");
 
   FlyInputScript script;
   if (!o.input.empty() && !ReadFlyInput(o.input, &script, error)) return false;
@@ -221,14 +235,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     a = patrol.player;
   } else if (ok) {
     // The sample flight, as kq7 enters it (its entry state pushed).
+    SampleFlightSetPlayerKind(o.player.c_str());
     ok = SampleFlightEnter(&flight, error);
+    SampleFlightSetPlayerKind(nullptr);
     a = flight.player, b17 = flight.bomber, tank = flight.tank;
-    // Each flies a flight of its own towards a waypoint 20 km ahead.
-    if (ok) {
-      FlyMakeFlight(kSideAllied, {a}, {{a->position[0], a->position[1], a->position[2] + 20000}}, a->airspeed / 0.44704f);
-      FlyMakeFlight(kSideAllied, {b17}, {{b17->position[0], b17->position[1], b17->position[2] + 20000}},
-                    b17->airspeed / 0.44704f);
-    }
   }
   if (ok) {
     r.startAltitude = a->position[1];
@@ -273,6 +283,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     r.effects = FlyEffectsLine();
     r.view = ViewLine();
     r.popup = PopupLine();
+    r.cockpit = CockpitLine();
     SampleFlightSetFrameHook(nullptr);
     Report(a, &r);
     r.sky = SkyLine();
@@ -288,6 +299,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   }
   PlayerAircraft = nullptr;
   StartCameraEnabled = startCamera;
+  SampleFlightSetViewMode(0);
   AutopilotFlag = 0;
   StateStackClear(&GameStates);
   KeyboardShutdown();

@@ -29,6 +29,7 @@ struct FlyOptions {
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
   fs::path events;         // scripted events (flyevents.h); empty: none
+  std::string player;      // the player's aircraft type (entity-table name); empty: "P51"
   bool startCamera = false;  // fly the start camera in first (the world stands still until it arrives)
   int view = 0;              // a view mode set up after the entry as its key does (1-8, 11, 15); 0 none
 };
@@ -53,6 +54,8 @@ struct FlyReport {
   // while the pop-up window is open, "popup M eye X Y Z angles Y P R" (else empty).
   std::string view;
   std::string popup;
+  // The cockpit after the last frame: "cockpit kind K model NAME eye X Y Z".
+  std::string cockpit;
 };
 
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at
