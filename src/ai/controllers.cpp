@@ -101,7 +101,10 @@ void DivisionCommanderAddMember(AIController* commander, Entity* vehicle) {
   if (!node) return;
   d->memberCount++;
   if (vehicle->ClassWord() == kClassVehicle)
-    if (AIController* ai = static_cast<GroundVehicle*>(vehicle)->ai) ai->groupFlags |= kGroupInDivision;
+    if (AIController* ai = static_cast<GroundVehicle*>(vehicle)->ai) {
+      ai->groupFlags |= kGroupInDivision;
+      if (VehicleAI* v = ai->AsVehicle()) v->general = d;
+    }
   node->entity = vehicle;
   node->next = d->members;
   d->members = node;

@@ -79,24 +79,56 @@ float AIPilotCruiseLoadLimit(Aircraft* aircraft);
 // Throttle and the steering of the mode (gentle at mode 1 or less, else hard at the limit).
 void AIPilotSteer(AIPilot* pilot, float loadLimit);
 
-// ---- Services of the combat issue (stand-ins until it lands) ----
-void AIPilotStateAttackClose(AIPilot* pilot);  // state 7
-void AIPilotStateAttackPass(AIPilot* pilot);   // state 8
-void AIPilotStateCombat(AIPilot* pilot);       // state 11
-void AIPilotStateStrike(AIPilot* pilot);       // state 12
-void AIPilotStateArmed(AIPilot* pilot);        // state 13
+// ---- Gunners and forward guns ----
+// The defensive positions of the heavy bombers.
+void AIGunnersB17(AIPilot* pilot);
+void AIGunnersB24(AIPilot* pilot);
+// The forward guns of a fighter aircraft (escort: no fire beyond 687.5 or closer than 27.5).
+void AIForwardGuns(AIPilot* pilot);
+void AIForwardGunsEscort(AIPilot* pilot);
+// 1 when the target id of the slot changed.
+int AIForwardGunsPickTarget(AIPilot* pilot, int slot);
+// 1 when any forward gun can bear on the contact.
+int AIForwardGunsAim(AIPilot* pilot, ContactNode* contact);
+// Slews one turret gun towards the contact and sets or clears its firing flag.
+void AIGunnerAim(AIPilot* pilot, GunRecord* gun, float tolerance, ContactNode* contact);
+// 1 when a forward gun can bear within its small deflection.
+int AIFixedGunAim(AIController* controller, GunRecord* gun, ContactNode* contact);
+// The gun's aim back to its rest angles.
+void AIGunRest(GunRecord* gun);
 // The gunners and forward guns of the aircraft's type fire at what they see.
 void AIPilotFireGuns(AIPilot* pilot);
 // The forward guns alone (fighters in damaged flight).
 void AIPilotFireForwardGuns(AIPilot* pilot);
-// The attack state for a target's type (7 or 8).
-int AIPilotAttackStateFor(Entity* target);
+
+// ---- Air combat ----
+void AIPilotStateCombat(AIPilot* pilot);  // state 11
+void AIPilotStateAttack(AIPilot* pilot);  // states 7 and 8
+void AIPilotAttackClose(AIPilot* pilot, ContactNode* contact);
+void AIPilotAttackPass(AIPilot* pilot, ContactNode* contact);
+// The attack state (7 or 8) the pilot chooses against a target type.
+int AIPilotAttackStateFor(AIPilot* pilot, uint32_t targetType);
+// Overlay names of the combat tactics 6..13 ("FRONT" .. "BRKT DN") and of the attack substates
+// 0, 4 and 5 ("NON AGGRESSIVE", "LAG PURSUIT", "AGGRESSIVE"); "" for others.
+const char* AICombatTacticName(int tactic);
+const char* AIAttackSubstateName(int substate);
+
+// ---- Ground attack ----
+void AIPilotStateStrike(AIPilot* pilot);  // state 12
+void AIPilotStateArmed(AIPilot* pilot);   // state 13
+void AIPilotRunLowBomb(AIPilot* pilot, Entity* target);
+void AIPilotRunRockets(AIPilot* pilot, Entity* target);
+void AIPilotRunDiveBomb(AIPilot* pilot, Entity* target);
+void AIPilotRunLevelBomb(AIPilot* pilot, Entity* target);
+void AIPilotRunStrafe(AIPilot* pilot, Entity* target);
+void AIPilotRunFlyingBomb(AIPilot* pilot, Entity* target);
 
 // ---- Developer overlay: what the viewed aircraft's pilot publishes ----
 struct AIOverlayRecord {
   int32_t loadLimited;  // 1 when the last steering step eased the pull for the load factor
   float valueA, valueB;
   float course, climb, aimAzimuth, aimElevation;  // the last turret solution
+  int32_t shootCue;  // 1 in a frame in which a forward gun of the player's aircraft can bear
 };
 extern AIOverlayRecord AIOverlay;
 // The overlay labels of a pilot's state and steering mode ("FLY", "SOFT", "C:EXTEND" ...).

@@ -175,7 +175,7 @@ void AIPilotPressAttack(AIPilot* p, ContactNode* contact) {
   }
   if (contact->range < 3500 - 750 * std::cos(contact->aimElevation) * std::cos(contact->course)) {
     if (Entity* target = EntityFindById(contact->id)) {
-      p->state = AIPilotAttackStateFor(target);
+      p->state = AIPilotAttackStateFor(p, target->Subtype());
       p->substate = 0;
       p->combatTactic = 0;
     }

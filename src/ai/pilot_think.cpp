@@ -97,6 +97,7 @@ void AIPilotThink(AIPilot* p) {
   if (!p || !(p->bailoutTimer > 0)) return;
   Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
+  if (IsPlayer(a)) AIOverlay.shootCue = 0;  // raised again by a forward gun that bears this frame
   if (a->damagePercent > 150 && p->status != kPilotGone) {
     if (p->status != kPilotDead && IsPlayer(a)) HudTextSetStatus(HudText, "Your Pilot Has Died", 3.0f);
     p->status = kPilotDead;
@@ -130,8 +131,8 @@ void AIPilotThink(AIPilot* p) {
   }
   switch (p->state) {
     case kPilotCruise: AIPilotStateCruise(p); break;
-    case kPilotTurnFight: AIPilotStateAttackClose(p); break;
-    case kPilotSlash: AIPilotStateAttackPass(p); break;
+    case kPilotTurnFight:
+    case kPilotSlash: AIPilotStateAttack(p); break;
     case kPilotCombat: AIPilotStateCombat(p); break;
     case kPilotStrike: AIPilotStateStrike(p); break;
     case kPilotArmed: AIPilotStateArmed(p); break;

@@ -23,6 +23,7 @@
 #include "platform/image.h"
 #include "sound/sound.h"
 #include "views/input.h"
+#include "views/devtools/devtools.h"
 #include "views/keys.h"
 #include "views/view.h"
 #include "world/entity.h"
@@ -40,6 +41,10 @@ void CmdLineParse(int argc, char** argv) {
   for (int i = 1; i < argc && argv; ++i) {
     const char* arg = argv[i];
     if (!arg) continue;
+    if (std::strcmp(arg, "-dev") == 0) {
+      DevToolsEnabled = 1;  // the developer pages, menu and edit mode keys
+      continue;
+    }
     if (std::strstr(arg, "-h")) StartHostFlag = 1;
     if (std::strstr(arg, "-s")) StartHostFlag = 2;
     if (std::strstr(arg, "-m")) {

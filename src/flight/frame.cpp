@@ -19,6 +19,7 @@
 #include "sky/cockpit.h"
 #include "sky/hudtext.h"
 #include "sound/sound.h"
+#include "views/devtools/devtools.h"
 #include "views/dynedit.h"
 #include "views/view.h"
 #include "world/classes.h"
@@ -99,6 +100,7 @@ bool FlightMissionCopyName(const char* folder, char* out, size_t size) {
 }
 
 void FlightFrame() {
+  DebugFrameStart();  // the developer line lists, their flag and the can-bear flag
   if (NetDriver.Receive) EventPollNetwork();
   TimerTick();
   if (SimClock.timeScale > 0.0f) SimulationStep(SimClock.scaledStep);
@@ -107,10 +109,12 @@ void FlightFrame() {
   SceneRenderView();
   SceneRenderWorld();
   DynEditFrame();
+  DebugPagesInWorld();
   GXSetState(GX_RS_BLEND, 0);
   ViewDrawTargetMarker();
   GXEndFrame();
   CockpitRender();
+  DebugPagesAfterCockpit();
   HudTextDraw(HudText);
   CockpitDrawTargetArrow();
   if (DynEditModeActive()) GuiRunFrameInFlight();

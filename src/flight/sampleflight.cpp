@@ -1,6 +1,8 @@
 // The sample flight: placing the aircraft and the tank, their trim, and the entry of the flight.
 #include "flight/sampleflight.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "ai/controllers.h"
@@ -11,8 +13,13 @@
 #include "flight/flight.h"
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
+#include "flight/weaponowner.h"
+#include "flight/weapons.h"
 #include "flight/gfxstart.h"
 #include "gx/gx.h"
+#include "missions/kills.h"
+#include "missions/loadouts.h"
+#include "missions/triggers.h"
 #include "render/visual.h"
 #include "views/input.h"
 #include "views/viewstate.h"
@@ -34,6 +41,9 @@ constexpr float kTrimLow = 60, kTrimHigh = 160;
 // The bomber 250 m ahead and 15 m higher; the tank on the road (north along x = 80000) ahead.
 constexpr float kBomberAhead = 250, kBomberAbove = 15;
 constexpr float kRoadX = 80000, kTankAhead = 1500;
+// A Bf 109 comes head-on from far ahead and a little higher: the fighters and the bomber's
+// gunners take it on.
+constexpr float kFighterAhead = 9000, kFighterAbove = 100;
 
 // Each aircraft of the sample flight flies a flight of its own towards a waypoint this far ahead.
 constexpr float kWaypointAhead = 20000;
@@ -78,6 +88,38 @@ Aircraft* TrimmedAircraft(const char* kind, const float at[3], bool player, Flig
   return a;
 }
 
+// The entity's guns and stores of a load-out (by its key), or else every gun mount row of its
+// kind, owned by it.
+void Arm(Entity* e, const char* key) {
+  if (!e) return;
+  int index = key ? LoadoutIndexByKey(key, e->Subtype()) : -1;
+  WeaponBlock* w = index >= 0 ? WeaponLoadoutBuild(index, e->Subtype(), e) : nullptr;
+  if (!w) {
+    w = WeaponBlockInit(static_cast<WeaponBlock*>(PoolAlloc(PoolSimNoFree, sizeof(WeaponBlock), 1)));
+    int rows = 0;
+    const GunMountRow* table = GunMountTable(&rows);
+    for (int i = 0; i < rows; i++)
+      if (table[i].ownerKind == e->Subtype()) WeaponPushGun(w, WeaponMakeGun(&table[i]));
+    w->gunSelection = 3;
+  }
+  WeaponSetOwner(w, e);
+  e->AttachWeapons(w);
+  WeaponCountGunAmmo(w);
+}
+
+// The enemy fighter, heading south towards the flight.
+Aircraft* Attacker() {
+  const float at[3] = {SampleFlightStart[0], SampleFlightStart[1] + kFighterAbove, SampleFlightStart[2] + kFighterAhead};
+  Aircraft* a = SampleFlightPlaceAircraft("BF109", kSideAxis, at, 0, false, nullptr);
+  if (!a || !a->flightStep) return a;
+  float speed = std::sqrt(a->velocity[0] * a->velocity[0] + a->velocity[2] * a->velocity[2]);
+  a->attitude[0] = 3.14159265f;
+  a->velocity[0] = 0, a->velocity[2] = -speed;
+  FlightSetOrientation(a);
+  Arm(a, "ME109_FIGHTER");
+  return a;
+}
+
 GroundVehicle* TankOnRoad(float z) {
   EntityType* type = EntityTypeGet("SHERMANM4");
   if (!type) return nullptr;
@@ -89,10 +131,35 @@ GroundVehicle* TankOnRoad(float z) {
   GroundVehicleSetAI(t, 1);
   VehicleCreatePhysics(t);
   VehicleAlignToGround(t);
-  // Until its controller thinks for itself, it holds the throttle it was given.
-  if (VehicleAI* ai = t->ai ? t->ai->AsVehicle() : nullptr) ai->commands[kCmdThrottle] = 100;
+  // It drives on up the road (no route: straight ahead).
+  if (VehicleAI* ai = t->ai ? t->ai->AsVehicle() : nullptr) ai->state = kVehicleAdvance;
   EntityAdd(t, 1, -1);
   return t;
+}
+
+// The sample flight's triggers: a line of briefing after two seconds, and the objective of
+// keeping the Fortress whole for its first five seconds, which says so when it is met.
+Trigger* SampleTrigger(const char* name, int check, int action, const char* text) {
+  Trigger* t = TriggerNew();
+  std::snprintf(t->name, sizeof t->name, "%s", name);
+  TriggerCheckSetType(t->checks[0], check);
+  TriggerActionSetType(t->actions[0], action);
+  std::snprintf(t->actions[0]->p[0].text, sizeof t->actions[0]->p[0].text, "%s", text);
+  TriggerManagerAdd(MissionTriggers, t);
+  return t;
+}
+
+void AddSampleTriggers(const SampleFlight& f) {
+  if (!MissionTriggers) return;
+  SampleTrigger("Briefing", kCheckTime, kActionDisplayText, "Escort the Fortress north along the road.")
+      ->checks[0]->p[0].f = 2.0f;
+  Trigger* escort = SampleTrigger("Escort", kCheckTime, kActionDisplayText, "The Fortress is through.");
+  escort->flags |= kTriggerObjective;
+  escort->logic = 2;
+  escort->checks[0]->p[0].f = 5.0f;
+  TriggerCheckSetType(escort->checks[1], kCheckPlaneNotDamaged);
+  escort->checks[1]->target = static_cast<int32_t>(f.bomber->id);
+  escort->checks[1]->p[3].f = 50.0f;
 }
 
 // The first free row of the flight waypoint table, or -1.
@@ -189,6 +256,9 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
                              SampleFlightStart[2] + kBomberAhead};
   f.bomber = TrimmedAircraft("B17", bomberAt, false, &bomberTrim);
   f.tank = TankOnRoad(SampleFlightStart[2] + kTankAhead);
+  Arm(f.player, PlayerKind == "P51" ? "P51_FIGHTER" : nullptr);
+  Arm(f.bomber, "B17_EMPTY");
+  f.attacker = Attacker();
   if (out) *out = f;
   if (!f.player) {
     if (error) *error = "the sample world has no aircraft type " + PlayerKind;
@@ -202,6 +272,10 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   }
   FlyAhead(f.player);
   FlyAhead(f.bomber);
+  if (Aircraft* a = f.attacker)
+    SampleFlightMakeFlight(a->side, {a}, {{a->position[0], a->position[1], a->position[2] - kWaypointAhead}},
+                           a->airspeed / kMph);
+  AddSampleTriggers(f);
   SampleFlightPushEntry();
   return true;
 }

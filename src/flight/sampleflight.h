@@ -1,6 +1,7 @@
 // The sample flight: the player's P-51 trimmed for level flight over the sample region south of
-// Liege, heading north along the road, a B-17 ahead and a little higher and a tank on the road
-// ahead. kq7's shell enters it until the front end lands; the data kit's `datakit fly` flies it.
+// Liege, heading north along the road, a B-17 ahead and a little higher, a tank on the road
+// ahead and an enemy Bf 109 coming head-on from 9 km, which the AI fights (the B-17's gunners,
+// the fighter's own guns); the aircraft carry their guns. kq7's shell enters it until the front end lands; the data kit's `datakit fly` flies it.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@ struct SampleFlight {
   Aircraft* player = nullptr;
   Aircraft* bomber = nullptr;
   GroundVehicle* tank = nullptr;
+  Aircraft* attacker = nullptr;  // an enemy Bf 109 coming head-on (null when the world lacks it)
 };
 
 // Where the player starts: 1000 m over the first row of the sample tiles, 600 m west of the

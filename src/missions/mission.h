@@ -16,6 +16,3 @@ int TriggerCinemaExitAllowed();
 float TriggerCinemaStartTime();
 void TriggerCinemaEnd();
 void TriggerCinemaSkipEnd();  // the cinema's own end action is then skipped once
-class Entity;
-// 1 when the entity is the target of one of the manager's objective triggers.
-int TriggerIsObjectiveTarget(TriggerManager* manager, Entity* entity);

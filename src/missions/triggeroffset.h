@@ -3,5 +3,6 @@
 
 class Entity;
 
-// The point `distance` ahead of the entity along its heading turned by `bearing` (radians).
+// The point at `distance` from the entity on the bearing `bearing` (radians from its heading,
+// positive towards its right), at the entity's height.
 void TriggerOffsetByBearing(float out[3], Entity* entity, float bearing, float distance);

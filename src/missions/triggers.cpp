@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "app/mem.h"
+#include "missions/mission.h"
+#include "missions/results.h"
 
 TriggerManager* MissionTriggers = nullptr;
-TriggerCheckTest TriggerCheckTestFor(int kind);
-TriggerActionFunction TriggerActionFunctionFor(int kind);
 
 namespace {
 TriggerManager TheManager;
@@ -16,6 +16,13 @@ TriggerManager TheManager;
 TriggerManager* TriggerManagerCreate() {
   TheManager = TriggerManager{};
   MissionTriggers = &TheManager;
+  TriggerCinemaFlag = 0;
+  CinemaState.effectCount = 0;
+  for (auto& slot : CinemaState.slots) slot = {0, 0};
+  for (auto& side : SquadronFlightTable)
+    for (auto& squad : side)
+      for (int32_t& flight : squad) flight = -1;
+  KillTally = KillTallyRecord{};
   return MissionTriggers;
 }
 
@@ -66,6 +73,9 @@ void TriggerCheckConstruct(TriggerCheck* c) {
 void TriggerCheckSetType(TriggerCheck* c, int kind) {
   c->type = kind;
   if (kind >= 0 && kind < kCheckKinds) c->test = TriggerCheckTestFor(kind);
+  // A kind outside the table keeps the test it had; one that had none gets the test that never
+  // holds, not a null test that the evaluation would call.
+  else if (!c->test) c->test = TriggerCheckTestFor(kCheckNone);
 }
 
 void TriggerActionConstruct(TriggerAction* a) {

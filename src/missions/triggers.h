@@ -8,6 +8,7 @@
 
 struct TokenFile;
 class Aggregate;
+class Entity;
 struct Trigger;
 struct TriggerCheck;
 struct TriggerAction;
@@ -85,10 +86,19 @@ struct TriggerNode {
   TriggerNode* next;
 };
 
+// A paratroop drop from one aircraft, made at binding. The aircraft is kept by id: it may be
+// destroyed before or during the drop.
+struct ParadropRecord {
+  uint32_t aircraftId;
+  int32_t jumpers;   // still to jump
+  float nextJump;    // simulation seconds
+  ParadropRecord* next;
+};
+
 struct TriggerManager {
   TriggerNode* list;
   int32_t paradropCount;
-  void* paradrops;
+  ParadropRecord* paradrops;
   int32_t pendingObjectives;
   int32_t objectiveState;
 };
@@ -108,12 +118,73 @@ void TriggerCheckSetType(TriggerCheck* check, int kind);
 void TriggerActionConstruct(TriggerAction* action);
 void TriggerActionSetType(TriggerAction* action, int kind);
 
-// Evaluates the active triggers once per simulation step.
+// Binding at flight entry: the squadron tables, objectives, TRIGGERATRIGGER targets, paratroop
+// records, held AWAKEOBJ targets, cinemas that start at once, and the owners.
+void TriggerBindAll(TriggerManager* manager);
+// Evaluates the active triggers once per simulation step, then the paratroops, the camera
+// ramps and the objectives.
 void TriggerUpdate(TriggerManager* manager);
+// 1 when the trigger fired in this call.
+int TriggerEvaluate(Trigger* trigger);
+// Runs both actions and retires the trigger.
+void TriggerFire(Trigger* trigger);
+// 1 when a check of an active objective trigger watches the entity.
+int TriggerIsObjectiveTarget(TriggerManager* manager, Entity* entity);
 // 0 no objectives, 1 running, 2 complete.
 int TriggerObjectiveState(const TriggerManager* manager);
-// 1 when no objective trigger is still pending.
+// 1 when every objective trigger fired (or was retired without firing); the failure reasons
+// of the others are written (missions/results.h).
 int TriggerObjectivesMet(TriggerManager* manager);
+
+// The check tests and the action functions of the kinds (none: never holds / does nothing).
+TriggerCheckTest TriggerCheckTestFor(int kind);
+TriggerActionFunction TriggerActionFunctionFor(int kind);
+
+// The ground vehicle a tank check watches: the division's first vehicle of the tank's type name,
+// else its first one.
+class GroundVehicle;
+GroundVehicle* TriggerCheckTank(const TriggerCheck* check);
+
+// Squadron index x flight index -> flight aggregate id (-1 none); [0] Allied, [1] Axis.
+extern int32_t SquadronFlightTable[2][10][4];
+
+// The cinema camera's yaw offset, pitch offset and distance ramps.
+struct CameraRampRecord {
+  float startTime, endTime, startValue, endValue;
+};
+extern CameraRampRecord CameraRamp[3];
+
+// The cinema (its running flag is TriggerCinemaFlag). Effect owners are kept by id.
+constexpr int kCinemaEffectSlots = 10;
+struct CinemaStateRecord {
+  int32_t exitAllowed;
+  float startTime;
+  struct {
+    int32_t effect;
+    uint32_t ownerId;
+  } slots[kCinemaEffectSlots];
+  int32_t effectCount;
+  int32_t skipCount;
+};
+extern CinemaStateRecord CinemaState;
+
+// The radio cue of each PLAYSOUND id and the sound effect of each PLAYEFFECT id.
+struct RadioCue {
+  int32_t kind, speaker, argument;
+};
+extern const RadioCue RadioCueTable[8];
+extern const int32_t TriggerEffectTable[4];
+
+// Starts the cinema of a STARTCINEMA action.
+void TriggerCinemaStart(TriggerAction* action);
+
+// A trace of what the triggers do ("trigger NAME fired", "action KEYWORD", "log TEXT",
+// "objectives completed"); null in the game, the data kit's mission runner prints it.
+using TriggerTraceFn = void (*)(const char* line);
+extern TriggerTraceFn TriggerTrace;
+void TriggerTraceLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Adds a line to the flight's message log (and to the trace).
+void TriggerLogLine(const char* text);
 
 // ---- Trigger blocks of mission files ---------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "sky/vfx.h"
 #include "views/view.h"
 #include "views/vieweye.h"
+#include "views/devtools/devtools.h"
 #include "views/keys.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
@@ -155,13 +156,13 @@ void SceneRenderView() {
   int detail = TerrainDetailIndex();
   GXPerspective(v.fov * 0.017453292f, TriggerCinemaFlag ? 16.0f / 9.0f : 4.0f / 3.0f, 2.0f,
                 SceneFarPlane(e, detail, ConfigValues.resolution));
-  SkyUpdateColours();
+  DevMenuSkyUpdate();
   const float* sky = SkyState.skyColour;
   GXClear(0xFF000000u | static_cast<uint32_t>(Channel255(sky[0])) << 16 | static_cast<uint32_t>(Channel255(sky[1])) << 8 |
               static_cast<uint32_t>(Channel255(sky[2])),
           3);
   CockpitSetRenderStates();
-  if (DevMenuShown) DevMenuDraw(0, 0);
+  if (DevMenuShown) DevMenuDraw(DevMenuItem, DevMenuSubItem);
   SceneFog.mode = 3;
   SceneFog.density = (1.08f - e * 1.6666667e-05f) * kFogFactor[detail];
   SceneFog.red = c->gammaRed[Channel255(SkyState.fogColour[0])] / 255.0f;
@@ -217,6 +218,8 @@ Model* ListDamaged(Model* first) {
 
 }  // namespace
 
+SceneLodRecord SceneLodPublished = {0, nullptr, 0, 0};
+
 Model* ModelSelectLod(Entity* e, int pass) {
   Model* first = e->models[0];
   if (!first) return nullptr;
@@ -240,6 +243,7 @@ Model* ModelSelectLod(Entity* e, int pass) {
     if (forced > levels) forced = levels;
     Model* m = first;
     for (int i = 1; i < forced && m->next; i++) m = m->next;
+    SceneLodPublished = SceneLodRecord{forced, e, size, m->switchSize};
     return m;
   }
   Model* chosen = nullptr;
@@ -275,6 +279,6 @@ void SceneKeyHandler(int scan, int shift, int ctrl, int alt) {
   }
   if (shift && ctrl) {
     if (scan >= 2 && scan <= 6) SceneViewState.forcedLevel = scan - 1;
-    if (scan == 11) SceneViewState.forcedLevel = 0;
+    if (scan == 11) SceneViewState.forcedLevel = 0, SceneLodPublished.level = 0;
   }
 }

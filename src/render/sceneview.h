@@ -35,6 +35,14 @@ struct SceneViewStateRecord {
 extern SceneViewStateRecord SceneViewState;
 
 void SceneRenderView();
+// What the level-of-detail choice publishes for the main view's viewed entity while a level is
+// forced: the level (0 none, 1 .. 5), the measured size and the level's switch size.
+struct SceneLodRecord {
+  int level;
+  const Entity* entity;
+  float size, switchSize;
+};
+extern SceneLodRecord SceneLodPublished;
 // The model level to draw in this pass, or null when nothing is to be drawn.
 Model* ModelSelectLod(Entity* entity, int pass);
 void SceneKeyHandler(int scan, int shift, int ctrl, int alt);

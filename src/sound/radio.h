@@ -13,5 +13,8 @@ int RadioClockPosition(Entity* from, Entity* to);
 // The contact report (clock position, distance, altitude band, class) of the first enemy an AI
 // aircraft sees.
 void RadioContactReport(Entity* reporter, Entity* contact, int a = 0, int b = 0);
+// The place 1..4 of a random live aircraft among the first four of the player's flight (out: the
+// aircraft), or -1.
+int RadioPickFlightMember(void* unused, Entity** out);
 void SfxSessionStart();  // at a session reset
 void RadioShutdown();    // at a session teardown

@@ -12,6 +12,7 @@
 #include "multi/netdriver.h"
 #include "render/sceneview.h"
 #include "sky/hudtext.h"
+#include "views/devtools/devtools.h"
 #include "views/dynedit.h"
 #include "views/input.h"
 #include "views/keys.h"
@@ -141,6 +142,7 @@ void FlightInputGet(FlightInput* out) {
 
 void InFlightKeyHandlers(int scan, int shift, int ctrl, int alt) {
   DeviceInfoKey(scan, shift, ctrl, alt);
+  DevToolsKey(scan, shift, ctrl, alt);
   ViewHandleKeys(scan, shift, ctrl, alt);
   PilotHandleKey(scan, shift, ctrl, alt);
   SceneKeyHandler(scan, shift, ctrl, alt);
@@ -266,7 +268,6 @@ void SimInputFrame() {
   if (ChatLine.open) ChatOverlay();
   if (!JoystickPresentMask && PlayerPilotActive()) PilotInput.roll = PilotInput.pitch = PilotInput.rudder = 0;
   if (PlayerAircraft && !TriggerCinemaFlag) FlightKeysFrame();
-  if (DynEditActive) return;
   GuiInputEvent e;
   while (GuiPopInputEvent(&e)) {
     if (e.kind & 1) {
@@ -278,7 +279,12 @@ void SimInputFrame() {
       if (state == kStateShell) {
         ShellLastKey = scan;
       } else if (state != kStateGuiScreen) {
-        DynEditOnKey(scan, shift, ctrl, alt);
+        if (DynEditActive) {
+          // The edit mode's handler alone takes the keys (the view, device and developer keys
+          // and its way out among them).
+          DynEditOnKey(scan, shift, ctrl, alt);
+          continue;
+        }
         if (TriggerCinemaFlag && TriggerCinemaExitAllowed() && (scan == 57 || scan == 28) &&
             SimClock.simTime - TriggerCinemaStartTime() >= 3.0f) {
           TriggerCinemaEnd();

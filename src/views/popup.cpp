@@ -11,6 +11,7 @@
 #include "flight/collide.h"
 #include "gx/gx.h"
 #include "missions/mission.h"
+#include "missions/triggers.h"
 #include "render/scenebounds.h"
 #include "render/sceneview.h"
 #include "render/sceneworld.h"

@@ -6,6 +6,7 @@
 #include "app/skiplist.h"
 #include "flight/weapons.h"
 #include "multi/netdriver.h"
+#include "views/dynedit.h"
 #include "views/view.h"
 #include "views/viewstate.h"
 #include "world/ambient.h"
@@ -298,6 +299,10 @@ void EntityRegistry() {
 void EntityRegistryShutdown() {
   TerrainForgetAll();
   EditorMarkerForget(0);
+  // Held entities and route marks go with the pool below without being destroyed: the edit
+  // mode lets go of every entity first.
+  DynEditReset();
+  DynEditClearSelection();
   if (R.live) {
     while (Entity* e = EntityOf(FirstNode(&R.all))) EntityDestroy(e, 1);
     // Route markers go with the pool below without being destroyed: their points forget them
@@ -397,6 +402,8 @@ void EntityDestroy(Entity* e, int deleteFlag) {
   // dropped by the camera's next target check, which closes the window with one sound.
   if (e == ViewTarget) ViewTarget = nullptr;
   if (e == PopupViewedEntity) PopupViewedEntity = nullptr;
+  // The edit mode holds entities by pointer: it lets go before the block is given back.
+  DynEditForget(e);
   if (e == ViewedEntity) {
     if (e->ClassWord() == kClassStore && static_cast<Ordnance*>(e)->life > 0)
       ViewSetFixedCamera(10.0f, e->position);
@@ -411,6 +418,7 @@ void EntityDestroyWaypointMark(Entity* marker) {
   // A point that named the marker forgets it, so that it never destroys the block again
   // after the block has been given to another entity.
   WaypointsForgetMarker(marker);
+  DynEditForget(marker);
   StepBack(R.markCursor, marker);
   ListDelete(&R.marks, marker);
   marker->Destroy(1);

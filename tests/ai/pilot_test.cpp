@@ -186,9 +186,10 @@ TEST_F(PilotThink, CruiseWithEnemies) {
     AIPilotStateCruise(Pilot(a));
     EXPECT_EQ(Pilot(a)->state, c.state);
     if (w) EXPECT_EQ(WeaponCountBombs(w), 0);  // jettisoned
-    // The combat state waits for its own issue: the think takes the pilot back to its cruise.
+    // A fighter keeps fighting while the enemy is listed: a tactic, or one of the attacks.
     AIPilotThink(Pilot(a));
-    EXPECT_EQ(Pilot(a)->state, kPilotCruise);
+    int s = Pilot(a)->state;
+    EXPECT_TRUE(c.state == kPilotCruise ? s == kPilotCruise : (s == kPilotCombat || s == kPilotTurnFight || s == kPilotSlash)) << s;
     EntityDestroy(enemy, 1);
     EntityDestroy(a, 1);
   }

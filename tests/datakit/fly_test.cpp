@@ -168,7 +168,7 @@ TEST(FlyOptions, OutOfRangeRequestsAreRefusedWithAReason) {
       {Options(0, 160, 120, 0.1f), "unknown scene"},
       {Options(0, 160, 120, 0.1f), "track period"},
   };
-  cases[4].o.scene = "dogfight";
+  cases[4].o.scene = "airshow";
   cases[5].o.track = -1;
   cases[3].o.out = "x.bmp";
   for (Case& c : cases) {

@@ -21,6 +21,7 @@
 #include "flight/pilot.h"
 #include "frontend/shell.h"
 #include "gx/recording_backend.h"
+#include "missions/triggers.h"
 #include "multi/netsync.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
@@ -64,9 +65,21 @@ class FlightSession : public flighttest::FlightWorldTest {
     SimClock.timeScale = 1;
     FlightInputVector()->throttle = 0;
     StartCameraEnabled = 0;  // the flights start in the cockpit, the world moving
+    // A trigger that fires in the first trigger update it meets, its firing noted as the
+    // update's call.
+    Trigger* probe = TriggerNew();
+    std::strcpy(probe->name, "probe");
+    TriggerCheckSetType(probe->checks[0], kCheckTime);
+    probe->checks[0]->p[0].f = -1;
+    probe->checks[0]->owner = probe;
+    TriggerManagerAdd(MissionTriggers, probe);
+    TriggerTrace = [](const char* line) {
+      if (std::strcmp(line, "trigger probe fired") == 0) StandinCall("TriggerUpdate");
+    };
   }
   void TearDown() override {
     StartCameraEnabled = 1;
+    TriggerTrace = nullptr;
     if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
     if (PoolQ5GX) MemPoolRelease(PoolQ5GX);
     PoolQ5GX = nullptr;

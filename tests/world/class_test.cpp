@@ -158,9 +158,10 @@ TEST_F(Classes, EditMarkerDescendsHoversLeavesAndReleases) {
     m->Update(0.1f);
     if (m->frameLimit == 1 && state1At < 0) {
       state1At = i;
-      EXPECT_FLOAT_EQ(m->position[0], 500);  // 100 ahead along heading 0, 20 above
+      // 100 ahead along heading 0 (the bearing rule's 1.571 is a hair off a right angle), 20 above
+      EXPECT_NEAR(m->position[0], 500, 0.05f);
       EXPECT_FLOAT_EQ(m->position[1], 20);
-      EXPECT_FLOAT_EQ(m->position[2], 600);
+      EXPECT_NEAR(m->position[2], 600, 0.05f);
     }
     if (m->frameLimit == 2 && state2At < 0) {
       state2At = i;

@@ -5,6 +5,8 @@
 #include "flight/driving.h"
 #include "flight/flightrecords.h"
 #include "missions/kills.h"
+#include "missions/results.h"
+#include "missions/triggers.h"
 #include "multi/netsync.h"
 #include "multi/netsynclist.h"
 #include "sky/vfx.h"
@@ -143,8 +145,11 @@ TEST_F(Events, DamageToAircraft) {
   EXPECT_NEAR(b->airspeed, 100 * (1 - 100 * 0.00033333f), 1e-3);
 
   PlayerAircraft = c;  // the player's kill: full credit
+  const int row = KillTallyPlaneRow(a->Subtype());
+  const KillTallyRecord before = KillTally;
   Hit(a, c, 1, 1, 80);
-  EXPECT_TRUE(Called("MissionCountKill 1000 0.50"));  // shared with b
+  EXPECT_EQ(KillTally.planes[row] - before.planes[row], 1);
+  EXPECT_FLOAT_EQ(KillTally.planeCredit[row] - before.planeCredit[row], 0.5f);  // shared with b
 
   ConfigValues.invincible = 1;  // the invincible player hears the hit and takes nothing
   Hit(c, a, 1, 1, 50);
@@ -162,20 +167,24 @@ TEST_F(Events, DamageToVehiclesStructuresAndOthers) {
   Flush();
 
   tank->damagePercent = 95;
+  const int axisArmor = KillTallyVehicleRow(tank->Subtype());
+  ASSERT_EQ(axisArmor, 4);
+  const KillTallyRecord before = KillTally;
   Hit(tank, player, 1, 1, 10);  // destroyed by this hit: crew bails out, one kill
   EXPECT_FLOAT_EQ(tank->damagePercent, 105);
   EXPECT_EQ(Spawned("HUMANRUN"), 1 + 2);  // the soldier above and the crew
   EXPECT_TRUE(SpawnedAt("HUMANRUN", 101, 203, 1));
-  EXPECT_EQ(CallCount("MissionCountKill 3000 1.00"), 1);
+  EXPECT_EQ(KillTally.vehicles[axisArmor] - before.vehicles[axisArmor], 1);
+  EXPECT_FLOAT_EQ(KillTally.vehicleCredit[axisArmor] - before.vehicleCredit[axisArmor], 1.0f);
   Hit(tank, player, 1, 1, 10);  // already destroyed: no second kill
-  EXPECT_EQ(CallCount("MissionCountKill"), 0);
+  EXPECT_EQ(KillTally.vehicles[axisArmor] - before.vehicles[axisArmor], 1);
   EXPECT_EQ(Spawned("HUMANRUN"), 3);
 
   int fire = VfxCountLive().fire;
   Hit(soldier, nullptr, 1, 1, 120);  // soldiers leave no crew and make no burst
   EXPECT_EQ(Spawned("HUMANRUN"), 3);
   EXPECT_EQ(VfxCountLive().fire, fire);
-  EXPECT_TRUE(Called("MissionCountKill 301d 0.00"));
+  EXPECT_EQ(KillTallyVehicleRow(soldier->Subtype()), -1);  // soldiers are not tallied
 
   Hit(dump, nullptr, 0, 7, 5);  // a fuel complex below 10 percent explodes
   EXPECT_FLOAT_EQ(dump->damagePercent, 5);
@@ -191,6 +200,10 @@ TEST_F(Events, DamageToVehiclesStructuresAndOthers) {
 }
 
 TEST_F(Events, ImpactCratersAndBlastReach) {
+  // The blast damage waits in the triggers: a manager on the mission pools of its own.
+  PoolSimLiteUsage = PoolCreate(0);
+  PoolSimHeavyUsage = PoolCreate(0);
+  TriggerManagerCreate();
   Aircraft* near = Plane(21, 1, 0);
   Aircraft* far = Plane(23, 1, 0);
   Entity* hut = Make("CHATEAU", 1, 0, 39);
@@ -217,13 +230,10 @@ TEST_F(Events, ImpactCratersAndBlastReach) {
     EXPECT_EQ(CraterCount() - craters, c.crater ? 1 : 0);
     EXPECT_EQ(VfxCountLive().explosions - explosions, c.crater ? 1 : 0);
     auto scheduled = [&](Entity* e) {
-      for (const auto& call : StandinCalls()) {
-        float delay;
-        int attacker, target;
-        if (std::sscanf(call.c_str(), "TriggerScheduleDamage %f %d %d", &delay, &attacker, &target) == 3 &&
-            uint32_t(target) == e->id)
+      // The blast damage waits in a temporary trigger of the mission's manager.
+      for (TriggerNode* n = MissionTriggers ? MissionTriggers->list : nullptr; n; n = n->next)
+        if (std::strcmp(n->trigger->name, "DAMAGEME") == 0 && n->trigger->actions[0]->target == int32_t(e->id))
           return true;
-      }
       return false;
     };
     EXPECT_TRUE(scheduled(near));
@@ -232,6 +242,11 @@ TEST_F(Events, ImpactCratersAndBlastReach) {
     EXPECT_FALSE(scheduled(barn));
   }
   CraterForgetAll();
+  TriggerManagerFree(MissionTriggers);
+  for (PoolHandle* pool : {&PoolSimLiteUsage, &PoolSimHeavyUsage}) {
+    PoolDestroy(*pool);
+    *pool = nullptr;
+  }
 }
 
 TEST_F(Events, PeersActOnlyAsTheirOwnPlayerCould) {

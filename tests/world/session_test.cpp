@@ -6,6 +6,7 @@
 #include "app/clock.h"
 #include "multi/netsync.h"
 #include "session_fixture.h"
+#include "views/dynedit.h"
 #include "views/input.h"
 #include "missions/triggers.h"
 #include "world/flak.h"
@@ -22,7 +23,8 @@ size_t IndexOf(const std::string& call) {
 }
 
 TEST_F(SessionTest, ResetBuildsTheSessionInOrderWithTheFixtures) {
-  std::vector<std::string> order = {"DynEditReset", "DynEditClearSelection", "SfxSessionStart"};
+  std::vector<std::string> order = {"SfxSessionStart"};
+  EXPECT_EQ(DynEditCurrent, nullptr);  // the edit mode forgot the last session's entity
   EXPECT_NE(MissionTriggers, nullptr);  // the session's trigger manager
   for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
   EXPECT_TRUE(PoolIsLive(PoolSimNoFree));

@@ -8,7 +8,9 @@
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/fly.h"
 #include "datakit/lib/guidata.h"
+#include "datakit/lib/missionrun.h"
 #include "datakit/lib/movie_encode.h"
+#include "datakit/lib/netfly.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 
@@ -23,9 +25,10 @@ int Usage() {
                "                                render the graphics test scene, or the sample world's\n"
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
-               "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
-               "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--start-camera]\n"
-               "                   [--view M] OUT.bmp\n"
+               "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene NAME]\n"
+               "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--view M]\n"
+               "                   [--world DIR] [--dev-page N] [--dynedit] [--dev-menu ITEM SUB] [--triggers]\n"
+               "                   [--start-camera] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -37,14 +40,38 @@ int Usage() {
                "                                'T mouse move DX DY')\n"
                "                                --scene patrol flies the AI's patrol (a P-51 flight under\n"
                "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
+               "                                --scene dogfight|armour|strafe flies a combat scene (two\n"
+               "                                P-51s and two B-17s against three Bf 109s; six Shermans\n"
+               "                                against six Panzers; two P-51s strafing four trucks) and\n"
+               "                                prints every loss ('kill') and the rounds each aircraft fired;\n"
                "                                --track T prints every aircraft's track every T simulated\n"
                "                                seconds and the waypoint and parachute events;\n"
+               "                                --world DIR flies in a world 'datakit write' made;\n"
+               "                                --dev-page N (0-3) shows a developer page and prints\n"
+               "                                its texts of the last frame ('dev: TEXT'), --dynedit\n"
+               "                                switches the in-flight edit mode on, --dev-menu ITEM SUB\n"
+               "                                shows the tuning menu from the second frame;\n"
                "                                --player TYPE makes the player's aircraft that entity type\n"
                "                                (e.g. FW190); the cockpit kind, model and eye are printed\n"
                "                                after the last frame; --start-camera flies the start camera\n"
                "                                in first; --view M (1-8, 11, 15) sets view mode M up as its\n"
                "                                key does (6 the virtual cockpit, 11 the front view without\n"
-               "                                cockpit); both print the views after the last frame\n"
+               "                                cockpit); both print the views after the last frame;\n"
+               "                                --triggers prints what the sample mission's triggers do\n"
+               "       datakit mission FILE [--seconds S] [--world W]\n"
+               "                                fly a mission file headless (single mission, the\n"
+               "                                autopilot flying) for at most S simulated seconds\n"
+               "                                (default 600); print what its triggers do, the end,\n"
+               "                                the summary page, the reasons and the plane statistics\n"
+               "       datakit netfly --peers N [--transport tcp|ipx] [--seconds S] [--outside K]\n"
+               "                                a networked flight: N peer processes on 127.0.0.1 to\n"
+               "                                127.0.0.N (the first hosts) join, each flies its own\n"
+               "                                P-51 for S seconds (default 10), and each prints per\n"
+               "                                other peer the largest distance of its replica from the\n"
+               "                                owner's aircraft at the same simulated time, and its\n"
+               "                                bytes sent per second; --outside K makes the host wait\n"
+               "                                up to 60 s for K more players joining from 127.0.0.N+1 on\n"
+               "                                the game's port\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
@@ -133,7 +160,7 @@ int Scene(int argc, char** argv) {
 }
 
 // datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T]
-//             [--events FILE] [--input FILE] OUT.bmp
+//             [--events FILE] [--input FILE] [--triggers] OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -153,7 +180,7 @@ int Fly(int argc, char** argv) {
       o.input = argv[++i];
     } else if (a == "--scene" && i + 1 < argc) {
       o.scene = argv[++i];
-      if (o.scene != "patrol") return Usage();
+      if (o.scene != "patrol" && o.scene != "dogfight" && o.scene != "armour" && o.scene != "strafe") return Usage();
     } else if (a == "--track" && i + 1 < argc) {
       double v = std::strtod(argv[++i], &end);
       if (!end || *end || !(v > 0 && v <= 3600)) return Usage();
@@ -167,6 +194,20 @@ int Fly(int argc, char** argv) {
       o.dayHours = hours, o.dayMinutes = minutes;
     } else if (a == "--events" && i + 1 < argc) {
       o.events = argv[++i];
+    } else if (a == "--world" && i + 1 < argc) {
+      o.world = argv[++i];
+    } else if (a == "--dev-page" && i + 1 < argc) {
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || v < 0 || v > 3) return Usage();
+      o.devPage = int(v);
+    } else if (a == "--dynedit") {
+      o.dynEdit = true;
+    } else if (a == "--dev-menu" && i + 2 < argc) {
+      long item = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || item < 0 || item > 5) return Usage();
+      long sub = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || sub < 0 || sub > 16) return Usage();
+      o.devMenuItem = int(item), o.devMenuSub = int(sub);
     } else if (a == "--player" && i + 1 < argc) {
       o.player = argv[++i];
     } else if (a == "--start-camera") {
@@ -175,6 +216,8 @@ int Fly(int argc, char** argv) {
       long v = std::strtol(argv[++i], &end, 10);
       if (!end || *end || !((v >= 1 && v <= 8) || v == 11 || v == 15)) return Usage();
       o.view = int(v);
+    } else if (a == "--triggers") {
+      o.triggers = true;
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -198,6 +241,10 @@ int Fly(int argc, char** argv) {
               double(r.startAltitude), double(r.speed), double(r.heading));
   if (o.dayHours >= 0) std::printf("%s\n", r.sky.c_str());
   if (!o.events.empty()) std::printf("%s\n", r.effects.c_str());
+  if (o.devPage > 0) {
+    for (const std::string& text : r.devTexts) std::printf("dev: %s\n", text.c_str());
+    std::printf("dev lines %d\n", r.devLines);
+  }
   std::printf("%s\n", r.cockpit.c_str());
   if (o.startCamera) {
     if (r.startCameraFrame >= 0) std::printf("start camera arrived in frame %d\n", r.startCameraFrame);
@@ -206,6 +253,35 @@ int Fly(int argc, char** argv) {
   if (o.startCamera || o.view != 0 || !o.input.empty()) {
     std::printf("%s\n", r.view.c_str());
     if (!r.popup.empty()) std::printf("%s\n", r.popup.c_str());
+  }
+  return 0;
+}
+
+// datakit mission FILE [--seconds S] [--world W]
+int Mission(int argc, char** argv) {
+  datakit::MissionRunOptions o;
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    char* end = nullptr;
+    if (a == "--seconds" && i + 1 < argc) {
+      double v = std::strtod(argv[++i], &end);
+      if (!end || *end || !(v > 0 && v <= 3600)) return Usage();
+      o.seconds = float(v);
+    } else if (a == "--world" && i + 1 < argc) {
+      o.world = argv[++i];
+    } else if (o.file.empty() && !a.empty() && a[0] != '-') {
+      o.file = a;
+    } else {
+      return Usage();
+    }
+  }
+  if (o.file.empty()) return Usage();
+  if (!o.world.empty()) o.world = datakit::fs::absolute(o.world);
+  datakit::MissionRunReport r;
+  std::string error;
+  if (!datakit::RunMission(o, &r, &error)) {
+    std::fprintf(stderr, "datakit: mission: %s\n", error.c_str());
+    return 1;
   }
   return 0;
 }
@@ -225,6 +301,8 @@ int main(int argc, char** argv) {
     if (cmd == "seed" && argc == 4) return Seed(argv[2], argv[3]);
     if (cmd == "scene") return Scene(argc, argv);
     if (cmd == "fly") return Fly(argc, argv);
+    if (cmd == "mission") return Mission(argc, argv);
+    if (cmd == "netfly") return datakit::NetFlyMain(argc, argv);
     if (cmd == "gui") {
       if (argc != 3) return Usage();
       std::string error;

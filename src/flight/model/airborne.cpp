@@ -12,6 +12,7 @@
 #include "flight/model/damagefields.h"
 #include "flight/model/flow.h"
 #include "flight/model/shape.h"
+#include "flight/published.h"
 #include "render/gear.h"
 #include "sky/hudtext.h"
 #include "sound/sfx.h"
@@ -135,9 +136,12 @@ void FlightStepAirborne(Aircraft* a, float step) {
   float m = c->mass;
 
   if (std::fabs(beta) > 82 || std::fabs(r) > 1.0f) {
+    if (a == PlayerAircraft) FlightPublishedValues.warning = 1;
     FlightStepDeparture(a, step);
+    FlightHistoryAdd(a, step);
     return;
   }
+  if (a == PlayerAircraft) FlightPublishedValues.warning = 0;
 
   FlightAtmosphere(a);
   const float qbar = FlightValues.qbar, rho = FlightValues.density;
@@ -182,6 +186,7 @@ void FlightStepAirborne(Aircraft* a, float step) {
   float cn = FlightCoefCnBeta(a) + dail * FlightCoefCnAileron(a) + drdr * FlightCoefCnRudder(a);
 
   float mach = FlightValues.mach;
+  if (mach >= 0.7f) FlightPublishedValues.warning = 1;
   if (mach >= 0.65f) {
     float dc = FlightTableLookup(a, std::fmin(mach, 1.0f), 7);
     cx -= std::cos(ar) * dc;
@@ -267,4 +272,6 @@ void FlightStepAirborne(Aircraft* a, float step) {
     HudTextSetStatus(HudText, "STALL", 1.0f);
 
   FlightUpdateShake(a, step);
+  FlightPublishStep(a, step, thrust);
+  FlightHistoryAdd(a, step);
 }

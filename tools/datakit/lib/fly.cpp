@@ -12,6 +12,7 @@
 #include "app/random.h"
 #include "app/statestack.h"
 #include "datakit/lib/flyinput.h"
+#include "datakit/lib/fly_combat.h"
 #include "datakit/lib/fly_patrol.h"
 #include "datakit/lib/flyevents.h"
 #include "datakit/lib/scene.h"
@@ -24,12 +25,16 @@
 #include "flight/pilot.h"
 #include "flight/sampleflight.h"
 #include "gx/gxtex.h"
+#include "missions/triggers.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "render/model.h"
 #include "render/visual.h"
 #include "sky/cockpit.h"
 #include "sky/sky.h"
+#include "views/devtools/devtools.h"
+#include "views/dynedit.h"
+#include "views/viewstate.h"
 #include "views/input.h"
 #include "views/keys.h"
 #include "views/view.h"
@@ -142,6 +147,14 @@ std::string PopupLine() {
   return line;
 }
 
+// The triggers' trace, each line after the simulation time.
+std::function<void(const std::string&)> TriggerSink;
+void TraceTrigger(const char* line) {
+  char text[1300];
+  std::snprintf(text, sizeof text, "%.2f %s", double(SimClock.simTime), line);
+  TriggerSink(text);
+}
+
 }  // namespace
 
 bool FlySetUpView(int mode) {
@@ -178,12 +191,16 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!std::isfinite(o.seconds) || o.seconds < 0 || o.seconds > 3600) return Fail(error, "seconds out of range (0 to 3600)");
   if (!std::isfinite(o.step) || o.step < 0.005f || o.step > 0.2f) return Fail(error, "step out of range (0.005 to 0.2 s)");
   if (o.out.empty()) return Fail(error, "no picture named");
-  if (!o.scene.empty() && o.scene != "patrol") return Fail(error, "unknown scene " + o.scene + " (patrol)");
+  if (!o.scene.empty() && o.scene != "patrol" && !IsCombatScene(o.scene))
+    return Fail(error, "unknown scene " + o.scene + " (patrol, dogfight, armour, strafe)");
   if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
   if (o.view != 0 && !(o.view >= 1 && o.view <= 8) && o.view != 11 && o.view != 15)
     return Fail(error, "unknown view mode " + std::to_string(o.view) + " (1-8, 11, 15)");
-  if (!o.player.empty() && o.scene == "patrol") return Fail(error, "the patrol scene has its own aircraft (no --player)");
+  if (o.devPage < -1 || o.devPage > 3) return Fail(error, "developer page out of range (0 to 3)");
+  if (o.devMenuItem < -1 || o.devMenuItem > 5 || o.devMenuSub < 0 || o.devMenuSub > 16)
+    return Fail(error, "developer menu item out of range (item 0 to 5, entry 0 to 16)");
+  if (!o.player.empty() && !o.scene.empty()) return Fail(error, "the " + o.scene + " scene has its own aircraft (no --player)");
 
   FlyInputScript script;
   if (!o.input.empty() && !ReadFlyInput(o.input, &script, error)) return false;
@@ -228,11 +245,22 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     if (!KeyboardInit(nullptr, MainWindow) || !MouseInit(MainWindow)) ok = Fail(error, "the keyboard or the mouse could not be set up");
   }
   PatrolScene patrol;
+  CombatScene combat;
+  bool combatScene = IsCombatScene(o.scene);
+  // The scenes under the autopilot: the player's aircraft flown by its AI pilot.
+  bool autopilotScene = o.scene == "patrol" || combatScene;
   Aircraft *a = nullptr, *b17 = nullptr;
   GroundVehicle* tank = nullptr;
   if (ok && o.scene == "patrol") {
     ok = BuildPatrolScene(&patrol, error);
     a = patrol.player;
+  } else if (ok && combatScene) {
+    ok = BuildCombatScene(o.scene, &combat, error);
+    a = combat.player;
+  } else if (ok && o.placeScene) {
+    a = o.placeScene(error);
+    ok = a != nullptr;
+    if (ok) SampleFlightPushEntry();
   } else if (ok) {
     // The sample flight, as kq7 enters it (its entry state pushed).
     SampleFlightSetPlayerKind(o.player.c_str());
@@ -242,7 +270,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   }
   if (ok) {
     r.startAltitude = a->position[1];
-    if (o.scene == "patrol") {
+    if (autopilotScene) {
       a->flags |= kEntityLocalPlayer | kEntityPlayerUnit;
       PlayerAircraft = a;
       // No input: the stick centred and the throttle at its cruise setting.
@@ -254,9 +282,17 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     CaptureWritten = 0;
     SampleFlightSetFrameHook(CaptureLastFrame);
     StateStackRunTop(&GameStates);
-    if (o.scene == "patrol") AutopilotFlag = 1;
+    if (autopilotScene) AutopilotFlag = 1;
+    if (o.devPage >= 0) DevDisplayMode = o.devPage;
+    if (o.dynEdit) DynEditActive = 1;
+    auto sink = o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    FlyTracker tracker(o.track, o.step * 1.01f, sink);
+    CombatTracker combatTracker(combat, sink);
+    if (o.triggers) {
+      TriggerSink = sink;
+      TriggerTrace = TraceTrigger;
+    }
     if (o.view != 0 && !FlySetUpView(o.view)) ok = Fail(error, "view " + std::to_string(o.view) + " could not be set up");
-    FlyTracker tracker(o.track, o.step * 1.01f, o.trackSink ? o.trackSink : [](const std::string& line) { std::printf("%s\n", line.c_str()); });
     if (o.track > 0) tracker.Frame(SimClock.simTime);
     if (o.dayHours >= 0) {
       SimClock.dayHours = static_cast<uint32_t>(o.dayHours);
@@ -267,22 +303,34 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     if (frames < 1) frames = 1;
     int64_t counts = static_cast<int64_t>(std::llround(o.step * kCountsPerSecond));
     for (int i = 0; ok && i < frames && StateStackTop(&GameStates) == kStateFlight; i++) {
+      if (o.beforeFrame && !o.beforeFrame(i)) break;
       FlyNow += counts;
       CaptureWanted = i == frames - 1;
+      if (i == 1 && o.devMenuItem >= 0) {
+        DevMenuItem = static_cast<uint16_t>(o.devMenuItem);
+        DevMenuSubItem = static_cast<uint16_t>(o.devMenuSub);
+        DevMenuShown = 1;
+      }
       for (std::string& line : inputPlayer.Deliver(double(FlyNow) / kCountsPerSecond)) r.inputDelivered.push_back(line);
       SimInputFrame();
       for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
         ApplyFlyEvent(events[nextEvent], a, b17, tank);
       bool startCameraRuns = ViewMain.mode == 12;
+      if (combatScene) combatTracker.BeforeFrame();
       StateStackRunTop(&GameStates);
       if (startCameraRuns && ViewMain.mode != 12 && r.startCameraFrame < 0) r.startCameraFrame = i;
       r.frames++;
+      if (combatScene) combatTracker.AfterFrame(SimClock.simTime, o.step);
       if (o.scene == "patrol") PatrolSceneFrame(&patrol, SimClock.simTime);
       if (o.track > 0) tracker.Frame(SimClock.simTime);
+      if (o.afterFrame) o.afterFrame(i);
     }
+    if (combatScene) combatTracker.Finish();
     r.effects = FlyEffectsLine();
     r.view = ViewLine();
     r.popup = PopupLine();
+    for (const DebugTextLine& t : DebugTextsDrawn()) r.devTexts.push_back(t.text);
+    r.devLines = DebugLinesDrawn();
     r.cockpit = CockpitLine();
     SampleFlightSetFrameHook(nullptr);
     Report(a, &r);
@@ -297,10 +345,16 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     FlightRequestExit();
     StateStackRunTop(&GameStates);
   }
+  TriggerTrace = nullptr;
+  TriggerSink = nullptr;
   PlayerAircraft = nullptr;
   StartCameraEnabled = startCamera;
   SampleFlightSetViewMode(0);
   AutopilotFlag = 0;
+  DevDisplayMode = 0;
+  DynEditActive = 0;
+  DevMenuShown = 0;
+  DevMenuItem = DevMenuSubItem = 0;
   StateStackClear(&GameStates);
   KeyboardShutdown();
   MouseShutdown();

@@ -29,9 +29,22 @@ struct FlyOptions {
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
   fs::path events;         // scripted events (flyevents.h); empty: none
+  // Developer tools, switched on after the flight was entered: a debug page (-1 none), the
+  // in-flight edit mode, and the tuning menu with its two cursor words from the second frame
+  // (the sky's bands blended once).
+  int devPage = -1;
+  bool dynEdit = false;
+  int devMenuItem = -1, devMenuSub = 0;
   std::string player;      // the player's aircraft type (entity-table name); empty: "P51"
   bool startCamera = false;  // fly the start camera in first (the world stands still until it arrives)
   int view = 0;              // a view mode set up after the entry as its key does (1-8, 11, 15); 0 none
+  bool triggers = false;   // print what the mission's triggers do ("T trigger NAME fired", ...)
+  // A scene of the caller's own instead of the sample flight's (netfly): it places the
+  // aircraft and answers the one the flight reports (null, with the reason, on failure); the
+  // flight's entry is pushed after it.
+  std::function<Aircraft*(std::string* error)> placeScene;
+  std::function<bool(int frame)> beforeFrame;  // before each frame; false ends the flight there
+  std::function<void(int frame)> afterFrame;   // after each frame
 };
 
 struct FlyReport {
@@ -54,6 +67,9 @@ struct FlyReport {
   // while the pop-up window is open, "popup M eye X Y Z angles Y P R" (else empty).
   std::string view;
   std::string popup;
+  // What the developer pages drew in the last frame: each text, and the count of 2D lines.
+  std::vector<std::string> devTexts;
+  int devLines = 0;
   // The cockpit after the last frame: "cockpit kind K model NAME eye X Y Z".
   std::string cockpit;
 };

@@ -1,0 +1,2 @@
+// The graphics layer's recording back-end, shared with the graphics tests.
+#include "gx/recording_backend.cpp"
