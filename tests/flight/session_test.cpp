@@ -382,7 +382,9 @@ TEST_F(FlightSession, AFarDivisionStandsAndMovesTheFrameAfterAnEyeComesNear) {
   VehicleCreatePhysics(tank);
   tank->drive = VehicleStepDrive;
   tank->parent = division;
-  static_cast<VehicleAI*>(tank->ai)->commands[kCmdThrottle] = 200;
+  // Advancing without a route: its controller drives it straight on at full throttle.
+  tank->route = -1;
+  static_cast<VehicleAI*>(tank->ai)->state = kVehicleAdvance;
   EntityAdd(tank, 1, -1);
   division->members[0] = tank;
   Enter();
