@@ -14,6 +14,7 @@
 #include "render/visual.h"
 #include "sound/sfx.h"
 #include "views/vieweye.h"
+#include "views/viewstate.h"
 #include "world/classes.h"
 #include "world/events.h"
 #include "world/ordnance.h"
@@ -73,7 +74,7 @@ void GunRoundFire(GunRecord* g, const float muzzle[3], const float casePosition[
   float now = SimClock.simTime;
   if (now < g->lastShotTime + 1 / (SimClock.timeScale * rate)) return;
   if (g->ejectsCases) {
-    int mode = ViewMainMode();
+    int mode = ViewMain.mode;
     int threshold = std::min(43, static_cast<int>(SimClock.step * 340)) + 30;
     if (mode != 6 && mode != 11 && RandomInt(100) > threshold) EjectCase(casePosition, shooterVelocity, angles, replica, shooter);
   }

@@ -22,6 +22,7 @@
 #include "missions/triggers.h"
 #include "render/visual.h"
 #include "views/input.h"
+#include "views/viewstate.h"
 #include "views/view.h"
 #include "world/classes.h"
 #include "world/groups.h"
@@ -63,7 +64,12 @@ int HookedFlip() {
 // Entry state of the sample flight: the flight's own entry, then the hook on the presents of the
 // display it opened.
 void EnterAndHook(uint32_t stateId, uint32_t argument) {
+  // A flight asked to start in a view mode starts there, not with the start camera (which
+  // would hold the world still until it arrives).
+  uint32_t startCamera = StartCameraEnabled;
+  if (ViewModeAtEntry > 0) StartCameraEnabled = 0;
   FlightEnter(stateId, argument);
+  StartCameraEnabled = startCamera;
   if (ViewModeAtEntry > 0) ViewSetMode(0, ViewModeAtEntry);
   if (GXCurrentContext != &GfxContext || GfxContext.Flip == HookedFlip) return;
   PresentFlip = GfxContext.Flip;

@@ -50,12 +50,7 @@ void FlightEnter(uint32_t, uint32_t) {
   StateStackPush(&GameStates, kStateFlight, FlightStateRun, 0);
   ShellShutdownDisplay();
   TriggerBindAll(MissionTriggers);
-  if (ConfigValues.startWithInstruments) {
-    CockpitPopupGaugeValues();
-    CockpitPopupSlots[0] = ConfigValues.popUp1;
-    CockpitPopupSlots[1] = ConfigValues.popUp2;
-    CockpitPopupSlots[2] = ConfigValues.popUp3;
-  }
+  if (ConfigValues.startWithInstruments) PopupGaugesFromSettings();
   if (!GfxStart()) ErrorExit("Video mode or video resolution not supported.  Please view README.TXT for instructions.");
   TimerReset();
   HudTextCreate();
@@ -81,7 +76,7 @@ void FlightLeave(uint32_t, uint32_t) {
   // pointing into freed memory.
   SessionTeardown();
   // Nothing of the views outlives the flight's entities.
-  ViewedEntity = PopupViewedEntity = ViewTarget = ViewSecondTarget = nullptr;
+  ViewedEntity = PopupViewedEntity = ViewTarget = nullptr;
   VfxReset();
   if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   if (PoolQ5GX) MemPoolRelease(PoolQ5GX);

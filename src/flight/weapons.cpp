@@ -15,6 +15,7 @@
 #include "sky/vfx.h"
 #include "sound/sfx.h"
 #include "views/vieweye.h"
+#include "views/viewstate.h"
 #include "world/classes.h"
 #include "world/ordnance.h"
 #include "world/registry.h"
@@ -235,7 +236,7 @@ int WeaponReleaseStores(WeaponBlock* b) {
     if (owner->models[0] && owner->models[0]->nodes)
       ModelFindNodeOffset(owner->models[0]->nodes, static_cast<uint32_t>(r->node), 1, offset);
     if (IsPlayer(b) && WeaponStationClass(r->station) == kStationRocket) {
-      int mode = ViewMainMode();
+      int mode = ViewMain.mode;
       if ((mode >= 2 && mode <= 6) || mode == 11) CockpitFindNodeOffset(static_cast<uint32_t>(r->node), offset);
     }
     float turned[3], position[3], velocity[3];

@@ -10,6 +10,7 @@
 #include "gx/gx.h"
 #include "sky/hudtext.h"
 #include "views/view.h"
+#include "views/viewstate.h"
 #include "world/entity.h"
 
 namespace {
@@ -153,7 +154,7 @@ void WeaponToggleGunSelection(WeaponBlock* b) {
 void WeaponShowGuns(WeaponBlock* b) {
   if (!GXCurrentContext) return;
   int x = ReadoutX(GXCurrentContext->displayWidth);
-  int y = ViewReadoutPosition() == 0 ? GXCurrentContext->displayHeight - 24 : 24;
+  int y = WeaponReadoutRow == 0 ? GXCurrentContext->displayHeight - 24 : 24;
   if (b->singleGroup) b->gunSelection = 0;
   float sum = b->groupAmmo[0] + b->groupAmmo[1] + b->groupAmmo[2];
   if (sum < 0) sum = 0;
@@ -170,7 +171,7 @@ void WeaponShowGuns(WeaponBlock* b) {
 int WeaponShowSelected(WeaponBlock* b) {
   if (!GXCurrentContext) return 0;
   int x = ReadoutX(GXCurrentContext->displayWidth);
-  int y = ViewReadoutPosition() == 0 ? GXCurrentContext->displayHeight - 10 : 44;
+  int y = WeaponReadoutRow == 0 ? GXCurrentContext->displayHeight - 10 : 44;
   if (b->modeReadoutUntil < Clock()) b->modeReadoutUntil = 0;
   WeaponMode* m = Current(b);
   if (!m) return 0;

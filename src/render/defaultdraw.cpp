@@ -13,6 +13,7 @@
 #include "render/model.h"
 #include "render/parts.h"
 #include "views/vieweye.h"
+#include "views/viewstate.h"
 #include "world/classes.h"
 
 PartHookStateRecord PartHookState = {0, nullptr};
@@ -44,7 +45,7 @@ void PushTranslucentState() {
 
 // Steps 1 to 3 of the cockpit glass hooks: 0 to go on, else the answer (1).
 int GlassPreamble(Entity* e, ModelNode* node) {
-  if (ViewMainMode() != 6 || !node || !SceneCanBlend(GXCurrentContext)) return 1;
+  if (ViewMain.mode != 6 || !node || !SceneCanBlend(GXCurrentContext)) return 1;
   float a = e->attitude[2] * 57.29578f;
   PartHookState.scroll = a / 180.0f * 0.1f;
   PartHookState.model = node->model;

@@ -10,6 +10,7 @@
 #include "render/devicecaps.h"
 #include "render/drawnode.h"
 #include "views/vieweye.h"
+#include "views/viewstate.h"
 #include "world/classes.h"
 
 const GXMaterial PartMaterialGunsight = {{0, 0, 0, 0}, {0, 0, 0, 1.0f}, {0, 0, 0, 0}, {1.0f, 1.0f, 0.8f, 0}, 0};
@@ -81,7 +82,7 @@ void PropDiscDraw(Aircraft* a, ModelNode* node, int blades, int allied) {
   GXC* c = GXCurrentContext;
   bool alphaTextures = SceneTranslucentTextures(c);
   if (!SceneCanBlend(c)) return;
-  if (ViewMainMode() == 6 && !alphaTextures) return;
+  if (ViewMain.mode == 6 && !alphaTextures) return;
   float rpm = a->engines[0].rpm;
   if (ConfigValues.effectDetail < 2 || !(rpm > 100.0f)) return;
   float alpha = (1.0f - 1.0f / (rpm - 99.0f)) * 100.0f;

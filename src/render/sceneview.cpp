@@ -224,7 +224,7 @@ Model* ModelSelectLod(Entity* e, int pass) {
   Model* first = e->models[0];
   if (!first) return nullptr;
   bool viewed = e == ViewedEntity;
-  float r = ViewMainMode() == 6 ? 9.605f : 11.3f;
+  float r = ViewMain.mode == 6 ? 9.605f : 11.3f;
   if (!viewed) r *= 0.9f;
   float size = 0, height = 0;
   GXSphereScreenSize(&size, &height, e->position, r);

@@ -42,8 +42,8 @@ bool InViewBox(const Entity* e) {
 }
 
 bool PlayerAircraftShown() {
-  if (ViewDrawingPopUp()) return true;
-  switch (ViewMainMode()) {
+  if (ViewCurrent == 1) return true;
+  switch (ViewMain.mode) {
     case 1: case 7: case 8: case 12: case 13: case 14: case 15: case 16: return true;
     default: return false;
   }
@@ -163,9 +163,9 @@ void SceneDrawEntities() {
 
 void EntityDrawLabel(Entity* e) {
   if (!LabelsShown || !HudText || HudText->hidden) return;
-  if (ViewDrawingPopUp() && e == ViewTarget) return;
+  if (ViewCurrent == 1 && e == ViewTarget) return;
   uint32_t cls = e->ClassWord();
-  if (cls != kClassAircraft && cls != kClassVehicle && e != ViewedEntity && e != ViewTarget && e != ViewSecondTarget)
+  if (cls != kClassAircraft && cls != kClassVehicle && e != ViewedEntity && e != ViewTarget && e != PopupViewedEntity)
     return;
   if (e != PlayerAircraft && e->IsDestroyed()) return;
   uint32_t colour = e->side == 1 ? 0xFF0000FFu : 0xFFFF0000u;

@@ -33,7 +33,7 @@ extern CockpitModelSetRecord CockpitModelSet;
 
 // The three pop-up instrument slots: 0 empty, 1 airspeed, 2 altimeter, 3 artificial horizon,
 // 4 radio compass, 5 vertical speed, 6 RPM.
-extern int CockpitPopupSlots[3];
+extern int PopupGaugeSlots[3];
 
 // Chooses and loads the cockpit models of the player aircraft's type, stores the kind, and
 // resets the target, the pop-up's viewed entity, the padlock, the head angles and the overlay

@@ -7,6 +7,9 @@ class Entity;
 void RadioSay(int kind, int speaker);
 // The aircraft's place in the player's flight (the speaker number of its messages).
 int RadioFlightPosition(Entity* aircraft);
+// The clock position of `to` seen from `from`: the hour 1..12 (12 ahead, 3 to the right) plus
+// 0 when it is more than 10 degrees below, 24 when more than 20 degrees above, else 12.
+int RadioClockPosition(Entity* from, Entity* to);
 // The contact report (clock position, distance, altitude band, class) of the first enemy an AI
 // aircraft sees.
 void RadioContactReport(Entity* reporter, Entity* contact, int a = 0, int b = 0);

@@ -54,7 +54,6 @@ extern uint16_t PopupCorner;        // 0 bottom right, 1 top right, 2 top left
 extern uint16_t WeaponReadoutRow;
 extern uint32_t StartCameraEnabled;
 
-extern Entity* ViewSecondTarget;
 extern int DevMenuShown;
 void DevMenuDraw(int x, int y);
 

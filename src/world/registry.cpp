@@ -8,6 +8,7 @@
 #include "multi/netdriver.h"
 #include "views/dynedit.h"
 #include "views/view.h"
+#include "views/viewstate.h"
 #include "world/ambient.h"
 #include "world/classes.h"
 #include "world/events.h"
@@ -397,6 +398,10 @@ void EntityDestroy(Entity* e, int deleteFlag) {
     ListDelete(&R.classes[slot].remote, e);
   }
   if (!(deleteFlag & 1)) return;
+  // The views keep no pointer to a freed entity: a lost target and pop-up entity are then
+  // dropped by the camera's next target check, which closes the window with one sound.
+  if (e == ViewTarget) ViewTarget = nullptr;
+  if (e == PopupViewedEntity) PopupViewedEntity = nullptr;
   // The edit mode holds entities by pointer: it lets go before the block is given back.
   DynEditForget(e);
   if (e == ViewedEntity) {

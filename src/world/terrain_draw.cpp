@@ -13,6 +13,7 @@
 #include "render/visual.h"
 #include "sky/skybright.h"
 #include "views/vieweye.h"
+#include "views/viewstate.h"
 #include "world/ambient.h"
 #include "world/classes.h"
 #include "world/registry.h"
@@ -132,7 +133,7 @@ void TerrainDrawTileGroups(int tx, int tz, float distance, const float centre[3]
   uint32_t minFilter = GXGetState(kStateMinFilter), magFilter = GXGetState(kStateMagFilter);
   GXSetState(kStateMinFilter, static_cast<uint32_t>(c->bestMinFilter));
   GXSetState(kStateMagFilter, static_cast<uint32_t>(c->bestMagFilter));
-  float m = distance * (ViewMainMode() == 6 ? 1.6f : 1.4f);
+  float m = distance * (ViewMain.mode == 6 ? 1.6f : 1.4f);
   int pushed = 0, last = -1;
   for (MeshGroup* g = tile.groups; g; g = g->next) {
     if (g->textureIndex != last) {
@@ -198,7 +199,7 @@ void TerrainUpdateAroundViewer() {
   if (!c) return;
   float eye[3];
   ViewGetEye(eye);
-  bool popUp = ViewDrawingPopUp() != 0;
+  bool popUp = ViewCurrent != 0;
   float e = 0.3f * SkySceneBrightness();
   TerrainMaterial[12] = TerrainMaterial[13] = TerrainMaterial[14] = e;
   if (c->currentMaterial) std::memcpy(c->currentMaterial, TerrainMaterial, sizeof TerrainMaterial);

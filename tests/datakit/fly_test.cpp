@@ -52,9 +52,9 @@ TEST_P(Fly, TenSecondsLevelWithTheBomberAndTheTerrainDrawn) {
   ASSERT_TRUE(ReadBmp(out, &p));
   ASSERT_EQ(p.width, o.width);
   ASSERT_EQ(p.height, o.height);
-  // Sky above (the cloud layer overhead covers a little of it), grass below; the road the
-  // flight follows crosses the bottom rows.
-  EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.8);
+  // Sky above (seen level from the virtual cockpit, the cloud layer overhead covers about a
+  // quarter of the top rows), grass below; the road the flight follows crosses the bottom rows.
+  EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.6);
   EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGround), 0.8);
   EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGrass), 0.6);
   // The B-17 against the sky: pixels around its place that are not the sky of that row.
@@ -118,6 +118,7 @@ TEST(FlyTime, TheSkyOfTheHour) {
     datakit::FlyOptions o = Options(c.api, 320, 240, 0.2f);
     o.seconds = 1;
     o.dayHours = c.hours, o.dayMinutes = c.minutes;
+    o.view = 1;  // the chase camera, looking a little down over the horizon band measured below
     fs::path out = testsupport::UniqueTempDir("flytime") / "sky.bmp";
     o.out = out;
     o.world = testsupport::SampleWorldOnce::Folder();

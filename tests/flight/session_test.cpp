@@ -64,6 +64,7 @@ class FlightSession : public flighttest::FlightWorldTest {
     PreviousMissionPath[0] = '\0';
     SimClock.timeScale = 1;
     FlightInputVector()->throttle = 0;
+    StartCameraEnabled = 0;  // the flights start in the cockpit, the world moving
     // A trigger that fires in the first trigger update it meets, its firing noted as the
     // update's call.
     Trigger* probe = TriggerNew();
@@ -77,6 +78,7 @@ class FlightSession : public flighttest::FlightWorldTest {
     };
   }
   void TearDown() override {
+    StartCameraEnabled = 1;
     TriggerTrace = nullptr;
     if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
     if (PoolQ5GX) MemPoolRelease(PoolQ5GX);
@@ -266,7 +268,7 @@ TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFr
   Enter();
   StandinCalls().clear();
   Pass();
-  std::vector<std::string> order = {"TriggerUpdate", "ViewDrawPopup", "HudTextDraw", "SoundUpdateFrame"};
+  std::vector<std::string> order = {"TriggerUpdate", "HudTextDraw", "SoundUpdateFrame"};
   int last = -1;
   for (const std::string& call : order) {
     int at = Index(call);

@@ -14,6 +14,7 @@
 #include "render/scenebounds.h"
 #include "render/shadows.h"
 #include "sky/sky.h"
+#include "views/viewstate.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ class Shadows : public AircraftTest {
   }
   void TearDown() override {
     SceneBounds = SceneBoundsRecord{};
+    ViewMain.eye[0] = ViewMain.eye[1] = ViewMain.eye[2] = 0;
     SkySunPosition[0] = -4000.0f;
     AircraftTest::TearDown();
   }
@@ -41,7 +43,13 @@ class Shadows : public AircraftTest {
     a.attitude[2] = bankDegrees * kRadians;
     a.models[2] = a.models[3] = &shadowModel_;
     SceneBounds.camera[0] = 100, SceneBounds.camera[1] = height + 20, SceneBounds.camera[2] = 200;
+    Eye();
     return a;
+  }
+  // The view's eye where the scene's camera is.
+  static void Eye() {
+    for (int i = 0; i < 3; i++) ViewMain.eye[i] = SceneBounds.camera[i];
+    ViewCurrent = 0;
   }
   Model shadowModel_{};
 };
@@ -58,6 +66,7 @@ TEST_F(Shadows, NoneFromFarAboveTheGroundOrWithTheSunDown) {
   EXPECT_EQ(ShadowPrepare(&b, 0), 0);
   SkySunDown = 0;
   SceneBounds.camera[2] = 200 + 1501;  // beyond 1500 from the eye
+  Eye();
   EXPECT_EQ(ShadowPrepare(&b, 0), 0);
   Aircraft& c = Flying(0x1000, 100);
   c.models[2] = nullptr;
@@ -137,6 +146,7 @@ TEST_F(Shadows, DrawnFromTheShadowModelByDamage) {
   a.models[2] = shadow;
   a.models[3] = nullptr;
   SceneBounds.camera[1] = 30;
+  Eye();
   GXMatrixMode(1);
   GXResetMatrixStack();
   GXSetCamera(100, 30, 200, 0, -1.5f, 0);  // looking down on it
@@ -194,6 +204,7 @@ TEST_F(RaisedGround, NoShadowFromTheLightsHeightUp) {
   Aircraft& a = Flying(0x1000, 990);
   a.position[0] = a.position[2] = 1500;
   SceneBounds.camera[0] = SceneBounds.camera[2] = 1500;
+  Eye();
   ASSERT_NEAR(TerrainHeightAt(a.position, nullptr), 300.0f, 0.01f);
   SkySunPosition[0] = 1.0f / 3.0048077e-5f;  // the light straight above
   EXPECT_EQ(ShadowPrepare(&a, 0), 1);  // 690 above the ground, below the light
@@ -203,6 +214,7 @@ TEST_F(RaisedGround, NoShadowFromTheLightsHeightUp) {
   for (float altitude : {1000.0f, 1050.0f}) {
     a.position[1] = altitude;
     SceneBounds.camera[1] = altitude + 20;
+    Eye();
     EXPECT_EQ(ShadowPrepare(&a, 0), 0) << altitude;
     EXPECT_EQ(a.shadowPoint[0], -1.0f) << altitude;
   }

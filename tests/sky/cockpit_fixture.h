@@ -45,7 +45,7 @@ class CockpitTest : public rendertest::AircraftTest {
     PlayerAircraft = nullptr;
     CockpitModelSet = CockpitModelSetRecord{};
     CockpitKind = 0;
-    for (int& s : CockpitPopupSlots) s = 0;
+    for (int& s : PopupGaugeSlots) s = 0;
     for (float& s : CockpitNeedleSmoothing) s = 0;
     ScreenFxReset();
     ViewMain = ViewState{};
@@ -64,6 +64,8 @@ class CockpitTest : public rendertest::AircraftTest {
     CockpitLoad();
     Recording.Reset();
     StandinCalls().clear();
+    PopupOpen = 0;
+    for (uint16_t& v : ViewPopup.viewport) v = 0;
     return a;
   }
   Model* Build(const datakit::ModelDesc& desc, const char* name, float scale) {
@@ -76,9 +78,11 @@ class CockpitTest : public rendertest::AircraftTest {
     return m;
   }
   static int Triangles() { return static_cast<int>(Recording.Triangles().size() / 3); }
+  // 1 when a renderer handed the frame to the pop-up window since the last look: the window,
+  // closed in these tests, then puts its rectangle back in the bottom right corner.
   static int PopupWindows() {
-    int n = 0;
-    for (const std::string& s : StandinCalls()) n += s == "ViewDrawPopup";
+    int n = ViewPopup.viewport[2] != 0 ? 1 : 0;
+    for (uint16_t& v : ViewPopup.viewport) v = 0;
     return n;
   }
   // The bounding-box centre of everything drawn, in pixels.

@@ -159,7 +159,7 @@ TEST_F(CockpitTest, Fw190ViewSixDrawsOnlyTheCockpitAndOtherViewsOnlyThePopups) {
     EXPECT_EQ(PopupWindows(), 1) << mode;
   }
   // With an instrument in a slot the pop-up panel shows in a view without cockpit.
-  CockpitPopupSlots[0] = 1;
+  PopupGaugeSlots[0] = 1;
   ViewMain.mode = 1;
   Recording.Reset();
   CockpitRender();
@@ -281,7 +281,7 @@ TEST_F(CockpitTest, PopupInstrumentsNeedASlotAndNoCinemaOrStartCamera) {
   } cases[] = {{{0, 0, 0}, 0, 1, false}, {{2, 0, 0}, 1, 1, false}, {{2, 0, 0}, 0, 12, false},
                {{2, 0, 0}, 0, 1, true},  {{0, 0, 6}, 0, 6, true}};
   for (const Case& c : cases) {
-    for (int i = 0; i < 3; i++) CockpitPopupSlots[i] = c.slots[i];
+    for (int i = 0; i < 3; i++) PopupGaugeSlots[i] = c.slots[i];
     TriggerCinemaFlag = c.cinema;
     ViewMain.mode = c.mode;
     Recording.Reset();
@@ -294,7 +294,7 @@ TEST_F(CockpitTest, PopupSlotsStepAlongTheScreenAndAnEmptySlotLeavesItsGap) {
   Player(kFw190);
   ViewMain.mode = 1;
   auto centre = [&](int s0, int s1, int s2, int* triangles) {
-    CockpitPopupSlots[0] = s0, CockpitPopupSlots[1] = s1, CockpitPopupSlots[2] = s2;
+    PopupGaugeSlots[0] = s0, PopupGaugeSlots[1] = s1, PopupGaugeSlots[2] = s2;
     Recording.Reset();
     CockpitDrawPopupGaugesFw190();
     float x = 0, y = 0;

@@ -17,6 +17,7 @@
 #include "world/entity.h"
 #include "world/events.h"
 #include "world/registry.h"
+#include "views/viewstate.h"
 
 namespace skytest {
 
@@ -60,6 +61,8 @@ class SkyTest : public ::testing::Test {
     GXMatrixMode(0);
     GXResetMatrixStack();
     SceneFrustumBounds();
+    ViewMain.eye[0] = 0, ViewMain.eye[1] = 1000, ViewMain.eye[2] = 0;  // the view's eye there too
+    ViewCurrent = 0;
     float ahead[4] = {0, 1000, 100, 1}, out[4];
     if (heading == 0) forward_ = GXProjectWorldPoint(out, ahead) ? 1.0f : -1.0f;
   }

@@ -304,6 +304,7 @@ TEST_F(Vfx_, FlyThroughFadeAtTheLayersEdge) {
   context_.capModulatedAlpha = 1;
   context_.capMultiBitAlpha = 1;
   SceneBounds.camera[1] = 1675;  // 25 above the fade bottom 1650, 25 below the base 1700
+  ViewMain.eye[1] = 1675;
   CloudViewerDensity = 1;
   static int64_t clock = 0;
   CloudSetClock([] { return clock; });
@@ -315,6 +316,7 @@ TEST_F(Vfx_, FlyThroughFadeAtTheLayersEdge) {
   uint32_t alpha = Recording.draws[0].vertices[0].colour0 >> 24;
   EXPECT_EQ(alpha, 16u);  // 0.25 x 0.25 x 255
   SceneBounds.camera[1] = 1000;  // below every layer: nothing
+  ViewMain.eye[1] = 1000;
   Recording.Reset();
   CloudDrawAnimated();
   EXPECT_TRUE(Recording.draws.empty());

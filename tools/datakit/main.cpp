@@ -28,7 +28,7 @@ int Usage() {
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene NAME]\n"
                "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--view M]\n"
                "                   [--world DIR] [--dev-page N] [--dynedit] [--dev-menu ITEM SUB] [--triggers]\n"
-               "                   OUT.bmp\n"
+               "                   [--start-camera] OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -52,9 +52,11 @@ int Usage() {
                "                                switches the in-flight edit mode on, --dev-menu ITEM SUB\n"
                "                                shows the tuning menu from the second frame;\n"
                "                                --player TYPE makes the player's aircraft that entity type\n"
-               "                                (e.g. FW190); --view M sets the main view's mode (6 the\n"
-               "                                virtual cockpit, 11 the front view without cockpit); the\n"
-               "                                cockpit kind, model and eye are printed after the last frame;\n"
+               "                                (e.g. FW190); the cockpit kind, model and eye are printed\n"
+               "                                after the last frame; --start-camera flies the start camera\n"
+               "                                in first; --view M (1-8, 11, 15) sets view mode M up as its\n"
+               "                                key does (6 the virtual cockpit, 11 the front view without\n"
+               "                                cockpit); both print the views after the last frame;\n"
                "                                --triggers prints what the sample mission's triggers do\n"
                "       datakit mission FILE [--seconds S] [--world W]\n"
                "                                fly a mission file headless (single mission, the\n"
@@ -208,9 +210,11 @@ int Fly(int argc, char** argv) {
       o.devMenuItem = int(item), o.devMenuSub = int(sub);
     } else if (a == "--player" && i + 1 < argc) {
       o.player = argv[++i];
+    } else if (a == "--start-camera") {
+      o.startCamera = true;
     } else if (a == "--view" && i + 1 < argc) {
       long v = std::strtol(argv[++i], &end, 10);
-      if (!end || *end || v < 1 || v > 12) return Usage();
+      if (!end || *end || !((v >= 1 && v <= 8) || v == 11 || v == 15)) return Usage();
       o.view = int(v);
     } else if (a == "--triggers") {
       o.triggers = true;
@@ -242,6 +246,14 @@ int Fly(int argc, char** argv) {
     std::printf("dev lines %d\n", r.devLines);
   }
   std::printf("%s\n", r.cockpit.c_str());
+  if (o.startCamera) {
+    if (r.startCameraFrame >= 0) std::printf("start camera arrived in frame %d\n", r.startCameraFrame);
+    else std::printf("start camera still flying in\n");
+  }
+  if (o.startCamera || o.view != 0 || !o.input.empty()) {
+    std::printf("%s\n", r.view.c_str());
+    if (!r.popup.empty()) std::printf("%s\n", r.popup.c_str());
+  }
   return 0;
 }
 

@@ -16,7 +16,7 @@
 
 uint8_t CockpitKind = 0;
 CockpitModelSetRecord CockpitModelSet = {};
-int CockpitPopupSlots[3] = {0, 0, 0};
+int PopupGaugeSlots[3] = {0, 0, 0};
 
 namespace {
 

@@ -292,7 +292,7 @@ void CockpitRenderFw190() {
 }
 
 void CockpitDrawPopupGaugesFw190() {
-  const int* slots = CockpitPopupSlots;
+  const int* slots = PopupGaugeSlots;
   if ((slots[0] == 0 && slots[1] == 0 && slots[2] == 0) || TriggerCinemaFlag || ViewMain.mode == 12) return;
   GXC* c = GXCurrentContext;
   if (!c) return;

@@ -13,6 +13,7 @@
 #include "sky/vfx.h"
 #include "sky/vfx/effects.h"
 #include "views/vieweye.h"
+#include "views/viewstate.h"
 #include "world/entity.h"
 
 VfxStateRecord Vfx;
@@ -126,7 +127,7 @@ bool VfxAlphaTextures() {
   return c && c->capMultiBitAlpha;
 }
 
-bool VfxMainViewPass() { return ViewDrawingPopUp() == 0; }
+bool VfxMainViewPass() { return ViewCurrent == 0; }
 
 uint32_t VfxByte(float x) {
   float v = std::nearbyint(x);

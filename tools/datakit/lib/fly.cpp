@@ -37,6 +37,8 @@
 #include "views/viewstate.h"
 #include "views/input.h"
 #include "views/keys.h"
+#include "views/view.h"
+#include "views/viewstate.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/types.h"
@@ -116,6 +118,35 @@ bool Fail(std::string* error, const std::string& why) {
   return false;
 }
 
+std::string ViewLine() {
+  const ViewState& v = ViewMain;
+  char line[512];
+  int n = std::snprintf(line, sizeof line, "view %d eye %.2f %.2f %.2f angles %.4f %.4f %.4f", v.mode, double(v.eye[0]),
+                        double(v.eye[1]), double(v.eye[2]), double(v.angles[0]), double(v.angles[1]), double(v.angles[2]));
+  auto entity = [&](const char* what, const Entity* e) {
+    if (n < 0 || n >= int(sizeof line)) return;
+    if (!e) {
+      n += std::snprintf(line + n, sizeof line - size_t(n), " %s none", what);
+      return;
+    }
+    n += std::snprintf(line + n, sizeof line - size_t(n), " %s %u %.2f %.2f %.2f %.4f %.4f %.4f", what, e->id,
+                       double(e->position[0]), double(e->position[1]), double(e->position[2]), double(e->attitude[0]),
+                       double(e->attitude[1]), double(e->attitude[2]));
+  };
+  entity("viewed", ViewedEntity);
+  entity("target", ViewTarget);
+  return line;
+}
+
+std::string PopupLine() {
+  if (!PopupOpen) return "";
+  const ViewState& v = ViewPopup;
+  char line[256];
+  std::snprintf(line, sizeof line, "popup %d eye %.2f %.2f %.2f angles %.4f %.4f %.4f", v.mode, double(v.eye[0]),
+                double(v.eye[1]), double(v.eye[2]), double(v.angles[0]), double(v.angles[1]), double(v.angles[2]));
+  return line;
+}
+
 // The triggers' trace, each line after the simulation time.
 std::function<void(const std::string&)> TriggerSink;
 void TraceTrigger(const char* line) {
@@ -125,6 +156,27 @@ void TraceTrigger(const char* line) {
 }
 
 }  // namespace
+
+bool FlySetUpView(int mode) {
+  // The commands of the view keys: chase 2, left 4, right 5, back 7, virtual 3, track 1,
+  // fly-by 36, bail-out 53; command 6 is the fixed front view.
+  int command = 0;
+  switch (mode) {
+    case 1: command = 2; break;
+    case 2: command = 6; break;
+    case 3: command = 4; break;
+    case 4: command = 5; break;
+    case 5: command = 7; break;
+    case 6:
+    case 11: command = 3; break;
+    case 7: command = 1; break;
+    case 8: command = 36; break;
+    case 15: command = 53; break;
+    default: return false;
+  }
+  CockpitShown = mode == 3 || mode == 4 || mode == 5 || mode == 11 ? 0 : 1;
+  return ViewRunCommand(command) != 0 || ViewMain.mode == mode;
+}
 
 Aircraft* FlyLevelFlight(const char* kind, int side, const float at[3], float speed) {
   return SampleFlightPlaceAircraft(kind, side, at, speed, false, nullptr);
@@ -143,10 +195,11 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     return Fail(error, "unknown scene " + o.scene + " (patrol, dogfight, armour, strafe)");
   if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
+  if (o.view != 0 && !(o.view >= 1 && o.view <= 8) && o.view != 11 && o.view != 15)
+    return Fail(error, "unknown view mode " + std::to_string(o.view) + " (1-8, 11, 15)");
   if (o.devPage < -1 || o.devPage > 3) return Fail(error, "developer page out of range (0 to 3)");
   if (o.devMenuItem < -1 || o.devMenuItem > 5 || o.devMenuSub < 0 || o.devMenuSub > 16)
     return Fail(error, "developer menu item out of range (item 0 to 5, entry 0 to 16)");
-  if (o.view < 0 || o.view > 12) return Fail(error, "view mode out of range (1 to 12)");
   if (!o.player.empty() && !o.scene.empty()) return Fail(error, "the " + o.scene + " scene has its own aircraft (no --player)");
 
   FlyInputScript script;
@@ -177,6 +230,9 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   FlightFirstFrame = 1;
   StateStackInit(&GameStates);
   SampleFlight flight;
+  // The start camera only when asked for: flights of the data kit start in the cockpit.
+  uint32_t startCamera = StartCameraEnabled;
+  StartCameraEnabled = o.startCamera ? 1 : 0;
   // The key file of the world's program folder and the devices, as the program starts them;
   // the key repeats and joystick polls run on the flight's clock.
   FilesSetExeFolder((FilesWindowsPath(fs::absolute(world.dir / "BIN").string()) + "\\").c_str());
@@ -210,7 +266,6 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     SampleFlightSetPlayerKind(o.player.c_str());
     ok = SampleFlightEnter(&flight, error);
     SampleFlightSetPlayerKind(nullptr);
-    SampleFlightSetViewMode(o.view);
     a = flight.player, b17 = flight.bomber, tank = flight.tank;
   }
   if (ok) {
@@ -237,6 +292,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       TriggerSink = sink;
       TriggerTrace = TraceTrigger;
     }
+    if (o.view != 0 && !FlySetUpView(o.view)) ok = Fail(error, "view " + std::to_string(o.view) + " could not be set up");
     if (o.track > 0) tracker.Frame(SimClock.simTime);
     if (o.dayHours >= 0) {
       SimClock.dayHours = static_cast<uint32_t>(o.dayHours);
@@ -246,7 +302,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     int frames = static_cast<int>(std::ceil(o.seconds / o.step - 1e-4f));
     if (frames < 1) frames = 1;
     int64_t counts = static_cast<int64_t>(std::llround(o.step * kCountsPerSecond));
-    for (int i = 0; i < frames && StateStackTop(&GameStates) == kStateFlight; i++) {
+    for (int i = 0; ok && i < frames && StateStackTop(&GameStates) == kStateFlight; i++) {
       if (o.beforeFrame && !o.beforeFrame(i)) break;
       FlyNow += counts;
       CaptureWanted = i == frames - 1;
@@ -259,8 +315,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       SimInputFrame();
       for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
         ApplyFlyEvent(events[nextEvent], a, b17, tank);
+      bool startCameraRuns = ViewMain.mode == 12;
       if (combatScene) combatTracker.BeforeFrame();
       StateStackRunTop(&GameStates);
+      if (startCameraRuns && ViewMain.mode != 12 && r.startCameraFrame < 0) r.startCameraFrame = i;
       r.frames++;
       if (combatScene) combatTracker.AfterFrame(SimClock.simTime, o.step);
       if (o.scene == "patrol") PatrolSceneFrame(&patrol, SimClock.simTime);
@@ -269,6 +327,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     }
     if (combatScene) combatTracker.Finish();
     r.effects = FlyEffectsLine();
+    r.view = ViewLine();
+    r.popup = PopupLine();
     for (const DebugTextLine& t : DebugTextsDrawn()) r.devTexts.push_back(t.text);
     r.devLines = DebugLinesDrawn();
     r.cockpit = CockpitLine();
@@ -281,13 +341,14 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       r.bomberInView = GXProjectWorldPoint(screen, at) != 0;
       r.bomberScreen[0] = screen[0], r.bomberScreen[1] = screen[1];
     }
-    if (!CaptureWritten) ok = Fail(error, "the screen capture could not write " + name + ".bmp");
+    if (ok && !CaptureWritten) ok = Fail(error, "the screen capture could not write " + name + ".bmp");
     FlightRequestExit();
     StateStackRunTop(&GameStates);
   }
   TriggerTrace = nullptr;
   TriggerSink = nullptr;
   PlayerAircraft = nullptr;
+  StartCameraEnabled = startCamera;
   SampleFlightSetViewMode(0);
   AutopilotFlag = 0;
   DevDisplayMode = 0;

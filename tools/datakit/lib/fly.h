@@ -36,7 +36,8 @@ struct FlyOptions {
   bool dynEdit = false;
   int devMenuItem = -1, devMenuSub = 0;
   std::string player;      // the player's aircraft type (entity-table name); empty: "P51"
-  int view = 0;            // the main view's mode from the first frame on (1..12); 0: the flight's own
+  bool startCamera = false;  // fly the start camera in first (the world stands still until it arrives)
+  int view = 0;              // a view mode set up after the entry as its key does (1-8, 11, 15); 0 none
   bool triggers = false;   // print what the mission's triggers do ("T trigger NAME fired", ...)
   // A scene of the caller's own instead of the sample flight's (netfly): it places the
   // aircraft and answers the one the flight reports (null, with the reason, on failure); the
@@ -61,6 +62,11 @@ struct FlyReport {
   std::string sky;
   // The live effects after the last frame (FlyEffectsLine).
   std::string effects;
+  int startCameraFrame = -1;  // the frame in which the start camera arrived; -1 never
+  // After the last frame: "view M eye X Y Z angles Y P R viewed ID X Y Z H P R target ..." and,
+  // while the pop-up window is open, "popup M eye X Y Z angles Y P R" (else empty).
+  std::string view;
+  std::string popup;
   // What the developer pages drew in the last frame: each text, and the count of 2D lines.
   std::vector<std::string> devTexts;
   int devLines = 0;
@@ -71,6 +77,10 @@ struct FlyReport {
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at
 // the altitude and speed (m/s), added to the world; null when the type is unknown.
 Aircraft* FlyLevelFlight(const char* kind, int side, const float at[3], float speed);
+
+// Sets up a view mode as its key does (the cockpit hidden for 3, 4, 5 and 11); false for a mode
+// no key sets up.
+bool FlySetUpView(int mode);
 
 // Runs the flight and writes the picture. False, with the reason in `error`, on failure.
 bool RunFly(const FlyOptions& options, FlyReport* report, std::string* error);

@@ -22,6 +22,7 @@
 #include "world/session.h"
 #include "world/terrain.h"
 #include "world/types.h"
+#include "views/viewstate.h"
 
 namespace datakit {
 
@@ -85,6 +86,9 @@ void DrawTerrainFrame(int width, int height, const float eye[3], float pitch, fl
   GXSetLight(1, &sun);
   c.SetFog(2, 0.55f, 0.66f, 0.78f, 0, 0, 0.00006f);
   SceneFrustumBounds();
+  // The terrain pages and picks its detail around the view's eye.
+  for (int i = 0; i < 3; i++) ViewMain.eye[i] = eye[i];
+  ViewCurrent = 0;
   TerrainUpdateAroundViewer();
   // The fixtures and the forests, with the sample's simple models.
   for (Entity* e = EntityFirst(); e; e = EntityNext()) {
