@@ -7,6 +7,7 @@
 
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/fly.h"
+#include "datakit/lib/flysound.h"
 #include "datakit/lib/guidata.h"
 #include "datakit/lib/movie_encode.h"
 #include "datakit/lib/scene.h"
@@ -24,7 +25,8 @@ int Usage() {
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
-               "                   [--track T] [--events FILE] [--input FILE] OUT.bmp\n"
+               "                   [--track T] [--events FILE] [--input FILE] [--wav OUT.wav]\n"
+               "                   [--setting NAME=VALUE]... OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -38,6 +40,9 @@ int Usage() {
                "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
                "                                --track T prints every aircraft's track every T simulated\n"
                "                                seconds and the waypoint and parachute events\n"
+               "                                --wav OUT.wav writes the game's sound on the flight's clock\n"
+               "                                (else it plays to the null sink); --setting NAME=VALUE sets a\n"
+               "                                kq7.ini key; prints 'sound started ID:N ...' or 'sound off'\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
@@ -126,7 +131,7 @@ int Scene(int argc, char** argv) {
 }
 
 // datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T]
-//             [--events FILE] [--input FILE] OUT.bmp
+//             [--events FILE] [--input FILE] [--wav OUT.wav] [--setting NAME=VALUE]... OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -160,6 +165,16 @@ int Fly(int argc, char** argv) {
       o.dayHours = hours, o.dayMinutes = minutes;
     } else if (a == "--events" && i + 1 < argc) {
       o.events = argv[++i];
+    } else if (a == "--wav" && i + 1 < argc) {
+      o.wav = argv[++i];
+    } else if (a == "--setting" && i + 1 < argc) {
+      std::pair<std::string, std::string> setting;
+      std::string why;
+      if (!datakit::ParseFlySetting(argv[++i], &setting, &why)) {
+        std::fprintf(stderr, "datakit: fly: %s\n", why.c_str());
+        return Usage();
+      }
+      o.settings.push_back(setting);
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -183,6 +198,7 @@ int Fly(int argc, char** argv) {
               double(r.startAltitude), double(r.speed), double(r.heading));
   if (o.dayHours >= 0) std::printf("%s\n", r.sky.c_str());
   if (!o.events.empty()) std::printf("%s\n", r.effects.c_str());
+  std::printf("%s\n", r.sound.c_str());
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "app/random.h"
 #include "app/statestack.h"
 #include "datakit/lib/flyinput.h"
+#include "datakit/lib/flysound.h"
 #include "datakit/lib/fly_patrol.h"
 #include "datakit/lib/flyevents.h"
 #include "datakit/lib/scene.h"
@@ -24,6 +25,7 @@
 #include "flight/pilot.h"
 #include "flight/sampleflight.h"
 #include "gx/gxtex.h"
+#include "multi/net.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "render/visual.h"
@@ -128,6 +130,13 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   std::string name = target.string();
   if (target.extension() == ".bmp" || target.extension() == ".BMP") name.resize(name.size() - 4);
   SampleWorldSession world;
+  // Game sound opens as the program opens it: after the settings, before the session reset.
+  const fs::path wav = o.wav.empty() ? fs::path() : fs::absolute(o.wav);
+  bool settingsOk = true;
+  world.beforeReset = [&] {
+    settingsOk = ApplyFlySettings(o.settings, error);
+    if (settingsOk) FlySoundStart(wav);
+  };
   world.Open("fly", -1, o.world);
   ConfigValues.api3D = Api3DFor(o.api);
   ConfigValues.resolution = resolution < 0 ? 0 : resolution;
@@ -135,7 +144,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   GfxScreenSizeOverride[0] = resolution < 0 ? o.width : 0;
   GfxScreenSizeOverride[1] = resolution < 0 ? o.height : 0;
   UseDisplayWithMode(o.width, o.height);
-  bool ok = PrepareHeadlessDisplay(o.api, o.width, o.height, error);
+  bool ok = settingsOk && PrepareHeadlessDisplay(o.api, o.width, o.height, error);
 
   FlyNow = 0;
   TimerSetCounter(ReadFlyNow, kCountsPerSecond);
@@ -173,6 +182,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
                     b17->airspeed / 0.44704f);
     }
   }
+  if (ok)
+    for (Entity* e = EntityFirstAircraft(); e; e = EntityNextAircraft()) FlyArmDefaultLoadout(static_cast<Aircraft*>(e));
   if (ok) {
     r.startAltitude = a->position[1];
     if (o.scene == "patrol") {
@@ -205,7 +216,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       SimInputFrame();
       for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
         ApplyFlyEvent(events[nextEvent], a, b17, tank);
+      NetSyncClearMarks();
       StateStackRunTop(&GameStates);
+      NetSyncSend();
+      FlySoundFrame(FlyMilliseconds());
       r.frames++;
       if (o.scene == "patrol") PatrolSceneFrame(&patrol, SimClock.simTime);
       if (o.track > 0) tracker.Frame(SimClock.simTime);
@@ -237,6 +251,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   ReleaseHeadlessDisplay();
   GfxScreenSizeOverride[0] = GfxScreenSizeOverride[1] = 0;
+  r.sound = FlySoundStop();
   TimerSetCounter(nullptr, 0);
   world.Close();
   PoolQ5GX = nullptr;

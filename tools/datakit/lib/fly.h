@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datakit/lib/datakit.h"
@@ -29,6 +30,8 @@ struct FlyOptions {
   int dayHours = -1;       // the mission day's clock before the first frame (seconds 0);
   int dayMinutes = 0;      // -1: the session's own
   fs::path events;         // scripted events (flyevents.h); empty: none
+  fs::path wav;            // game sound into this WAV file; empty: the null sink
+  std::vector<std::pair<std::string, std::string>> settings;  // kq7.ini keys and values
 };
 
 struct FlyReport {
@@ -46,6 +49,8 @@ struct FlyReport {
   std::string sky;
   // The live effects after the last frame (FlyEffectsLine).
   std::string effects;
+  // Game sound: "sound started ID:N ..." (voices started per effect id) or "sound off".
+  std::string sound;
 };
 
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at
