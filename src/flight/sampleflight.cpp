@@ -8,7 +8,10 @@
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
 #include "flight/gfxstart.h"
+#include "flight/weapons.h"
 #include "gx/gx.h"
+#include "missions/kills.h"
+#include "missions/loadouts.h"
 #include "render/visual.h"
 #include "views/input.h"
 #include "world/classes.h"
@@ -118,12 +121,28 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
                              SampleFlightStart[2] + kBomberAhead};
   f.bomber = TrimmedAircraft("B17", bomberAt, false, &bomberTrim);
   f.tank = TankOnRoad(SampleFlightStart[2] + kTankAhead);
+  SampleFlightArmDefaultLoadout(f.player);
+  SampleFlightArmDefaultLoadout(f.bomber);
   if (out) *out = f;
   if (!f.player || !f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
     return Fail(error, "the sample world lacks the aircraft or the tank");
   if (!playerTrim.reachable) return Fail(error, "the P-51 finds no trim for level flight");
   SampleFlightPushEntry();
   return true;
+}
+
+void SampleFlightArmDefaultLoadout(Aircraft* a) {
+  if (!a || a->weapons) return;
+  uint32_t subtype = a->Subtype();
+  for (const LoadoutRow& row : LoadoutRows) {
+    if (!row.key || !*row.key) break;
+    if (row.ownerType != static_cast<int32_t>(subtype)) continue;
+    if (WeaponBlock* w = WeaponLoadoutBuild(row.index, subtype, a)) {
+      a->AttachWeapons(w);
+      w->owner = a;
+    }
+    return;
+  }
 }
 
 void SampleFlightPushEntry() { StateStackPush(&GameStates, kStateFlightEnter, EnterAndHook, 0); }

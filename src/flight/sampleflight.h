@@ -33,6 +33,10 @@ struct FlightTrim;
 Aircraft* SampleFlightPlaceAircraft(const char* kind, int side, const float at[3], float speed, bool player,
                                     FlightTrim* trim);
 
+// Gives the aircraft its type's default load-out (the first load-out row of its type) as its
+// weapons, unless it has weapons already.
+void SampleFlightArmDefaultLoadout(Aircraft* aircraft);
+
 // Pushes the sample flight's entry state (4) for a scene set up otherwise: the flight's own entry,
 // then the frame hook below on the display it opened. SampleFlightEnter pushes it too.
 void SampleFlightPushEntry();

@@ -71,7 +71,9 @@ float SfxAngleToPan(float bearing, int32_t* pan, float* gain) {
   }
   float g = 1.0f - 0.3f * (1.0f - std::fabs(a) / kHalfPi);
   if (behind && gain) *gain *= g;
-  int midi = static_cast<int>(64.0f + 0.85f * a * (127.0f / kPi));
+  // A source straight ahead that the turn into the view's axes leaves a hair off centre stays
+  // centred (the cut of the pan towards 0 made it 63).
+  int midi = static_cast<int>(64.0f + 0.85f * a * (127.0f / kPi) + 1e-3f);
   if (midi < 0) midi = 0;
   if (midi > 127) midi = 127;
   if (pan) *pan = MIDIPanToMIXPan(static_cast<uint8_t>(midi));

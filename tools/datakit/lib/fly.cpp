@@ -182,8 +182,6 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
                     b17->airspeed / 0.44704f);
     }
   }
-  if (ok)
-    for (Entity* e = EntityFirstAircraft(); e; e = EntityNextAircraft()) FlyArmDefaultLoadout(static_cast<Aircraft*>(e));
   if (ok) {
     r.startAltitude = a->position[1];
     if (o.scene == "patrol") {

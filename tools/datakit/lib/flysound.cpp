@@ -6,9 +6,6 @@
 
 #include "app/app.h"
 #include "app/config.h"
-#include "missions/kills.h"
-#include "flight/weapons.h"
-#include "missions/loadouts.h"
 #include "platform/audio.h"
 #include "qavlen/mixer/mixoutput.h"
 #include "qavlen/timer/tmclock.h"
@@ -16,7 +13,6 @@
 #include "sound/effects/sfxeffects.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
-#include "world/classes.h"
 
 namespace datakit {
 namespace {
@@ -125,20 +121,6 @@ std::string FlySoundStop() {
   Open = false;
   if (!wasOpen) return "sound off";
   return any ? line : "sound started (no voices)";
-}
-
-void FlyArmDefaultLoadout(Aircraft* a) {
-  if (!a || a->weapons) return;
-  uint32_t subtype = a->Subtype();
-  for (const LoadoutRow& row : LoadoutRows) {
-    if (!row.key || !*row.key) break;
-    if (row.ownerType != static_cast<int32_t>(subtype)) continue;
-    if (WeaponBlock* w = WeaponLoadoutBuild(row.index, subtype, a)) {
-      a->AttachWeapons(w);
-      w->owner = a;
-    }
-    return;
-  }
 }
 
 }  // namespace datakit

@@ -10,8 +10,6 @@
 
 #include "datakit/lib/datakit.h"
 
-class Aircraft;
-
 namespace datakit {
 
 // "NAME=VALUE" into a key of kq7.ini; false, with the reason, when the text is not one.
@@ -28,8 +26,5 @@ void FlySoundFrame(uint32_t milliseconds);
 // Closes game sound (the WAV file is completed) and answers the report line: "sound started
 // ID:N ..." (voices started per effect id) or "sound off".
 std::string FlySoundStop();
-
-// The aircraft's default load-out (the first of its type's rows) as its weapons.
-void FlyArmDefaultLoadout(Aircraft* aircraft);
 
 }  // namespace datakit
