@@ -1,5 +1,7 @@
 // Game sound's binding to the audio library: start-up, shut-down, the sound library's name
 // pairs, the library's user memory and what is fanned out to effects, radio and music.
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "app/app.h"
@@ -12,6 +14,7 @@
 #include "sound/sfx.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
+#include "world/standin_calls.h"
 
 SoundStateRecord SoundState;
 
@@ -41,6 +44,16 @@ void ReleasePool() {
 }
 
 }  // namespace
+
+void SoundNoteClosed(const char* format, ...) {
+  if (SoundState.open) return;
+  char line[160];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  StandinCall("%s", line);
+}
 
 void SoundSetVersionSource(SoundVersionFn source) { VersionSource = source; }
 
@@ -108,6 +121,7 @@ void SoundShutdown() {
 }
 
 void SoundStopAll() {
+  SoundNoteClosed("SoundStopAll");
   if (!SoundState.open) return;
   MusicStopAll();
   SfxStopAll();
@@ -122,18 +136,21 @@ void SoundApplyVolumes() {
 }
 
 void SoundUpdateFrame() {
+  SoundNoteClosed("SoundUpdateFrame");
   SfxUpdateFrame();
   RadioUpdate();
   MusicInFlightTick();
 }
 
 void SoundPause() {
+  SoundNoteClosed("SoundPause");
   SfxPause();
   RadioPause();
   MusicPause();
 }
 
 void SoundResume() {
+  SoundNoteClosed("SoundResume");
   SfxResume();
   RadioResume();
   MusicResume();

@@ -37,8 +37,21 @@ void LossReport(Entity* target, float before) {
 
 }  // namespace
 
+namespace {
+
+void Sounds(Entity* target, const DamageEvent* d, float before);
+
+}  // namespace
+
 void SfxDamageEvents(Entity* target, const DamageEvent* d, float before) {
   if (!target || !d) return;
+  Sounds(target, d, before);
+  SoundNoteClosed("SfxDamageEvents %u %g", target->id, double(before));
+}
+
+namespace {
+
+void Sounds(Entity* target, const DamageEvent* d, float before) {
   bool aircraft = target->ClassWord() == kClassAircraft;
   int place = RadioFlightPosition(target);
   switch (d->kind) {
@@ -85,3 +98,5 @@ void SfxDamageEvents(Entity* target, const DamageEvent* d, float before) {
   else if (amount > 50) SfxPlayEffect(kSfxExplosionMed, target, 0);
   else if (amount > 25) SfxPlayEffect(kSfxExplosionSm, target, 0);
 }
+
+}  // namespace

@@ -93,12 +93,14 @@ void SfxShutdown() {
 }
 
 int SfxPlayEffect(int effect, Entity* owner, int loop) {
+  SoundNoteClosed("SfxPlayEffect %d %u", effect, owner ? owner->id : 0u);
   // Without owner the request has no position and is never a loop.
-  if (!owner) return SfxPlayEffectAt(effect, nullptr, 0);
+  if (!owner) return SoundState.open ? SfxPlayEffectAt(effect, nullptr, 0) : 0;
   return Admit(effect, owner, nullptr, static_cast<uint32_t>(loop));
 }
 
 int SfxPlayEffectAt(int effect, const float position[3], int loop) {
+  SoundNoteClosed("SfxPlayEffectAt %d", effect);
   float at[3] = {0, 0, 0};
   if (position) {
     // A position that is not a finite number is out of range.
@@ -230,6 +232,7 @@ void SfxReleaseSlot(SfxVoiceSlot* s, uint32_t close) {
 void SfxStopSlot(SfxVoiceSlot* slot) { StopSlotNow(slot); }
 
 void SfxStopEffect(int effect, Entity* owner) {
+  SoundNoteClosed("SfxStopEffect %d %u", effect, owner ? owner->id : 0u);
   if (!Ready() || effect < 0 || effect >= kSfxCount) return;
   SfxScopedLock lock(SoundState.effectsLock);
   for (int i = 0; i < SfxManager.slotCount; i++) {
@@ -239,6 +242,7 @@ void SfxStopEffect(int effect, Entity* owner) {
 }
 
 void SfxStopOwner(Entity* owner) {
+  SoundNoteClosed("SfxStopOwner %u", owner ? owner->id : 0u);
   if (!Ready()) return;
   SfxScopedLock lock(SoundState.effectsLock);
   for (int i = 0; i < SfxManager.slotCount; i++) {
@@ -286,6 +290,7 @@ void SfxResume() {
 }
 
 void SfxSessionStart() {
+  SoundNoteClosed("SfxSessionStart");
   SfxManager.enginePassArmed = 1;
   RadioInit();
 }
