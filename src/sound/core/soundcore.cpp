@@ -81,13 +81,20 @@ void SfxLockRelease(SfxLockGuard* guard) {
 int SoundStartup(WindowHandle) {
   ClearFlags();
   // A pool left by a close that failed stays with the library that may still use it.
-  if (!SoundState.soundPool && MemReady) SoundState.soundPool = PoolCreate(PoolFlagSerialize);
+  bool poolMade = false;
+  if (!SoundState.soundPool && MemReady) {
+    SoundState.soundPool = PoolCreate(PoolFlagSerialize);
+    poolMade = true;
+  }
   static const struct {
     uint16_t id;
     uint32_t value;
   } kPrefs[] = {{102, 4608000}, {101, 716800}, {306, 65536}, {307, 16384}, {308, 10}};
   for (const auto& p : kPrefs)
-    if (QAVLEN_SetPref(p.id, p.value) != 0) return 0;
+    if (QAVLEN_SetPref(p.id, p.value) != 0) {
+      if (poolMade) ReleasePool();  // the library never saw it
+      return 0;
+    }
   if (QAVLEN_Open(MainWindow, QAVLEN_SERVICE_ALL) != 0) {
     // What the open started is closed again, so a later start-up finds the services closed.
     if (QAVLEN_Close(QAVLEN_SERVICE_ALL) == 0) ReleasePool();
