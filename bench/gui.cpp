@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "datakit/lib/guidata.h"
 #include "gui/gui.h"
+#include "gui/guicontrols.h"
 #include "gui/guimenus.h"
 
 namespace {
@@ -93,5 +95,30 @@ void BM_ImageViewFullRedraw(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImageViewFullRedraw)->Unit(benchmark::kMicrosecond);
+
+// 4096 random names added to a sorted list box (each add keeps the table sorted and lays the
+// box out), then the box is destroyed with its items.
+void BM_ListBoxSortedAdd4096(benchmark::State& state) {
+  OpenPage(0);
+  std::vector<GuiListItem> items(kGuiListMaxItems);
+  uint32_t seed = 12345;
+  for (GuiListItem& item : items) {
+    int n = 4 + int(seed % 12);
+    for (int i = 0; i < n; ++i) {
+      seed = seed * 214013u + 2531011u;
+      item.text[i] = char((seed >> 16) & 1 ? 'a' + (seed >> 17) % 26 : 'A' + (seed >> 17) % 26);
+    }
+    item.text[n] = 0;
+  }
+  for (auto _ : state) {
+    GuiRect r{40, 60, 260, 300};
+    GuiWindow* box = GuiCreateListBox(GuiGetRootWindow(), &r, 1, kGuiListSortNoCase);
+    for (GuiListItem& item : items) GuiSendMessage(box, kGuiListAdd, reinterpret_cast<GuiParam>(&item), 0);
+    benchmark::DoNotOptimize(GuiSendMessage(box, kGuiListCount, 0, 0));
+    GuiDestroyWindow(box);
+    GuiRunFrame();
+  }
+}
+BENCHMARK(BM_ListBoxSortedAdd4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The sample flight: placing the aircraft and the tank, their trim, and the entry of the flight.
 #include "flight/sampleflight.h"
 
+#include <string>
+
 #include "ai/controllers.h"
+#include "ai/pilot.h"
+#include "app/mem.h"
 #include "app/statestack.h"
 #include "flight/driving.h"
 #include "flight/flight.h"
@@ -14,10 +18,13 @@
 #include "missions/loadouts.h"
 #include "render/visual.h"
 #include "views/input.h"
+#include "views/view.h"
 #include "world/classes.h"
+#include "world/groups.h"
 #include "world/registry.h"
 #include "world/types.h"
 #include "world/vehicles.h"
+#include "world/waypoints.h"
 
 const float SampleFlightStart[3] = {79400, 1000, 88300};
 
@@ -30,7 +37,13 @@ constexpr float kTrimLow = 60, kTrimHigh = 160;
 constexpr float kBomberAhead = 250, kBomberAbove = 15;
 constexpr float kRoadX = 80000, kTankAhead = 1500;
 
+// Each aircraft of the sample flight flies a flight of its own towards a waypoint this far ahead.
+constexpr float kWaypointAhead = 20000;
+constexpr float kMph = 0.44704f;  // m/s per mph
+
 SampleFlightFrameHook FrameHook = nullptr;
+std::string PlayerKind = "P51";
+int ViewModeAtEntry = 0;
 int FrameNumber = 0;
 int (*PresentFlip)() = nullptr;
 
@@ -44,6 +57,7 @@ int HookedFlip() {
 // display it opened.
 void EnterAndHook(uint32_t stateId, uint32_t argument) {
   FlightEnter(stateId, argument);
+  if (ViewModeAtEntry > 0) ViewSetMode(0, ViewModeAtEntry);
   if (GXCurrentContext != &GfxContext || GfxContext.Flip == HookedFlip) return;
   PresentFlip = GfxContext.Flip;
   GfxContext.Flip = HookedFlip;
@@ -76,6 +90,32 @@ GroundVehicle* TankOnRoad(float z) {
   if (VehicleAI* ai = t->ai ? t->ai->AsVehicle() : nullptr) ai->commands[kCmdThrottle] = 100;
   EntityAdd(t, 1, -1);
   return t;
+}
+
+// The first free row of the flight waypoint table, or -1.
+int FreeFlightRow() {
+  for (int f = 0; f < kFlights; f++)
+    if (!FlightWaypointTable[f][0]) return f;
+  return -1;
+}
+
+FlightWaypoint* NewWaypoint(const std::array<float, 3>& at, float mph) {
+  auto* w = static_cast<FlightWaypoint*>(PoolAlloc(PoolSimNoFree, sizeof(FlightWaypoint), 1));
+  if (!w) return nullptr;
+  WaypointInit(w);
+  w->slot = 1;
+  w->words[1] = 65535;
+  w->action = kActionTransit;
+  for (int i = 0; i < 3; i++) w->position[i] = at[i];
+  w->speed = mph;
+  w->radius = 1000;
+  return w;
+}
+
+// A flight of its own for the aircraft, towards the waypoint straight ahead at its speed.
+void FlyAhead(Aircraft* a) {
+  SampleFlightMakeFlight(a->side, {a}, {{a->position[0], a->position[1], a->position[2] + kWaypointAhead}},
+                         a->airspeed / kMph);
 }
 
 bool Fail(std::string* error, const char* why) {
@@ -113,10 +153,35 @@ Aircraft* SampleFlightPlaceAircraft(const char* kind, int side, const float at[3
   return a;
 }
 
+Aggregate* SampleFlightMakeFlight(int side, const std::vector<Aircraft*>& members,
+                                  const std::vector<std::array<float, 3>>& waypoints, float mph) {
+  EntityType* type = EntityTypeGetByCodes(kClassAggregate, 0x6000);
+  int row = FreeFlightRow();
+  if (!type || row < 0 || members.empty()) return nullptr;
+  auto* g = EntityNew<Aggregate>();
+  g->type = type;
+  EntitySetupVisual(g, 0);
+  GroupAllocMembers(g);
+  g->side = side;
+  for (int i = 0; i < 3; i++) g->position[i] = members[0]->position[i];
+  for (int slot = 0; slot < static_cast<int>(waypoints.size()) && slot < kFlightSlots; slot++)
+    FlightWaypointTable[row][slot] = NewWaypoint(waypoints[slot], mph);
+  for (Aircraft* a : members) {
+    if (g->count >= g->capacity) break;
+    a->parent = g;
+    a->flightIndex = row;
+    a->waypointIndex = 0;
+    g->members[g->count++] = a;
+    if (AIPilot* p = AIPilotOf(a)) WaypointGetCurrent(a, p->steerPoint, &p->desiredSpeed);
+  }
+  EntityAdd(g, 1, -1);
+  return g;
+}
+
 bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   SampleFlight f;
   FlightTrim playerTrim, bomberTrim;
-  f.player = TrimmedAircraft("P51", SampleFlightStart, true, &playerTrim);
+  f.player = TrimmedAircraft(PlayerKind.c_str(), SampleFlightStart, true, &playerTrim);
   const float bomberAt[3] = {SampleFlightStart[0], SampleFlightStart[1] + kBomberAbove,
                              SampleFlightStart[2] + kBomberAhead};
   f.bomber = TrimmedAircraft("B17", bomberAt, false, &bomberTrim);
@@ -124,9 +189,18 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
   SampleFlightArmDefaultLoadout(f.player);
   SampleFlightArmDefaultLoadout(f.bomber);
   if (out) *out = f;
-  if (!f.player || !f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
+  if (!f.player) {
+    if (error) *error = "the sample world has no aircraft type " + PlayerKind;
+    return false;
+  }
+  if (!f.bomber || !f.tank || !f.player->flightStep || !f.bomber->flightStep)
     return Fail(error, "the sample world lacks the aircraft or the tank");
-  if (!playerTrim.reachable) return Fail(error, "the P-51 finds no trim for level flight");
+  if (!playerTrim.reachable) {
+    if (error) *error = "the player's " + PlayerKind + " finds no trim for level flight";
+    return false;
+  }
+  FlyAhead(f.player);
+  FlyAhead(f.bomber);
   SampleFlightPushEntry();
   return true;
 }
@@ -144,6 +218,9 @@ void SampleFlightArmDefaultLoadout(Aircraft* a) {
     return;
   }
 }
+
+void SampleFlightSetPlayerKind(const char* kind) { PlayerKind = kind && *kind ? kind : "P51"; }
+void SampleFlightSetViewMode(int mode) { ViewModeAtEntry = mode >= 1 && mode <= 12 ? mode : 0; }
 
 void SampleFlightPushEntry() { StateStackPush(&GameStates, kStateFlightEnter, EnterAndHook, 0); }
 

@@ -3,8 +3,11 @@
 // ahead. kq7's shell enters it until the front end lands; the data kit's `datakit fly` flies it.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
+class Aggregate;
 class Aircraft;
 class GroundVehicle;
 
@@ -26,6 +29,13 @@ extern const float SampleFlightStart[3];
 // nothing is pushed (what was placed stays in the session).
 bool SampleFlightEnter(SampleFlight* out, std::string* error);
 
+// The entity type (entity-table name) of the player's aircraft in the next SampleFlightEnter;
+// null or empty: "P51".
+void SampleFlightSetPlayerKind(const char* kind);
+// The main view's mode that the flight's entry sets (1..12, e.g. 6 the virtual cockpit); any
+// other value: the flight's own.
+void SampleFlightSetViewMode(int mode);
+
 // An aircraft of the kind (entity-table name) placed at the point heading north, its flight
 // model trimmed for level flight at `speed` m/s (0: at the speed it holds by itself), with an AI
 // pilot; `player` makes it the local player's aircraft. Null when the world lacks the kind.
@@ -36,6 +46,12 @@ Aircraft* SampleFlightPlaceAircraft(const char* kind, int side, const float at[3
 // Gives the aircraft its type's default load-out (the first load-out row of its type) as its
 // weapons, unless it has weapons already.
 void SampleFlightArmDefaultLoadout(Aircraft* aircraft);
+
+// A flight of the side holding the aircraft in order (the first leads), flying the waypoints
+// (x, altitude, z) at the speed in mph. Null when the type table has no flight, the flight
+// waypoint table is full or there is no aircraft.
+Aggregate* SampleFlightMakeFlight(int side, const std::vector<Aircraft*>& members,
+                                  const std::vector<std::array<float, 3>>& waypoints, float mph);
 
 // Pushes the sample flight's entry state (4) for a scene set up otherwise: the flight's own entry,
 // then the frame hook below on the display it opened. SampleFlightEnter pushes it too.

@@ -9,6 +9,9 @@
 // KQ7_SHOT naming a file (".bmp" is added), the frame presented once the flight has run
 // KQ7_SHOT_SECONDS seconds (default 5) is saved there and its name printed as
 // "kq7: picture of the flight: NAME.bmp".
+//
+// KQ7_PLAYER names the entity type of the player's aircraft (e.g. FW190; default P51) and
+// KQ7_VIEW the main view's mode the flight starts in (e.g. 6, the virtual cockpit).
 #include "frontend/shell.h"
 
 #include <chrono>
@@ -48,6 +51,19 @@ void ReadShotSettings() {
   }
 }
 
+// The player's type and the starting view of the sample flight.
+void ReadFlightSettings() {
+  const char* type = std::getenv("KQ7_PLAYER");
+  SampleFlightSetPlayerKind(type);
+  SampleFlightSetViewMode(0);
+  if (const char* v = std::getenv("KQ7_VIEW")) {
+    char* end = nullptr;
+    long mode = std::strtol(v, &end, 10);
+    if (end != v && *end == '\0' && mode >= 1 && mode <= 12) SampleFlightSetViewMode(static_cast<int>(mode));
+    else std::fprintf(stderr, "kq7: KQ7_VIEW=%s is not a view mode (1 to 12); the flight's own is used\n", v);
+  }
+}
+
 void OnFlightFrame(int frame) {
   auto now = std::chrono::steady_clock::now();
   if (frame == 0) {
@@ -81,6 +97,7 @@ void ShellEnter(int firstEntry) {
   if (firstEntry && !flown) {
     flown = true;
     ReadShotSettings();
+    ReadFlightSettings();
     SampleFlightSetFrameHook(OnFlightFrame);
     std::string error;
     if (SampleFlightEnter(nullptr, &error)) return;

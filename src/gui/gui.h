@@ -236,16 +236,17 @@ int32_t GuiFramedWindowProc(GuiWindow* window, uint32_t message, GuiParam a, Gui
 // Embossed-text colours: the background lightened or darkened by 0x14 in each channel.
 uint32_t GuiEmbossColour(uint32_t background, int lighter);
 
-// ---- List boxes, as the network's lists reach them ----
-// NOT YET BUILT: the list controls. Until they land, a list box is a plain window that holds
-// its rows and draws nothing (src/gui/standin_listbox.cpp).
+// ---- List boxes (the list controls are declared in gui/guicontrols.h) ----
+// One item, also the record through which callers pass and receive items. The data words
+// hold a pointer's width (owners keep records' addresses in them).
 struct GuiListItem {
-  char text[260];
-  uintptr_t data1;  // free for the owner (a record's address)
+  char text[260];   // at most 259 characters
+  uintptr_t data1;  // free for the owner
   uintptr_t data2;
 };
-// Messages of the stand-in list box besides kGuiListAdd (a: GuiListItem* -> 1, or 0 when
-// full), kGuiListDelete (a: index -> 1, or 0 for a bad index), kGuiListCount and
+// kGuiListAdd (a: GuiListItem* -> 1, or 0 when full), kGuiListDelete (a: index -> 1, or 0 for a
+// bad index), kGuiListCount, kGuiListGetItem (a: index, b: GuiListItem* to fill -> 0) and
 // kGuiListSetText (a: text, b: index -> 1, or 0 for a bad index).
-constexpr uint32_t kGuiListGetItem = kGuiListGetText;  // a: index, b: GuiListItem* to fill -> 0
-GuiWindow* GuiCreateListBox(GuiWindow* parent, int id);
+constexpr uint32_t kGuiListGetItem = kGuiListGetText;
+// A framed list box; style 0x10000 keeps the items sorted in byte order, 0x20000 without case.
+GuiWindow* GuiCreateListBox(GuiWindow* parent, const GuiRect* rect, int32_t id, uint32_t style);

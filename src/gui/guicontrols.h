@@ -144,3 +144,102 @@ GuiWindow* GuiMessageBoxPanel();
 // Called after each frame of a modal loop while its window lives (null: none); the gallery
 // photographs boxes as they wait.
 extern void (*GuiModalPassHook)(GuiWindow* panel);
+
+// ---- Check box -------------------------------------------------------------------------------
+
+struct GuiCheckBoxGroup;
+struct GuiCheckBoxData {
+  int32_t checked;  // 0 or 1
+  int32_t boxLeft;  // 0: box at the right edge, caption to its left
+  GuiRect boxRect, captionRect;  // window coordinates
+  GuiCheckBoxGroup* group;
+};
+constexpr int kGuiCheckGroupMax = 19;
+struct GuiCheckBoxGroup {  // a block of the window pool
+  int32_t count;
+  int32_t checkedId;
+  GuiWindow* members[kGuiCheckGroupMax];
+};
+GuiWindow* GuiCreateCheckBox(GuiWindow* parent, const GuiRect* rect, const char* caption, int32_t id,
+                             int alternativeLook);
+void GuiSetCheckBoxAlign(GuiWindow* box, int boxLeft);
+GuiCheckBoxGroup* GuiGroupCheckBoxes(GuiWindow* const* boxes, int count);
+int32_t GuiCheckBoxProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+void GuiLayoutCheckBox(GuiWindow* box);
+
+// ---- List box, drop-down, pop-up list ---------------------------------------------------------
+
+constexpr int kGuiListMaxItems = 4096;
+constexpr uint32_t kGuiListSortExact = 0x10000;
+constexpr uint32_t kGuiListSortNoCase = 0x20000;
+// List messages beyond gui.h's: a drop-down's bitmap, a pop-up's item table.
+constexpr uint32_t kGuiListAttachTable = 0x1000;  // pop-up list: a = the owner's item table
+constexpr uint32_t kGuiListSetBitmap = 0x1001;    // drop-down, pop-up list, tab: a = file name
+
+struct GuiListItemStore {
+  int32_t count;
+  int32_t selected;      // in a drop-down the pop-up list writes the index under the pointer here
+  int32_t popupAtRight;  // drop-down: the pop-up is aligned to the control's right edge
+  int32_t keepOnScreen;  // drop-down: the pop-up is kept inside the root window
+  GuiListItem* items[kGuiListMaxItems];
+};
+
+struct GuiListView {
+  int32_t arrowLeft;  // drop-down
+  int32_t arrowLook;  // drop-down: 1 "ARW1", 0 "ARW2"
+  int32_t open;       // drop-down
+  GuiWindow* popup;   // drop-down
+  int32_t selected;
+  GuiRect itemArea;  // list box, window coordinates
+  GuiWindow* scrollBar;
+  int32_t itemHeight, first, lastFirst;
+  char popupBitmap[260];
+};
+
+struct GuiDropListMetrics {
+  int32_t rowHeight, widest, leftMargin, topMargin;
+};
+
+GuiWindow* GuiCreateDropDown(GuiWindow* parent, const GuiRect* rect, int32_t id, uint32_t style);
+int32_t GuiListBoxProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+int32_t GuiDropDownProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+int32_t GuiDropListProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+void GuiListLayout(GuiWindow* listBox);
+void GuiDropListLayout(GuiWindow* popup);
+int GuiListCompareExact(const GuiListItem* a, const GuiListItem* b);
+int GuiListCompareNoCase(const GuiListItem* a, const GuiListItem* b);
+GuiListView* GuiListViewOf(GuiWindow* control);
+GuiListItemStore* GuiListStoreOf(GuiWindow* control);
+
+// ---- Tab button, translucent list -------------------------------------------------------------
+
+constexpr uint32_t kGuiTabSelect = 0x3000;
+constexpr uint32_t kGuiTabDeselect = 0x3001;
+GuiWindow* GuiCreateTabButton(GuiWindow* parent, const GuiRect* rect, const char* bitmapName, uintptr_t data);
+int32_t GuiTabButtonProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+GuiWindow* GuiCreateTransList(GuiWindow* parent, const GuiRect* rect, int32_t id, uint32_t style);
+int32_t GuiTransListProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+
+// ---- File dialog ------------------------------------------------------------------------------
+
+constexpr uint32_t kGuiFileLoad = 0x1;
+constexpr uint32_t kGuiFileUseFilter = 0x4;
+constexpr uint32_t kGuiFileUseFolder = 0x8;
+constexpr uint32_t kGuiFileSelectingDrive = 0x1000;
+struct GuiFileRequest {
+  uint32_t flags;
+  char filter[1024];        // "description,pattern,..." on one line
+  char initialFolder[260];
+  int32_t result;           // 1 accepted, 0 cancelled or refused
+  char path[260];           // the accepted full path
+};
+enum : int32_t {
+  kGuiFileAccept = 0x1000, kGuiFileCancel = 0x1001, kGuiFileName = 0x1002, kGuiFileFolders = 0x1003,
+  kGuiFileFiles = 0x1004, kGuiFileFilters = 0x1005, kGuiFileDrives = 0x1006, kGuiFileFolder = 0x1007,
+};
+int GuiRunFileDialog(GuiWindow* parent, GuiFileRequest* request);
+int32_t GuiFileDialogProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+// The last name accepted in any file dialog, kept for the run ("" before the first).
+extern char GuiFileDialogLastName[260];
+// The dialog that is up (null when none): for tests and the gallery.
+GuiWindow* GuiFileDialogPanel();

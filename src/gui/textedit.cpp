@@ -357,7 +357,11 @@ int32_t IndexAt(GuiWindow* w, GuiTextEditState* s, int32_t x, int32_t y) {
   return int32_t(s->lineStarts[line] - TextOf(w)) + best;
 }
 
-void SetTextKeepState(GuiWindow* w, const std::string& text) { GuiSetText(w, text.c_str()); }
+void SetTextKeepState(GuiWindow* w, const std::string& text) {
+  GuiSetText(w, text.c_str());
+  // An emptied text comes without message 81: the lines are laid out over it here.
+  if (!w->text) Layout(w);
+}
 
 void DeleteSelection(GuiWindow* w, GuiTextEditState* s) {
   if (s->selectionStart < 0 || s->selectionStart == s->selectionEnd) {
@@ -531,6 +535,10 @@ GuiWindow* GuiCreateTextEdit(GuiWindow* parent, const GuiRect* rect, const char*
 
 int32_t GuiTextEditProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
   GuiTextEditState* s = StateOf(w);
+  // Mended: emptying the text (the last character deleted, or an empty text set) frees it
+  // without message 81, and the lines went on pointing into the freed text; they are laid out
+  // again over the empty text first.
+  if (s && !w->text && s->lineCount > 0 && s->lineStarts[0] != TextOf(w) && message != kGuiDestroyed) Layout(w);
   switch (message) {
     case kGuiCreated: {
       void* block = PoolGUIGeneral ? PoolAlloc(PoolGUIGeneral, sizeof(GuiTextEditState), 1) : nullptr;

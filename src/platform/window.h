@@ -146,13 +146,6 @@ void ThreadLowerPriority();
 // Milliseconds since the layer started.
 uint32_t PlatformTickCount();
 
-// ---- Keys ----
-
-// Keys pressed (down) and released in the layer's windows, as PC keyboard scan codes (1 Esc),
-// handed to the hook on the window thread as they arrive; without a hook they are dropped.
-// Only Esc is passed so far: the input module's full key table is not yet built.
-using WindowKeyHook = void (*)(int scanCode, bool down);
-void WindowSetKeyHook(WindowKeyHook hook);
 
 // ---- Splash, message box, cursor, screen saver, current folder ----
 

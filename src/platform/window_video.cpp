@@ -35,7 +35,6 @@ VideoState& Video() {
 
 const char* const kSplashClass = "PlatformSplash";
 
-std::atomic<WindowKeyHook> KeyHook{nullptr};
 
 LResult SplashProc(WindowHandle, uint32_t, WParam, LParam) { return 0; }
 
@@ -106,12 +105,8 @@ void PumpVideoEvents() {
       if (PlatformWindow* target = FirstCloseTarget()) PostTo(target, kMsgClose, 0, 0);
       continue;
     }
-    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-      WindowKeyHook hook = KeyHook.load();
-      if (hook && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !event.key.repeat)
-        hook(1, event.type == SDL_KEYDOWN);
-      continue;
-    }
+    // Keys the input layer did not take (no keyboard is open) are dropped.
+    if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) continue;
     if (event.type != SDL_WINDOWEVENT) continue;
     PlatformWindow* window = FindByNative(SDL_GetWindowFromID(event.window.windowID));
     if (!window) continue;
@@ -187,7 +182,6 @@ void PaintSplash(PlatformWindow* window) {
 
 }  // namespace windowlayer
 
-void WindowSetKeyHook(WindowKeyHook hook) { KeyHook.store(hook); }
 
 bool DisplayIsVisible() {
   const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;

@@ -277,4 +277,45 @@ TEST_F(FlyPatrol, FlightsFlyAndTheCrippledP47BailsOut) {
   fs::remove_all(out.parent_path(), ec);
 }
 
+// The player in the cockpit of another type: the Fw 190's cockpit covers the lower half of the
+// virtual cockpit's picture (mode 6), the front view without cockpit (mode 11) shows only its
+// gunsight; the Bf 109 and the B-17 get their kinds and models.
+TEST_F(Fly, ThePlayersTypeChoosesTheCockpitAndTheCockpitViewsShowIt) {
+  fs::path dir = testsupport::UniqueTempDir("flycockpit");
+  auto fly = [&](const char* type, int view, Picture* p) {
+    datakit::FlyOptions o = Options(0, 320, 240, 0.1f);
+    o.seconds = 0.3f;
+    o.player = type, o.view = view;
+    o.out = dir / ("v" + std::to_string(view) + ".bmp");
+    o.world = testsupport::SampleWorldOnce::Folder();
+    datakit::FlyReport r;
+    std::string error;
+    EXPECT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+    if (p) EXPECT_TRUE(ReadBmp(o.out, p));
+    return r.cockpit;
+  };
+  auto lowerHalfDifference = [](const Picture& a, const Picture& b) {
+    double sum = 0;
+    size_t from = a.rgb.size() / 2;
+    for (size_t i = from; i < a.rgb.size() && i < b.rgb.size(); i++) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+    return sum / double(a.rgb.size() - from);
+  };
+  Picture outside, cockpit, sight;
+  for (auto [view, p] : {std::pair{1, &outside}, {6, &cockpit}, {11, &sight}})
+    EXPECT_EQ(fly("FW190", view, p).rfind("cockpit kind 6 model FW190cockpit", 0), 0u) << view;
+  double panel = lowerHalfDifference(cockpit, outside), reticle = lowerHalfDifference(sight, outside);
+  EXPECT_GE(panel, 10.0);
+  EXPECT_GT(panel, reticle);
+  EXPECT_EQ(fly("BF109", 1, nullptr).rfind("cockpit kind 5 model me109cockpit.q5d", 0), 0u);
+  EXPECT_EQ(fly("B17", 1, nullptr).rfind("cockpit kind 2 model P51cockpit.q5d", 0), 0u);
+  datakit::FlyOptions bad = Options(0, 160, 120, 0.1f);
+  bad.view = 13;
+  bad.out = dir / "never.bmp";
+  std::string error;
+  EXPECT_FALSE(datakit::RunFly(bad, nullptr, &error));
+  EXPECT_NE(error.find("view mode"), std::string::npos) << error;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 }  // namespace

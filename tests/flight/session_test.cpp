@@ -253,7 +253,7 @@ TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFr
   Enter();
   StandinCalls().clear();
   Pass();
-  std::vector<std::string> order = {"TriggerUpdate", "CockpitRender", "HudTextDraw", "SoundUpdateFrame"};
+  std::vector<std::string> order = {"TriggerUpdate", "ViewDrawPopup", "HudTextDraw", "SoundUpdateFrame"};
   int last = -1;
   for (const std::string& call : order) {
     int at = Index(call);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/gui.h"
+#include "gui/gui_fixture.h"
 #include "multi/netcore.h"
 #include "multi/netevents.h"
 #include "platform/bytes.h"
@@ -94,10 +95,22 @@ NetListRow* Row(GuiWindow* list, int i) {
   return reinterpret_cast<NetListRow*>(item.data1);
 }
 
+// The rows live in a real list box: a GUI session on the data kit's GUI data.
+class NetListRows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { guitest::GuiEnvironment::Start(); }
+  void SetUp() override { ASSERT_EQ(GuiOpenSession(guitest::Recorder, 0), 1); }
+  void TearDown() override { GuiCloseSession(); }
+  GuiWindow* MakeList(int32_t id) {
+    GuiRect r{10, 10, 210, 210};
+    return GuiCreateListBox(GuiGetRootWindow(), &r, id, 0);
+  }
+};
+
 }  // namespace
 
-TEST(NetListRows, GamesKeepTheirTextAndGetANewExpiry) {
-  GuiWindow* list = GuiCreateListBox(nullptr, 1);
+TEST_F(NetListRows, GamesKeepTheirTextAndGetANewExpiry) {
+  GuiWindow* list = MakeList(1);
   NetEvent found = InfoEvent(11, 0, 0x7F000001, 0, "Blue1", 18);
   NetListUpdateFromEvent(list, &found);
   ASSERT_EQ(GuiSendMessage(list, kGuiListCount, 0, 0), 1);
@@ -114,8 +127,8 @@ TEST(NetListRows, GamesKeepTheirTextAndGetANewExpiry) {
   GuiDestroyWindow(list);
 }
 
-TEST(NetListRows, PlayerStatusRewritesTheText) {
-  GuiWindow* list = GuiCreateListBox(nullptr, 2);
+TEST_F(NetListRows, PlayerStatusRewritesTheText) {
+  GuiWindow* list = MakeList(2);
   NetEvent joined = InfoEvent(12, 0, 0x7F000002, 0x0101, "Red2", 0);
   NetListUpdateFromEvent(list, &joined);
   EXPECT_EQ(RowText(list, 0), "Red2  Axis  Ready");

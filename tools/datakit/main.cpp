@@ -25,8 +25,8 @@ int Usage() {
                "                                terrain (api 0: device back-end, 1: board back-end at\n"
                "                                640x480, 800x600, 960x720 or 1024x768, 2: OpenGL)\n"
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol]\n"
-               "                   [--track T] [--events FILE] [--input FILE] [--wav OUT.wav]\n"
-               "                   [--setting NAME=VALUE]... OUT.bmp\n"
+               "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--view M]\n"
+               "                   [--wav OUT.wav] [--setting NAME=VALUE]... OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -39,15 +39,19 @@ int Usage() {
                "                                --scene patrol flies the AI's patrol (a P-51 flight under\n"
                "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
                "                                --track T prints every aircraft's track every T simulated\n"
-               "                                seconds and the waypoint and parachute events\n"
+               "                                seconds and the waypoint and parachute events;\n"
+               "                                --player TYPE makes the player's aircraft that entity type\n"
+               "                                (e.g. FW190); --view M sets the main view's mode (6 the\n"
+               "                                virtual cockpit, 11 the front view without cockpit); the\n"
+               "                                cockpit kind, model and eye are printed after the last frame\n"
                "                                --wav OUT.wav writes the game's sound on the flight's clock\n"
                "                                (else it plays to the null sink); --setting NAME=VALUE sets a\n"
                "                                kq7.ini key; prints 'sound started ID:N ...' or 'sound off'\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
-               "                                (buttons, labels, text, scroll, dialogs, menus, imageview)\n"
-               "                                as 800x600 BMPs; print the menus' and image view's notes\n"
+               "                                (buttons, labels, text, scroll, dialogs, menus, imageview, lists, filedialog)\n"
+               "                                as 800x600 BMPs; print the menus', image view's, lists' and file dialog's notes\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -175,6 +179,12 @@ int Fly(int argc, char** argv) {
         return Usage();
       }
       o.settings.push_back(setting);
+    } else if (a == "--player" && i + 1 < argc) {
+      o.player = argv[++i];
+    } else if (a == "--view" && i + 1 < argc) {
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || v < 1 || v > 12) return Usage();
+      o.view = int(v);
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -199,6 +209,7 @@ int Fly(int argc, char** argv) {
   if (o.dayHours >= 0) std::printf("%s\n", r.sky.c_str());
   if (!o.events.empty()) std::printf("%s\n", r.effects.c_str());
   std::printf("%s\n", r.sound.c_str());
+  std::printf("%s\n", r.cockpit.c_str());
   return 0;
 }
 

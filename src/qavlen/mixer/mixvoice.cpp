@@ -115,6 +115,27 @@ void ReleaseBuffer(MixerState& m, MixVoiceRecord& v) {
   }
 }
 
+// Sets one control of an open voice under the mixer's lock: through the device's own buffer in
+// hardware mode (a refusal maps to the library's code and keeps the old value), and kept in the
+// voice record either way; `derive` updates what the software mixer computes from it.
+template <typename Value, typename DeviceSet, typename Derive>
+QAVLEN_Result SetVoiceControl(uint16_t voice, std::atomic<Value> MixVoiceRecord::*field, Value value, DeviceSet deviceSet,
+                              Derive derive) {
+  MixerState& m = Mixer();
+  Held held(Mutex::Mix);
+  MixVoiceRecord& v = m.voices[voice];
+  if (!Software(m)) {
+    if (!v.dsBuffer) return kNotOpen;
+    audio::Result r = deviceSet(v.dsBuffer, value);
+    if (r != audio::kOk) return MixMapResult(r, kSetCodes);
+    (v.*field).store(value);
+    return 0;
+  }
+  (v.*field).store(value);
+  derive(m, v);
+  return 0;
+}
+
 }  // namespace
 
 MixerState& Mixer() {
@@ -295,19 +316,8 @@ QAVLEN_Result QAVLEN_GetMIXVoiceStatus(uint16_t voice, uint16_t* status) {
 QAVLEN_Result QAVLEN_SetMIXVoiceVolume(uint16_t voice, int32_t volume) {
   if (uint32_t rc = CheckVoice(voice)) return rc;
   if (volume < -10000 || volume > 0) return kBadVolume;
-  MixerState& m = Mixer();
-  Held held(Mutex::Mix);
-  MixVoiceRecord& v = m.voices[voice];
-  if (!Software(m)) {
-    if (!v.dsBuffer) return kNotOpen;
-    audio::Result r = audio::BufferSetVolume(v.dsBuffer, volume);
-    if (r != audio::kOk) return MixMapResult(r, kSetCodes);
-    v.volume.store(volume);
-    return 0;
-  }
-  v.volume.store(volume);
-  RecomputeGains(v);
-  return 0;
+  return SetVoiceControl(voice, &MixVoiceRecord::volume, volume, audio::BufferSetVolume,
+                         [](MixerState&, MixVoiceRecord& v) { RecomputeGains(v); });
 }
 
 QAVLEN_Result QAVLEN_GetMIXVoiceVolume(uint16_t voice, int32_t* volume) {
@@ -320,19 +330,8 @@ QAVLEN_Result QAVLEN_GetMIXVoiceVolume(uint16_t voice, int32_t* volume) {
 QAVLEN_Result QAVLEN_SetMIXVoiceFreq(uint16_t voice, uint32_t hz) {
   if (uint32_t rc = CheckVoice(voice)) return rc;
   if (hz > 100000) return kBadFreq;
-  MixerState& m = Mixer();
-  Held held(Mutex::Mix);
-  MixVoiceRecord& v = m.voices[voice];
-  if (!Software(m)) {
-    if (!v.dsBuffer) return kNotOpen;
-    audio::Result r = audio::BufferSetFrequency(v.dsBuffer, hz);
-    if (r != audio::kOk) return MixMapResult(r, kSetCodes);
-    v.frequency.store(hz);
-    return 0;
-  }
-  v.frequency.store(hz);
-  v.step = MixComputeStep(hz, v.format.samplesPerSec, m.out.rate);
-  return 0;
+  return SetVoiceControl(voice, &MixVoiceRecord::frequency, hz, audio::BufferSetFrequency,
+                         [hz](MixerState& m, MixVoiceRecord& v) { v.step = MixComputeStep(hz, v.format.samplesPerSec, m.out.rate); });
 }
 
 QAVLEN_Result QAVLEN_GetMIXVoiceFreq(uint16_t voice, uint32_t* hz) {
@@ -345,19 +344,8 @@ QAVLEN_Result QAVLEN_GetMIXVoiceFreq(uint16_t voice, uint32_t* hz) {
 QAVLEN_Result QAVLEN_SetMIXVoicePan(uint16_t voice, int32_t pan) {
   if (uint32_t rc = CheckVoice(voice)) return rc;
   if (pan < -10000 || pan > 10000) return kBadPan;
-  MixerState& m = Mixer();
-  Held held(Mutex::Mix);
-  MixVoiceRecord& v = m.voices[voice];
-  if (!Software(m)) {
-    if (!v.dsBuffer) return kNotOpen;
-    audio::Result r = audio::BufferSetPan(v.dsBuffer, pan);
-    if (r != audio::kOk) return MixMapResult(r, kSetCodes);
-    v.pan.store(pan);
-    return 0;
-  }
-  v.pan.store(pan);
-  RecomputeGains(v);
-  return 0;
+  return SetVoiceControl(voice, &MixVoiceRecord::pan, pan, audio::BufferSetPan,
+                         [](MixerState&, MixVoiceRecord& v) { RecomputeGains(v); });
 }
 
 QAVLEN_Result QAVLEN_GetMIXVoicePan(uint16_t voice, int32_t* pan) {

@@ -28,7 +28,9 @@
 #include "multi/net.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "render/model.h"
 #include "render/visual.h"
+#include "sky/cockpit.h"
 #include "sky/sky.h"
 #include "views/input.h"
 #include "views/keys.h"
@@ -95,6 +97,17 @@ std::string SkyLine() {
   return line;
 }
 
+// The cockpit of the player's type and the eye in it.
+std::string CockpitLine() {
+  float eye[3];
+  CockpitEyePosition(eye);
+  const Model* m = CockpitModelSet.cockpit;
+  char line[160];
+  std::snprintf(line, sizeof line, "cockpit kind %d model %s eye %.4f %.4f %.4f", CockpitKind, m ? m->name : "none",
+                double(eye[0]) + 0.0, double(eye[1]) + 0.0, double(eye[2]) + 0.0);
+  return line;
+}
+
 bool Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
   return false;
@@ -118,6 +131,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (!o.scene.empty() && o.scene != "patrol") return Fail(error, "unknown scene " + o.scene + " (patrol)");
   if (!std::isfinite(o.track) || o.track < 0 || o.track > 3600) return Fail(error, "track period out of range (0 to 3600 s)");
   if (o.dayHours > 23 || o.dayMinutes < 0 || o.dayMinutes > 59) return Fail(error, "time of day out of range (00:00 to 23:59)");
+  if (o.view < 0 || o.view > 12) return Fail(error, "view mode out of range (1 to 12)");
+  if (!o.player.empty() && o.scene == "patrol") return Fail(error, "the patrol scene has its own aircraft (no --player)");
 
   FlyInputScript script;
   if (!o.input.empty() && !ReadFlyInput(o.input, &script, error)) return false;
@@ -173,14 +188,11 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     a = patrol.player;
   } else if (ok) {
     // The sample flight, as kq7 enters it (its entry state pushed).
+    SampleFlightSetPlayerKind(o.player.c_str());
     ok = SampleFlightEnter(&flight, error);
+    SampleFlightSetPlayerKind(nullptr);
+    SampleFlightSetViewMode(o.view);
     a = flight.player, b17 = flight.bomber, tank = flight.tank;
-    // Each flies a flight of its own towards a waypoint 20 km ahead.
-    if (ok) {
-      FlyMakeFlight(kSideAllied, {a}, {{a->position[0], a->position[1], a->position[2] + 20000}}, a->airspeed / 0.44704f);
-      FlyMakeFlight(kSideAllied, {b17}, {{b17->position[0], b17->position[1], b17->position[2] + 20000}},
-                    b17->airspeed / 0.44704f);
-    }
   }
   if (ok) {
     r.startAltitude = a->position[1];
@@ -223,6 +235,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       if (o.track > 0) tracker.Frame(SimClock.simTime);
     }
     r.effects = FlyEffectsLine();
+    r.cockpit = CockpitLine();
     SampleFlightSetFrameHook(nullptr);
     Report(a, &r);
     r.sky = SkyLine();
@@ -237,6 +250,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     StateStackRunTop(&GameStates);
   }
   PlayerAircraft = nullptr;
+  SampleFlightSetViewMode(0);
   AutopilotFlag = 0;
   StateStackClear(&GameStates);
   KeyboardShutdown();

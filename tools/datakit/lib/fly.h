@@ -32,6 +32,8 @@ struct FlyOptions {
   fs::path events;         // scripted events (flyevents.h); empty: none
   fs::path wav;            // game sound into this WAV file; empty: the null sink
   std::vector<std::pair<std::string, std::string>> settings;  // kq7.ini keys and values
+  std::string player;      // the player's aircraft type (entity-table name); empty: "P51"
+  int view = 0;            // the main view's mode from the first frame on (1..12); 0: the flight's own
 };
 
 struct FlyReport {
@@ -51,6 +53,8 @@ struct FlyReport {
   std::string effects;
   // Game sound: "sound started ID:N ..." (voices started per effect id) or "sound off".
   std::string sound;
+  // The cockpit after the last frame: "cockpit kind K model NAME eye X Y Z".
+  std::string cockpit;
 };
 
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at

@@ -9,6 +9,7 @@
 #include "app/mem.h"
 #include "datakit/lib/fly.h"
 #include "datakit/lib/fly_patrol.h"
+#include "flight/sampleflight.h"
 #include "flight/flightmodel.h"
 #include "flight/pilot.h"
 #include "render/visual.h"
@@ -33,26 +34,6 @@ void TurnTo(Aircraft* a, float heading) {
   a->velocity[0] = speed * std::sin(heading);
   a->velocity[2] = speed * std::cos(heading);
   FlightSetOrientation(a);
-}
-
-// The first free row of the flight waypoint table, or -1.
-int FreeFlightRow() {
-  for (int f = 0; f < kFlights; f++)
-    if (!FlightWaypointTable[f][0]) return f;
-  return -1;
-}
-
-FlightWaypoint* NewWaypoint(const std::array<float, 3>& at, float mph) {
-  auto* w = static_cast<FlightWaypoint*>(PoolAlloc(PoolSimNoFree, sizeof(FlightWaypoint), 1));
-  if (!w) return nullptr;
-  WaypointInit(w);
-  w->slot = 1;
-  w->words[1] = 65535;
-  w->action = kActionTransit;
-  for (int i = 0; i < 3; i++) w->position[i] = at[i];
-  w->speed = mph;
-  w->radius = 1000;
-  return w;
 }
 
 Aircraft* Place(const char* kind, const float at[3], float mph, float heading, std::vector<Aircraft*>* all) {
@@ -100,33 +81,6 @@ std::vector<std::array<float, 3>> Curve(float x, float z, float altitude, float 
 
 }  // namespace
 
-Aggregate* FlyMakeFlight(int side, const std::vector<Aircraft*>& members, const std::vector<std::array<float, 3>>& waypoints,
-                         float mph) {
-  EntityType* type = EntityTypeGetByCodes(kClassAggregate, 0x6000);
-  int row = FreeFlightRow();
-  if (!type || row < 0 || members.empty()) return nullptr;
-  auto* g = EntityNew<Aggregate>();
-  g->type = type;
-  EntitySetupVisual(g, 0);
-  GroupAllocMembers(g);
-  g->side = side;
-  for (int i = 0; i < 3; i++) g->position[i] = members[0]->position[i];
-  for (int slot = 0; slot < static_cast<int>(waypoints.size()) && slot < kFlightSlots; slot++)
-    FlightWaypointTable[row][slot] = NewWaypoint(waypoints[slot], mph);
-  for (Aircraft* a : members) {
-    if (g->count >= g->capacity) break;
-    a->parent = g;
-    a->flightIndex = row;
-    a->waypointIndex = 0;
-    g->members[g->count++] = a;
-    if (AIPilot* p = AIPilotOf(a)) {
-      WaypointGetCurrent(a, p->steerPoint, &p->desiredSpeed);
-    }
-  }
-  EntityAdd(g, 1, -1);
-  return g;
-}
-
 bool BuildPatrolScene(PatrolScene* scene, std::string* error) {
   // Over the plain south of Liege: the fighters' square to the north-east, the bombers' to the
   // west at 2000 m, the P-47 alone further east.
@@ -139,21 +93,21 @@ bool BuildPatrolScene(PatrolScene* scene, std::string* error) {
     return false;
   }
   scene->player = lead;
-  FlyMakeFlight(kSideAllied, fighters, Curve(x0, z0, 1000, 6000, 3000, 10), 250);
+  SampleFlightMakeFlight(kSideAllied, fighters, Curve(x0, z0, 1000, 6000, 3000, 10), 250);
   const float bomber[3] = {x0 - 5000, 2000, z0};
   Aircraft* b17 = Place("B17", bomber, 180, 0, &scene->aircraft);
   if (!b17 || !PlaceWingmen("B17", b17, 2, 180, &bombers, &scene->aircraft)) {
     if (error) *error = "the sample world lacks the B-17";
     return false;
   }
-  FlyMakeFlight(kSideAllied, bombers, Curve(x0 - 5000, z0, 2000, 3000, 3000, 5), 180);
+  SampleFlightMakeFlight(kSideAllied, bombers, Curve(x0 - 5000, z0, 2000, 3000, 3000, 5), 180);
   const float lone[3] = {x0 + 5000, 1500, z0};
   scene->p47 = Place("P47", lone, 250, 0, &scene->aircraft);
   if (!scene->p47) {
     if (error) *error = "the sample world lacks the P-47";
     return false;
   }
-  FlyMakeFlight(kSideAllied, {scene->p47}, {{x0 + 5000, 1500, z0 + 20000}}, 250);
+  SampleFlightMakeFlight(kSideAllied, {scene->p47}, {{x0 + 5000, 1500, z0 + 20000}}, 250);
   return true;
 }
 

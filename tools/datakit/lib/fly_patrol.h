@@ -16,11 +16,6 @@ class Aggregate;
 
 namespace datakit {
 
-// A flight of the side holding the aircraft in order (the first leads), flying the waypoints
-// (x, altitude, z) at the speed in mph. Null when the type table has no flight.
-Aggregate* FlyMakeFlight(int side, const std::vector<Aircraft*>& members, const std::vector<std::array<float, 3>>& waypoints,
-                         float mph);
-
 struct PatrolScene {
   Aircraft* player = nullptr;
   Aircraft* p47 = nullptr;

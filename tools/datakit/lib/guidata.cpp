@@ -298,6 +298,92 @@ void MenuBitmaps(const fs::path& folder) {
   }
 }
 
+// A list look: nine-piece frames of styles 0 to `styles` - 1 across the top, then a row of
+// extra cells, each a block of its own colour (arrows get a triangle).
+struct ListCell {
+  const char* name;
+  int width, height;
+  uint32_t colour;
+  int arrow;  // 0 none, 1 arrow down, 2 arrow down pressed
+};
+void ListLook(const fs::path& folder, const std::string& name, int styles, uint32_t border, uint32_t light,
+              uint32_t fill, const std::vector<ListCell>& extra) {
+  const int e[4] = {6, 6, 6, 6};
+  const int m = 8, piece = 20;
+  int rowHeight = 0, rowWidth = 0;
+  for (const ListCell& c : extra) {
+    rowHeight = std::max(rowHeight, c.height);
+    rowWidth += c.width;
+  }
+  Bmp24 b = Blank(std::max(piece * styles, rowWidth), piece + rowHeight, 0x404040);
+  std::vector<NamedCell> cells;
+  for (int s = 0; s < styles; ++s) {
+    uint32_t f = fill, bd = border;
+    if (s == 3) { f = 0xB8B8B8; bd = 0x707070; }
+    NinePiece(b, cells, s * piece, 0, e, m, GuiFrameCellNames[s], bd, light, f);
+  }
+  int x = 0;
+  for (const ListCell& c : extra) {
+    GuiRect r{x, piece, x + c.width, piece + c.height};
+    if (c.arrow) {
+      Bevel(b, r, c.arrow == 2 ? 0x506070 : 0x8090A0, c.arrow == 2 ? 0x303840 : 0xD0E0F0, c.arrow == 2 ? 0xD0E0F0 : 0x303840);
+      int cx = x + c.width / 2, cy = piece + c.height / 2 - 2 + (c.arrow == 2 ? 1 : 0);
+      for (int i = 0; i < 5; ++i) b.Fill(cx - 4 + i, cy + i, cx + 5 - i, cy + i + 1, 0x101010);
+    } else {
+      b.Fill(r.left, r.top, r.right, r.bottom, c.colour);
+    }
+    cells.push_back({c.name, r});
+    x += c.width;
+  }
+  WritePair(folder, name, b, cells);
+}
+
+// The check box looks: NORM, DS, CHCK, DSCK across.
+void CheckBoxBitmap(const fs::path& folder, const std::string& name, uint32_t face, uint32_t mark) {
+  const char* names[4] = {"NORM", "DS", "CHCK", "DSCK"};
+  const int s = 16;
+  Bmp24 b = Blank(s * 4, s, 0x404040);
+  std::vector<NamedCell> cells;
+  for (int i = 0; i < 4; ++i) {
+    int x = i * s;
+    bool disabled = i == 1 || i == 3, checked = i >= 2;
+    Bevel(b, {x, 0, x + s, s}, disabled ? 0xA0A0A0 : face, 0x202020, 0xF0F0F0);
+    if (checked) {
+      uint32_t c = disabled ? 0x606060 : mark;
+      for (int k = 0; k < 4; ++k) b.Fill(x + 3 + k, 7 + k, x + 5 + k, 9 + k, c);
+      for (int k = 0; k < 6; ++k) b.Fill(x + 7 + k, 9 - k, x + 9 + k, 11 - k, c);
+    }
+    cells.push_back({names[i], {x, 0, x + s, s}});
+  }
+  WritePair(folder, name, b, cells);
+}
+
+// The notebook tab: UTAB (up) and DTAB (down, the selected tab).
+void TabBitmap(const fs::path& folder) {
+  const int w = 90, h = 24;
+  Bmp24 b = Blank(w, h * 2, 0x404040);
+  Bevel(b, {0, 0, w, h}, 0xA8B4A0, 0xE8F0E0, 0x303830);
+  Bevel(b, {0, h, w, 2 * h}, 0xE0E8D0, 0xFFFFFF, 0x303830);
+  b.Fill(2, 2 * h - 3, w - 2, 2 * h, 0xE0E8D0);
+  WritePair(folder, "notebooktab.bmp", b, {{"UTAB", {0, 0, w, h}}, {"DTAB", {0, h, w, 2 * h}}});
+}
+
+void ListBitmaps(const fs::path& folder) {
+  const uint32_t kLow = 0xF0ECD8, kHigh = 0x98B0D0, kLow3 = 0xC8C8C8;
+  ListLook(folder, "listbox.BMP", 4, 0x384038, 0x90A090, kLow,
+           {{"LOW", 8, 8, kLow, 0}, {"HIGH", 8, 8, kHigh, 0}, {"LOW3", 8, 8, kLow3, 0}});
+  ListLook(folder, "listbutton.BMP", 4, 0x384038, 0x90A090, 0xE0E4D8,
+           {{"ARW1", 16, 16, 0, 1}, {"ARW2", 16, 16, 0, 2}, {"LOW", 8, 8, kLow, 0}, {"HIGH", 8, 8, kHigh, 0}});
+  // Translucent: a pale frame whose fill the picture shows through as a light wash.
+  ListLook(folder, "nptranslist.bmp", 3, 0x6A7A88, 0xC8D8E8, 0xD8E4EC,
+           {{"LOW", 8, 8, 0xF8FCFF, 0}, {"HIGH", 8, 8, 0xC0D4E4, 0}});
+  CheckBoxBitmap(folder, "CHECKBOX.BMP", 0xE8E8D8, 0x20A020);
+  CheckBoxBitmap(folder, "NPCHECKBOX.BMP", 0xD8E4EC, 0x2040B0);
+  TabBitmap(folder);
+  const int thin[4] = {4, 4, 4, 4};
+  FrameStyles(folder, "EDITCTRL.BMP", 4, thin, 8, 0x505850, 0x9098A0, 0xFAF6E8);
+}
+
 }  // namespace
 
 Bmp24 BigPicture() {
@@ -377,9 +463,7 @@ void WriteGuiBitmaps(const fs::path& folder) {
   FrameStyles(folder, "textmultilin.BMP", 4, thin, 8, 0x505850, 0x9098A0, 0xF4F0E0);
   const int button[4] = {6, 6, 6, 6};
   FrameStyles(folder, "TEXTBUTTON.BMP", 4, button, 8, 0x282828, 0xE8E8D8, 0xB8B8A8);
-  const int list[4] = {6, 6, 6, 6};
-  FrameStyles(folder, "listbox.BMP", 1, list, 8, 0x384038, 0x90A090, 0x1C241C,
-              {{"LOW", {0, 20, 8, 26}}, {"HIGH", {8, 20, 16, 26}}, {"LOW3", {16, 20, 20, 26}}}, 8);
+  ListBitmaps(folder);
   const int frame[4] = {10, 10, 10, 10};
   FrameStyles(folder, "framepanel.bmp", 1, frame, 12, 0x6A5A3A, 0xC0A870, 0x3A3428,
               {{"STUD", {0, 34, 12, 46}}}, 14);

@@ -45,7 +45,7 @@ bool SavePrimaryBmp(const fs::path& path);
 // Lays out the GUI data under `root` (DATA and UI), makes it the current folder and mounts it.
 void GuiDataMount(const fs::path& root);
 
-// `datakit gui OUT_DIR`: the seven gallery pages. False with the reason.
+// `datakit gui OUT_DIR`: the gallery pages. False with the reason.
 bool WriteGuiGallery(const fs::path& outDir, std::string* error);
 const std::vector<std::string>& GuiGalleryPages();
 // Builds one gallery page on the open session's root (0..6, in the order of GuiGalleryPages).
@@ -54,5 +54,8 @@ void GuiGalleryBuild(int page);
 // then driven by pointer events, printing its `note` lines. False with the reason.
 bool GuiMenusPage(const fs::path& picture, std::string* error);
 bool GuiImageViewPage(const fs::path& picture, std::string* error);
+// The list controls page and the file dialog page, driven the same way.
+bool GuiListsPage(const fs::path& picture, std::string* error);
+bool GuiFileDialogPage(const fs::path& picture, std::string* error);
 
 }  // namespace datakit

@@ -1,4 +1,4 @@
-// `datakit gui OUT_DIR`: a headless GUI session on the software display, seven pages of
+// `datakit gui OUT_DIR`: a headless GUI session on the software display, pages of
 // controls, each written as an 800 x 600 picture of what the display shows.
 #include <cstring>
 #include <string>
@@ -223,7 +223,7 @@ void DialogHook(GuiWindow* panel) {
 
 const std::vector<std::string>& GuiGalleryPages() {
   static const std::vector<std::string> pages = {"buttons.bmp", "labels.bmp", "text.bmp", "scroll.bmp", "dialogs.bmp",
-                                                  "menus.bmp",   "imageview.bmp"};
+                                                  "menus.bmp",   "imageview.bmp", "lists.bmp", "filedialog.bmp"};
   return pages;
 }
 
@@ -242,9 +242,12 @@ bool WriteGuiGallery(const fs::path& outDir, std::string* error) {
     for (size_t page = 0; page < GuiGalleryPages().size(); ++page) {
       GuiOpenSession(GalleryRoot, 0);
       PaintPages(int(page));
-      if (page == 5 || page == 6) {
+      if (page >= 5) {
         fs::path picture = out / GuiGalleryPages()[page];
-        ok = page == 5 ? GuiMenusPage(picture, error) : GuiImageViewPage(picture, error);
+        if (page == 5) ok = GuiMenusPage(picture, error);
+        else if (page == 6) ok = GuiImageViewPage(picture, error);
+        else if (page == 7) ok = GuiListsPage(picture, error);
+        else ok = GuiFileDialogPage(picture, error);
       } else if (page == 4) {
         shots = DialogShots{out / GuiGalleryPages()[page]};
         GuiModalPassHook = DialogHook;

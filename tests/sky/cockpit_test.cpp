@@ -1,0 +1,323 @@
+// The cockpit set-up: the models of each type, the dispatch by kind, the pilot's eye; and the
+// Fw 190's cockpit frame, gauges and pop-up instruments on the recording back-end.
+#include "cockpit_fixture.h"
+
+#include "flight/flightrecords.h"
+#include "render/partnames.h"
+#include "world/waypoints.h"
+
+namespace cockpittest {
+namespace {
+
+TEST_F(CockpitTest, EachTypeLoadsItsCockpitInstrumentsAndKind) {
+  struct Case {
+    uint32_t type;
+    int detail;
+    uint8_t kind;
+    const char* cockpit;
+    const char* damaged;
+    const char* airspeed;
+  } cases[] = {
+      {kP47, 2, 1, "P47cockpitlo.q5d", "damp47cockpit.q5d", "SAAirSpeed.q5d"},
+      {kP47, 3, 1, "P47cockpit.q5d", "damp47cockpit.q5d", "SAAirSpeed.q5d"},
+      {kSpitfire, 0, 7, "spitcockpit.q5d", "damspitcockpit.q5d", "SAirSpeed.q5d"},
+      {kSpitfire, 2, 7, "spitcockpit.q5d", "damspitcockpit.q5d", "SAirSpeed.q5d"},
+      {kSpitfire, 4, 7, "spitcockpit.q5d", "damspitcockpit.q5d", "SAirSpeed.q5d"},
+      {kB17, 1, 2, "P51cockpit.q5d", "damp51cockpit.q5d", "SAAirSpeed.q5d"},
+      {kFw190, 2, 6, "FW190cockpitlo.q5d", "damfw190cockpit.q5d", "FAirSpeed.q5d"},
+      {kFw190, 3, 6, "FW190cockpit.q5d", "damfw190cockpit.q5d", "FAirSpeed.q5d"},
+      {kBf109, 1, 5, "me109cockpit.q5d", "damme109cockpit.q5d", "SAAirSpeed.q5d"},
+      {kMe262, 4, 4, "me262cockpit.q5d", "damme262cockpit.q5d", "SAAirSpeed.q5d"},
+      {kP38, 3, 3, "P38cockpit.q5d", "damp38cockpit.q5d", "SAAirSpeed.q5d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + " at detail " + std::to_string(c.detail));
+    Player(c.type, c.detail);
+    EXPECT_EQ(CockpitKind, c.kind);
+    const CockpitModelSetRecord& s = CockpitModelSet;
+    ASSERT_NE(s.cockpit, nullptr);
+    EXPECT_STREQ(s.cockpit->name, c.cockpit);
+    ASSERT_NE(s.damagedCockpit, nullptr);
+    EXPECT_STREQ(s.damagedCockpit->name, c.damaged);
+    ASSERT_NE(s.airspeed, nullptr);
+    EXPECT_STREQ(s.airspeed->name, c.airspeed);
+    ASSERT_TRUE(s.target && s.arrow && s.rpm);
+    EXPECT_STREQ(s.target->name, "target.q5d");
+    EXPECT_STREQ(s.arrow->name, "cpitarrow.q5d");
+  }
+}
+
+TEST_F(CockpitTest, AnObjectDetailChangeInFlightSwapsTheCockpitAndResetsHeadPadlockAndTarget) {
+  Aircraft& a = Player(kFw190, 3);
+  Aircraft& other = Make(kB17);
+  Model* instruments = CockpitModelSet.airspeed;
+  HeadYaw = 1.2f, HeadPitch = 0.3f, ViewPadlock = 1, ViewTarget = &other, PopupViewedEntity = &other;
+  ConfigValues.objectDetail = 2;
+  CockpitLoad();
+  EXPECT_STREQ(CockpitModelSet.cockpit->name, "FW190cockpitlo.q5d");
+  EXPECT_EQ(CockpitModelSet.airspeed, instruments);  // found in the cache again
+  EXPECT_EQ(HeadYaw, 0);
+  EXPECT_EQ(HeadPitch, 0);
+  EXPECT_EQ(ViewPadlock, 0);
+  EXPECT_EQ(ViewTarget, nullptr);
+  EXPECT_EQ(PopupViewedEntity, nullptr);
+  // Without a player aircraft nothing changes.
+  PlayerAircraft = nullptr;
+  ConfigValues.objectDetail = 3;
+  HeadYaw = 0.5f;
+  CockpitLoad();
+  EXPECT_STREQ(CockpitModelSet.cockpit->name, "FW190cockpitlo.q5d");
+  EXPECT_EQ(HeadYaw, 0.5f);
+  PlayerAircraft = &a;
+}
+
+TEST_F(CockpitTest, TheEyeIsTheSeatPlusTheTypesConstantsAndDropsWithLoad) {
+  struct Case {
+    uint32_t type;
+    float c0, c1, c2, k;
+  } cases[] = {
+      {kP51, -0.01632f, 1.0672f, -1.188f, 1 / 440.0f},  {kB17, 0, 1.31f, -1.38f, 1 / 440.0f},
+      {kFw190, 0.019f, 1.53f, -2.02f, 1 / 440.0f},      {kMe262, 0.024f, 1.6f, -0.29f, 1 / 480.0f},
+      {kP38, 0, 1.2f, 0.73f, 1 / 440.0f},               {kSpitfire, -0.004f, 1.16f, -1.33f, 1 / 440.0f},
+  };
+  const float level[3] = {0, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    float one[3] = {0, 0, 1}, five[3] = {0, 0, 5}, at1[3], at5[3];
+    CockpitEyeOffset(c.type, one, level, at1);
+    EXPECT_NEAR(at1[0], c.c0, 1e-5f);
+    EXPECT_NEAR(at1[1], c.c1, 1e-5f);
+    EXPECT_NEAR(at1[2], c.c2, 1e-5f);
+    CockpitEyeOffset(c.type, five, level, at5);
+    EXPECT_NEAR(at1[1] - at5[1], 4 * c.k, 1e-6f);
+  }
+  // The bomber sits in the P-51's seat row: moving that row moves its eye.
+  ConfigValues.seatOffsets[1][0] = 0.1f;  // forward
+  float one[3] = {0, 0, 1}, out[3];
+  CockpitEyeOffset(kB17, one, level, out);
+  EXPECT_NEAR(out[2], -1.28f, 1e-5f);
+  ConfigValues.seatOffsets[1][0] = 0;
+  // RealSize scales the eye to the models' real size.
+  ConfigValues.realSize = 1;
+  CockpitEyeOffset(kFw190, one, level, out);
+  EXPECT_NEAR(out[1], 1.53f * 0.6060606f, 1e-5f);
+  ConfigValues.realSize = 0;
+  // Turned by the heading: a quarter turn puts the eye (behind the origin) on the side the
+  // nose no longer points to, at the same distance.
+  const float east[3] = {1.5707963f, 0, 0};
+  CockpitEyeOffset(kFw190, one, east, out);
+  EXPECT_NEAR(std::fabs(out[0]), 2.02f, 1e-3f);
+  EXPECT_NEAR(out[2], 0, 0.02f);
+  EXPECT_NEAR(out[1], 1.53f, 1e-5f);
+}
+
+TEST_F(CockpitTest, KindsOutsideOneToSevenDrawNothingAndTheOthersTheirRenderer) {
+  Player(kP51);
+  ViewMain.mode = 1;
+  for (int kind : {0, 8, 255}) {
+    CockpitKind = static_cast<uint8_t>(kind);
+    CockpitRender();
+    EXPECT_EQ(PopupWindows(), 0) << kind;
+    EXPECT_EQ(Triangles(), 0) << kind;
+  }
+  CockpitKind = 2;  // the P-51's renderer (until it is built: the pop-up window only)
+  CockpitRender();
+  EXPECT_EQ(PopupWindows(), 1);
+}
+
+TEST_F(CockpitTest, Fw190ViewElevenDrawsTheGunsightAloneSeenFromJustAboveIt) {
+  Player(kFw190);
+  ViewMain.mode = 11;
+  CockpitRender();
+  EXPECT_EQ(PopupWindows(), 1);
+  EXPECT_GT(Triangles(), 0);
+  float x, y;
+  ASSERT_TRUE(DrawnCentre(&x, &y));
+  // The eye 0.006 above the sight's centre, 0.55 behind it: the centre is 4.5 pixels below
+  // the middle of a 480-line picture with a 60 degree field of view.
+  EXPECT_NEAR(x, 319.5f, 1.5f);
+  EXPECT_NEAR(y, 239.5f + 0.006f / 0.55f / std::tan(0.5235988f) * 239.5f, 1.5f);
+}
+
+TEST_F(CockpitTest, Fw190ViewSixDrawsOnlyTheCockpitAndOtherViewsOnlyThePopups) {
+  Aircraft& a = Player(kFw190);
+  CockpitRender();
+  int cockpit = Triangles();
+  EXPECT_GT(cockpit, 100);  // the panel, its dials and needles, the frame
+  EXPECT_EQ(PopupWindows(), 1);
+  EXPECT_EQ(CockpitModelSet.cockpit->nodes[0].partId, kPartAnglesOnly);
+  // The picture is the panel before the eye: most of it in the lower half of the screen.
+  float x, y;
+  ASSERT_TRUE(DrawnCentre(&x, &y));
+  EXPECT_GT(y, 240);
+  for (int mode : {1, 2, 7, 12}) {
+    Recording.Reset();
+    StandinCalls().clear();
+    ViewMain.mode = mode;
+    CockpitRender();
+    EXPECT_EQ(Triangles(), 0) << mode;
+    EXPECT_EQ(PopupWindows(), 1) << mode;
+  }
+  // With an instrument in a slot the pop-up panel shows in a view without cockpit.
+  CockpitPopupSlots[0] = 1;
+  ViewMain.mode = 1;
+  Recording.Reset();
+  CockpitRender();
+  int instrument = Triangles();
+  EXPECT_GT(instrument, 0);
+  EXPECT_LT(instrument, cockpit);
+  (void)a;
+}
+
+TEST_F(CockpitTest, Fw190DamagedCockpitOverThirtyPercentOfFuselageAndTail) {
+  Aircraft& a = Player(kFw190);
+  struct Case {
+    float fuselage, tail;
+    bool damaged;
+  } cases[] = {{20, 11, true}, {20, 10, false}, {0, 0, false}, {31, 0, true}};
+  for (const Case& c : cases) {
+    CockpitModelSet.cockpit->nodes[0].partId = 0;
+    CockpitModelSet.damagedCockpit->nodes[0].partId = 0;
+    a.damage.fuselage = c.fuselage, a.damage.tail = c.tail;
+    CockpitRender();
+    Model* drawn = c.damaged ? CockpitModelSet.damagedCockpit : CockpitModelSet.cockpit;
+    Model* other = c.damaged ? CockpitModelSet.cockpit : CockpitModelSet.damagedCockpit;
+    EXPECT_EQ(drawn->nodes[0].partId, kPartAnglesOnly) << c.fuselage << " + " << c.tail;
+    EXPECT_EQ(other->nodes[0].partId, 0u) << c.fuselage << " + " << c.tail;
+  }
+}
+
+std::vector<int> RootPasses;
+int RecordRootPass(PartPostFn*, Entity*, ModelNode* node, int pass) {
+  if (node == CockpitModelSet.cockpit->nodes) RootPasses.push_back(pass);
+  return 3;
+}
+
+TEST_F(CockpitTest, Fw190OverallDamageZeroDrawsPassesZeroAndTwo) {
+  Aircraft& a = Player(kFw190);
+  a.filterPart = RecordRootPass;
+  RootPasses.clear();
+  CockpitRender();
+  EXPECT_EQ(RootPasses, (std::vector<int>{0, 2}));
+  a.damagePercent = 5;
+  RootPasses.clear();
+  CockpitRender();
+  EXPECT_EQ(RootPasses, (std::vector<int>{0, 1, 2}));
+}
+
+class CockpitWithoutDamagedModel : public CockpitTest {
+ protected:
+  CockpitWithoutDamagedModel() { skipped_ = "damfw190cockpit.q5d"; }
+};
+
+TEST_F(CockpitWithoutDamagedModel, AModelTheCacheCannotLoadIsSkipped) {
+  Aircraft& a = Player(kFw190);
+  EXPECT_EQ(CockpitModelSet.damagedCockpit, nullptr);
+  ASSERT_NE(CockpitModelSet.cockpit, nullptr);
+  a.damage.fuselage = 50;
+  CockpitRender();
+  EXPECT_EQ(Triangles(), 0);
+  EXPECT_EQ(PopupWindows(), 1);
+}
+
+TEST_F(CockpitTest, AirspeedNeedleSettlesAtTheDialsZeroAndClampsAtTheDialsEnd) {
+  Aircraft& a = Player(kFw190);
+  FlightState state{};
+  a.flightState = &state;
+  float angle = 0;
+  for (int i = 0; i < 600; i++) angle = AngleZ(AnimatedBy(CockpitAnimateFw190, a, 376));
+  // Dial -0.3 at 0 km/h, negated, plus 0.05 and a jitter of at most 0.01.
+  EXPECT_GE(std::fabs(angle), 0.35f - 1e-4f);
+  EXPECT_LE(std::fabs(angle), 0.36f + 1e-4f);
+  // The pop-up airspeed needle (not smoothed): 900 km/h reads as 749.5 km/h, 700 km/h less.
+  auto popup = [&](float ias) {
+    state.indicatedAirspeed = ias;
+    GXMatrixMode(0);
+    GXPushIdentity();
+    ModelNode n{};
+    n.partId = 376;
+    EXPECT_EQ(CockpitPopupGaugeHookFw190(nullptr, &n), 0);
+    GXC* c = GXCurrentContext;
+    GXMatrix m = c->stacks[0].matrices[c->stacks[0].depth];
+    GXPopMatrix();
+    return AngleZ(m);
+  };
+  auto same = [](float x, float y) { return std::fabs(std::remainder(x - y, 6.2831853f)); };
+  EXPECT_LT(same(popup(250), popup(749.5f / 3.6f)), 0.0101f);
+  EXPECT_GT(same(popup(250), popup(700 / 3.6f)), 0.2f);
+  a.flightState = nullptr;
+}
+
+TEST_F(CockpitTest, AmmunitionBarsAndTheWaypointNeedleWithoutTheirSources) {
+  Aircraft& a = Player(kFw190);
+  // No weapon block: every bar shows its floor of 0.03.
+  for (uint32_t id : {380u, 381u, 383u, 384u}) {
+    GXMatrix m = AnimatedBy(CockpitAnimateFw190, a, id);
+    EXPECT_NEAR(m.m[5], 0.03, 1e-6) << id;
+  }
+  // No current waypoint, or indices past the table: the needle stays as the model holds it.
+  for (auto [flight, slot] : {std::pair{0, 0}, {0, 25}, {-1, 0}, {60, 0}}) {
+    a.flightIndex = flight, a.waypointIndex = slot;
+    EXPECT_FALSE(Moved(AnimatedBy(CockpitAnimateFw190, a, 404))) << flight << " " << slot;
+  }
+  // With one, the needle points to it: due east of the aircraft, a quarter turn.
+  FlightWaypoint w{};
+  w.position[0] = a.position[0] + 1000, w.position[2] = a.position[2];
+  FlightWaypointTable[3][1] = &w;
+  a.flightIndex = 3, a.waypointIndex = 1;
+  float angle = AngleZ(AnimatedBy(CockpitAnimateFw190, a, 404));
+  EXPECT_NEAR(std::fabs(angle), 1.5707963f + 0.055f, 0.006f);
+  FlightWaypointTable[3][1] = nullptr;
+  a.flightIndex = a.waypointIndex = 0;
+}
+
+TEST_F(CockpitTest, PopupInstrumentsNeedASlotAndNoCinemaOrStartCamera) {
+  Player(kFw190);
+  ViewMain.mode = 1;
+  struct Case {
+    int slots[3];
+    int cinema, mode;
+    bool drawn;
+  } cases[] = {{{0, 0, 0}, 0, 1, false}, {{2, 0, 0}, 1, 1, false}, {{2, 0, 0}, 0, 12, false},
+               {{2, 0, 0}, 0, 1, true},  {{0, 0, 6}, 0, 6, true}};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; i++) CockpitPopupSlots[i] = c.slots[i];
+    TriggerCinemaFlag = c.cinema;
+    ViewMain.mode = c.mode;
+    Recording.Reset();
+    CockpitDrawPopupGaugesFw190();
+    EXPECT_EQ(Triangles() > 0, c.drawn) << c.slots[0] << c.slots[1] << c.slots[2] << " cinema " << c.cinema << " mode " << c.mode;
+  }
+}
+
+TEST_F(CockpitTest, PopupSlotsStepAlongTheScreenAndAnEmptySlotLeavesItsGap) {
+  Player(kFw190);
+  ViewMain.mode = 1;
+  auto centre = [&](int s0, int s1, int s2, int* triangles) {
+    CockpitPopupSlots[0] = s0, CockpitPopupSlots[1] = s1, CockpitPopupSlots[2] = s2;
+    Recording.Reset();
+    CockpitDrawPopupGaugesFw190();
+    float x = 0, y = 0;
+    EXPECT_TRUE(DrawnCentre(&x, &y));
+    *triangles = Triangles();
+    return x;
+  };
+  int n1, n2, n3, both;
+  float x1 = centre(1, 0, 0, &n1), x2 = centre(0, 1, 0, &n2), x3 = centre(0, 0, 1, &n3);
+  // Each step is 0.081 at 2.0 before the eye with a 9 degree field of view.
+  float step = 0.081f / (2.0f * std::tan(0.0785398f)) * 239.5f;
+  EXPECT_NEAR(x2 - x1, step, 2.0f);
+  EXPECT_NEAR(x3 - x1, 2 * step, 2.0f);
+  EXPECT_EQ(n1, n2);
+  // Slots 1 and 3 (an airspeed and a horizon) with slot 2 empty: the two steps stay.
+  centre(1, 0, 3, &both);
+  int horizonAlone;
+  float xh = centre(0, 0, 3, &horizonAlone);
+  EXPECT_EQ(both, n1 + horizonAlone);
+  EXPECT_NEAR(xh, x3, 2.0f);
+  // The instruments sit at the lower left.
+  EXPECT_LT(x1, 120);
+}
+
+}  // namespace
+}  // namespace cockpittest
