@@ -42,6 +42,20 @@ void RaisePacketInfo(int kind, int sub, const uint8_t* p) {
   Raise(kind, sub, NetAddressRead(p + 10), LeU32(p + 24), callsign, 0);
 }
 
+// NetEvent 17 with the GameInfo rebuilt from a type 38 packet.
+void RaiseGameInfo(const uint8_t* p) {
+  if (!Net.callback) return;
+  uint8_t info[492] = {};
+  PutLeU32(info, p[9]);
+  PutLeU32(info + 4, p[11]);
+  PutLeU32(info + 8, p[10]);
+  std::memcpy(info + 12, p + 12, 80);
+  std::memcpy(info + 92, p + 92, 79);
+  size_t text = strnlen(reinterpret_cast<const char*>(p + 252), std::min<size_t>(319, NetPacketLength(p) - 252u));
+  std::memcpy(info + 172, p + 252, text);
+  Net.callback(17, 0, info, sizeof info);
+}
+
 void SendReadyToHost(NetLink* closeOnFailure) {
   if (Net.hostIndex < 0 || !NetSendSimple(Net.hostIndex, kPktReady))
     if (closeOnFailure) NetLinkCloseLater(closeOnFailure->socket);
@@ -238,19 +252,7 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
       if (link->player >= 0 && link->player == Net.hostIndex) MeshStart(p, link);
       return;
     case kPktStatus: RaisePacketInfo(16, 0, p); return;
-    case kPktGameInfo: {
-      if (!Net.callback) return;
-      uint8_t info[492] = {};
-      PutLeU32(info, p[9]);
-      PutLeU32(info + 4, p[11]);
-      PutLeU32(info + 8, p[10]);
-      std::memcpy(info + 12, p + 12, 80);
-      std::memcpy(info + 92, p + 92, 79);
-      size_t text = strnlen(reinterpret_cast<const char*>(p + 252), std::min<size_t>(319, NetPacketLength(p) - 252u));
-      std::memcpy(info + 172, p + 252, text);
-      Net.callback(17, 0, info, sizeof info);
-      return;
-    }
+    case kPktGameInfo: RaiseGameInfo(p); return;
     case kPktRaw:
       if (Net.callback) Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
       return;
@@ -273,7 +275,7 @@ void ClientLinkProc(SockHandle s, int event, int error, NetLink* link) {
       return;
     }
     char callsign[31] = {};
-    std::memcpy(callsign, CallsignOf(link), 30);
+    std::snprintf(callsign, sizeof callsign, "%.30s", CallsignOf(link));
     NetLinkClose(s);
     Raise(2, s & 0xFFFF, address, 0, callsign, 0);
     return;
@@ -305,7 +307,7 @@ void ClientLinkProc(SockHandle s, int event, int error, NetLink* link) {
     return;
   }
   char callsign[31] = {};
-  std::memcpy(callsign, CallsignOf(link), 30);
+  std::snprintf(callsign, sizeof callsign, "%.30s", CallsignOf(link));
   if (link->connectRole == 1 && Net.connectDeadline && static_cast<int32_t>(NetNow() - Net.connectDeadline) < 0) {
     NetLinkClose(s);
     SockHandle again = Net.transport ? Net.transport->connect(&address) : kSockInvalid;
@@ -331,7 +333,89 @@ void ClientLinkProc(SockHandle s, int event, int error, NetLink* link) {
   Raise(2, s & 0xFFFF, address, 0, callsign, 0);
 }
 
+// The answers on the query link. False for a player list whose count does not fit the table
+// or the packet (the link is then closed).
+bool ClientQueryReply(const uint8_t* p) {
+  switch (NetPacketType(p)) {
+    case kPktPlayerList: {
+      int count = LeU16(p + 4);
+      if (count > kNetPlayers || NetPacketLength(p) < 8 + 48 * count) return false;
+      for (int i = count - 1; i >= 0; --i) {
+        const uint8_t* e = p + 8 + 48 * i;
+        char callsign[31] = {};
+        std::memcpy(callsign, e + 18, 30);
+        Raise(12, 0, NetAddressRead(e), LeU32(e + 14), callsign, 0);
+      }
+      return true;
+    }
+    case kPktPlayerJoined: RaisePacketInfo(12, 0, p); return true;
+    case kPktPlayerLeft: RaisePacketInfo(12, 1, p); return true;
+    case kPktStatus: RaisePacketInfo(16, 0, p); return true;
+    case kPktGameInfo: RaiseGameInfo(p); return true;
+    default: return true;
+  }
+}
+
+void ClientQueryLinkProc(SockHandle s, int event, int error, NetLink* link) {
+  NetGuard guard(NetLock());
+  if (!link) link = NetLinkFind(s);
+  if (!link) return;
+  NetAddress address = link->address;
+  auto ended = [&] {
+    char callsign[31] = {};
+    std::snprintf(callsign, sizeof callsign, "%.30s", CallsignOf(link));
+    NetLinkClose(s);
+    Raise(13, s & 0xFFFF, address, 0, callsign, 0);
+  };
+  if (event == kSockEventConnect && !error) {
+    link->selectKind = 1;
+    set_wsaselect(s);
+    uint8_t request[4];
+    NetPacketHeader(request, kPktInfoRequest, 4);
+    if (!NetSendOn(s, request)) ended();
+    return;
+  }
+  if (event == kSockEventRead) {
+    uint8_t p[kNetPacketMax + 1];
+    int got = error ? 0 : pkt_sock_read(p, s);
+    if (got == 2) return;
+    if (got == 1) {
+      p[NetPacketLength(p)] = 0;  // texts end with their packet
+      if (ClientQueryReply(p)) return;
+    }
+    ended();
+    return;
+  }
+  if (event == kSockEventWrite) return;
+  ended();
+}
+
 }  // namespace
+
+SockHandle ClientQueryGame(const NetAddress* address) {
+  NetGuard guard(NetLock());
+  if (!WinSock.loaded || !Net.transport || !address) return kSockInvalid;
+  if (Net.query != kSockInvalid) NetLinkClose(Net.query);
+  Net.query = kSockInvalid;
+  SockHandle s = Net.transport->connect(address);
+  if (s == kSockInvalid) return kSockInvalid;
+  if (!NetLinkAdd(s, ClientQueryLinkProc, 2)) {
+    WinSock.closesocket(s);
+    return kSockInvalid;
+  }
+  NetLink* link = NetLinkFind(s);
+  link->address = *address;
+  link->outgoing = 1;
+  Net.query = s;
+  set_wsaselect(s);
+  return s;
+}
+
+void ClientCloseQuery() {
+  NetGuard guard(NetLock());
+  if (Net.query != kSockInvalid) NetLinkClose(Net.query);
+  Net.query = kSockInvalid;
+}
 
 void NetDatagramDispatch(const uint8_t* p, const NetAddress* sender) {
   uint16_t type = NetPacketType(p);
@@ -474,7 +558,7 @@ void ClientWatchdog() {
     if (!l.inUse || !l.handshakeDeadline || static_cast<int32_t>(now - l.handshakeDeadline) < 0) continue;
     NetAddress address = l.address;
     char callsign[31] = {};
-    std::memcpy(callsign, CallsignOf(&l), 30);
+    std::snprintf(callsign, sizeof callsign, "%.30s", CallsignOf(&l));
     SockHandle old = l.socket;
     if (l.retries <= 0 || !Net.transport) {
       NetLinkClose(old);

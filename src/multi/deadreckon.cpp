@@ -239,12 +239,18 @@ void DeadReckonReceive(DeadReckonState* s, const uint32_t* block, uint32_t class
   const float* rates = m + 20;
   float time = m[23];
   float elapsed = time - s->lastTime;
-  if (elapsed < kNewerBy) return;
+  // The owner's first frame runs at simulation time 0, the time a new record starts from, and
+  // its first state (sent then) carries that time: dropped as not newer, the replica would
+  // measure the next state's travel from where the entity was announced, a step earlier, and
+  // fly on too fast for good. A replica's first state is taken with the velocity it carries.
+  bool first = !s->taken && elapsed > -kNewerBy;
+  if (elapsed < kNewerBy && !first) return;
+  s->taken = 1;
   s->lastTime = time;
   s->convergeLeft = kConvergeTime;
   Entity* e = s->entity;
   for (int i = 0; i < 3; ++i) {
-    s->velocity[i] = (position[i] - s->lastPosition[i]) / elapsed;
+    s->velocity[i] = elapsed >= kNewerBy ? (position[i] - s->lastPosition[i]) / elapsed : velocity[i];
     s->sentVelocity[i] = velocity[i];
     s->lastPosition[i] = position[i];
     s->error[i] = e ? e->position[i] - position[i] : 0.0f;

@@ -30,6 +30,7 @@ void ResetSessionCounters() {
   Net.joinedCount = Net.slotsUsed = Net.readyCount = 0;
   for (auto& r : Net.records) r = nullptr;
   Net.advertiser = Net.listener = Net.query = kSockInvalid;
+  Net.bytesSent = 0;
   NetTaskClearAll();
 }
 

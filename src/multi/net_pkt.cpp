@@ -212,6 +212,7 @@ void NetDrainOutgoing(NetConnection* r) {
   while (q.used > 0) {
     uint32_t chunk = std::min(q.used, q.capacity - q.read);
     int n = WinSock.send(r->socket, q.data + q.read, static_cast<int>(chunk), 0);
+    if (n > 0) Net.bytesSent += static_cast<uint64_t>(n);
     if (n < 0) {
       int e = WinSock.WSAGetLastError();
       if (e != kSockErrWouldBlock) {
@@ -244,6 +245,7 @@ int NetSendPacket(const uint8_t* packet, int player) {
     result = NetQueueOutgoing(r, packet, length);
   } else {
     int n = WinSock.send(r->socket, packet, static_cast<int>(length), 0);
+    if (n > 0) Net.bytesSent += static_cast<uint64_t>(n);
     if (n == static_cast<int>(length)) return 1;
     if (n >= 0) {
       result = NetQueueOutgoing(r, packet + n, length - static_cast<uint32_t>(n));
@@ -262,7 +264,9 @@ int NetSendOn(SockHandle s, const uint8_t* packet) {
   NetGuard guard(NetLock());
   if (!WinSock.loaded) return 0;
   int length = NetPacketLength(packet);
-  return WinSock.send(s, packet, length, 0) == length ? 1 : 0;
+  int n = WinSock.send(s, packet, length, 0);
+  if (n > 0) Net.bytesSent += static_cast<uint64_t>(n);
+  return n == length ? 1 : 0;
 }
 
 // ---- Builders ----

@@ -266,6 +266,7 @@ struct NetSessionState {
     void (*run)();
   } tasks[3];
   char lastError[kNetErrorText];
+  uint64_t bytesSent;  // bytes written on the player links this session (what netfly reports)
 };
 extern NetSessionState Net;
 std::recursive_mutex& NetLock();

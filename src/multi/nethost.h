@@ -18,6 +18,10 @@ void HostAdvertiseTask();  // task 0
 const char* NetRefusalText(uint32_t code);
 int NetBrowseStart();
 int NetSetDirectQuery(int on, const NetAddress* address);
+// The query link to one game: its players (NetEvent 12), status changes (16) and game
+// information (17) until it ends (13). The previous query link is closed first.
+SockHandle ClientQueryGame(const NetAddress* address);
+void ClientCloseQuery();
 SockHandle ClientConnect(NetSessionObject* session, const NetAddress* host, const char* text, int seconds);
 void ClientQueryTask();  // task 1
 void ClientWatchdog();   // task 2

@@ -32,6 +32,7 @@ struct DeadReckonState {
   uint32_t firing;         // the replica's guns fire every frame
   uint32_t pending;        // a received state waits for DeadReckonReceive
   uint32_t received[25];   // the entity id and the 24 words of the last motion event
+  uint32_t taken;          // a replica took a state already
 };
 
 // The state message (event 0x100001, 100 bytes): u32 id, f32 position[3], velocity[3],

@@ -131,6 +131,28 @@ TEST_F(DeadReckon, FirstStateAtTimeZeroStaysFinite) {
   EXPECT_FLOAT_EQ(s.velocity[0], 80.0f);
 }
 
+TEST_F(DeadReckon, ReplicaTakesTheOwnersFirstStateAtTimeZeroAndKeepsPace) {
+  // Announced at z = 0 before the first frame; the owner's first frame (time 0) moved it a
+  // step of 4 m at 120 m/s and sent that state; the next one comes at 0.3 s.
+  Aircraft* a = Plane(1);
+  a->velocity[2] = 120;
+  DeadReckonState s;
+  DeadReckonInit(&s, a);
+  uint32_t msg[25];
+  const float v[3] = {0, 0, 120}, first[3] = {0, 0, 4}, next[3] = {0, 0, 4 + 36};
+  Message(msg, a->id, first, v, 0.0f);
+  DeadReckonReceive(&s, msg, kClassAircraft);
+  EXPECT_FLOAT_EQ(s.lastPosition[2], 4.0f) << "taken, not dropped as not newer";
+  EXPECT_FLOAT_EQ(s.velocity[2], 120.0f) << "with the velocity it carries";
+  Message(msg, a->id, next, v, 0.3f);
+  DeadReckonReceive(&s, msg, kClassAircraft);
+  EXPECT_NEAR(s.velocity[2], 120.0f, 1e-3f) << "the travel over the time it took, not from the announced place";
+  // A second state at time 0 is still not newer.
+  Message(msg, a->id, first, v, 0.0f);
+  DeadReckonReceive(&s, msg, kClassAircraft);
+  EXPECT_FLOAT_EQ(s.lastPosition[2], 40.0f);
+}
+
 TEST_F(DeadReckon, AngleDriftWrapsRoundTheCircle) {
   Aircraft* a = Plane(0);
   DeadReckonState s;

@@ -10,6 +10,7 @@
 #include "datakit/lib/flysound.h"
 #include "datakit/lib/guidata.h"
 #include "datakit/lib/movie_encode.h"
+#include "datakit/lib/netfly.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 
@@ -47,6 +48,15 @@ int Usage() {
                "                                --wav OUT.wav writes the game's sound on the flight's clock\n"
                "                                (else it plays to the null sink); --setting NAME=VALUE sets a\n"
                "                                kq7.ini key; prints 'sound started ID:N ...' or 'sound off'\n"
+               "       datakit netfly --peers N [--transport tcp|ipx] [--seconds S] [--outside K]\n"
+               "                                a networked flight: N peer processes on 127.0.0.1 to\n"
+               "                                127.0.0.N (the first hosts) join, each flies its own\n"
+               "                                P-51 for S seconds (default 10), and each prints per\n"
+               "                                other peer the largest distance of its replica from the\n"
+               "                                owner's aircraft at the same simulated time, and its\n"
+               "                                bytes sent per second; --outside K makes the host wait\n"
+               "                                up to 60 s for K more players joining from 127.0.0.N+1 on\n"
+               "                                the game's port\n"
                "       datakit movie FILE.wve OUT_DIR [N...]\n"
                "                                decode a movie and write its frames (or frames N) as BMP\n"
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
@@ -228,6 +238,7 @@ int main(int argc, char** argv) {
     if (cmd == "seed" && argc == 4) return Seed(argv[2], argv[3]);
     if (cmd == "scene") return Scene(argc, argv);
     if (cmd == "fly") return Fly(argc, argv);
+    if (cmd == "netfly") return datakit::NetFlyMain(argc, argv);
     if (cmd == "gui") {
       if (argc != 3) return Usage();
       std::string error;

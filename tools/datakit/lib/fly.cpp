@@ -186,6 +186,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (ok && o.scene == "patrol") {
     ok = BuildPatrolScene(&patrol, error);
     a = patrol.player;
+  } else if (ok && o.placeScene) {
+    a = o.placeScene(error);
+    ok = a != nullptr;
+    if (ok) SampleFlightPushEntry();
   } else if (ok) {
     // The sample flight, as kq7 enters it (its entry state pushed).
     SampleFlightSetPlayerKind(o.player.c_str());
@@ -220,6 +224,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     if (frames < 1) frames = 1;
     int64_t counts = static_cast<int64_t>(std::llround(o.step * kCountsPerSecond));
     for (int i = 0; i < frames && StateStackTop(&GameStates) == kStateFlight; i++) {
+      if (o.beforeFrame && !o.beforeFrame(i)) break;
       FlyNow += counts;
       CaptureWanted = i == frames - 1;
       for (std::string& line : inputPlayer.Deliver(double(FlyNow) / kCountsPerSecond)) r.inputDelivered.push_back(line);
@@ -233,6 +238,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       r.frames++;
       if (o.scene == "patrol") PatrolSceneFrame(&patrol, SimClock.simTime);
       if (o.track > 0) tracker.Frame(SimClock.simTime);
+      if (o.afterFrame) o.afterFrame(i);
     }
     r.effects = FlyEffectsLine();
     r.cockpit = CockpitLine();

@@ -34,6 +34,12 @@ struct FlyOptions {
   std::vector<std::pair<std::string, std::string>> settings;  // kq7.ini keys and values
   std::string player;      // the player's aircraft type (entity-table name); empty: "P51"
   int view = 0;            // the main view's mode from the first frame on (1..12); 0: the flight's own
+  // A scene of the caller's own instead of the sample flight's (netfly): it places the
+  // aircraft and answers the one the flight reports (null, with the reason, on failure); the
+  // flight's entry is pushed after it.
+  std::function<Aircraft*(std::string* error)> placeScene;
+  std::function<bool(int frame)> beforeFrame;  // before each frame; false ends the flight there
+  std::function<void(int frame)> afterFrame;   // after each frame
 };
 
 struct FlyReport {
