@@ -45,6 +45,7 @@ struct FlightTrim;
 Aircraft* SampleFlightPlaceAircraft(const char* kind, int side, const float at[3], float speed, bool player,
                                     FlightTrim* trim);
 
+
 // A flight of the side holding the aircraft in order (the first leads), flying the waypoints
 // (x, altitude, z) at the speed in mph. Null when the type table has no flight, the flight
 // waypoint table is full or there is no aircraft.

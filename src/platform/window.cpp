@@ -458,6 +458,9 @@ ThreadHandle ThreadCreate(ThreadEntry entry, void* parameter, ThreadId* id) {
     handle->thread = std::thread([start] {
       currentThreadId = start.id;
       start.entry(start.parameter);
+      // What SDL keeps for this thread (its error text, set by the sound card's open and close
+      // on the game thread) goes with the thread: a thread SDL did not make keeps it otherwise.
+      SDL_TLSCleanup();
       start.thread->active.store(false);
     });
   } catch (...) {

@@ -1,6 +1,8 @@
 // Radio messages and the sound session, as the world data, the session reset and the AI use them.
 #pragma once
 
+#include <cstdint>
+
 class Entity;
 
 // Queues a radio message of a kind, spoken by the flight position `speaker`, without arguments.
@@ -18,3 +20,17 @@ void RadioContactReport(Entity* reporter, Entity* contact, int a = 0, int b = 0)
 int RadioPickFlightMember(void* unused, Entity** out);
 void SfxSessionStart();  // at a session reset
 void RadioShutdown();    // at a session teardown
+
+// The radio as game sound drives it.
+void RadioInit();          // at a session start
+void RadioUpdate();        // per frame
+void RadioPause();
+void RadioResume();
+void RadioStopAll();
+void RadioTargetUpdate();  // once a second
+// The report of a hit on the player's side.
+void RadioDamageReport(Entity* target, uint32_t attacker, int location);
+// A speaker of the target's flight for a loss report.
+int RadioPickFlightMember(Entity* target);
+// The kind of an entity as the radio names it (0x12 tracked, 0x13 wheeled, ...).
+int RadioEntityKind(Entity* entity);

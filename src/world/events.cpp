@@ -135,7 +135,7 @@ void DamageAircraft(Aircraft* a, Entity* attacker, DamageEvent d) {
   if (d.kind == 4) d.amount *= 1.5f;
   if (d.amount > 25.0f) EmitGunnerFire(a);
   if (a == PlayerAircraft && ConfigValues.invincible) {
-    SfxCockpitEvents(a, &d, before);
+    SfxDamageEvents(a, &d, before);
     return;
   }
   if (d.location < 10) {
@@ -159,7 +159,7 @@ void DamageAircraft(Aircraft* a, Entity* attacker, DamageEvent d) {
     if (a->airspeed < 5.0f) factor *= 0.5f;
     CollisionScaleVelocity(a, factor);
   }
-  SfxCockpitEvents(a, &d, before);
+  SfxDamageEvents(a, &d, before);
 }
 
 void DamageVehicle(GroundVehicle* v, const DamageEvent& d) {
@@ -180,7 +180,7 @@ void DamageVehicle(GroundVehicle* v, const DamageEvent& d) {
   }
   if (local && division && before < 100.0f) DivisionCommanderTakeDamage(division, d.amount);
   v->damagePercent += d.amount;
-  SfxCockpitEvents(v, &d, before);
+  SfxDamageEvents(v, &d, before);
 }
 
 void DamageStructure(Structure* s, const DamageEvent& d) {
@@ -198,7 +198,7 @@ void DamageStructure(Structure* s, const DamageEvent& d) {
   }
   float before = s->damagePercent;
   s->damagePercent += d.amount;
-  SfxCockpitEvents(s, &d, before);
+  SfxDamageEvents(s, &d, before);
 }
 
 void HandleDamage(const unsigned char* payload, uint32_t size) {

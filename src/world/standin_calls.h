@@ -1,5 +1,5 @@
 // NOT YET BUILT: while the sound, effects, HUD, missions and AI modules are stand-ins, their
-// stand-ins note each call here as one line ("SfxCockpitEvents 3 12.5"), so that tests of
+// stand-ins note each call here as one line ("RadioSay 9 1"), so that tests of
 // the event dispatch can see what it asked of them. Goes with the last stand-in.
 #pragma once
 

@@ -387,7 +387,7 @@ const datakit::Format& FormatNamed(const std::string& name) {
 TEST_F(ArchiveTest, DataKitChecksWhatItWrites) {
   datakit::WriteWorld(dir_);
   const auto& archive = FormatNamed("archive");
-  for (const char* file : {"base.sqi", "DATA/demo.tzk"}) {
+  for (const char* file : {"base.sqi", "DATA/demo.sqg"}) {
     std::string report;
     ASSERT_TRUE(archive.claims(dir_ / file)) << file;
     EXPECT_TRUE(archive.check(dir_ / file, report)) << file << ": " << report;

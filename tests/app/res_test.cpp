@@ -54,11 +54,11 @@ TEST_F(ResTest, MountsArchivesAndLooseFilesFoundByBareName) {
   EXPECT_EQ(ResMountPattern("*.sqi"), 0);  // not created yet
   EXPECT_EQ(ResLoadFile("readme.txt", nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(ResMount("*.sqi"), 1);
-  EXPECT_EQ(ResMountPattern("DATA\\demo.tzk"), 2);  // the archive and its member
+  EXPECT_EQ(ResMountPattern("DATA\\demo.sqg"), 2);  // the archive and its member
   EXPECT_EQ(ResMountPattern("data/*.TXT"), 1);
   EXPECT_EQ(ResMountPattern("DATA\\*.none"), 0);
   EXPECT_EQ(ResMountPattern("NOWHERE\\*.txt"), 0);
-  EXPECT_EQ(Walk("*"), (std::set<std::string>{"BASE.SQI", "README.TXT", "PACKED.TXT", "DEMO.TZK", "DEMO.TXT",
+  EXPECT_EQ(Walk("*"), (std::set<std::string>{"BASE.SQI", "README.TXT", "PACKED.TXT", "DEMO.SQG", "DEMO.TXT",
                                                "LOOSE.TXT"}));
 
   EXPECT_EQ(Load("Readme.Txt").rfind("; sample data", 0), 0u);
@@ -68,7 +68,7 @@ TEST_F(ResTest, MountsArchivesAndLooseFilesFoundByBareName) {
   EXPECT_EQ(packed.rfind("line 0 of the imploded sample member\r\n", 0), 0u);
   EXPECT_EQ(packed.size(), 40u * 38u);
   EXPECT_EQ(Load("missing.txt"), "<null>");
-  EXPECT_EQ(Load("*.TZK"), Load("DEMO.TZK"));  // a wildcard takes the first match
+  EXPECT_EQ(Load("*.SQG"), Load("DEMO.SQG"));  // a wildcard takes the first match
 
   uint32_t size = 7;
   EXPECT_EQ(ResLoadFile("missing.txt", &size, nullptr, 0), nullptr);
@@ -76,9 +76,9 @@ TEST_F(ResTest, MountsArchivesAndLooseFilesFoundByBareName) {
 }
 
 TEST_F(ResTest, RemountingReplacesNodesAndTheLaterArchiveWins) {
-  ResMount("DATA\\demo.tzk");
-  ResMountPattern("DATA\\demo.tzk");
-  EXPECT_EQ(Walk("DEMO.*"), (std::set<std::string>{"DEMO.TZK", "DEMO.TXT"}));
+  ResMount("DATA\\demo.sqg");
+  ResMountPattern("DATA\\demo.sqg");
+  EXPECT_EQ(Walk("DEMO.*"), (std::set<std::string>{"DEMO.SQG", "DEMO.TXT"}));
   EXPECT_EQ(Load("demo.txt").rfind("; sample", 0), 0u);
 
   datakit::WriteArchive(dir_ / "DATA" / "one.sqd", {{"same.txt", datakit::Bytes("first archive"), false},
@@ -101,9 +101,9 @@ TEST_F(ResTest, DataIsFoundThroughTheProgramsFolder) {
   EXPECT_EQ(ResResolvePath("*.sqi", folder, name), 3);  // BIN\..\*.sqi
   EXPECT_EQ(std::string(folder), Windows(dir_) + "\\");
   EXPECT_STREQ(name, "*.sqi");
-  EXPECT_EQ(ResResolvePath("demo.tzk", folder, nullptr), 3);  // BIN\..\data\demo.tzk
+  EXPECT_EQ(ResResolvePath("demo.sqg", folder, nullptr), 3);  // BIN\..\data\demo.sqg
   EXPECT_EQ(strcasecmp(folder, (Windows(dir_) + "\\DATA\\").c_str()), 0) << folder;
-  EXPECT_EQ(ResResolvePath("<EXE>..\\DATA\\demo.tzk", nullptr, nullptr), 3);
+  EXPECT_EQ(ResResolvePath("<EXE>..\\DATA\\demo.sqg", nullptr, nullptr), 3);
   EXPECT_EQ(ResResolvePath("..\\data\\loose.txt", nullptr, nullptr), 3);
   EXPECT_EQ(ResResolvePath("data/loose.txt", folder, name), 3);
   EXPECT_EQ(strcasecmp(folder, (Windows(dir_) + "\\DATA\\").c_str()), 0) << folder;

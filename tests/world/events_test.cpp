@@ -126,7 +126,7 @@ TEST_F(Events, DamageToAircraft) {
   Hit(a, b, 2, 4, 20);  // kind 4 counts one and a half
   EXPECT_FLOAT_EQ(a->damagePercent, 30);
   EXPECT_EQ(VfxCountLive().fire, fire + 1);  // the gunner-fire burst
-  EXPECT_EQ(StandinCalls().back(), "SfxCockpitEvents 1 0");
+  EXPECT_EQ(StandinCalls().back(), "SfxDamageEvents 1 0");
   EXPECT_EQ(a->lastAttacker, int32_t(b->id));
   Hit(a, c, 2, 1, 1);
   EXPECT_EQ(a->lastAttacker, int32_t(c->id));
@@ -154,7 +154,7 @@ TEST_F(Events, DamageToAircraft) {
   ConfigValues.invincible = 1;  // the invincible player hears the hit and takes nothing
   Hit(c, a, 1, 1, 50);
   EXPECT_FLOAT_EQ(c->damagePercent, 0);
-  EXPECT_TRUE(Called("SfxCockpitEvents 3 0"));
+  EXPECT_TRUE(Called("SfxDamageEvents 3 0"));
 }
 
 TEST_F(Events, DamageToVehiclesStructuresAndOthers) {

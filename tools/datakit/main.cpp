@@ -7,6 +7,7 @@
 
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/fly.h"
+#include "datakit/lib/flysound.h"
 #include "datakit/lib/guidata.h"
 #include "datakit/lib/missionrun.h"
 #include "datakit/lib/movie_encode.h"
@@ -28,7 +29,7 @@ int Usage() {
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene NAME]\n"
                "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--view M]\n"
                "                   [--world DIR] [--dev-page N] [--dynedit] [--dev-menu ITEM SUB] [--triggers]\n"
-               "                   [--start-camera] OUT.bmp\n"
+               "                   [--start-camera] [--wav OUT.wav] [--setting NAME=VALUE]... OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -57,7 +58,10 @@ int Usage() {
                "                                in first; --view M (1-8, 11, 15) sets view mode M up as its\n"
                "                                key does (6 the virtual cockpit, 11 the front view without\n"
                "                                cockpit); both print the views after the last frame;\n"
-               "                                --triggers prints what the sample mission's triggers do\n"
+               "                                --triggers prints what the sample mission's triggers do;\n"
+               "                                --wav OUT.wav writes the game's sound on the flight's clock\n"
+               "                                (else it plays to the null sink); --setting NAME=VALUE sets a\n"
+               "                                kq7.ini key; prints 'sound started ID:N ...' or 'sound off'\n"
                "       datakit mission FILE [--seconds S] [--world W]\n"
                "                                fly a mission file headless (single mission, the\n"
                "                                autopilot flying) for at most S simulated seconds\n"
@@ -160,7 +164,7 @@ int Scene(int argc, char** argv) {
 }
 
 // datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene patrol] [--track T]
-//             [--events FILE] [--input FILE] [--triggers] OUT.bmp
+//             [--events FILE] [--input FILE] [--triggers] [--wav OUT.wav] [--setting NAME=VALUE]... OUT.bmp
 int Fly(int argc, char** argv) {
   datakit::FlyOptions o;
   for (int i = 2; i < argc; ++i) {
@@ -208,6 +212,16 @@ int Fly(int argc, char** argv) {
       long sub = std::strtol(argv[++i], &end, 10);
       if (!end || *end || sub < 0 || sub > 16) return Usage();
       o.devMenuItem = int(item), o.devMenuSub = int(sub);
+    } else if (a == "--wav" && i + 1 < argc) {
+      o.wav = argv[++i];
+    } else if (a == "--setting" && i + 1 < argc) {
+      std::pair<std::string, std::string> setting;
+      std::string why;
+      if (!datakit::ParseFlySetting(argv[++i], &setting, &why)) {
+        std::fprintf(stderr, "datakit: fly: %s\n", why.c_str());
+        return Usage();
+      }
+      o.settings.push_back(setting);
     } else if (a == "--player" && i + 1 < argc) {
       o.player = argv[++i];
     } else if (a == "--start-camera") {
@@ -245,6 +259,7 @@ int Fly(int argc, char** argv) {
     for (const std::string& text : r.devTexts) std::printf("dev: %s\n", text.c_str());
     std::printf("dev lines %d\n", r.devLines);
   }
+  std::printf("%s\n", r.sound.c_str());
   std::printf("%s\n", r.cockpit.c_str());
   if (o.startCamera) {
     if (r.startCameraFrame >= 0) std::printf("start camera arrived in frame %d\n", r.startCameraFrame);

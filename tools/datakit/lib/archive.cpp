@@ -120,7 +120,7 @@ void WriteArchives(const Layout& layout) {
   for (int i = 0; i < 40; ++i) longText += "line " + std::to_string(i % 7) + " of the imploded sample member\r\n";
   AddWorldArchiveMember("base.sqi", {"readme.txt", Bytes(kSampleText), false});
   AddWorldArchiveMember("base.sqi", {"packed.txt", Bytes(longText), CodecAvailable()});
-  AddWorldArchiveMember("DATA/demo.tzk", {"demo.txt", Bytes(kSampleText), false});
+  AddWorldArchiveMember("DATA/demo.sqg", {"demo.txt", Bytes(kSampleText), false});
   WriteText(layout.data / "loose.txt", "a loose file in the data folder\r\n");
   PackDataFolder(layout);
   auto archives = std::move(WorldArchives());

@@ -13,6 +13,7 @@
 #include "app/statestack.h"
 #include "datakit/lib/flyinput.h"
 #include "datakit/lib/fly_combat.h"
+#include "datakit/lib/flysound.h"
 #include "datakit/lib/fly_patrol.h"
 #include "datakit/lib/flyevents.h"
 #include "datakit/lib/scene.h"
@@ -26,6 +27,7 @@
 #include "flight/sampleflight.h"
 #include "gx/gxtex.h"
 #include "missions/triggers.h"
+#include "multi/net.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "render/model.h"
@@ -213,6 +215,13 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   std::string name = target.string();
   if (target.extension() == ".bmp" || target.extension() == ".BMP") name.resize(name.size() - 4);
   SampleWorldSession world;
+  // Game sound opens as the program opens it: after the settings, before the session reset.
+  const fs::path wav = o.wav.empty() ? fs::path() : fs::absolute(o.wav);
+  bool settingsOk = true;
+  world.beforeReset = [&] {
+    settingsOk = ApplyFlySettings(o.settings, error);
+    if (settingsOk) FlySoundStart(wav);
+  };
   world.Open("fly", -1, o.world);
   ConfigValues.api3D = Api3DFor(o.api);
   ConfigValues.resolution = resolution < 0 ? 0 : resolution;
@@ -220,7 +229,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   GfxScreenSizeOverride[0] = resolution < 0 ? o.width : 0;
   GfxScreenSizeOverride[1] = resolution < 0 ? o.height : 0;
   UseDisplayWithMode(o.width, o.height);
-  bool ok = PrepareHeadlessDisplay(o.api, o.width, o.height, error);
+  bool ok = settingsOk && PrepareHeadlessDisplay(o.api, o.width, o.height, error);
 
   FlyNow = 0;
   TimerSetCounter(ReadFlyNow, kCountsPerSecond);
@@ -317,7 +326,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
         ApplyFlyEvent(events[nextEvent], a, b17, tank);
       bool startCameraRuns = ViewMain.mode == 12;
       if (combatScene) combatTracker.BeforeFrame();
+      NetSyncClearMarks();
       StateStackRunTop(&GameStates);
+      NetSyncSend();
+      FlySoundFrame(FlyMilliseconds());
       if (startCameraRuns && ViewMain.mode != 12 && r.startCameraFrame < 0) r.startCameraFrame = i;
       r.frames++;
       if (combatScene) combatTracker.AfterFrame(SimClock.simTime, o.step);
@@ -366,6 +378,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   ReleaseHeadlessDisplay();
   GfxScreenSizeOverride[0] = GfxScreenSizeOverride[1] = 0;
+  r.sound = FlySoundStop();
   TimerSetCounter(nullptr, 0);
   world.Close();
   PoolQ5GX = nullptr;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datakit/lib/datakit.h"
@@ -35,6 +36,8 @@ struct FlyOptions {
   int devPage = -1;
   bool dynEdit = false;
   int devMenuItem = -1, devMenuSub = 0;
+  fs::path wav;            // game sound into this WAV file; empty: the null sink
+  std::vector<std::pair<std::string, std::string>> settings;  // kq7.ini keys and values
   std::string player;      // the player's aircraft type (entity-table name); empty: "P51"
   bool startCamera = false;  // fly the start camera in first (the world stands still until it arrives)
   int view = 0;              // a view mode set up after the entry as its key does (1-8, 11, 15); 0 none
@@ -70,6 +73,8 @@ struct FlyReport {
   // What the developer pages drew in the last frame: each text, and the count of 2D lines.
   std::vector<std::string> devTexts;
   int devLines = 0;
+  // Game sound: "sound started ID:N ..." (voices started per effect id) or "sound off".
+  std::string sound;
   // The cockpit after the last frame: "cockpit kind K model NAME eye X Y Z".
   std::string cockpit;
 };

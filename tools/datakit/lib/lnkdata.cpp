@@ -28,7 +28,7 @@ LnkObjectRecord Record(uint32_t kind, const std::string& record) { return Object
 
 }  // namespace
 
-const char* const kSampleLibraryName = "DATA\\SOUNDS\\demo.tzk";
+const char* const kSampleLibraryName = "DATA\\demo.tzk";
 
 std::vector<uint8_t> EnvelopeRecord(const std::vector<EnvelopePointSpec>& points) {
   std::vector<uint8_t> out;

@@ -136,7 +136,7 @@ void SeedControls(const fs::path& dir) {
 
 const Registrar controlsFormat{Format{
     "envelope",
-    "envelopes of 1 to 8 points (*.ENV), also records of DATA\\SOUNDS\\demo.tzk; writes the tables, presets "
+    "envelopes of 1 to 8 points (*.ENV), also records of DATA\\demo.tzk; writes the tables, presets "
     "and the sample network too",
     WriteControls,
     90,

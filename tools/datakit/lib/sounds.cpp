@@ -199,6 +199,7 @@ std::vector<uint8_t> Extended80(uint32_t value) {
 }
 
 std::vector<int16_t> SoundSignal(const SoundSpec& s) {
+  if (!s.signal.empty()) return s.signal;
   std::vector<int16_t> out;
   out.reserve(size_t(s.frames) * s.channels);
   for (uint32_t f = 0; f < s.frames; ++f)
@@ -289,7 +290,7 @@ std::vector<uint8_t> SoundLibrary(const std::vector<std::pair<std::string, std::
 }
 
 fs::path SoundFolder(const Layout& layout) { return layout.data / "SOUNDS"; }
-fs::path SoundLibraryPath(const Layout& layout) { return SoundFolder(layout) / "demo.tzk"; }
+fs::path SoundLibraryPath(const Layout& layout) { return layout.data / "demo.tzk"; }
 
 bool IsSoundLibraryFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -23,6 +23,7 @@ struct SoundSpec {
   bool loop = false;  // a sustain loop (AIFF, AIFF-C: INST and MARK; WAVE: a sampler chunk)
   uint32_t loopStart = 0, loopEnd = 0;
   uint32_t compression = 0;  // AIFF-C: "ADP4" or "CDXA" as four bytes (first byte lowest)
+  std::vector<int16_t> signal;  // the samples when given (frames x channels); else a test tone
 };
 
 // The sound's samples as signed 16-bit values, channels interleaved (8-bit files hold the top
@@ -46,7 +47,7 @@ std::vector<uint8_t> SoundLibrary(const std::vector<std::pair<std::string, std::
 bool IsSoundLibraryFile(const fs::path& path);
 // Where the sample world keeps its sounds and their library.
 fs::path SoundFolder(const Layout& layout);
-// DATA/SOUNDS/demo.tzk: DATA/demo.tzk is the resource archive that the archive tests mount.
+// DATA/demo.tzk, the loose file the game mounts and names its sounds by.
 fs::path SoundLibraryPath(const Layout& layout);
 
 }  // namespace datakit

@@ -1,9 +1,12 @@
 // Sound files and the sound library: the sample world's files, their checks through the audio
 // library's own readers, and the fuzz seeds of those readers.
+#include <cctype>
 #include <cstdio>
+#include <set>
 #include <cstring>
 #include <string>
 
+#include "datakit/lib/effectsounds.h"
 #include "datakit/lib/lnkdata.h"
 #include "datakit/lib/sounds.h"
 #include "qavlen/qavlen.h"
@@ -121,6 +124,27 @@ bool CheckLibrary(const fs::path& path, std::string& report) {
       report += "a plain record";
   }
   IFF_CloseFile(&ctx);
+  // The game's own sound library: every wave the effects name must be there.
+  std::string file = path.filename().string();
+  for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (file == "DEMO.TZK") {
+    std::set<std::string> present;
+    for (std::string n : names) {
+      for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      present.insert(n);
+    }
+    const std::vector<std::string> wanted = EffectWaveNames();
+    size_t found = 0;
+    std::string missing;
+    for (const std::string& w : wanted) {
+      std::string u = w;
+      for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (present.count(u)) found++;
+      else missing += "\nmissing effect wave " + w;
+    }
+    report += "\neffect waves: " + std::to_string(found) + " of " + std::to_string(wanted.size()) + " present" + missing;
+    ok = ok && missing.empty();
+  }
   return ok;
 }
 
@@ -128,6 +152,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleMembers() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
   for (const SoundSpec& s : SampleSounds()) members.emplace_back(s.name, SoundFile(s));
   for (auto& record : ControlRecords()) members.push_back(std::move(record));
+  for (auto& record : EffectWaveMembers()) members.push_back(std::move(record));
   return members;
 }
 
@@ -175,7 +200,7 @@ const Registrar soundFormat{Format{
 
 const Registrar soundLibraryFormat{Format{
     "soundlib",
-    "sound library files of named records (*.tzk; DATA\\SOUNDS\\demo.tzk holds every sample sound)",
+    "sound library files of named records (*.tzk; DATA\\demo.tzk holds every sample sound and every effect wave; its check counts them)",
     nullptr,
     100,
     [](const fs::path& p) { return HasExtension(p, ".tzk") && IsSoundLibraryFile(p); },

@@ -111,7 +111,7 @@ void WriteStreamData(const Layout& layout) {
   const std::vector<uint8_t> wind = VoiceRequest(SampleWindRequest());
   WriteFile(SoundFolder(layout) / "ENGINE.WCS", engine.data(), engine.size());
   WriteFile(SoundFolder(layout) / "WIND.WCS", wind.data(), wind.size());
-  const std::string library = "DATA\\SOUNDS\\demo.tzk";
+  const std::string library = "DATA\\demo.tzk";
   const std::vector<uint8_t> list =
       SequenceList({{0, library, "BOOM.WAV"}, {250, library, "HIT2.WAV"}, {100, library, "FLAK.AIF"}});
   WriteFile(SoundFolder(layout) / "RADIO.SLS", list.data(), list.size());

@@ -127,6 +127,7 @@ void SampleWorldSession::Open(const std::string& tag, int terrainDetail, const f
   ConfigValues.culturalDetail = 1;
   ConfigValues.numDeer = 0;
   if (terrainDetail >= 0) ConfigValues.terrainDetail = terrainDetail;
+  if (beforeReset) beforeReset();
   SessionReset();
 }
 

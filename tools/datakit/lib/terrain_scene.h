@@ -2,6 +2,8 @@
 // from a viewpoint above it, drawn by the game's terrain drawing on a headless back-end.
 #pragma once
 
+#include <functional>
+
 #include <string>
 
 #include "datakit/lib/datakit.h"
@@ -20,6 +22,8 @@ bool RenderTerrainBmp(int api, int width, int height, const fs::path& out, std::
 struct SampleWorldSession {
   fs::path dir, saved;
   bool temporary = true;
+  // Runs in Open after the mount and the default settings, before the session reset.
+  std::function<void()> beforeReset;
   void Open(const std::string& tag, int terrainDetail = -1, const fs::path& world = {});
   // Back to the previous folder and a temporary one removed (nothing else torn down).
   void RemoveFolder();

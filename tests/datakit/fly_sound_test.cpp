@@ -1,0 +1,137 @@
+// Game sound in the sample flight: the engine loops of the P-51 and the B-17 sound from the
+// start, the guns held for half a second sound well above them as a train of shots; the sound
+// library the data kit writes holds every wave the effects name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "datakit/lib/effectsounds.h"
+#include "datakit/lib/fly.h"
+#include "datakit/lib/flysound.h"
+#include "datakit/lib/sounds.h"
+#include "support/sample_world.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The mono samples of the 8- or 16-bit PCM WAV that the sink writes, and its rate.
+std::vector<float> ReadWav(const fs::path& path, uint32_t* rate) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> out;
+  if (b.size() < 44) return out;
+  auto u16 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  uint32_t channels = u16(22), bits = u16(34);
+  *rate = u32(24);
+  size_t at = 12;
+  while (at + 8 <= b.size() && std::string(b.begin() + at, b.begin() + at + 4) != "data") at += 8 + u32(at + 4);
+  at += 8;
+  size_t frameBytes = channels * bits / 8;
+  for (; at + frameBytes <= b.size(); at += frameBytes) {
+    float sum = 0;
+    for (uint32_t c = 0; c < channels; c++)
+      sum += bits == 8 ? (b[at + c] - 128) / 128.0f : int16_t(u16(at + 2 * c)) / 32768.0f;
+    out.push_back(sum / channels);
+  }
+  return out;
+}
+
+float Rms(const std::vector<float>& s, uint32_t rate, float from, float to) {
+  size_t a = size_t(from * rate), b = std::min(s.size(), size_t(to * rate));
+  double sum = 0;
+  for (size_t i = a; i < b; i++) sum += double(s[i]) * s[i];
+  return b > a ? float(std::sqrt(sum / double(b - a))) : 0;
+}
+
+class FlySound : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testsupport::SampleWorldOnce::Write("flysound"); }
+  static void TearDownTestSuite() { testsupport::SampleWorldOnce::Remove(); }
+};
+
+TEST_F(FlySound, EnginesHumAndTheGunsFireAboveThem) {
+  fs::path dir = testsupport::UniqueTempDir("flysound");
+  datakit::FlyOptions o;
+  o.seconds = 2;
+  o.width = 160, o.height = 120;
+  o.out = dir / "last.bmp";
+  o.wav = dir / "sound.wav";
+  o.world = testsupport::SampleWorldOnce::Folder();
+  o.settings = {{"ComplexEngineSound", "0"}};
+  o.input = dir / "guns.txt";
+  std::ofstream(o.input) << "1.0 down TAB\n1.5 up TAB\n";
+  datakit::FlyReport r;
+  std::string error;
+  ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+  EXPECT_EQ(r.sound.rfind("sound started ", 0), 0u) << r.sound;
+  EXPECT_NE(r.sound.find(" 90:2"), std::string::npos) << r.sound;  // the P-51's and the B-17's loops
+  EXPECT_NE(r.sound.find(" 121:1"), std::string::npos) << r.sound;
+  uint32_t rate = 0;
+  std::vector<float> s = ReadWav(o.wav, &rate);
+  ASSERT_GT(rate, 0u);
+  EXPECT_NEAR(double(s.size()) / rate, 2.0, 0.05);
+  float engines = Rms(s, rate, 0.2f, 1.0f), guns = Rms(s, rate, 1.05f, 1.5f);
+  EXPECT_GT(engines, 0.01f);
+  EXPECT_GT(guns, 2 * engines);
+  for (float t = 0.0f; t + 0.25f <= 1.0f; t += 0.25f) EXPECT_GT(Rms(s, rate, t, t + 0.25f), engines / 4) << t;
+}
+
+TEST_F(FlySound, SettingsAreCheckedAndTheNullSinkServesWithoutAFile) {
+  std::pair<std::string, std::string> setting;
+  std::string error;
+  EXPECT_TRUE(datakit::ParseFlySetting("EngineSound=0", &setting, &error));
+  EXPECT_EQ(setting.first, "EngineSound");
+  for (const char* bad : {"EngineSound", "=1", "EngineSound=", "A B=1", "X=1\n.Gamma 5"})
+    EXPECT_FALSE(datakit::ParseFlySetting(bad, &setting, &error)) << bad;
+  EXPECT_FALSE(datakit::ApplyFlySettings({{"NoSuchKey", "1"}}, &error));
+  EXPECT_NE(error.find("unknown setting"), std::string::npos);
+  EXPECT_FALSE(datakit::ApplyFlySettings({{"SimEffectVolume", "loud"}}, &error));
+
+  fs::path dir = testsupport::UniqueTempDir("flysound");
+  datakit::FlyOptions o;
+  o.seconds = 0.5f;
+  o.width = 160, o.height = 120;
+  o.out = dir / "last.bmp";
+  o.world = testsupport::SampleWorldOnce::Folder();
+  o.settings = {{"EngineSound", "0"}};
+  datakit::FlyReport r;
+  ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+  EXPECT_EQ(r.sound.find(" 90:"), std::string::npos) << r.sound;  // no engine loops
+  o.settings = {{"NoSuchKey", "1"}};
+  EXPECT_FALSE(datakit::RunFly(o, &r, &error));
+  EXPECT_NE(error.find("NoSuchKey"), std::string::npos) << error;
+}
+
+TEST(EffectWaves, TheLibraryCheckCountsThemAndNamesWhatIsMissing) {
+  fs::path dir = testsupport::UniqueTempDir("effectwaves");
+  const auto& formats = datakit::Formats();
+  const datakit::Format* lib = nullptr;
+  for (const auto& f : formats)
+    if (f.name == "soundlib") lib = &f;
+  ASSERT_NE(lib, nullptr);
+  auto members = datakit::EffectWaveMembers();
+  const size_t n = members.size();
+  EXPECT_GT(n, 200u);
+  auto bytes = datakit::SoundLibrary(members);
+  datakit::WriteFile(dir / "demo.tzk", bytes.data(), bytes.size());
+  std::string report;
+  EXPECT_TRUE(lib->check(dir / "demo.tzk", report));
+  EXPECT_NE(report.find("effect waves: " + std::to_string(n) + " of " + std::to_string(n) + " present"), std::string::npos);
+  // A hand-made library lacking one of them.
+  std::string missing = members.back().first;
+  members.pop_back();
+  bytes = datakit::SoundLibrary(members);
+  datakit::WriteFile(dir / "DEMO.TZK", bytes.data(), bytes.size());
+  report.clear();
+  EXPECT_FALSE(lib->check(dir / "DEMO.TZK", report));
+  EXPECT_NE(report.find("missing effect wave " + missing), std::string::npos) << report;
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Data kit: synthesized effect waves.
+#include "datakit/lib/effectsounds.h"
+
+#include <cctype>
+#include <cmath>
+#include <set>
+
+#include "datakit/lib/sounds.h"
+#include "sound/effects/sfxeffects.h"
+
+namespace datakit {
+namespace {
+
+constexpr uint32_t kRate = 11025;
+constexpr float kTwoPi = 6.2831853f;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return Upper(s).rfind(prefix, 0) == 0; }
+
+// Engine loop names: a family prefix, I or E, a state code, ".AIF".
+bool IsEngine(const std::string& name) {
+  static const char* const kFamilies[] = {"AR234", "B17", "B24", "B26", "BF109", "FW190", "HE111",
+                                          "JU88",  "ME262", "P38", "P47", "P51",  "SPIT",  "V1"};
+  std::string u = Upper(name);
+  for (const char* f : kFamilies) {
+    std::string p = f;
+    if (u.rfind(p, 0) == 0 && u.size() == p.size() + 7 && (u[p.size()] == 'I' || u[p.size()] == 'E')) return true;
+  }
+  return false;
+}
+
+bool IsWind(const std::string& name) {
+  std::string u = Upper(name);
+  return u.find("WIND") != std::string::npos || u.rfind("WARDST", 0) == 0 || u == "ROADRUME.AIF" ||
+         u == "ROADRUMI.AIF";
+}
+
+// A small deterministic noise source.
+struct Noise {
+  uint32_t state;
+  explicit Noise(const std::string& name) : state(2166136261u) {
+    for (char c : Upper(name)) state = (state ^ static_cast<uint8_t>(c)) * 16777619u;
+  }
+  float Next() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(static_cast<int32_t>(state >> 8) - (1 << 23)) / float(1 << 23);
+  }
+};
+
+int16_t Clip(float v) { return static_cast<int16_t>(std::lround(std::fmax(-32767.0f, std::fmin(32767.0f, v)))); }
+
+std::vector<int16_t> Signal(const std::string& name) {
+  Noise noise(name);
+  std::vector<int16_t> out;
+  int shots = EffectWaveShotsPerSecond(name);
+  if (IsEngine(name)) {
+    // One second of a steady hum whose partials all complete whole cycles, so the loop is
+    // seamless; the fundamental differs a little by family and state.
+    uint32_t base = 50 + (static_cast<uint32_t>(noise.Next() * 8.0f + 8.0f) % 16) * 2;
+    for (uint32_t f = 0; f < kRate; f++) {
+      float t = static_cast<float>(f) / kRate;
+      float v = 0.55f * std::sin(kTwoPi * base * t) + 0.3f * std::sin(kTwoPi * 2 * base * t) +
+                0.15f * std::sin(kTwoPi * 3 * base * t);
+      out.push_back(Clip(v * 5000.0f));
+    }
+  } else if (shots > 0) {
+    // One second of shots, each a sharp noise burst; 10 dB above the engines' hum.
+    uint32_t period = kRate / static_cast<uint32_t>(shots);
+    for (uint32_t f = 0; f < period * static_cast<uint32_t>(shots); f++) {
+      uint32_t at = f % period;
+      float env = std::exp(-static_cast<float>(at) / (0.012f * kRate));
+      out.push_back(Clip(noise.Next() * env * 32000.0f));
+    }
+  } else if (IsWind(name)) {
+    float low = 0;
+    for (uint32_t f = 0; f < kRate; f++) {
+      low += (noise.Next() - low) * 0.08f;
+      out.push_back(Clip(low * 9000.0f));
+    }
+  } else {
+    // A quarter-second burst: a tone under noise, fading out.
+    uint32_t frames = kRate / 4;
+    float tone = 200.0f + 600.0f * (noise.Next() * 0.5f + 0.5f);
+    for (uint32_t f = 0; f < frames; f++) {
+      float t = static_cast<float>(f) / kRate;
+      float env = 1.0f - static_cast<float>(f) / frames;
+      out.push_back(Clip((0.5f * std::sin(kTwoPi * tone * t) + 0.5f * noise.Next()) * env * 12000.0f));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int EffectWaveShotsPerSecond(const std::string& name) {
+  if (StartsWith(name, "MGNFIRE")) return 15;
+  if (StartsWith(name, "CANFIRE")) return 12;
+  return 0;
+}
+
+std::vector<std::string> EffectWaveNames() {
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  auto add = [&](const char* n) {
+    if (n && *n && seen.insert(Upper(n)).second) names.emplace_back(n);
+  };
+  for (const SoundEffect& e : SfxEffects) {
+    // The loop rows' wave fields are written at run time: their waves are the loop tables'.
+    if (e.id == kSfxEngineLoop || e.id == kSfxEngineWeapon || (e.id >= kSfxPlugin1 && e.id <= kSfxPlugin4)) continue;
+    add(e.wave);
+    add(e.secondWave);
+  }
+  for (const char* const* n = SfxLoopWaveNames(); *n; n++) add(*n);
+  return names;
+}
+
+std::vector<uint8_t> EffectWaveFile(const std::string& name) {
+  SoundSpec s;
+  s.name = name;
+  std::string u = Upper(name);
+  s.kind = u.size() > 4 && u.compare(u.size() - 4, 4, ".WAV") == 0 ? SoundKind::Wave : SoundKind::Aiff;
+  s.channels = 1;
+  s.bits = 16;
+  s.rate = kRate;
+  s.signal = Signal(name);
+  s.frames = static_cast<uint32_t>(s.signal.size());
+  return SoundFile(s);
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> EffectWaveMembers() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+  for (const std::string& n : EffectWaveNames()) members.emplace_back(n, EffectWaveFile(n));
+  return members;
+}
+
+}  // namespace datakit

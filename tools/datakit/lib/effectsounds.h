@@ -1,0 +1,23 @@
+// Data kit: the waves of the game's sound effects and loop waves, synthesized, for the sound
+// library DATA/demo.tzk: engines a steady hum, guns a train of shots louder than the engines,
+// wind a soft noise, every other effect a short burst.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace datakit {
+
+// Every wave name that the effect table and the loop-wave tables name, once each (names
+// differing only in case are one record).
+std::vector<std::string> EffectWaveNames();
+// The wave's file bytes (AIFF for ".aif" names, WAVE otherwise).
+std::vector<uint8_t> EffectWaveFile(const std::string& name);
+// Shots per second of a gun wave; 0 for other waves.
+int EffectWaveShotsPerSecond(const std::string& name);
+// The records of the sound library that hold the effect waves.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> EffectWaveMembers();
+
+}  // namespace datakit
