@@ -1,5 +1,5 @@
 // Game sound on the null sink with the manual clock, over a sound library the data kit writes
-// (every effect wave; switch01.aif cut to one frame, RotaryKb.aif to 32), in a folder of its own; the game's
+// (every effect wave, music title and narration; switch01.aif cut to one frame, RotaryKb.aif to 32), in a folder of its own; the game's
 // millisecond clock is held by hand.
 #pragma once
 
@@ -56,6 +56,7 @@ inline const std::vector<uint8_t>& LibraryBytes() {
         s.rate = 11025;
         data = datakit::SoundFile(s);
       }
+    for (auto& record : datakit::MusicWaveMembers()) members.push_back(std::move(record));
     return datakit::SoundLibrary(members);
   }();
   return bytes;

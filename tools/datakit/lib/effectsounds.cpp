@@ -7,6 +7,7 @@
 
 #include "datakit/lib/sounds.h"
 #include "sound/effects/sfxeffects.h"
+#include "sound/music.h"
 
 namespace datakit {
 namespace {
@@ -134,6 +135,53 @@ std::vector<uint8_t> EffectWaveFile(const std::string& name) {
 std::vector<std::pair<std::string, std::vector<uint8_t>>> EffectWaveMembers() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
   for (const std::string& n : EffectWaveNames()) members.emplace_back(n, EffectWaveFile(n));
+  return members;
+}
+
+std::vector<uint8_t> MusicWaveFile(const std::string& name) {
+  // A title: two seconds of a tune of eight notes; a narration: a second of syllable-like
+  // bursts of a voiced tone. Both start and end at silence.
+  Noise noise(name);
+  const bool title = MusicWaveIsTitle(name);
+  const uint32_t frames = title ? 2 * kRate : kRate;
+  const uint32_t step = title ? frames / 8 : kRate / 6;
+  std::vector<int16_t> out;
+  float pitch = 0;
+  for (uint32_t f = 0; f < frames; f++) {
+    if (f % step == 0) pitch = (title ? 220.0f : 110.0f) * std::pow(2.0f, std::floor((noise.Next() * 0.5f + 0.5f) * 12.0f) / 12.0f);
+    float t = static_cast<float>(f) / kRate;
+    float at = static_cast<float>(f % step) / step;
+    float env = title ? std::sin(3.14159265f * at) : std::sin(3.14159265f * std::fmin(1.0f, at * 1.4f));
+    float v = 0.6f * std::sin(kTwoPi * pitch * t) + 0.25f * std::sin(kTwoPi * 2 * pitch * t) +
+              0.15f * std::sin(kTwoPi * 3 * pitch * t);
+    out.push_back(Clip(v * env * 9000.0f));
+  }
+  SoundSpec s;
+  s.name = name;
+  s.kind = SoundKind::Wave;
+  s.rate = kRate;
+  s.signal = out;
+  s.frames = frames;
+  return SoundFile(s);
+}
+
+bool MusicWaveIsTitle(const std::string& name) {
+  for (const MusicSet& set : MusicSets)
+    for (const auto& row : set.rows)
+      for (const char* n : row)
+        if (n && Upper(n) == Upper(name)) return true;
+  return false;
+}
+
+std::vector<std::string> MusicWaveNameList() {
+  std::vector<std::string> out;
+  for (const char* const* n = MusicWaveNames(); *n; n++) out.emplace_back(*n);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MusicWaveMembers() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+  for (const std::string& n : MusicWaveNameList()) members.emplace_back(n, MusicWaveFile(n));
   return members;
 }
 

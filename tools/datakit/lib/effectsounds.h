@@ -20,4 +20,11 @@ int EffectWaveShotsPerSecond(const std::string& name);
 // The records of the sound library that hold the effect waves.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> EffectWaveMembers();
 
+// The music titles and narrations that the music sets and the front-end screens name, once each.
+std::vector<std::string> MusicWaveNameList();
+bool MusicWaveIsTitle(const std::string& name);
+// A title (two seconds of a tune) or a narration (a second of voiced syllables), as WAVE bytes.
+std::vector<uint8_t> MusicWaveFile(const std::string& name);
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MusicWaveMembers();
+
 }  // namespace datakit

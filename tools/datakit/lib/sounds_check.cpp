@@ -144,6 +144,18 @@ bool CheckLibrary(const fs::path& path, std::string& report) {
     }
     report += "\neffect waves: " + std::to_string(found) + " of " + std::to_string(wanted.size()) + " present" + missing;
     ok = ok && missing.empty();
+    size_t records = 0;
+    std::string absent;
+    const std::vector<std::string> named = MusicWaveNameList();
+    for (const std::string& w : named) {
+      std::string u = w;
+      for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (present.count(u)) records++;
+      else absent += "\nmissing record " + w;
+    }
+    report += "\nnetwork, music and voice records: " + std::to_string(records) + " of " +
+              std::to_string(named.size()) + " present" + absent;
+    ok = ok && absent.empty();
   }
   return ok;
 }
@@ -153,6 +165,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleMembers() {
   for (const SoundSpec& s : SampleSounds()) members.emplace_back(s.name, SoundFile(s));
   for (auto& record : ControlRecords()) members.push_back(std::move(record));
   for (auto& record : EffectWaveMembers()) members.push_back(std::move(record));
+  for (auto& record : MusicWaveMembers()) members.push_back(std::move(record));
   return members;
 }
 
