@@ -1,6 +1,7 @@
 // Data kit: synthesized effect waves.
 #include "datakit/lib/effectsounds.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <set>
@@ -8,6 +9,8 @@
 #include "datakit/lib/sounds.h"
 #include "sound/effects/sfxeffects.h"
 #include "sound/music.h"
+#include "sound/engine/enginenets.h"
+#include "datakit/lib/lnkdata.h"
 
 namespace datakit {
 namespace {
@@ -182,6 +185,33 @@ std::vector<std::string> MusicWaveNameList() {
 std::vector<std::pair<std::string, std::vector<uint8_t>>> MusicWaveMembers() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
   for (const std::string& n : MusicWaveNameList()) members.emplace_back(n, MusicWaveFile(n));
+  return members;
+}
+
+std::vector<std::string> EngineRecordNameList() {
+  std::vector<std::string> out;
+  for (const char* const* n = EngineSoundRecordNames(); *n; n++) out.emplace_back(*n);
+  return out;
+}
+
+std::vector<uint8_t> EngineRecordFile(const std::string& name) {
+  constexpr uint32_t kOne = 65536;
+  const std::string u = Upper(name);
+  auto ends = [&](const char* x) { return u.size() > 4 && u.compare(u.size() - 4, 4, x) == 0; };
+  if (ends(".WAV")) return EffectWaveFile(name);
+  if (ends(".PRE")) return PresetRecord(u == "MODE0.PRE" ? 0 : u == "MODE2.PRE" ? 2 * kOne : kOne);
+  if (ends(".TBL")) {
+    std::array<uint8_t, 256> identity{};
+    for (int i = 0; i < 256; i++) identity[i] = static_cast<uint8_t>(i);
+    return TableRecord(identity);
+  }
+  return EnvelopeRecord({{0, 0}, {3000 * kOne, kOne}});
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> EngineRecordMembers(const std::set<std::string>& skip) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+  for (const std::string& n : EngineRecordNameList())
+    if (!skip.count(Upper(n))) members.emplace_back(n, EngineRecordFile(n));
   return members;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,5 +27,11 @@ bool MusicWaveIsTitle(const std::string& name);
 // A title (two seconds of a tune) or a narration (a second of voiced syllables), as WAVE bytes.
 std::vector<uint8_t> MusicWaveFile(const std::string& name);
 std::vector<std::pair<std::string, std::vector<uint8_t>>> MusicWaveMembers();
+
+// The records the engine and wind networks name (every aircraft variant): waves, envelopes,
+// conversion tables and presets; names in `skip` (upper case) are left out.
+std::vector<std::string> EngineRecordNameList();
+std::vector<uint8_t> EngineRecordFile(const std::string& name);
+std::vector<std::pair<std::string, std::vector<uint8_t>>> EngineRecordMembers(const std::set<std::string>& skip);
 
 }  // namespace datakit

@@ -146,7 +146,8 @@ bool CheckLibrary(const fs::path& path, std::string& report) {
     ok = ok && missing.empty();
     size_t records = 0;
     std::string absent;
-    const std::vector<std::string> named = MusicWaveNameList();
+    std::vector<std::string> named = EngineRecordNameList();
+    for (const std::string& n : MusicWaveNameList()) named.push_back(n);
     for (const std::string& w : named) {
       std::string u = w;
       for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -166,6 +167,13 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleMembers() {
   for (auto& record : ControlRecords()) members.push_back(std::move(record));
   for (auto& record : EffectWaveMembers()) members.push_back(std::move(record));
   for (auto& record : MusicWaveMembers()) members.push_back(std::move(record));
+  std::set<std::string> have;
+  for (const auto& m : members) {
+    std::string u = m.first;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    have.insert(u);
+  }
+  for (auto& record : EngineRecordMembers(have)) members.push_back(std::move(record));
   return members;
 }
 
