@@ -163,7 +163,18 @@ bool CheckLibrary(const fs::path& path, std::string& report) {
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleMembers() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
-  for (const SoundSpec& s : SampleSounds()) members.emplace_back(s.name, SoundFile(s));
+  std::set<std::string> networkNames;
+  for (std::string n : EngineRecordNameList()) {
+    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    networkNames.insert(n);
+  }
+  // A sample sound named like a network record (the stereo "wind.wav") stays a loose file: in
+  // the library the record is the network's.
+  for (const SoundSpec& s : SampleSounds()) {
+    std::string u = s.name;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!networkNames.count(u)) members.emplace_back(s.name, SoundFile(s));
+  }
   for (auto& record : ControlRecords()) members.push_back(std::move(record));
   for (auto& record : EffectWaveMembers()) members.push_back(std::move(record));
   for (auto& record : MusicWaveMembers()) members.push_back(std::move(record));
