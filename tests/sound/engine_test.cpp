@@ -1,4 +1,5 @@
 // The engine and wind networks built in the audio library on the null sink.
+#include "qavlen/digout/dorecords.h"
 #include "sound/engine/enginenets.h"
 #include "sound/sound_fixture.h"
 
@@ -60,7 +61,18 @@ TEST_F(EngineNets, EveryVariantBuildsSilentAndASecondBuildLoadsNothing) {
   NamePair wcs{};
   std::strcpy(wcs.file, "ENGINE.WCS");
   uint32_t handle = 0;
-  EXPECT_EQ(QAVLEN_GetMEMHandle(&wcs, &handle), 0u);
+  ASSERT_EQ(QAVLEN_GetMEMHandle(&wcs, &handle), 0u);
+  // The shared request reads as the library writes one: always the highest priority, kept open.
+  DoVoiceSpec expected{};
+  std::strcpy(expected.group, QAVLEN_NOGROUP);
+  expected.priority = expected.minimumPriority = 0xFFFFFFFFu;
+  expected.keepOpen = 1;
+  uint8_t want[kVoiceSpecBytes];
+  DoPutVoiceSpec(want, expected);
+  void* at = nullptr;
+  ASSERT_EQ(QAVLEN_LockMEMBuffer(&wcs, handle, 0, &at), 0u);
+  EXPECT_EQ(std::memcmp(at, want, kVoiceSpecBytes), 0);
+  QAVLEN_UnlockMEMBuffer(&wcs, handle, 0);
 }
 
 TEST_F(EngineNets, TheJetIsDrivenThroughObject42AndTheWindThrough37) {

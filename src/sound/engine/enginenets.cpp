@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "qavlen/digout/dorecords.h"
 
 namespace {
 
@@ -83,6 +82,23 @@ uint32_t VoiceOf(uint32_t network, uint32_t driver, uint16_t* voice) {
   return QAVLEN_SendLNKNetFunc(LNKCMD_GETVOICE, voice, network, driver);
 }
 
+constexpr uint32_t kVoiceSpecBytes = 88;
+
+// The voice request as the library stores it: its fields in order, little-endian.
+void PutVoiceSpec(uint8_t* out, const DoVoiceSpec& v) {
+  std::memset(out, 0, kVoiceSpecBytes);
+  size_t at = 0;
+  auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; i++) out[at++] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  put(v.voice, 2), put(0, 2), put(v.is3D, 4), put(v.isStatic, 4), put(v.user, 4);
+  std::memcpy(out + at, v.group, sizeof v.group);
+  at += sizeof v.group;
+  put(v.priority, 4), put(v.minimumPriority, 4), put(v.decay, 4), put(v.volumeWeight, 4);
+  put(static_cast<uint32_t>(v.volume), 4), put(v.frequency, 4), put(static_cast<uint32_t>(v.pan), 4);
+  put(v.instanceLimit, 2), put(0, 2), put(v.keepOpen, 4), put(v.reuse, 4);
+}
+
 // The voice request buffer: made and filled once, shared by every network of its kind.
 uint32_t MakeRequest(const char* name) {
   NamePair pair{};
@@ -99,7 +115,7 @@ uint32_t MakeRequest(const char* name) {
   std::strncpy(spec.group, QAVLEN_NOGROUP, sizeof spec.group - 1);
   spec.priority = spec.minimumPriority = 0xFFFFFFFFu;
   spec.keepOpen = 1;
-  DoPutVoiceSpec(static_cast<uint8_t*>(at), spec);
+  PutVoiceSpec(static_cast<uint8_t*>(at), spec);
   QAVLEN_UnlockMEMBuffer(&pair, handle, 2);
   return 0;
 }
