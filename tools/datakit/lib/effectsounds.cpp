@@ -205,6 +205,23 @@ std::vector<uint8_t> EngineRecordFile(const std::string& name) {
     for (int i = 0; i < 256; i++) identity[i] = static_cast<uint8_t>(i);
     return TableRecord(identity);
   }
+  // Envelopes: volumes and pitches are 16.16 factors. Engine volumes double (6 dB) and the
+  // firing rate grows from idle to full RPM; the wind is heard from the slowest airspeed on;
+  // flaps and dive noise are silent at 0.
+  auto has = [&](const char* x) { return u.find(x) != std::string::npos; };
+  const bool windFamily = has("WIND");
+  const bool zeroQuiet = has("FLAPS") || has("DIVE");
+  const uint32_t top = windFamily || zeroQuiet ? 500 : 3000;
+  if (u == "RPM1.ENV" || u == "RPM2.ENV" || u == "RPM3.ENV")
+    return EnvelopeRecord({{0, 2 * kOne}, {1000 * kOne, 10 * kOne}, {3000 * kOne, 50 * kOne}});
+  if (has("VOL")) {
+    if (zeroQuiet) return EnvelopeRecord({{0, 0}, {100 * kOne, kOne}});
+    if (u.rfind("ME262ENGINEVOL", 0) == 0 || u.rfind("ME262DAMAGEVOL", 0) == 0)
+      return EnvelopeRecord({{0, kOne}, {100 * kOne, kOne / 2}});
+    if (windFamily) return EnvelopeRecord({{0, kOne * 3 / 10}, {125 * kOne, kOne / 2}, {500 * kOne, kOne}});
+    return EnvelopeRecord({{0, kOne / 4}, {1000 * kOne, kOne / 2}, {3000 * kOne, kOne}});
+  }
+  if (has("PITCH")) return EnvelopeRecord({{0, kOne * 8 / 10}, {top * kOne, kOne * 12 / 10}});
   return EnvelopeRecord({{0, 0}, {3000 * kOne, kOne}});
 }
 
