@@ -8,3 +8,18 @@ struct SoundEffect;
 
 // The behaviour of the ENGINE row.
 uint32_t EngineSoundCallback(uint32_t event, SoundEffect* row, Entity* owner, void* argument);
+
+// The networks of the player's aircraft, each 0 when absent.
+struct EngineDriverState {
+  uint32_t engine1 = 0, engine2 = 0, wind = 0;
+};
+extern EngineDriverState EngineDriver;
+
+// A value for a named control: 16.16 with the fraction scaled by 65535; held to 0..65535, and
+// 0 when not finite.
+uint32_t EngineSoundToFixed(float v);
+uint32_t EngineSoundVariantOf(uint32_t typeCode);
+void EngineSoundBuildPlayer();
+uint32_t EngineSoundUpdate();
+// Stops and destroys the player's networks.
+void EngineSoundReleaseAll();

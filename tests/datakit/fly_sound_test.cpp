@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,11 +119,26 @@ TEST(EffectWaves, TheLibraryCheckCountsThemAndNamesWhatIsMissing) {
   auto members = datakit::EffectWaveMembers();
   const size_t n = members.size();
   EXPECT_GT(n, 200u);
-  auto bytes = datakit::SoundLibrary(members);
+  // With the music and network records, which the check counts on their own line.
+  auto full = members;
+  for (auto& record : datakit::MusicWaveMembers()) full.push_back(std::move(record));
+  std::set<std::string> have;
+  for (const auto& m : full) {
+    std::string u = m.first;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    have.insert(u);
+  }
+  for (auto& record : datakit::EngineRecordMembers(have)) full.push_back(std::move(record));
+  const size_t records = datakit::MusicWaveNameList().size() + datakit::EngineRecordNameList().size();
+  auto bytes = datakit::SoundLibrary(full);
   datakit::WriteFile(dir / "demo.tzk", bytes.data(), bytes.size());
   std::string report;
-  EXPECT_TRUE(lib->check(dir / "demo.tzk", report));
+  EXPECT_TRUE(lib->check(dir / "demo.tzk", report)) << report;
   EXPECT_NE(report.find("effect waves: " + std::to_string(n) + " of " + std::to_string(n) + " present"), std::string::npos);
+  EXPECT_NE(report.find("network, music and voice records: " + std::to_string(records) + " of " +
+                        std::to_string(records) + " present"),
+            std::string::npos)
+      << report;
   // A hand-made library lacking one of them.
   std::string missing = members.back().first;
   members.pop_back();

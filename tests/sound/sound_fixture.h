@@ -1,5 +1,5 @@
 // Game sound on the null sink with the manual clock, over a sound library the data kit writes
-// (every effect wave; switch01.aif cut to one frame, RotaryKb.aif to 32), in a folder of its own; the game's
+// (every effect wave, music title, narration and network record; switch01.aif cut to one frame, RotaryKb.aif to 32), in a folder of its own; the game's
 // millisecond clock is held by hand.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/clock.h"
@@ -56,6 +58,14 @@ inline const std::vector<uint8_t>& LibraryBytes() {
         s.rate = 11025;
         data = datakit::SoundFile(s);
       }
+    for (auto& record : datakit::MusicWaveMembers()) members.push_back(std::move(record));
+    std::set<std::string> have;
+    for (const auto& m : members) {
+      std::string u = m.first;
+      for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      have.insert(u);
+    }
+    for (auto& record : datakit::EngineRecordMembers(have)) members.push_back(std::move(record));
     return datakit::SoundLibrary(members);
   }();
   return bytes;

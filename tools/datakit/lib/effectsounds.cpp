@@ -1,12 +1,16 @@
 // Data kit: synthesized effect waves.
 #include "datakit/lib/effectsounds.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <set>
 
 #include "datakit/lib/sounds.h"
 #include "sound/effects/sfxeffects.h"
+#include "sound/music.h"
+#include "sound/engine/enginenets.h"
+#include "datakit/lib/lnkdata.h"
 
 namespace datakit {
 namespace {
@@ -134,6 +138,97 @@ std::vector<uint8_t> EffectWaveFile(const std::string& name) {
 std::vector<std::pair<std::string, std::vector<uint8_t>>> EffectWaveMembers() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
   for (const std::string& n : EffectWaveNames()) members.emplace_back(n, EffectWaveFile(n));
+  return members;
+}
+
+std::vector<uint8_t> MusicWaveFile(const std::string& name) {
+  // A title: two seconds of a tune of eight notes; a narration: a second of syllable-like
+  // bursts of a voiced tone. Both start and end at silence.
+  Noise noise(name);
+  const bool title = MusicWaveIsTitle(name);
+  const uint32_t frames = title ? 2 * kRate : kRate;
+  const uint32_t step = title ? frames / 8 : kRate / 6;
+  std::vector<int16_t> out;
+  float pitch = 0;
+  for (uint32_t f = 0; f < frames; f++) {
+    if (f % step == 0) pitch = (title ? 220.0f : 110.0f) * std::pow(2.0f, std::floor((noise.Next() * 0.5f + 0.5f) * 12.0f) / 12.0f);
+    float t = static_cast<float>(f) / kRate;
+    float at = static_cast<float>(f % step) / step;
+    float env = title ? std::sin(3.14159265f * at) : std::sin(3.14159265f * std::fmin(1.0f, at * 1.4f));
+    float v = 0.6f * std::sin(kTwoPi * pitch * t) + 0.25f * std::sin(kTwoPi * 2 * pitch * t) +
+              0.15f * std::sin(kTwoPi * 3 * pitch * t);
+    out.push_back(Clip(v * env * 9000.0f));
+  }
+  SoundSpec s;
+  s.name = name;
+  s.kind = SoundKind::Wave;
+  s.rate = kRate;
+  s.signal = out;
+  s.frames = frames;
+  return SoundFile(s);
+}
+
+bool MusicWaveIsTitle(const std::string& name) {
+  for (const MusicSet& set : MusicSets)
+    for (const auto& row : set.rows)
+      for (const char* n : row)
+        if (n && Upper(n) == Upper(name)) return true;
+  return false;
+}
+
+std::vector<std::string> MusicWaveNameList() {
+  std::vector<std::string> out;
+  for (const char* const* n = MusicWaveNames(); *n; n++) out.emplace_back(*n);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MusicWaveMembers() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+  for (const std::string& n : MusicWaveNameList()) members.emplace_back(n, MusicWaveFile(n));
+  return members;
+}
+
+std::vector<std::string> EngineRecordNameList() {
+  std::vector<std::string> out;
+  for (const char* const* n = EngineSoundRecordNames(); *n; n++) out.emplace_back(*n);
+  return out;
+}
+
+std::vector<uint8_t> EngineRecordFile(const std::string& name) {
+  constexpr uint32_t kOne = 65536;
+  const std::string u = Upper(name);
+  auto ends = [&](const char* x) { return u.size() > 4 && u.compare(u.size() - 4, 4, x) == 0; };
+  if (ends(".WAV")) return EffectWaveFile(name);
+  if (ends(".PRE")) return PresetRecord(u == "MODE0.PRE" ? 0 : u == "MODE2.PRE" ? 2 * kOne : kOne);
+  if (ends(".TBL")) {
+    std::array<uint8_t, 256> identity{};
+    for (int i = 0; i < 256; i++) identity[i] = static_cast<uint8_t>(i);
+    return TableRecord(identity);
+  }
+  // Envelopes: volumes and pitches are 16.16 factors. Engine volumes double (6 dB) and the
+  // firing rate grows from idle to full RPM; the wind is heard from the slowest airspeed on;
+  // flaps and dive noise are silent at 0.
+  auto has = [&](const char* x) { return u.find(x) != std::string::npos; };
+  const bool windFamily = has("WIND");
+  const bool zeroQuiet = has("FLAPS") || has("DIVE");
+  const uint32_t top = windFamily || zeroQuiet ? 500 : 3000;
+  if (u == "RPM1.ENV" || u == "RPM2.ENV" || u == "RPM3.ENV")
+    return EnvelopeRecord({{0, 2 * kOne}, {1000 * kOne, 10 * kOne}, {3000 * kOne, 50 * kOne}});
+  if (has("VOL")) {
+    if (zeroQuiet) return EnvelopeRecord({{0, 0}, {100 * kOne, kOne}});
+    if (u.rfind("ME262ENGINEVOL", 0) == 0 || u.rfind("ME262DAMAGEVOL", 0) == 0)
+      return EnvelopeRecord({{0, kOne}, {100 * kOne, kOne / 2}});
+    if (windFamily) return EnvelopeRecord({{0, kOne * 3 / 10}, {125 * kOne, kOne / 2}, {500 * kOne, kOne}});
+    return EnvelopeRecord({{0, kOne / 4}, {1000 * kOne, kOne / 2}, {3000 * kOne, kOne}});
+  }
+  if (has("PITCH")) return EnvelopeRecord({{0, kOne * 8 / 10}, {top * kOne, kOne * 12 / 10}});
+  return EnvelopeRecord({{0, 0}, {3000 * kOne, kOne}});
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> EngineRecordMembers(const std::set<std::string>& skip) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+  for (const std::string& n : EngineRecordNameList())
+    if (!skip.count(Upper(n))) members.emplace_back(n, EngineRecordFile(n));
   return members;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,5 +20,18 @@ std::vector<uint8_t> EffectWaveFile(const std::string& name);
 int EffectWaveShotsPerSecond(const std::string& name);
 // The records of the sound library that hold the effect waves.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> EffectWaveMembers();
+
+// The music titles and narrations that the music sets and the front-end screens name, once each.
+std::vector<std::string> MusicWaveNameList();
+bool MusicWaveIsTitle(const std::string& name);
+// A title (two seconds of a tune) or a narration (a second of voiced syllables), as WAVE bytes.
+std::vector<uint8_t> MusicWaveFile(const std::string& name);
+std::vector<std::pair<std::string, std::vector<uint8_t>>> MusicWaveMembers();
+
+// The records the engine and wind networks name (every aircraft variant): waves, envelopes,
+// conversion tables and presets; names in `skip` (upper case) are left out.
+std::vector<std::string> EngineRecordNameList();
+std::vector<uint8_t> EngineRecordFile(const std::string& name);
+std::vector<std::pair<std::string, std::vector<uint8_t>>> EngineRecordMembers(const std::set<std::string>& skip);
 
 }  // namespace datakit

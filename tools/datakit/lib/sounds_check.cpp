@@ -144,15 +144,47 @@ bool CheckLibrary(const fs::path& path, std::string& report) {
     }
     report += "\neffect waves: " + std::to_string(found) + " of " + std::to_string(wanted.size()) + " present" + missing;
     ok = ok && missing.empty();
+    size_t records = 0;
+    std::string absent;
+    std::vector<std::string> named = EngineRecordNameList();
+    for (const std::string& n : MusicWaveNameList()) named.push_back(n);
+    for (const std::string& w : named) {
+      std::string u = w;
+      for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (present.count(u)) records++;
+      else absent += "\nmissing record " + w;
+    }
+    report += "\nnetwork, music and voice records: " + std::to_string(records) + " of " +
+              std::to_string(named.size()) + " present" + absent;
+    ok = ok && absent.empty();
   }
   return ok;
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleMembers() {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
-  for (const SoundSpec& s : SampleSounds()) members.emplace_back(s.name, SoundFile(s));
+  std::set<std::string> networkNames;
+  for (std::string n : EngineRecordNameList()) {
+    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    networkNames.insert(n);
+  }
+  // A sample sound named like a network record (the stereo "wind.wav") stays a loose file: in
+  // the library the record is the network's.
+  for (const SoundSpec& s : SampleSounds()) {
+    std::string u = s.name;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!networkNames.count(u)) members.emplace_back(s.name, SoundFile(s));
+  }
   for (auto& record : ControlRecords()) members.push_back(std::move(record));
   for (auto& record : EffectWaveMembers()) members.push_back(std::move(record));
+  for (auto& record : MusicWaveMembers()) members.push_back(std::move(record));
+  std::set<std::string> have;
+  for (const auto& m : members) {
+    std::string u = m.first;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    have.insert(u);
+  }
+  for (auto& record : EngineRecordMembers(have)) members.push_back(std::move(record));
   return members;
 }
 
