@@ -42,7 +42,10 @@ void CockpitLoad();
 // Draws the cockpit frame of the current view with the renderer of the cockpit kind, then the
 // pop-up view window and the pop-up instruments; a kind outside 1..7 draws nothing.
 void CockpitRender();
+// The arrow toward the view target in the cockpit views (setting DirectionIndicator).
 void CockpitDrawTargetArrow();
+// Where the arrow sits for its turn w (0..2π): along the border of the rectangle 0.49 by 0.35.
+void CockpitArrowPlace(float w, float* x, float* y);
 // The values of the instruments of the three pop-up instrument slots.
 void CockpitPopupGaugeValues();
 // The pilot's eye position relative to the player aircraft's origin, in world axes (already

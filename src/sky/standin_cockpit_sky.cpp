@@ -1,6 +1,4 @@
-// NOT YET BUILT: the direction arrow and the cockpit model's node offsets.
-#include "sky/cockpit.h"
+// NOT YET BUILT: the cockpit model's node offsets.
 #include "sky/vfx.h"
 
-void CockpitDrawTargetArrow() {}
 int CockpitFindNodeOffset(uint32_t, float[3]) { return 0; }

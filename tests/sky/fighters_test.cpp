@@ -249,3 +249,53 @@ TEST_F(CockpitTest, SharedAndSpitfirePopupRows) {
 
 }  // namespace
 }  // namespace cockpittest
+
+namespace cockpittest {
+namespace {
+
+TEST_F(CockpitTest, ArrowPlacesAlongTheBorderAndDrawsOnlyAwayFromAhead) {
+  struct Place {
+    float w, x, y;
+  } places[] = {{0, 0, 0.35f}, {3.1415927f, 0, -0.35f}, {1.57f, -0.49f, 0}, {4.71f, 0.49f, 0}};
+  for (const Place& p : places) {
+    float x, y;
+    CockpitArrowPlace(p.w, &x, &y);
+    EXPECT_NEAR(x, p.x, 1e-4) << p.w;
+    EXPECT_NEAR(y, p.y, 1e-4) << p.w;
+  }
+  Aircraft& a = Player(kP51);
+  Aircraft& t = Make(kB17);
+  ConfigValues.directionIndicator = 1;
+  ViewTarget = &t;
+  struct Case {
+    float dx, dy, dz;
+    int mode, setting;
+    bool frame, drawn;
+  } cases[] = {
+      {0, 0, 500, 6, 1, true, false},     // straight ahead: within 0.43 rad of the nose
+      {50, 0, -500, 6, 1, true, true},    // behind
+      {500, 0, 0, 11, 1, true, true},     // abeam
+      {0, 0, 0, 6, 1, true, false},       // one point: no direction
+      {500, 0, 0, 1, 1, false, false},    // not a cockpit view
+      {500, 0, 0, 6, 0, false, false},    // setting off
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; i++) t.position[i] = a.position[i];
+    t.position[0] += c.dx, t.position[1] += c.dy, t.position[2] += c.dz;
+    ViewMain.mode = c.mode;
+    ConfigValues.directionIndicator = static_cast<uint32_t>(c.setting);
+    Recording.Reset();
+    CockpitDrawTargetArrow();
+    EXPECT_EQ(Recording.Count("BeginFrame") > 0, c.frame) << c.dx << " " << c.dz << " mode " << c.mode;
+    EXPECT_EQ(Triangles() > 0, c.drawn) << c.dx << " " << c.dz << " mode " << c.mode;
+  }
+  ViewTarget = nullptr;
+  Recording.Reset();
+  ViewMain.mode = 6;
+  ConfigValues.directionIndicator = 1;
+  CockpitDrawTargetArrow();
+  EXPECT_EQ(Recording.Count("BeginFrame"), 0);
+}
+
+}  // namespace
+}  // namespace cockpittest

@@ -178,12 +178,13 @@ ModelDesc Gunsight() {
   return b.m;
 }
 
-// The direction arrow: a shaft and a head pointing along +z.
+// The direction arrow: a shaft and a head in the picture's plane, pointing up (+y); the arrow's
+// drawer turns it toward the target about the line of sight.
 ModelDesc Arrow() {
   Builder b;
   int root = b.Group("Base_Grp", -1, 0, 0, 0);
-  b.Box("Shaft", root, kZero, -0.01f, -0.003f, -0.05f, 0.01f, 0.003f, 0.02f, kTexNeedle);
-  b.Box("Head", root, kZero, -0.025f, -0.003f, 0.02f, 0.025f, 0.003f, 0.05f, kTexNeedle);
+  b.Box("Shaft", root, kZero, -0.01f, -0.05f, -0.003f, 0.01f, 0.02f, 0.003f, kTexNeedle);
+  b.Box("Head", root, kZero, -0.025f, 0.02f, -0.003f, 0.025f, 0.05f, 0.003f, kTexNeedle);
   return b.m;
 }
 
