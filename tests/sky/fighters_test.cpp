@@ -299,3 +299,47 @@ TEST_F(CockpitTest, ArrowPlacesAlongTheBorderAndDrawsOnlyAwayFromAhead) {
 
 }  // namespace
 }  // namespace cockpittest
+
+namespace cockpittest {
+namespace {
+
+void CollectIds(const ModelNode* n, std::vector<uint32_t>* ids, const ModelNode** tape) {
+  for (; n; n = n->next) {
+    ids->push_back(n->partId);
+    if (n->partId == 390) *tape = n;
+    CollectIds(n->child, ids, tape);
+  }
+}
+
+TEST_F(CockpitTest, KitCockpitsCarryTheirAircraftsAnimatedParts) {
+  struct Case {
+    uint32_t type;
+    std::vector<uint32_t> ids;
+  } cases[] = {
+      {kP47, {376, 377, 385, 387, 390, 394, 396, 397, 400, 401, 403, 404, 405, 406, 407, 408, 409, 410, 411, 412, 413}},
+      {kP51, {376, 390, 396, 400, 401, 405, 406, 407, 409, 410, 413}},
+      {kP38, {376, 390, 396, 400, 401, 406, 407, 409, 410, 413, 414, 415}},
+      {kMe262, {376, 377, 378, 379, 385, 392, 393, 403, 404, 408, 413}},
+      {kBf109, {376, 380, 382, 383, 390, 400, 405, 407, 410, 413}},
+      {kSpitfire, {376, 390, 396, 400, 401, 406, 407, 409, 410, 413, 414, 415}},
+  };
+  for (const Case& c : cases) {
+    Player(c.type);
+    for (Model* m : {CockpitModelSet.cockpit, CockpitModelSet.damagedCockpit}) {
+      SCOPED_TRACE(m->name);
+      std::vector<uint32_t> ids;
+      const ModelNode* tape = nullptr;
+      CollectIds(m->nodes, &ids, &tape);
+      for (uint32_t id : c.ids)
+        if (!(m == CockpitModelSet.damagedCockpit && id != 405 && id != 414 && id != 415))
+          EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+      if (tape) {
+        ASSERT_NE(tape->groups, nullptr);
+        EXPECT_GE(tape->groups->vertexCount, 4);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cockpittest
