@@ -27,9 +27,13 @@ constexpr GunMountRow Turret(uint32_t kind, int id, int round, float ammo, float
 constexpr int M = kRound50cal, C20 = kRound20mm, C30 = kRound30mm, TS = kRoundTankShell, LA = kRoundLightAA,
               HA = kRoundHeavyAA;
 
-// A ground gun on a free turret.
+// A ground gun on a free turret. Its barrel dips 0.17 rad (about 10 degrees) below level: the
+// muzzle stands 2 to 4 m above the ground and the vehicles it aims at stand on it, so a gun
+// that could not dip would find every target nearer than about 800 m below its arc and never
+// fire at it (the turret would always have further to move).
+constexpr float kGroundDip = -0.17f;
 constexpr GunMountRow Ground(uint32_t kind, int id, int round, float ammo, float y, float rate, float speed) {
-  return Turret(kind, id, round, ammo, 0, y, 0, 0, 0.017f, kFree, -kFree, 0.4f, 0, rate, speed);
+  return Turret(kind, id, round, ammo, 0, y, 0, 0, 0.017f, kFree, -kFree, 0.4f, kGroundDip, rate, speed);
 }
 
 const GunMountRow kRows[] = {

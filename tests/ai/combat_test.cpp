@@ -503,6 +503,24 @@ TEST_F(Combat, AircraftValidAsATargetTo915) {
   }
 }
 
+// A tank's muzzle stands well above the tank it aims at: at 400 m the gun must dip to fire.
+TEST_F(Combat, TankFiresAtATankOnLevelGround400Away) {
+  GroundVehicle* own = Vehicle("SHERMANM4", 1, 0, 0);
+  GroundVehicle* enemy = Vehicle("PANZER", 2, 0, 400);
+  WeaponBlock* w = Guns(own);
+  Guns(enemy);
+  Division({own});
+  VehicleAIOnAttacked(own->ai, enemy);
+  ASSERT_EQ(AI(own)->state, kVehicleCombat);
+  bool fired = false;
+  for (int i = 0; i < 30 && !fired; i++) {
+    own->ai->Think();
+    fired = w->guns->firing != 0;
+  }
+  EXPECT_TRUE(fired);
+  EXPECT_LT(w->guns->aimPitch, 0.0f);
+}
+
 TEST_F(Combat, DeadVehicleClearsItsOutputsInTheSameThink) {
   GroundVehicle* v = Vehicle("SHERMANM4", 1, 0, 0);
   VehicleAI* c = AI(v);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/world_copy.h"
 #include "app/res.h"
 #include "datakit/lib/archive.h"
 #include "datakit/lib/images.h"
@@ -385,7 +386,7 @@ const datakit::Format& FormatNamed(const std::string& name) {
 }
 
 TEST_F(ArchiveTest, DataKitChecksWhatItWrites) {
-  datakit::WriteWorld(dir_);
+  testsupport::WriteSampleWorld(dir_);
   const auto& archive = FormatNamed("archive");
   for (const char* file : {"base.sqi", "DATA/demo.sqg"}) {
     std::string report;

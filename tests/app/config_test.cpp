@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "support/world_copy.h"
 #include "app/config.h"
 #include "datakit/lib/datakit.h"
 #include "support/tempdir.h"
@@ -149,7 +150,7 @@ TEST_F(ConfigFile, MissingFileGivesDefaultsAndTheFullFile) {
 
 TEST_F(ConfigFile, SampleInstallationRoundTripsAndLoadRewritesTheFile) {
   fs::path root = dir_ / "install";
-  datakit::WriteWorld(root);
+  testsupport::WriteSampleWorld(root);
   ConfigSetFolder((root / "BIN").c_str());
   ConfigLoad();
   EXPECT_EQ(ConfigValues.numDeer, 6);

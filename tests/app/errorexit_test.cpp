@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/world_copy.h"
 #include "app/app.h"
 #include "app/gamemain.h"
 #include "app/mem.h"
@@ -119,7 +120,7 @@ TEST_F(FatalExitDeathTest, OnTheWindowThreadItStopsTheGameThreadBeforeReleasing)
   fs::path root = fs::temp_directory_path() / ("kq7-fence-" + std::to_string(::getpid()));
   auto run = [&] {
     fs::remove_all(root);
-    datakit::WriteWorld(root);
+    testsupport::WriteSampleWorld(root);
     fs::current_path(root / "BIN");
     testsupport::Watchdog dog(30s, "fatal exit fence");
     AppReleaseSteps[0].run = FenceRecorder;

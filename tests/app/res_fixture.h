@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/world_copy.h"
 #include "app/mem.h"
 #include "app/res.h"
 #include "datakit/lib/datakit.h"
@@ -48,7 +49,7 @@ class WorldTest : public TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    datakit::WriteWorld(dir_);
+    testsupport::WriteSampleWorld(dir_);
     FilesSetExeFolder((Windows(dir_ / "BIN") + "\\").c_str());
   }
 };

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/world_copy.h"
 #include "app/app.h"
 #include "app/gamemain.h"
 #include "app/mem.h"
@@ -40,7 +41,7 @@ class StartUp : public ::testing::Test {
     saved_ = fs::current_path();
     root_ = fs::temp_directory_path() / ("kq7-startup-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
     fs::remove_all(root_);
-    datakit::WriteWorld(root_);
+    testsupport::WriteSampleWorld(root_);
     fs::current_path(root_ / "BIN");
     passes = 0;
     passesAtLoopEnd = -1;
@@ -203,7 +204,7 @@ TEST(StartUpDeathTest, ProgramRunsUntilSigtermAndExitsZero) {
   fs::path root = fs::temp_directory_path() / ("kq7-program-" + std::to_string(::getpid()));
   auto run = [&] {
     fs::remove_all(root);
-    datakit::WriteWorld(root);
+    testsupport::WriteSampleWorld(root);
     fs::current_path(root / "BIN");
     Watchdog dog(30s, "program run");
     std::thread closer([] {

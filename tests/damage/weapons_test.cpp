@@ -8,6 +8,7 @@
 #include "gx/gx.h"
 #include "multi/netsync.h"
 #include "multi/netsynclist.h"
+#include "views/viewstate.h"
 #include "world/registry.h"
 
 namespace {
@@ -229,8 +230,10 @@ class Readouts : public Weapons {
     context_.displayHeight = 480;
     GXCurrentContext = &context_;
     WeaponSetClock([]() -> int32_t { return 1000; });
+    WeaponReadoutRow = 0;  // the pop-up window in the top corner: the readouts along the bottom
   }
   void TearDown() override {
+    WeaponReadoutRow = 1;
     GXCurrentContext = nullptr;
     WeaponSetClock(nullptr);
     Weapons::TearDown();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "support/world_copy.h"
 #include "datakit/lib/datakit.h"
 #include "support/tempdir.h"
 
@@ -18,7 +19,7 @@ class SampleWorldOnce {
   }
   static void Write(const char* tag) {
     Folder() = UniqueTempDir(tag);
-    datakit::WriteWorld(Folder(), {"movie"});
+    testsupport::WriteSampleWorld(Folder(), {"movie"});
   }
   static void Remove() {
     std::error_code ec;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/world_copy.h"
 #include "app/clock.h"
 #include "datakit/lib/terrain.h"
 #include "render/model.h"
@@ -78,7 +79,7 @@ TileDesc SoupTile() {
 class GroundTest : public worldtest::DataTest {
  protected:
   void Prepare() override {
-    datakit::WriteWorld(dir_);
+    testsupport::WriteSampleWorld(dir_);
     std::vector<uint8_t> bytes = datakit::EncodeTile(KnownTile());
     datakit::WriteFile(dir_ / "DATA" / "x001_y001.q5t", bytes.data(), bytes.size());
     bytes = datakit::EncodeTile(SoupTile());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/world_copy.h"
 #include "app/mem.h"
 #include "app/res.h"
 #include "datakit/lib/datakit.h"
@@ -29,7 +30,7 @@ class DataTest : public ::testing::Test {
     ResMount("DATA\\*.*");
   }
   // Lays out the files before the mount; the whole sample world by default.
-  virtual void Prepare() { datakit::WriteWorld(dir_); }
+  virtual void Prepare() { testsupport::WriteSampleWorld(dir_); }
   void MakeShapePools() {
     PoolSimShapeData = PoolCreateFixed(sizeof(Model), 100, 0);
     PoolSimShapeOther = PoolCreate(0);

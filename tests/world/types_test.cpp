@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "support/world_copy.h"
 #include "fixture.h"
 
 using Types = WorldTest;
@@ -136,7 +137,7 @@ TEST(TypesInTheSampleWorld, ReadFromTheArchiveMountedAtStart) {
   auto old = std::filesystem::current_path();
   auto dir = std::filesystem::temp_directory_path() / ("kq7-world-sample-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
-  datakit::WriteWorld(dir);
+  testsupport::WriteSampleWorld(dir);
   std::filesystem::current_path(dir);
   ASSERT_EQ(MemInit(), 1);
   EXPECT_EQ(ResMount("demo.sqd"), 1);
