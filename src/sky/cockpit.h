@@ -42,7 +42,10 @@ void CockpitLoad();
 // Draws the cockpit frame of the current view with the renderer of the cockpit kind, then the
 // pop-up view window and the pop-up instruments; a kind outside 1..7 draws nothing.
 void CockpitRender();
+// The arrow toward the view target in the cockpit views (setting DirectionIndicator).
 void CockpitDrawTargetArrow();
+// Where the arrow sits for its turn w (0..2π): along the border of the rectangle 0.49 by 0.35.
+void CockpitArrowPlace(float w, float* x, float* y);
 // The values of the instruments of the three pop-up instrument slots.
 void CockpitPopupGaugeValues();
 // The pilot's eye position relative to the player aircraft's origin, in world axes (already
@@ -69,20 +72,36 @@ void CockpitRenderMe262();
 void CockpitRenderMe109();
 void CockpitRenderFw190();
 void CockpitRenderSpitfire();
+// The front views without cockpit of the kinds other than the Fw 190: the sight alone, called
+// by their own renderer in view 11.
+void CockpitRenderFrontP47();
+void CockpitRenderFrontP51();
+void CockpitRenderFrontP38();
+void CockpitRenderFrontMe262();
+void CockpitRenderFrontMe109();
+void CockpitRenderFrontSpitfire();
+// The pop-up instruments of the kinds other than the Fw 190, and the Spitfire's own.
+void CockpitDrawPopupGauges();
+void CockpitDrawPopupGaugesSpitfire();
 // The Fw 190's front view without cockpit, its pop-up instruments and their needle hook.
 void CockpitRenderFw190NoCockpit();
 void CockpitDrawPopupGaugesFw190();
 int CockpitPopupGaugeHookFw190(void* user, ModelNode* node);
 // The needle hook of the other kinds' instrument models (and the Fw 190's gunsight).
 int CockpitPopupGaugeHook(void* user, ModelNode* node);
+// The needle hook of the Spitfire's pop-up instruments.
+int CockpitPopupGaugeHookSpitfire(void* user, ModelNode* node);
 
 // The light and material of the cockpit frame, and of the front view without cockpit.
 extern const GXLight CockpitLight;
 extern const GXMaterial CockpitMaterial;
 extern const GXLight NoCockpitLight;
 extern const GXMaterial NoCockpitMaterial;
-// The pop-up instruments' uniform scales by slot value 1..6 (index 0 unused).
+// The pop-up instruments' uniform scales by slot value 1..6 (index 0 unused): the Fw 190's,
+// the shared drawer's and the Spitfire drawer's.
 extern const float CockpitPopupScales[7];
+extern const float CockpitPopupScalesShared[7];
+extern const float CockpitPopupScalesSpitfire[7];
 // The smoothed needles of the Fw 190 (airspeed, fuel pressure, oxygen); zero at start.
 extern float CockpitNeedleSmoothing[3];
 

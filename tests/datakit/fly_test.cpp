@@ -39,6 +39,7 @@ TEST_P(Fly, TenSecondsLevelWithTheBomberAndTheTerrainDrawn) {
   fs::path out = testsupport::UniqueTempDir("fly") / "last.bmp";
   o.out = out;
   o.world = testsupport::SampleWorldOnce::Folder();
+  o.view = 11;  // the front view without cockpit: the panel would hide the ground
   datakit::FlyReport r;
   std::string error;
   ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
@@ -52,7 +53,7 @@ TEST_P(Fly, TenSecondsLevelWithTheBomberAndTheTerrainDrawn) {
   ASSERT_TRUE(ReadBmp(out, &p));
   ASSERT_EQ(p.width, o.width);
   ASSERT_EQ(p.height, o.height);
-  // Sky above (seen level from the virtual cockpit, the cloud layer overhead covers about a
+  // Sky above (seen level from the pilot's eye, the cloud layer overhead covers about a
   // quarter of the top rows), grass below; the road the flight follows crosses the bottom rows.
   EXPECT_GT(p.Share(0, p.height / 10, testsupport::LooksLikeSky), 0.6);
   EXPECT_GT(p.Share(p.height * 9 / 10, p.height, testsupport::LooksLikeGround), 0.8);

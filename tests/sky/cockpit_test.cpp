@@ -120,7 +120,7 @@ TEST_F(CockpitTest, KindsOutsideOneToSevenDrawNothingAndTheOthersTheirRenderer) 
     EXPECT_EQ(PopupWindows(), 0) << kind;
     EXPECT_EQ(Triangles(), 0) << kind;
   }
-  CockpitKind = 2;  // the P-51's renderer (until it is built: the pop-up window only)
+  CockpitKind = 2;  // the P-51's renderer: in view 1 the pop-up window only
   CockpitRender();
   EXPECT_EQ(PopupWindows(), 1);
 }

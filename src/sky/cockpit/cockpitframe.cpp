@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "flight/flightrecords.h"
+#include "missions/mission.h"
+#include "render/model.h"
+#include "sky/cockpit.h"
 #include "gx/gx.h"
 #include "render/drawtree.h"
 #include "render/sceneview.h"
@@ -38,4 +41,55 @@ void CockpitForgetLastTexture() {
   ModelDrawTreeNewFrame();
   // Owners of null share one cache entry: "none" must also differ from the untextured -1.
   ModelTreeTextureCache.lastTexture = -2;
+}
+
+void CockpitDrawPopupRow(const GXLight& light, const GXMaterial& material, const float scales[7],
+                         int (*hook)(void*, ModelNode*)) {
+  const int* slots = PopupGaugeSlots;
+  if ((slots[0] == 0 && slots[1] == 0 && slots[2] == 0) || TriggerCinemaFlag || ViewMain.mode == 12) return;
+  GXC* c = GXCurrentContext;
+  if (!c) return;
+  Model* models[7] = {nullptr,
+                      CockpitModelSet.airspeed,
+                      CockpitModelSet.altimeter,
+                      CockpitModelSet.horizon,
+                      CockpitModelSet.radioCompass,
+                      CockpitModelSet.verticalSpeed,
+                      CockpitModelSet.rpm};
+  CockpitForgetLastTexture();
+  GXBeginFrame(0, 0, c->displayWidth, c->displayHeight);
+  GXPerspective(9.0f * 0.017453292f, 1.3333334f, 1.8f, 2.4f);
+  GXClear(0, kCockpitClearDepth);
+  CockpitSetRenderStates();
+  SceneSetLightAhead(0, &light);
+  GXSetState(GX_RS_BLEND, 0);
+  GXSetState(GX_RS_ADDRESS_U, 1);
+  GXSetState(GX_RS_ADDRESS_V, 1);
+  GXMatrixMode(1);
+  GXSetCamera(0.167f, 0.115f, -2.0f, 0, 0, 0);
+  GXMatrixMode(0);
+  CockpitDrawingStates();
+  if (c->currentMaterial) *c->currentMaterial = material;
+  GXPushMatrix();
+  for (int i = 0; i < 3; i++) {
+    int slot = slots[i];
+    // A value outside 0..6 (only a settings file can hold one) leaves its slot empty.
+    Model* m = slot >= 1 && slot <= 6 ? models[slot] : nullptr;
+    if (m && m->nodes) {
+      float k = scales[slot];
+      GXPushMatrix();
+      if (k != 1) GXScale(k, k, k);
+      ModelDrawTree(m->nodes, nullptr, hook, m);
+      GXPopMatrix();
+    }
+    if (i < 2) {
+      // The next instrument sits 0.081 further along x; an empty slot keeps its place.
+      GXMatrixMode(1);
+      GXSetCamera(-0.081f, 0, 0, 0, 0, 0);
+      CockpitForgetLastTexture();
+      GXMatrixMode(0);
+    }
+  }
+  GXPopMatrix();
+  GXEndFrame();
 }

@@ -2,6 +2,10 @@
 // states, the shake angle of the head and the tree drawer's texture cache cleared.
 #pragma once
 
+#include "gx/gx.h"
+
+struct ModelNode;
+
 // GXClear's buffer bit of the depth buffer: the world picture below stays.
 constexpr int kCockpitClearDepth = 2;
 
@@ -14,3 +18,8 @@ void CockpitDrawingStates();
 float CockpitShakeAngle();
 // The tree drawer forgets its last texture, so the next model binds its own.
 void CockpitForgetLastTexture();
+// The row of the three pop-up instruments in their own frame, lit and coloured as given, each
+// slot's model scaled by its value's scale and its needles moved by the hook. Nothing when all
+// slots are empty, a cinema runs or the view is the start camera.
+void CockpitDrawPopupRow(const GXLight& light, const GXMaterial& material, const float scales[7],
+                         int (*hook)(void*, ModelNode*));

@@ -18,6 +18,7 @@
 #include "render/sceneview.h"
 #include "sky/cockpit.h"
 #include "sky/cockpit/cockpitframe.h"
+#include "sky/cockpit/gauges.h"
 #include "views/popup.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
@@ -40,6 +41,8 @@ float CockpitNeedleSmoothing[3] = {0, 0, 0};
 
 namespace {
 
+using namespace cockpit;
+
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.2831853f;
 
@@ -50,42 +53,13 @@ enum : uint32_t {
   kRadioCompasNdlS = 403, kRadioCompasNdlL = 404, kStickGrp = 405, kRpmNdl = 407, kTarget = 408, kVSINdl = 413,
 };
 
-// The dial tables: x, then the needle angle in radians.
-struct DialPoint {
-  float x, angle;
-};
 const DialPoint kAirspeedDial[] = {{0, -0.3f}, {100, 0},    {200, 0.9f}, {300, 1.75f},
                                    {400, 2.65f}, {500, 3.5f}, {600, 4.4f}, {750, 5.7f}};
 const DialPoint kVerticalSpeedDial[] = {{0, 0}, {5, 0.85f}, {10, 1.05f}, {20, 1.5f}, {30, 1.9f}, {40, 2.34f}};
 const DialPoint kRpmDial[] = {{0, 0}, {1000, 0.2f}, {1500, 0.75f}, {2000, 1.8f}, {2500, 2.8f}, {3000, 3.8f}};
 
-template <size_t N>
-float Dial(const DialPoint (&table)[N], float x) {
-  float a = std::fabs(x);
-  size_t i = 1;
-  while (i < N - 1 && table[i].x < a) i++;
-  return FlightLerp(table[i - 1].x, table[i - 1].angle, table[i].x, table[i].angle, x);
-}
-
 float Jitter(float a) { return RandomFloat(a); }
 float Frac(float x) { return x - std::floor(x); }
-// A flight value as the gauges read it: a value that is not a number reads as 0.
-float Finite(float x) { return std::isfinite(x) ? x : 0.0f; }
-
-struct Gauges {
-  float ias, altitude, rpm, verticalSpeed, roll, pitch, heading, lateral, normal;
-};
-
-Gauges Read(const Aircraft* a) {
-  Gauges g{};
-  g.ias = a->flightState ? Finite(a->flightState->indicatedAirspeed) : 0;
-  g.altitude = Finite(a->position[1]);
-  g.rpm = Finite(a->engines[0].rpm);
-  g.verticalSpeed = Finite(a->velocity[1]);
-  g.heading = Finite(a->attitude[0]), g.pitch = Finite(a->attitude[1]), g.roll = Finite(a->attitude[2]);
-  g.lateral = Finite(a->loads[1]), g.normal = Finite(a->loads[2]);
-  return g;
-}
 
 float AirspeedDial(const Gauges& g) {
   float v = std::clamp(g.ias * 3.6f, 0.0f, 749.5f);
@@ -102,14 +76,6 @@ bool Altimeter(uint32_t id, const Gauges& g) {
   }
 }
 
-// The horizon's pitch: the bar moves by the pitch, at most 0.02461 either way.
-void HorizonPitch(const Gauges& g) {
-  float p = MatWrapAngle(g.pitch), y;
-  if (p <= kPi) y = std::min(p / 60.0f, 0.02461f);
-  else y = std::max((p - kTwoPi) / 60.0f, -0.02461f);
-  GXTranslate(0, -y, 0);
-}
-
 float VerticalSpeedDial(const Gauges& g) {
   float v = std::clamp(g.verticalSpeed, -40.0f, 40.0f);
   float d = Dial(kVerticalSpeedDial, std::fabs(v));
@@ -117,17 +83,6 @@ float VerticalSpeedDial(const Gauges& g) {
 }
 
 float RpmDial(const Gauges& g) { return Dial(kRpmDial, std::clamp(g.rpm, 0.1f, 2599.9f)); }
-
-// The bearing to the aircraft's current waypoint; false when it has none (its flight or
-// waypoint index outside the table, or an empty slot).
-bool WaypointBearing(const Aircraft* a, float* bearing) {
-  if (a->flightIndex < 0 || a->flightIndex > kFlights || a->waypointIndex < 0 || a->waypointIndex >= kFlightSlots)
-    return false;
-  const FlightWaypoint* w = FlightWaypointTable[a->flightIndex][a->waypointIndex];
-  if (!w) return false;
-  *bearing = std::atan2(w->position[0] - a->position[0], w->position[2] - a->position[2]);
-  return true;
-}
 
 float AmmoScale(Aircraft* a, std::initializer_list<int> guns) {
   float rounds = 0;
@@ -292,47 +247,5 @@ void CockpitRenderFw190() {
 }
 
 void CockpitDrawPopupGaugesFw190() {
-  const int* slots = PopupGaugeSlots;
-  if ((slots[0] == 0 && slots[1] == 0 && slots[2] == 0) || TriggerCinemaFlag || ViewMain.mode == 12) return;
-  GXC* c = GXCurrentContext;
-  if (!c) return;
-  Model* models[7] = {nullptr,
-                      CockpitModelSet.airspeed,
-                      CockpitModelSet.altimeter,
-                      CockpitModelSet.horizon,
-                      CockpitModelSet.radioCompass,
-                      CockpitModelSet.verticalSpeed,
-                      CockpitModelSet.rpm};
-  CockpitForgetLastTexture();
-  GXBeginFrame(0, 0, c->displayWidth, c->displayHeight);
-  GXPerspective(9.0f * 0.017453292f, 1.3333334f, 1.8f, 2.4f);
-  GXClear(0, kCockpitClearDepth);
-  CockpitSetRenderStates();
-  SceneSetLightAhead(0, &CockpitLight);
-  GXMatrixMode(1);
-  GXSetCamera(0.167f, 0.115f, -2.0f, 0, 0, 0);
-  GXMatrixMode(0);
-  CockpitDrawingStates();
-  if (c->currentMaterial) *c->currentMaterial = CockpitMaterial;
-  GXPushMatrix();
-  for (int i = 0; i < 3; i++) {
-    int slot = slots[i];
-    Model* m = slot >= 1 && slot <= 6 ? models[slot] : nullptr;
-    if (m && m->nodes) {
-      float k = CockpitPopupScales[slot];
-      GXPushMatrix();
-      GXScale(k, k, k);
-      ModelDrawTree(m->nodes, nullptr, CockpitPopupGaugeHookFw190, m);
-      GXPopMatrix();
-    }
-    if (i < 2) {
-      // The next instrument sits 0.081 further along x.
-      GXMatrixMode(1);
-      GXSetCamera(-0.081f, 0, 0, 0, 0, 0);
-      CockpitForgetLastTexture();
-      GXMatrixMode(0);
-    }
-  }
-  GXPopMatrix();
-  GXEndFrame();
+  CockpitDrawPopupRow(CockpitLight, CockpitMaterial, CockpitPopupScales, CockpitPopupGaugeHookFw190);
 }

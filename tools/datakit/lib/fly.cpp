@@ -31,6 +31,7 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "render/model.h"
+#include "render/sceneview.h"
 #include "render/visual.h"
 #include "sky/cockpit.h"
 #include "sky/sky.h"
@@ -350,7 +351,11 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     if (b17) {
       r.bomberAltitude = b17->position[1];
       float at[4] = {b17->position[0], b17->position[1], b17->position[2], 1}, screen[4] = {};
+      // The cockpit and the pop-up instruments draw in frames of their own after the world's:
+      // the world's projection is set up again for the bomber's place on the screen.
+      SceneRenderView();
       r.bomberInView = GXProjectWorldPoint(screen, at) != 0;
+      GXEndFrame();
       r.bomberScreen[0] = screen[0], r.bomberScreen[1] = screen[1];
     }
     if (ok && !CaptureWritten) ok = Fail(error, "the screen capture could not write " + name + ".bmp");

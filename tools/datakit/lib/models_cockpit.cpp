@@ -92,6 +92,25 @@ const std::vector<DialSpec>& StandardDials() {
   return dials;
 }
 
+// What each of the other fighters' panels carries besides the standard six instruments, the
+// clock and the fuel gauge: engine gauges, the turn needle and the direction tape.
+enum Extra : unsigned {
+  kFuelPress = 1, kManifold = 2, kLub = 4, kTurn = 8, kTape = 16, kTurbo = 32, kTwinFuel = 64, kJetRpm = 128,
+  kYoke = 256, kAmmo = 512,
+};
+std::vector<DialSpec> FighterDials(unsigned extras) {
+  std::vector<DialSpec> d = StandardDials();
+  if (extras & kTwinFuel) d.back().needles = {"FuelLftNdl", "FuelRgtNdl"};
+  if (extras & kFuelPress) d.push_back({"FuelPressDial", {"FuelPressNdl"}});
+  if (extras & kManifold) d.push_back({"ManifoldDial", {"ManifoldNdl", "SuctionNdl"}});
+  if (extras & kLub) d.push_back({"LubDial", {"OilPressNdl", "TempNdl"}});
+  if (extras & kTurn) d.push_back({"TurnDial", {"TunNBankNdl"}});
+  if (extras & kTape) d.push_back({"DirectionDial", {"DirectionTape"}});
+  if (extras & kTurbo) d.push_back({"TurboDial", {"TurboNdl", "TurboTTNdl"}});
+  if (extras & kJetRpm) d.push_back({"EngRpmDial", {"EngRpmNdlL", "EngRpmNdlR"}});
+  return d;
+}
+
 const std::vector<std::string> kAmmoBars = {"AmmoLft01Ndl", "AmmoLft02Ndl", "AmmoCtr01Ndl", "AmmoRgt01Ndl",
                                             "AmmoRgt02Ndl"};
 
@@ -101,6 +120,7 @@ struct CockpitSpec {
   bool ammoBars;  // the Fw 190's ammunition counters
   bool damaged;
   bool lowDetail;
+  bool yoke = false;  // a control wheel on a yoke in place of the stick
 };
 
 ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
@@ -131,8 +151,16 @@ ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
   // The gunsight above the panel, on the line of sight.
   const float sightAt[3] = {ex, ey - 0.075f, ez + 0.38f};
   b.Box("Target", root, sightAt, -0.012f, -0.015f, -0.002f, 0.012f, 0.015f, 0.002f, kTexNeedle);
-  int stick = b.Group("Stick_Grp", root, ex, ey - 0.78f, ez + 0.18f);
-  b.Box("Stick", stick, kZero, -0.012f, 0, -0.012f, 0.012f, 0.34f, 0.012f, kTexPanel);
+  if (s.yoke) {
+    int yoke = b.Group("Yoke_Grp", root, ex, ey - 0.78f, ez + 0.3f);
+    b.Box("Column", yoke, kZero, -0.015f, 0, -0.015f, 0.015f, 0.38f, 0.015f, kTexPanel);
+    const float wheelAt[3] = {0, 0.38f, 0};
+    int wheel = b.Group("Wheel_Grp", yoke, wheelAt[0], wheelAt[1], wheelAt[2]);
+    b.Box("Rim", wheel, kZero, -0.11f, -0.02f, -0.012f, 0.11f, 0.02f, 0.012f, kTexPanel);
+  } else {
+    int stick = b.Group("Stick_Grp", root, ex, ey - 0.78f, ez + 0.18f);
+    b.Box("Stick", stick, kZero, -0.012f, 0, -0.012f, 0.012f, 0.34f, 0.012f, kTexPanel);
+  }
   // The dials in rows of six over the panel's face.
   size_t count = s.dials < dials.size() ? s.dials : dials.size();
   for (size_t i = 0; i < count; i++) {
@@ -178,12 +206,13 @@ ModelDesc Gunsight() {
   return b.m;
 }
 
-// The direction arrow: a shaft and a head pointing along +z.
+// The direction arrow: a shaft and a head in the picture's plane, pointing up (+y); the arrow's
+// drawer turns it toward the target about the line of sight.
 ModelDesc Arrow() {
   Builder b;
   int root = b.Group("Base_Grp", -1, 0, 0, 0);
-  b.Box("Shaft", root, kZero, -0.01f, -0.003f, -0.05f, 0.01f, 0.003f, 0.02f, kTexNeedle);
-  b.Box("Head", root, kZero, -0.025f, -0.003f, 0.02f, 0.025f, 0.003f, 0.05f, kTexNeedle);
+  b.Box("Shaft", root, kZero, -0.01f, -0.05f, -0.003f, 0.01f, 0.02f, 0.003f, kTexNeedle);
+  b.Box("Head", root, kZero, -0.025f, 0.02f, -0.003f, 0.025f, 0.05f, 0.003f, kTexNeedle);
   return b.m;
 }
 
@@ -193,16 +222,22 @@ struct CockpitRow {
   const char* damaged;
   float eye[3];
   bool fw190;
+  unsigned extras;
 };
 
 const CockpitRow kRows[] = {
-    {"P47cockpit.q5d", "P47cockpitlo.q5d", "damp47cockpit.q5d", {0.002f, 1.869f, -1.24f}, false},
-    {"P51cockpit.q5d", nullptr, "damp51cockpit.q5d", {-0.01632f, 1.0672f, -1.188f}, false},
-    {"P38cockpit.q5d", nullptr, "damp38cockpit.q5d", {0, 1.2f, 0.73f}, false},
-    {"me262cockpit.q5d", nullptr, "damme262cockpit.q5d", {0.024f, 1.6f, -0.29f}, false},
-    {"me109cockpit.q5d", nullptr, "damme109cockpit.q5d", {0.002f, 1.15f, -0.56f}, false},
-    {"FW190cockpit.q5d", "FW190cockpitlo.q5d", "damfw190cockpit.q5d", {0.019f, 1.53f, -2.02f}, true},
-    {"spitcockpit.q5d", nullptr, "damspitcockpit.q5d", {-0.004f, 1.16f, -1.33f}, false},
+    {"P47cockpit.q5d", "P47cockpitlo.q5d", "damp47cockpit.q5d", {0.002f, 1.869f, -1.24f}, false,
+     kFuelPress | kManifold | kLub | kTurn | kTape | kTurbo | kTwinFuel},
+    {"P51cockpit.q5d", nullptr, "damp51cockpit.q5d", {-0.01632f, 1.0672f, -1.188f}, false,
+     kFuelPress | kManifold | kLub | kTurn | kTape},
+    {"P38cockpit.q5d", nullptr, "damp38cockpit.q5d", {0, 1.2f, 0.73f}, false,
+     kFuelPress | kManifold | kLub | kTurn | kTape | kYoke},
+    {"me262cockpit.q5d", nullptr, "damme262cockpit.q5d", {0.024f, 1.6f, -0.29f}, false, kJetRpm},
+    {"me109cockpit.q5d", nullptr, "damme109cockpit.q5d", {0.002f, 1.15f, -0.56f}, false,
+     kManifold | kTurn | kTape | kAmmo},
+    {"FW190cockpit.q5d", "FW190cockpitlo.q5d", "damfw190cockpit.q5d", {0.019f, 1.53f, -2.02f}, true, kAmmo},
+    {"spitcockpit.q5d", nullptr, "damspitcockpit.q5d", {-0.004f, 1.16f, -1.33f}, false,
+     kFuelPress | kManifold | kLub | kTurn | kTape | kYoke},
 };
 
 // The instrument sets A, F and S: airspeed, altimeter, horizon, radio compass, VSI, RPM.
@@ -294,8 +329,9 @@ const std::vector<std::string>& Fw190CockpitPartNames() {
 std::vector<std::pair<std::string, ModelDesc>> CockpitModels() {
   std::vector<std::pair<std::string, ModelDesc>> out;
   for (const CockpitRow& r : kRows) {
-    const std::vector<DialSpec>& dials = r.fw190 ? Fw190Dials() : StandardDials();
-    CockpitSpec s{{r.eye[0], r.eye[1], r.eye[2]}, dials.size(), r.fw190, false, false};
+    const std::vector<DialSpec> dials = r.fw190 ? Fw190Dials() : FighterDials(r.extras);
+    CockpitSpec s{{r.eye[0], r.eye[1], r.eye[2]}, dials.size(), (r.extras & kAmmo) != 0, false, false,
+                  (r.extras & kYoke) != 0};
     out.emplace_back(r.cockpit, Cockpit(s, dials));
     if (r.lowDetail) {
       CockpitSpec lo = s;
