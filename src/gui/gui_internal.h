@@ -61,4 +61,7 @@ int GuiFrameStyleOf(const GuiWindow* window);
 // 3D-view size used in flight (the graphics context's viewport).
 void GuiFlightViewSize(int32_t* width, int32_t* height);
 // Draws a cell stretched to a rectangle (0 when missing).
+// The window's text centred on one line in its rectangle, in its font over what is there, in the
+// disabled or the text colour.
+void GuiDrawCaption(GuiWindow* window, gdi::DC* dc, bool disabled);
 int GuiDrawCellStretched(GuiBitmap* bitmap, gdi::DC* dc, const char* name, const GuiRect& dest, uint32_t flags);

@@ -215,6 +215,17 @@ void GuiDrawPolyline(gdi::DC* dc, const GuiPoint* points, int count, uint32_t pe
   gdi::Polyline(dc, points, count, pen);
 }
 
+void GuiDrawCaption(GuiWindow* w, gdi::DC* dc, bool disabled) {
+  if (!w || !dc || !w->text) return;
+  gdi::Font* old = gdi::SelectFont(dc, GuiGetFontHandle(w));
+  int mode = gdi::SetBkMode(dc, gdi::kTransparent);
+  gdi::SetTextColor(dc, disabled ? w->colours[kGuiColourDisabled] : w->colours[kGuiColourText]);
+  GuiRect r = w->rect;
+  gdi::DrawText(dc, w->text, -1, &r, gdi::kDtSingleLine | gdi::kDtCenter | gdi::kDtVCenter);
+  gdi::SetBkMode(dc, mode);
+  gdi::SelectFont(dc, old);
+}
+
 int GuiDrawPanelFrame(GuiBitmap* bitmap, gdi::DC* dc, const GuiRect* rect, int frameStyle, uint32_t flags) {
   if (!bitmap) return 0;
   if (GuiBitmapCellCount(bitmap) >= 8) return GuiDrawFrameStyle(bitmap, dc, rect, frameStyle > 3 ? 0 : frameStyle, flags);

@@ -43,16 +43,8 @@ int32_t GuiTabButtonProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam) {
         if (state == 4) GuiDrawCellAt(b, dc, "UTAB", w->rect.left, w->rect.top, 0);
         else if (state == 2) GuiDrawCellAt(b, dc, "DTAB", w->rect.left, w->rect.top, 0);
       }
-      if (w->text) {
-        GuiRect r = w->rect;
-        gdi::Font* old = gdi::SelectFont(dc, GuiGetFontHandle(w));
-        int mode = gdi::SetBkMode(dc, gdi::kTransparent);
-        // A disabled tab's caption takes the disabled text colour.
-        gdi::SetTextColor(dc, state == 1 ? w->colours[kGuiColourDisabled] : w->colours[kGuiColourText]);
-        gdi::DrawText(dc, w->text, -1, &r, gdi::kDtCenter | gdi::kDtVCenter | gdi::kDtSingleLine);
-        gdi::SetBkMode(dc, mode);
-        gdi::SelectFont(dc, old);
-      }
+      // A disabled tab's caption takes the disabled text colour.
+      GuiDrawCaption(w, dc, state == 1);
       GuiReleaseWindowDC(dc);
       return 0;
     }

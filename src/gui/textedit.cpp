@@ -45,15 +45,7 @@ int32_t GuiTextButtonProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b
       if (!dc) return 0;
       int style = (w->state & kGuiStateDisabled) ? 3 : (w->state & kGuiStatePressed) ? 2 : 1;
       GuiDrawPanelFrame(w->bitmap, dc, &w->rect, style, 0);
-      if (w->text) {
-        gdi::Font* old = gdi::SelectFont(dc, GuiGetFontHandle(w));
-        int mode = gdi::SetBkMode(dc, gdi::kTransparent);
-        gdi::SetTextColor(dc, (w->state & kGuiStateDisabled) ? w->colours[kGuiColourDisabled] : w->colours[kGuiColourText]);
-        GuiRect r = w->rect;
-        gdi::DrawText(dc, w->text, -1, &r, gdi::kDtSingleLine | gdi::kDtCenter | gdi::kDtVCenter);
-        gdi::SetBkMode(dc, mode);
-        gdi::SelectFont(dc, old);
-      }
+      GuiDrawCaption(w, dc, (w->state & kGuiStateDisabled) != 0);
       GuiReleaseWindowDC(dc);
       return 0;
     }
