@@ -216,6 +216,10 @@ void GuiDestructWindow(GuiWindow* self) {
   w->bitmap = nullptr;
   // 9. Unregistered.
   GuiSession.registry.erase(w);
+  // Mended: messages posted to the window stayed queued, and a window built later in the same
+  // pool block (the pool hands the last freed block out first) received them as its own.
+  if (GuiSession.posted)
+    std::erase_if(*GuiSession.posted, [w](const GuiPostedMessage& m) { return m.window == w; });
   if (w->children) PoolFree(w->children);
   w->children = nullptr;
   w->childCount = w->childCapacity = 0;

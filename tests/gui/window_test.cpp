@@ -20,6 +20,21 @@ TEST_F(GuiTest, PostedMessageToDestroyedWindowIsDropped) {
   EXPECT_FALSE(GuiIsWindowAlive(w));
 }
 
+// The window pool hands the block just freed to the next window: what was posted to the old
+// window must not reach the new one.
+TEST_F(GuiTest, PostedMessageOfDestroyedWindowDoesNotReachItsSuccessor) {
+  GuiWindow* w = Make(root, {10, 10, 50, 50}, 7);
+  GuiRunFrame();
+  GuiPostMessage(w, kGuiLeftDown, 1, 2, 0);
+  GuiDestroyWindow(w);
+  GuiWindow* next = Make(root, {60, 10, 90, 50}, 8);
+  ASSERT_EQ(next, w) << "the pool no longer reuses the freed block; the case is moot";
+  Log().clear();
+  GuiRunFrame();
+  EXPECT_EQ(Count(8, kGuiLeftDown), 0);
+  EXPECT_EQ(GuiGetCapture(), nullptr);
+}
+
 TEST_F(GuiTest, DestructionOrderLastChildFirstEachBeforeItsChildren) {
   GuiWindow* p = Make(root, {0, 0, 200, 200}, 1);
   Make(p, {0, 0, 10, 10}, 2);
