@@ -158,7 +158,9 @@ void DispatchTimers(GuiWindow* w, uint32_t now) {
     GuiSendMessage(w, kGuiTimer, 0, 0);
     if (!GuiRegistered(w)) return;
   }
-  for (uint32_t i = 0; i < w->childCount && GuiRegistered(w); ++i) {
+  // Mended: the child count was read before the registry check, from a window that a child's
+  // timer handler had just destroyed (and freed).
+  for (uint32_t i = 0; GuiRegistered(w) && i < w->childCount; ++i) {
     GuiWindow* c = w->children[i];
     if (GuiRegistered(c)) DispatchTimers(c, now);
   }

@@ -314,13 +314,16 @@ GuiWindow* GuiOfferMessage(GuiWindow* window, uint32_t message, GuiParam a, GuiP
     for (uint32_t i = window->childCount; i-- > 0;) {
       if (i >= window->childCount) continue;  // a handler removed children
       if (GuiWindow* found = GuiOfferMessage(window->children[i], message, a, b, 0)) return found;
+      // Mended: a child's handler that destroyed this window left the walk reading the freed
+      // window; the offer ends there, taken by nobody.
+      if (!GuiRegistered(window)) return nullptr;
     }
   }
   bool inputMessage = message >= 96 && message <= 127;
   if (!((window->state & kGuiStateHidden) && inputMessage))
     if (GuiRegistered(window) && GuiSendMessage(window, message, a, b) != 0) return window;
   if (windowFirst && GuiRegistered(window)) {
-    for (uint32_t i = 0; i < window->childCount; ++i)
+    for (uint32_t i = 0; GuiRegistered(window) && i < window->childCount; ++i)
       if (GuiWindow* found = GuiOfferMessage(window->children[i], message, a, b, 1)) return found;
   }
   return nullptr;
@@ -331,6 +334,7 @@ GuiWindow* GuiFindHotKey(GuiWindow* window, uint32_t scan, uint32_t modifiers) {
   for (uint32_t i = window->childCount; i-- > 0;) {
     if (i >= window->childCount) continue;
     if (GuiWindow* found = GuiFindHotKey(window->children[i], scan, modifiers)) return found;
+    if (!GuiRegistered(window)) return nullptr;  // as in the offer above
   }
   if (window->hotKeyScan == scan && window->hotKeyModifiers == modifiers && !(window->state & kGuiStateDisabled) &&
       GuiRegistered(window) && GuiSendMessage(window, kGuiHotKey, scan, modifiers) != 0)

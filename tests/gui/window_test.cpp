@@ -35,6 +35,58 @@ TEST_F(GuiTest, PostedMessageOfDestroyedWindowDoesNotReachItsSuccessor) {
   EXPECT_EQ(GuiGetCapture(), nullptr);
 }
 
+// A child that closes its panel from a timer, a paint or an offered key: the walks over the
+// panel's children stop there (the panel, of a derived class's size, is freed at once).
+uint32_t closeOn = 0;
+uint32_t walkNow = 1000;
+uint32_t WalkClock() { return walkNow; }
+int32_t ClosesPanel(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
+  Log().push_back({w->id, message});
+  if (message == closeOn && w->parent) {
+    GuiDestroyWindow(w->parent);
+    return 0;
+  }
+  return GuiWindowProc(w, message, a, b);
+}
+
+TEST_F(GuiTest, ChildClosingItsPanelEndsTheTimerPaintAndOfferWalks) {
+  GuiMillisecondClock = WalkClock;
+  for (uint32_t message : {kGuiTimer, kGuiPaint, kGuiKeyDown}) {
+    closeOn = message;
+    GuiRect r{0, 0, 200, 100};
+    auto* panel = new (GuiAllocWindowStorage(sizeof(GuiWindow))) GuiWindow;
+    panel->storagePool = PoolGUIGeneral;
+    GuiConstructWindow(panel, root, &r, 40, 0, nullptr, nullptr, 1, Recorder);
+    Make(panel, {0, 0, 10, 10}, 42);
+    GuiWindow* closer = Make(panel, {20, 0, 30, 10}, 41, 0, ClosesPanel);
+    Make(panel, {40, 0, 50, 10}, 43);
+    GuiSetTimer(closer, 10);
+    walkNow += 20;
+    Log().clear();
+    if (message == kGuiKeyDown) GuiOfferMessage(panel, kGuiKeyDown, 57, 0, 1);
+    else GuiRunFrame();
+    EXPECT_FALSE(GuiIsWindowAlive(closer)) << message;
+    EXPECT_EQ(Count(43, message), 0) << message;  // nothing after the closer
+    GuiRunFrame();
+  }
+  // The same from the topmost child down: the offer and the hot-key search.
+  for (uint32_t message : {kGuiKeyDown, kGuiHotKey}) {
+    closeOn = message;
+    GuiRect r{0, 0, 200, 100};
+    auto* panel = new (GuiAllocWindowStorage(sizeof(GuiWindow))) GuiWindow;
+    panel->storagePool = PoolGUIGeneral;
+    GuiConstructWindow(panel, root, &r, 40, 0, nullptr, nullptr, 1, Recorder);
+    Make(panel, {0, 0, 10, 10}, 42)->hotKeyScan = 57;
+    Make(panel, {20, 0, 30, 10}, 41, 0, ClosesPanel)->hotKeyScan = 57;
+    Make(panel, {40, 0, 50, 10}, 43);
+    Log().clear();
+    if (message == kGuiKeyDown) EXPECT_EQ(GuiOfferMessage(panel, kGuiKeyDown, 57, 0, 0), nullptr);
+    else EXPECT_EQ(GuiFindHotKey(panel, 57, 0), nullptr);
+    EXPECT_EQ(Count(42, message), 0) << message;
+  }
+  closeOn = 0;
+}
+
 TEST_F(GuiTest, DestructionOrderLastChildFirstEachBeforeItsChildren) {
   GuiWindow* p = Make(root, {0, 0, 200, 200}, 1);
   Make(p, {0, 0, 10, 10}, 2);
