@@ -256,6 +256,32 @@ TEST_F(GuiTest, SwitchHotCellsStopAtTheFirstMissingNumber) {
   GuiRunFrame();
 }
 
+// The owner rebuilds its panel when the switch moves: the switch is destroyed inside the
+// command it sends, and nothing of it is read afterwards.
+int32_t DestroysSender(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
+  Log().push_back({w->id, message});
+  if (message == kGuiCommand && b) GuiDestroyWindow(reinterpret_cast<GuiWindow*>(b));
+  return GuiWindowProc(w, message, a, b);
+}
+
+TEST_F(GuiTest, SwitchDestroyedByTheCommandItSends) {
+  Bmp24 p{30, 10, std::vector<uint8_t>(900, 0x50)};
+  AddBitmap("hot12.bmp", p, {{"SEL1", {0, 0, 30, 10}}, {"HIT1", {0, 0, 10, 10}}, {"HIT2", {10, 0, 20, 10}}});
+  GuiRect pr{190, 190, 260, 230};
+  GuiWindow* owner = GuiCreateWindow(root, &pr, DestroysSender, 60, 0, nullptr, 1);
+  GuiRect r{10, 10, 40, 20};
+  GuiSwitch* s = GuiCreateSwitch(owner, &r, 8, 0, nullptr, "hot12.bmp");
+  ASSERT_NE(s, nullptr);
+  GuiRunFrame();
+  Log().clear();
+  Mouse(9, 200 + 15, 205);  // the second cell
+  Mouse(1, 200 + 15, 205);
+  Mouse(2, 200 + 15, 205);
+  GuiRunFrame();
+  EXPECT_EQ(Count(60, kGuiCommand), 1);
+  EXPECT_FALSE(GuiIsWindowAlive(s));
+}
+
 TEST_F(GuiTest, ToggleButtonLooks) {
   GuiRect r{10, 10, 60, 40};
   GuiPushButton* b = GuiCreateBitmapButton(root, &r, 9, kGuiStyleToggle, nullptr, "toggle.bmp");
