@@ -209,6 +209,41 @@ TEST_F(GuiTest, ScrollArrowRepeatCadence) {
   GuiRunFrame();
 }
 
+// An owner that answers a scroll notification by destroying the bar (a page that rebuilds
+// itself): the bar reads nothing of itself afterwards.
+uint32_t destroyBarOn = 0;
+int32_t DestroysBar(GuiWindow* w, uint32_t m, GuiParam a, GuiParam b) {
+  if (m == destroyBarOn && b) GuiDestroyWindow(reinterpret_cast<GuiWindow*>(b));
+  return ScrollParent(w, m, a, b);
+}
+
+TEST_F(GuiTest, ScrollBarDestroyedByItsOwnNotification) {
+  // Down arrow pressed; the thumb let go (the thumb sits at the top at position 0).
+  const struct {
+    uint32_t message;
+    int32_t x, y;
+  } cases[] = {{kGuiScrollLineDown, 105, 395}, {kGuiScrollThumbEnd, 105, 125}};
+  for (const auto& c : cases) {
+    destroyBarOn = c.message;
+    GuiRect pr{100, 100, 140, 400};
+    GuiWindow* parent = GuiCreateWindow(root, &pr, DestroysBar, 50, 0, nullptr, 1);
+    GuiRect br{0, 0, 16, 300};
+    GuiWindow* bar = GuiCreateScrollBar(parent, &br, 51, kGuiScrollVertical);
+    ASSERT_NE(bar, nullptr);
+    GuiSendMessage(bar, kGuiScrollSetRange, 0, 10);
+    GuiRunFrame();
+    Log().clear();
+    Mouse(9, c.x, c.y);
+    Mouse(1, c.x, c.y);
+    Mouse(2, c.x, c.y);
+    GuiRunFrame();
+    EXPECT_EQ(Count(50, c.message), 1) << c.message;
+    EXPECT_FALSE(GuiIsWindowAlive(bar));
+    GuiDestroyWindow(parent);
+  }
+  destroyBarOn = 0;
+}
+
 TEST_F(GuiTest, EmptyRangeAndShortBarsAreSafe) {
   GuiRect br{0, 0, 16, 20};  // shorter than three buttons
   GuiWindow* bar = GuiCreateScrollBar(root, &br, 52, kGuiScrollVertical);
