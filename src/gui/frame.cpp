@@ -105,6 +105,8 @@ void MouseEvent(GuiWindow* top, const GuiInputEvent& e, bool inFlight) {
     case 1:
       if (target->parent && !(target->style & kGuiStyleFixedZ)) {
         GuiRaiseChild(target->parent, target);
+        // Mended: a target that closed itself on losing the focus was made the focus.
+        if (!GuiRegistered(target)) return;
         GuiSession.focus = target;
         GuiSendMessage(target, kGuiFocusGained, 0, 0);
         if (!GuiRegistered(target)) return;
@@ -115,6 +117,7 @@ void MouseEvent(GuiWindow* top, const GuiInputEvent& e, bool inFlight) {
     case 3:
       if (target->parent && !(target->style & kGuiStyleFixedZ)) {
         GuiRaiseChild(target->parent, target);
+        if (!GuiRegistered(target)) return;  // as for the left button
         GuiSetFocus(target);
         if (!GuiRegistered(target)) return;
       }

@@ -87,6 +87,51 @@ TEST_F(GuiTest, ChildClosingItsPanelEndsTheTimerPaintAndOfferWalks) {
   closeOn = 0;
 }
 
+// A pop-up that closes itself when it loses the focus, raised, removed or destroyed while it has
+// the focus: it hears of the loss once, is destroyed once, and is neither put back among its
+// parent's children nor left as the focus.
+int32_t ClosesOnFocusLost(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
+  Log().push_back({w->id, message});
+  if (message == kGuiFocusLost) {
+    GuiDestroyWindow(w);
+    return 0;
+  }
+  return GuiWindowProc(w, message, a, b);
+}
+
+TEST_F(GuiTest, PopupClosingOnFocusLossIsNeitherRaisedNorFocused) {
+  for (int way = 0; way < 5; ++way) {
+    GuiWindow* owner = Make(root, {0, 0, 200, 200}, 70);
+    GuiRect r{10, 10, 60, 60};
+    auto* popup = new (GuiAllocWindowStorage(sizeof(GuiWindow))) GuiWindow;
+    popup->storagePool = PoolGUIGeneral;
+    GuiConstructWindow(popup, owner, &r, 71, 0, nullptr, nullptr, 1, ClosesOnFocusLost);
+    Make(owner, {100, 100, 150, 150}, 72);  // above the pop-up
+    GuiRunFrame();
+    GuiSetFocus(popup);
+    if (way == 0) {
+      Mouse(9, 20, 20);
+      Mouse(1, 20, 20);
+      Mouse(2, 20, 20);
+      GuiRunFrame();
+    } else if (way == 1) {
+      EXPECT_EQ(GuiBringToFront(popup), 0);
+    } else if (way == 2) {
+      GuiRaiseChild(owner, popup);
+    } else if (way == 3) {
+      GuiRemoveChild(owner, popup);
+    } else {
+      GuiDestroyWindow(popup);  // destroyed while it has the focus
+    }
+    EXPECT_EQ(Count(71, kGuiFocusLost), 1) << way;
+    EXPECT_FALSE(GuiIsWindowAlive(popup)) << way;
+    EXPECT_EQ(owner->childCount, 1u) << way;
+    EXPECT_EQ(GuiGetFocus(), nullptr) << way;
+    GuiDestroyWindow(owner);
+    Log().clear();
+  }
+}
+
 TEST_F(GuiTest, DestructionOrderLastChildFirstEachBeforeItsChildren) {
   GuiWindow* p = Make(root, {0, 0, 200, 200}, 1);
   Make(p, {0, 0, 10, 10}, 2);
