@@ -112,9 +112,10 @@ TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
   const float idle = Rms(s, rate, 4.5f, 6.5f), full = Rms(s, rate, 10.5f, 12.5f);
   EXPECT_GT(idle, 0);
   EXPECT_GE(full, 1.6f * idle) << idle << " " << full;
-  // The engine all but silent: the wind sounds once the networks run.
+  // The engine all but silent: the wind at cruise sounds steadily from 1.5 s (the effects, also
+  // heard, come and go above it).
   s = fly(2, {{"SimEngineVolume", "1"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}}, &rate);
-  EXPECT_GT(Rms(s, rate, 1.5f, 2.0f), 4 * Rms(s, rate, 0.5f, 1.0f));
+  for (float t = 1.5f; t + 0.1f <= 2.0f; t += 0.1f) EXPECT_GT(Rms(s, rate, t, t + 0.1f), 0.003f) << t;
   // The music alone: silent before 4 s, playing from 5.5 s.
   s = fly(6, {{"SimEngineVolume", "0"}, {"SimEffectVolume", "0"}, {"SimVoiceVolume", "0"}}, &rate);
   EXPECT_LT(Rms(s, rate, 0, 4.0f), 0.002f);
