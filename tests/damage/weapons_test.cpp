@@ -244,31 +244,31 @@ class Readouts : public Weapons {
 TEST_F(Readouts, SpitfireBothModeLeavesOutTheCentreBombOnlyForItsLoadout) {
   for (int loadout : {39, 38}) {
     SCOPED_TRACE(loadout);
-    StandinCalls().clear();
+    hudtest::Forget();
     WeaponBlock* w = Arm(Plane("SPITFIRE"), loadout, {{86, 122, 0x5001}, {85, 134, 0x5000}, {84, 124, 0x5000}});
     while (w->modes && std::strcmp(CurrentMode(w), "Both 250 lb: ")) WeaponNextMode(w);
     EXPECT_EQ(WeaponShowSelected(w), 0);
-    std::string want = std::string("HudTextPrintAt Both 250 lb: ") + (loadout == 39 ? "2" : "3") + "|540 470 ffffffff";
-    EXPECT_TRUE(Called(want)) << want;
+    std::string want = std::string("Both 250 lb: ") + (loadout == 39 ? "2" : "3") + "|540 470 ffffffff";
+    EXPECT_TRUE(Shown(want)) << want;
   }
 }
 
 TEST_F(Readouts, GunLineAndGunModes) {
   WeaponBlock* w = Arm(Plane("BF109"), 2);
   WeaponShowGuns(w);
-  EXPECT_TRUE(Called("HudTextPrintAt All Guns:   900|540 456"));
+  EXPECT_TRUE(Shown("All Guns:   900|540 456"));
   WeaponToggleGunSelection(w);
   EXPECT_EQ(w->gunSelection, 0);
   EXPECT_EQ(w->gunReadoutUntil, 1003);
   WeaponShowGuns(w);
-  EXPECT_TRUE(Called("HudTextPrintAt 30 mm:    60|540 456"));
+  EXPECT_TRUE(Shown("30 mm:    60|540 456"));
   EXPECT_STREQ(CurrentMode(w), "20 mm: ");  // the gun mode made last
   EXPECT_EQ(WeaponShowSelected(w), 1);
-  EXPECT_TRUE(Called("HudTextPrintAt 20 mm:   240|540 470"));
+  EXPECT_TRUE(Shown("20 mm:   240|540 470"));
   SimClock.timeScale = 0;  // paused: nothing is drawn
-  StandinCalls().clear();
+  hudtest::Forget();
   WeaponShowGuns(w);
-  EXPECT_FALSE(Called("HudTextPrintAt"));
+  EXPECT_TRUE(hudtest::Printed().empty());
   GXCurrentContext = nullptr;
   EXPECT_EQ(WeaponShowSelected(w), 0);
 }
