@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "damage_fixture.h"
 #include "gx/gx.h"
 #include "multi/netsync.h"
 #include "multi/netsynclist.h"
+#include "render/model.h"
+#include "sky/cockpit.h"
 #include "views/viewstate.h"
 #include "world/registry.h"
 
@@ -101,6 +104,46 @@ TEST_F(Weapons, SingleRocketsAlternateWingsInboardToOutboard) {
     EXPECT_EQ(w->rocketCount, unlimited ? 6 : 0);
     EXPECT_EQ(a->weapons->stores->rocketCursor->station, 75);  // back to the start
   }
+}
+
+TEST_F(Weapons, RocketsLeaveFromTheCockpitModelsNodeInTheCockpitViews) {
+  // A cockpit model of two nodes: station 75's part 171 sits 1, 2, 3 from the root.
+  ModelNode nodes[2] = {};
+  nodes[0].child = &nodes[1];
+  nodes[1].parent = &nodes[0];
+  nodes[1].partId = 171;
+  nodes[1].offset[0] = 1, nodes[1].offset[1] = 2, nodes[1].offset[2] = 3;
+  Model cockpit{};
+  cockpit.nodes = cockpit.nodes2 = nodes;
+  CockpitModelSet.cockpit = &cockpit;
+  CockpitKind = 2;
+  struct Case {
+    int mode;
+    bool player, cockpit;
+  } cases[] = {{6, true, true}, {11, true, true}, {2, true, true}, {1, true, false}, {12, true, false}, {6, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Aircraft* a = Plane("P51", 500, 700);
+    a->position[1] = 1000;
+    WeaponBlock* w = P51Rockets(a);
+    PlayerAircraft = c.player ? a : nullptr;
+    ViewMain.mode = c.mode;
+    float model[3] = {0, 0, 0};
+    if (a->models[0] && a->models[0]->nodes) ModelFindNodeOffset(a->models[0]->nodes, 171, 1, model);
+    std::set<Entity*> before;
+    for (Entity* e = EntityFirst(); e; e = EntityNext()) before.insert(e);
+    WeaponReleaseRockets(w);
+    WeaponReleaseStores(w);
+    Entity* rocket = nullptr;
+    for (Entity* e = EntityFirst(); e; e = EntityNext())
+      if (!before.count(e) && e->ClassWord() == kClassStore) rocket = e;
+    ASSERT_NE(rocket, nullptr);
+    const float* want = c.cockpit ? nodes[1].offset : model;
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(rocket->position[k] - a->position[k], want[k], 1e-3f) << k;
+  }
+  ViewMain.mode = 0;
+  CockpitModelSet = CockpitModelSetRecord{};
+  CockpitKind = 0;
 }
 
 TEST_F(Weapons, SequencesWithoutTheirStationsStopAfterOneTurn) {
