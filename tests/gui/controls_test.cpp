@@ -368,6 +368,50 @@ TEST_F(GuiTest, GuiModal) {
   EXPECT_STREQ(title, "Leave");
 }
 
+// A second box opened while an input box runs (a screen's timer reporting a lost connection):
+// the first box still hands back its own button and text, or 0 when it is closed unanswered.
+struct NestedBoxScript {
+  int stage = 0;
+  bool answerOuter = true;
+  GuiWindow* outer = nullptr;
+  int nestedResult = -1;
+} nested;
+
+void NestedBoxPass(GuiWindow* panel) {
+  NestedBoxScript& n = nested;
+  if (n.stage == 0) {
+    n.stage = 1;
+    n.outer = panel;
+    n.nestedResult = GuiMessageBox("Lost", "OK", nullptr, nullptr, "Connection lost");
+    n.stage = 3;
+  } else if (n.stage == 1 && panel != n.outer) {
+    n.stage = 2;
+    GuiSendMessage(panel, kGuiCommand, 1, 0);
+  } else if (n.stage == 3 && panel == n.outer) {
+    n.stage = 4;
+    if (!n.answerOuter) {
+      GuiDestroyWindow(panel);
+      return;
+    }
+    for (uint32_t i = 0; i < panel->childCount; ++i)
+      if (panel->children[i]->handler == GuiTextEditProc) GuiSetText(panel->children[i], "typed");
+    GuiSendMessage(panel, kGuiCommand, 2, 0);
+  }
+}
+
+TEST_F(GuiTest, InputBoxAnswersForItselfAfterABoxOpenedInsideIt) {
+  for (bool answer : {true, false}) {
+    nested = NestedBoxScript{};
+    nested.answerOuter = answer;
+    GuiModalPassHook = NestedBoxPass;
+    char name[30] = "Red";
+    int pressed = GuiInputBox("Callsign", "OK", "Cancel", nullptr, "Your callsign:", name, 29);
+    EXPECT_EQ(nested.nestedResult, 1);
+    EXPECT_EQ(pressed, answer ? 2 : 0);
+    EXPECT_STREQ(name, answer ? "typed" : "Red");
+  }
+}
+
 TEST_F(GuiTest, BoxHotKeysByButtonCount) {
   GuiModalPassHook = [](GuiWindow* panel) {
     static int passes = 0;
