@@ -72,7 +72,8 @@ bool Finite(const float* v, int n) {
 //
 // What a peer may do is what its own player could do on its own machine:
 // - announce (0x20001), destroy (0x20005), revive (0x2000b), report firing (0x20010) and
-//   recoil (0x20012) only for entities that the peer itself simulates (owner byte = sender);
+//   recoil (0x20012) and send motion states (0x100001) only for entities that the peer itself
+//   simulates (owner byte = sender); a revive's numbers and an effect's point must be finite;
 // - announce only ids its counter can give (bits 16 to 23 clear) and only kinds that are
 //   announced at all (no scenery or cartridge cases, which would each make a new replica
 //   under a new local id); gun rounds only of the six round kinds, since each shot of the
@@ -92,12 +93,25 @@ bool PeerMayPost(uint32_t peer, uint32_t type, const unsigned char* payload, uin
       if (a.classWord == kClassGunRound && (a.subtype < 0x7000 || a.subtype > 0x7005)) return false;
       return OwnerOf(a.id) == peer && !(a.id & 0x00FF0000) && a.classWord != kClassScenery && a.subtype != 0x5006;
     }
+    case kEventEntityState: {
+      // Mended: a revive's altitude, velocity and attitude went to the replica unchecked, and
+      // one that is not a number reached the renderer.
+      float v[7];
+      for (int i = 0; i < 7; i++) v[i] = LeF32(payload + 4 + 4 * i);
+      return OwnerOf(LeU32(payload)) == peer && Finite(v, 7);
+    }
     case kEventEntityDestroyed:
-    case kEventEntityState:
     case kEventFiring:
     case kEventEntityFlag:
     case kEventChat:
+    // Mended: motion states were taken for any entity, so a peer could steer another player's
+    // replica (or a replica of ours on a third machine).
+    case kEventMotionState:
       return OwnerOf(LeU32(payload)) == peer;
+    case kEventEffectAt: {
+      float at[3] = {LeF32(payload + 4), LeF32(payload + 8), LeF32(payload + 12)};
+      return Finite(at, 3);  // Mended: a sound placed at a point that is not a number
+    }
     case kEventDamage: {
       DamageEvent d;
       DecodeDamage(payload, size, &d);
