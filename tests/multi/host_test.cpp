@@ -22,8 +22,13 @@ std::vector<int>& Kinds() {
   static std::vector<int> kinds;
   return kinds;
 }
-int Note(int kind, int, const void*, size_t) {
+std::vector<std::string>& Lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+int Note(int kind, int, const void* body, size_t size) {
   Kinds().push_back(kind);
+  if (kind == 5 && body && size) Lines().emplace_back(static_cast<const char*>(body));
   return 1;
 }
 
@@ -211,6 +216,20 @@ TEST_F(Host, StatusAndChatAreStampedWithTheSendingLink) {
   EXPECT_STREQ(reinterpret_cast<const char*>(status(b) + 28), "Able");
   EXPECT_EQ(LeU32(status(b) + 24), 77u);
   EXPECT_EQ(Net.records[2]->status, 0u);
+
+  // Able speaks as Baker: in a line for everybody (a host's kind) it is not shown; in a line
+  // to the host it goes out under Able's own callsign.
+  Lines().clear();
+  Client stranger(0x7F000004);  // not joined at all
+  uint8_t chat[kNetPacketMax];
+  NetBuildText(chat, kPktChat, "Baker: I give up");
+  SockSend(a.s, chat, NetPacketLength(chat), 0);
+  SockSend(stranger.s, chat, NetPacketLength(chat), 0);
+  NetBuildText(chat, kPktChatToHost, "Baker: me too");
+  SockSend(a.s, chat, NetPacketLength(chat), 0);
+  ASSERT_TRUE(Until({&a, &b}, [&] { return !Lines().empty(); }));
+  Pump(200, [] { return false; });
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Able: Baker: me too"}));
 }
 
 namespace {
