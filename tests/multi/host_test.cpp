@@ -327,6 +327,38 @@ TEST_F(ClientSide, FlagsChangeAllowJoinOnlyWithTheMaskBit) {
   EXPECT_TRUE(Pump(3000, [] { return NetSettings[1] == 1; }));
 }
 
+// The start, the flags, a status and the game information count only from the host: from
+// anybody else who connects to the client, they change nothing.
+TEST_F(ClientSide, StartFlagsAndStatusCountOnlyFromTheHost) {
+  SockSetLocalAddress(0x7F000006);
+  SockHandle stranger = SockOpen(kSockFamilyInet, kSockStream, kSockProtoTcp);
+  SockAddrInet to{};
+  to.family = kSockFamilyInet;
+  to.port = SockHtons(kClientPort);
+  to.address = SockNtohl(0x7F000001);
+  SockConnect(stranger, &to, sizeof to);
+  SockSetLocalAddress(0x7F000001);
+  uint8_t start[4], flags[12], status[88], info[kNetPacketMax];
+  NetPacketHeader(start, kPktStart, 4);
+  NetPacketHeader(flags, kPktFlags, 12);
+  PutLeU32(flags + 4, 1);
+  PutLeU32(flags + 8, 1);
+  NetBuildPlayerInfo(status, kPktStatus, 0, "Boss", NetAddress{1, 0, 0x7F000005, {}}, 99);
+  uint8_t game[492] = {};
+  NetBuildGameInfo(info, game, 0);
+  NetSettings[1] = 0;
+  Kinds().clear();
+  for (const uint8_t* p : {status, info, flags, start}) SockSend(stranger, p, NetPacketLength(p), 0);
+  Pump(500, [] { return false; });
+  EXPECT_EQ(NetSettings[1], 0u);
+  EXPECT_TRUE(Kinds().empty());
+  for (const uint8_t* p : {status, info, flags, start}) SockSend(host, p, NetPacketLength(p), 0);
+  ASSERT_TRUE(Pump(3000, [] { return Kinds().size() == 3; }));
+  EXPECT_EQ(Kinds(), (std::vector<int>{16, 17, 10}));
+  EXPECT_EQ(NetSettings[1], 1u);
+  SockClose(stranger);
+}
+
 TEST_F(ClientSide, OwnIndexIsTheOneTheHostAssigned) {
   // The host introduces itself and this player as 3; the list puts the host's loopback address
   // first (every player here shares it).
