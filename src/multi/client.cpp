@@ -262,7 +262,10 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
     case kPktStatus: RaisePacketInfo(16, 0, p); return;
     case kPktGameInfo: RaiseGameInfo(p); return;
     case kPktRaw:
-      if (Net.callback) Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
+      // Mended: the lobby's messages (a mission file among them) were taken from anybody who
+      // connected to the listen socket; they count only from the host's or a peer's link.
+      if (link->player >= 0 && link->player < kNetPlayers && Net.records[link->player] && Net.callback)
+        Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
       return;
     default: return;
   }

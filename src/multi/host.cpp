@@ -252,7 +252,9 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
       return;
     }
     case kPktRaw:
-      if (Net.callback) Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
+      // Mended: the lobby's messages (seats, set-up choices) were taken from any link, even one
+      // that never joined; they count only from a player's.
+      if (r && Net.callback) Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
       return;
     default: return;
   }

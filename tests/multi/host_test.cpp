@@ -3,6 +3,7 @@
 // the start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -230,6 +231,16 @@ TEST_F(Host, StatusAndChatAreStampedWithTheSendingLink) {
   ASSERT_TRUE(Until({&a, &b}, [&] { return !Lines().empty(); }));
   Pump(200, [] { return false; });
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Able: Baker: me too"}));
+
+  // The lobby's messages count from a player's link only.
+  uint8_t raw[10];
+  NetPacketHeader(raw, kPktRaw, sizeof raw);
+  Kinds().clear();
+  SockSend(stranger.s, raw, sizeof raw, 0);
+  Pump(200, [] { return false; });
+  EXPECT_TRUE(std::find(Kinds().begin(), Kinds().end(), 18) == Kinds().end());
+  SockSend(a.s, raw, sizeof raw, 0);
+  EXPECT_TRUE(Until({&a, &b}, [] { return std::find(Kinds().begin(), Kinds().end(), 18) != Kinds().end(); }));
 }
 
 namespace {
@@ -327,8 +338,8 @@ TEST_F(ClientSide, FlagsChangeAllowJoinOnlyWithTheMaskBit) {
   EXPECT_TRUE(Pump(3000, [] { return NetSettings[1] == 1; }));
 }
 
-// The start, the flags, a status and the game information count only from the host: from
-// anybody else who connects to the client, they change nothing.
+// The start, the flags, a status and the game information count only from the host, the
+// lobby's messages only from a player: from anybody else who connects, nothing counts.
 TEST_F(ClientSide, StartFlagsAndStatusCountOnlyFromTheHost) {
   SockSetLocalAddress(0x7F000006);
   SockHandle stranger = SockOpen(kSockFamilyInet, kSockStream, kSockProtoTcp);
@@ -348,13 +359,15 @@ TEST_F(ClientSide, StartFlagsAndStatusCountOnlyFromTheHost) {
   NetBuildGameInfo(info, game, 0);
   NetSettings[1] = 0;
   Kinds().clear();
-  for (const uint8_t* p : {status, info, flags, start}) SockSend(stranger, p, NetPacketLength(p), 0);
+  uint8_t raw[10];
+  NetPacketHeader(raw, kPktRaw, sizeof raw);
+  for (const uint8_t* p : {status, info, flags, raw, start}) SockSend(stranger, p, NetPacketLength(p), 0);
   Pump(500, [] { return false; });
   EXPECT_EQ(NetSettings[1], 0u);
   EXPECT_TRUE(Kinds().empty());
-  for (const uint8_t* p : {status, info, flags, start}) SockSend(host, p, NetPacketLength(p), 0);
-  ASSERT_TRUE(Pump(3000, [] { return Kinds().size() == 3; }));
-  EXPECT_EQ(Kinds(), (std::vector<int>{16, 17, 10}));
+  for (const uint8_t* p : {status, info, flags, raw, start}) SockSend(host, p, NetPacketLength(p), 0);
+  ASSERT_TRUE(Pump(3000, [] { return Kinds().size() == 4; }));
+  EXPECT_EQ(Kinds(), (std::vector<int>{16, 17, 18, 10}));
   EXPECT_EQ(NetSettings[1], 1u);
   SockClose(stranger);
 }
