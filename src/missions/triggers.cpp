@@ -57,6 +57,18 @@ void TriggerListFree(TriggerManager* m) {
     n = next;
   }
   m->list = nullptr;
+  // Mended: what binding counted from the list went on after it: a mission read in flight
+  // (LOADNEXTMISSION) inherited the last one's open objectives, so that its own were never
+  // announced as completed, and its paratroop drops.
+  for (ParadropRecord* r = m->paradrops; r;) {
+    ParadropRecord* next = r->next;
+    PoolFree(r);
+    r = next;
+  }
+  m->paradrops = nullptr;
+  m->paradropCount = 0;
+  m->pendingObjectives = 0;
+  m->objectiveState = 0;
 }
 
 void TriggerListReverse(TriggerManager* m) {

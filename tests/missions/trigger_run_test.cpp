@@ -244,6 +244,29 @@ TEST_F(Triggers, ObjectivesAnnouncedOnceWhenTheLastFires) {
   EXPECT_EQ(TriggerObjectivesMet(MissionTriggers), 1);
 }
 
+// A mission read in flight (LOADNEXTMISSION) starts from its own triggers alone: the last
+// one's open objective and running drop do not go on.
+TEST_F(Triggers, AMissionReadInFlightCountsOnlyItsOwnObjectives) {
+  Read(Member("P51", 11, "A11", 80000, 1000, 88000) +
+       ".Trigger .MISSIONOBJECTIVE .Name open .EndString .Check .TIME 1000 .EndCheck .EndTrigger\n"
+       ".Trigger .Name drop .EndString .Check .TIME 0.5 .EndCheck .Action .PARACHUTEDROP .TagIdentifier 11"
+       " .Number 5 .EndAction .EndTrigger\n");
+  TriggerBindAll(MissionTriggers);
+  At(0.1f);
+  At(1);
+  ASSERT_EQ(MissionTriggers->paradropCount, 1);
+  // As the main loop loads the pending mission: read, then bind.
+  ASSERT_EQ(MissionRead(Write("next.mis", Mission(".Trigger .MISSIONOBJECTIVE .Name goal .EndString .Check .TIME 1"
+                                                  " .EndCheck .EndTrigger\n")).c_str(), 0), 1);
+  TriggerBindAll(MissionTriggers);
+  EXPECT_EQ(MissionTriggers->paradropCount, 0);
+  EXPECT_EQ(MissionTriggers->paradrops, nullptr);
+  At(1.5f);
+  At(3);
+  EXPECT_EQ(Seen("trigger goal fired"), 1);
+  EXPECT_EQ(Seen("objectives completed"), 1);
+}
+
 TEST_F(Triggers, ScheduledDamageFiresTwoFramesOnAndIsFreed) {
   Read(Member("P51", 11, "A11", 80000, 1000, 88000));
   Aircraft* a = Air(11);
