@@ -99,6 +99,17 @@ TEST_F(DeadReckon, RefusedStatesLeaveTheReplicaAlone) {
     EXPECT_FLOAT_EQ(s.lastPosition[0], 10.0f) << word;
     EXPECT_FLOAT_EQ(s.lastTime, 1.0f) << word;
   }
+  // Finite numbers far outside any theatre, whose travel or extrapolation overflows: refused
+  // as well, and the replica flies on as before.
+  const float far[3] = {-3e38f, 0, 0}, back[3] = {3e38f, 0, 0};
+  Message(msg, a->id, far, v, 2.0f);
+  DeadReckonReceive(&s, msg, kClassAircraft);
+  Message(msg, a->id, back, v, 2.5f);
+  DeadReckonReceive(&s, msg, kClassAircraft);
+  EXPECT_FLOAT_EQ(s.lastTime, 1.0f);
+  SimClock.scaledStep = 0.05f;
+  for (int frame = 0; frame < 100; ++frame) DeadReckonUpdate(&s, a);
+  for (float f : {a->position[0], s.velocity[0], s.error[0]}) EXPECT_TRUE(std::isfinite(f)) << f;
   EXPECT_EQ(DeadReckonUpdate(nullptr, a), 0);
 }
 
