@@ -522,8 +522,9 @@ int EventPostImpact(const ImpactEvent& impact) {
 void EventCreateRemoteEntity(const EntityAnnouncement& a) {
   // A replica must not take the id of a live entity (it could not be listed and would be
   // lost), nor come with positions that are not numbers.
-  if (EntityFindByIdEx(a.id, 1) || !Finite(a.position, 3) || !Finite(a.velocity, 3) || !Finite(a.attitude, 3))
-    return;
+  // Mended: nor with a place or speed beyond any theatre, which the replica's extrapolation
+  // carried into the float limit within frames.
+  if (EntityFindByIdEx(a.id, 1) || !NetMotionPlausible(a.position, a.velocity) || !Finite(a.attitude, 3)) return;
   EntityType* type = EntityTypeGetByCodes(a.classWord, a.subtype);
   if (!type || type->classWord != a.classWord) return;
   Entity* e = nullptr;

@@ -101,12 +101,28 @@ TEST_F(DeadReckon, RefusedStatesLeaveTheReplicaAlone) {
   }
   // Finite numbers far outside any theatre, whose travel or extrapolation overflows: refused
   // as well, and the replica flies on as before.
-  const float far[3] = {-3e38f, 0, 0}, back[3] = {3e38f, 0, 0};
+  const float far[3] = {-3e38f, 0, 0}, back[3] = {3e38f, 0, 0}, fast[3] = {0, 3e38f, 0};
   Message(msg, a->id, far, v, 2.0f);
   DeadReckonReceive(&s, msg, kClassAircraft);
   Message(msg, a->id, back, v, 2.5f);
   DeadReckonReceive(&s, msg, kClassAircraft);
+  Message(msg, a->id, later, fast, 3.0f);
+  DeadReckonReceive(&s, msg, kClassAircraft);
   EXPECT_FLOAT_EQ(s.lastTime, 1.0f);
+  // Nor is a replica announced there.
+  EntityAnnouncement told{};
+  told.id = 0x01000077;
+  told.classWord = kClassAircraft;
+  told.subtype = a->Subtype();
+  for (const float* where : {far, later}) {
+    std::memcpy(told.position, where, sizeof told.position);
+    std::memcpy(told.velocity, where == far ? v : fast, sizeof told.velocity);
+    EventCreateRemoteEntity(told);
+    EXPECT_EQ(EntityFindById(told.id), nullptr);
+  }
+  std::memcpy(told.velocity, v, sizeof told.velocity);
+  EventCreateRemoteEntity(told);
+  EXPECT_NE(EntityFindById(told.id), nullptr) << "a plausible one is";
   SimClock.scaledStep = 0.05f;
   for (int frame = 0; frame < 100; ++frame) DeadReckonUpdate(&s, a);
   for (float f : {a->position[0], s.velocity[0], s.error[0]}) EXPECT_TRUE(std::isfinite(f)) << f;
