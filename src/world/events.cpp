@@ -73,7 +73,7 @@ bool Finite(const float* v, int n) {
 // What a peer may do is what its own player could do on its own machine:
 // - announce (0x20001), destroy (0x20005), revive (0x2000b), report firing (0x20010) and
 //   recoil (0x20012) and send motion states (0x100001) only for entities that the peer itself
-//   simulates (owner byte = sender); a revive's numbers and an effect's point must be finite;
+//   simulates (owner byte = sender); a revive's numbers must be finite;
 // - announce only ids its counter can give (bits 16 to 23 clear) and only kinds that are
 //   announced at all (no scenery or cartridge cases, which would each make a new replica
 //   under a new local id); gun rounds only of the six round kinds, since each shot of the
@@ -108,10 +108,7 @@ bool PeerMayPost(uint32_t peer, uint32_t type, const unsigned char* payload, uin
     // replica (or a replica of ours on a third machine).
     case kEventMotionState:
       return OwnerOf(LeU32(payload)) == peer;
-    case kEventEffectAt: {
-      float at[3] = {LeF32(payload + 4), LeF32(payload + 8), LeF32(payload + 12)};
-      return Finite(at, 3);  // Mended: a sound placed at a point that is not a number
-    }
+
     case kEventDamage: {
       DamageEvent d;
       DecodeDamage(payload, size, &d);

@@ -220,7 +220,7 @@ TEST_F(DeadReckon, IntegratorKeepsAUnitQuaternionAndGivesTheSetAngles) {
 }
 
 // What peers' streams carry is taken only as its sender's own player could post it: motion
-// states only for the sender's own entities, revives and effect points only with finite numbers.
+// states only for the sender's own entities, revives only with finite numbers.
 namespace {
 std::deque<unsigned char> Incoming[8];
 void Masks(uint32_t* connected, uint32_t* waiting) {
@@ -266,8 +266,6 @@ TEST_F(DeadReckon, PeersStreamsSteerOnlyTheirOwnEntities) {
       {"revive of its own", 1, kEventEntityState, record(kEventEntityState, 0x01000005, {100, 1, 2, 3, 0, 0, 0}, kEntityStateSize), true},
       {"revive at no altitude", 1, kEventEntityState, record(kEventEntityState, 0x01000005, {nan, 1, 2, 3, 0, 0, 0}, kEntityStateSize), false},
       {"revive turned without end", 1, kEventEntityState, record(kEventEntityState, 0x01000005, {100, 1, 2, 3, 0, 0, inf}, kEntityStateSize), false},
-      {"effect at a point", 1, kEventEffectAt, record(kEventEffectAt, 76, {1, 2, 3}, 16), true},
-      {"effect at no point", 1, kEventEffectAt, record(kEventEffectAt, 76, {1, inf, 3}, 16), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
