@@ -98,6 +98,9 @@ uint32_t SubtypeOf(const VehicleAI* v) {
   return g ? g->Subtype() : 0;
 }
 
+// VehicleAISetWedgeState; with `spareFighters` members in combat keep their state.
+void OrderMembers(VehicleAI* leader, int32_t memberState, bool spareFighters);
+
 bool IsLeader(const VehicleAI* v) { return (v->groupFlags & kGroupWedgeLeader) != 0; }
 bool InWedge(const VehicleAI* v) { return (v->groupFlags & kGroupInWedge) != 0; }
 bool InDivision(const VehicleAI* v) { return (v->groupFlags & kGroupInDivision) != 0; }
@@ -383,7 +386,13 @@ void CombatAir(VehicleAI* v) {
 
 void Follow(VehicleAI* v) {
   if (InDivision(v) && !IsLeader(v)) {
-    if (!IsMobile(v) || (v->flags & kVehiclePursueTarget)) return;
+    if (!IsMobile(v)) return;
+    if (v->flags & kVehiclePursueTarget) {
+      // Mended: a member its leader called back from a fight keeps driving to its point and
+      // halts there; left as it was, it would go on at its last throttle and steering for good.
+      Drive(v, 1);
+      return;
+    }
     if (!(v->flags & kVehicleFollowsLeader)) return;
     if (!LeaderOf(v)) {
       v->state = kVehicleIdle;
@@ -560,7 +569,11 @@ void VehicleAIOnAttackedFrom(AIController* c, Entity* attacker, int forwarded) {
   v->wedgeState = kWedgeScatter;
   v->flags |= kVehicleThreatened;
   if (IsLeader(v)) {
-    VehicleAISetWedgeState(v, kVehicleFollowTarget);
+    // Mended: members already fighting keep their fight. Every round in flight alerts every
+    // vehicle and every member passes its alert to the leader, so a leader that pulled all its
+    // members out of combat would undo the answer of each member alerted before the last one
+    // in the same frame: whether a tank fired back would hang on the order of the vehicles.
+    OrderMembers(v, kVehicleFollowTarget, true);
   } else if (IsMember(v) && !forwarded) {
     // Forwarded once: the leader's own answer goes no further.
     if (VehicleAI* leader = LeaderOf(v)) VehicleAIOnAttackedFrom(leader, attacker, 1);
@@ -640,12 +653,16 @@ void VehicleAIDissolveWedge(VehicleAI* leader) {
   while (leader && leader->wedgeMembers) VehicleAIRemoveMember(leader, leader->wedgeMembers);
 }
 
-void VehicleAISetWedgeState(VehicleAI* leader, int32_t memberState) {
+void VehicleAISetWedgeState(VehicleAI* leader, int32_t memberState) { OrderMembers(leader, memberState, false); }
+
+namespace {
+
+void OrderMembers(VehicleAI* leader, int32_t memberState, bool spareFighters) {
   if (!leader) return;
   for (EntityListNode* m = leader->wedgeMembers; m; m = m->next) {
     VehicleAI* c = ControllerOf(m->entity);
     if (!c) continue;
-    c->state = memberState;
+    if (!(spareFighters && c->state == kVehicleCombat)) c->state = memberState;
     if (memberState == kVehicleFollowTarget) {
       c->wedgeState = leader->wedgeState;
       if (leader->wedgeState == kWedgeLoose || leader->wedgeState == kWedgeScatter)
@@ -655,6 +672,8 @@ void VehicleAISetWedgeState(VehicleAI* leader, int32_t memberState) {
     }
   }
 }
+
+}  // namespace
 
 int VehicleAIInDivision(AIController* c) {
   VehicleAI* v = c ? c->AsVehicle() : nullptr;
