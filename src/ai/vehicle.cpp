@@ -22,9 +22,7 @@
 #include "world/waypoints.h"
 
 using aicommon::Clamp;
-using aicommon::ClampArc;
 using aicommon::FindContact;
-using aicommon::FoldHalfPi;
 using aicommon::Horizontal;
 using aicommon::kPi;
 using aicommon::WrapPi;
@@ -180,39 +178,29 @@ void Chase(VehicleAI* v) {
   v->commands[kCmdThrottle] = Whole(Clamp(throttle, 0, 255));
 }
 
-// Writes the turret outputs from the gun's angles after clamping them to its arcs; true while the
-// wanted angles lay beyond an arc.
-bool ClampTurret(VehicleAI* v, GunRecord* g) {
-  if (!g) return false;
-  bool hit = false;
-  g->aimYaw = ClampArc(g->aimYaw, g->yawLower, g->yawUpper, &hit);
-  float el = g->aimPitch;
-  if (g->pitchUpper > g->pitchLower) {
-    if (el > g->pitchUpper) el = g->pitchUpper, hit = true;
-    if (el < g->pitchLower) el = g->pitchLower, hit = true;
-  }
-  g->aimPitch = FoldHalfPi(el);
+// The turret outputs of the gun's angles.
+void TurretOutputs(VehicleAI* v, const GunRecord* g) {
   // The turret words hold milliradians.
   v->commands[kCmdTurretRotate] = Whole(g->aimYaw * 1000);
   v->commands[kCmdTurretElevate] = Whole(g->aimPitch * 1000);
+}
+
+// Clamps the gun's angles to its arcs and writes the turret outputs; true while the wanted
+// angles lay beyond an arc.
+bool ClampTurret(VehicleAI* v, GunRecord* g) {
+  if (!g) return false;
+  bool hit = aicommon::HoldGunToArcs(g);
+  TurretOutputs(v, g);
   return hit;
 }
 
 void AimAndFire(VehicleAI* v, ContactNode* n, GunRecord* g) {
   if (!g) return;
-  float wantedAz = 0, wantedEl = 0;
-  if (n) {
-    wantedAz = std::atan2(n->lead[0], n->lead[2]);
-    wantedEl = std::atan2(n->lead[1], std::sqrt(n->lead[0] * n->lead[0] + n->lead[2] * n->lead[2]));
-  }
-  float limit = kTurretSlew * SimClock.scaledStep;
-  float errAz = WrapPi(wantedAz - g->aimYaw), errEl = FoldHalfPi(wantedEl - g->aimPitch);
-  float stepAz = Clamp(errAz, -limit, limit), stepEl = Clamp(errEl, -limit, limit);
-  g->aimYaw += stepAz;
-  g->aimPitch += stepEl;
-  bool pending = ClampTurret(v, g);
+  float restAz = 0, restEl = 0;
+  bool pending = aicommon::SlewGun(g, n, kTurretSlew * SimClock.scaledStep, &restAz, &restEl);
+  TurretOutputs(v, g);
   WeaponBlock* w = Weapons(v);
-  bool fire = !pending && n && std::fabs(errAz - stepAz) <= kFireTolerance && std::fabs(errEl - stepEl) <= kFireTolerance;
+  bool fire = !pending && n && std::fabs(restAz) <= kFireTolerance && std::fabs(restEl) <= kFireTolerance;
   if (w) {
     if (fire)
       WeaponTriggerGun(w, g->gunId);
