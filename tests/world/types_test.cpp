@@ -42,6 +42,7 @@ TEST_F(Types, RowsAndParameterFilesFillTheRecordsByClass) {
   ASSERT_NE(tiger, nullptr);
   EXPECT_EQ(tiger->classWord, 0x3000u);
   EXPECT_FLOAT_EQ(tiger->params.gasScaleFactor, 0.0353f);  // 9 m/s at full throttle
+  EXPECT_FLOAT_EQ(tiger->params.turnTightness, 0.01f);     // 1 rad/s per radian of heading error
   EXPECT_FLOAT_EQ(tiger->params.momentOfInertia, 100000.0f);
 
   // A short name of eight or more characters is cut to eight and still terminated.
