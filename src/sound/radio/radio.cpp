@@ -275,7 +275,7 @@ void RadioSay(int kind, int speaker, int count, ...) {
 
 void RadioSayArgs(int kind, int speaker, int count, const int32_t* args) {
   if (speaker == -1 || (count > 0 && !args)) {
-    NoteRequest(kind, speaker, 0, nullptr);
+    NoteRequest(kind, speaker, args && count > 0 ? count : 0, args);
     return;
   }
   RequestWithArgs(kind, speaker, count, args);
