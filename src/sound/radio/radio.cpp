@@ -134,7 +134,8 @@ void CloseVoice(uint16_t voice) {
 // Shows the caption and starts the slot's waves; true when its voice started.
 bool PlayHead(RadioQueueSlot* s, uint16_t* voice) {
   if (!s->waves || s->waves->count == 0) return false;
-  bool captioned = ConfigValues.captions != 0;
+  // Outside a flight there is no overlay to show it on.
+  bool captioned = ConfigValues.captions != 0 && HudText;
   if (captioned) HudTextAddLogLine(HudText, s->caption.text, s->caption.colour);
   bool started = false;
   if (SoundState.voiceVolume != 0) {
