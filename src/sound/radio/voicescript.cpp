@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kNoIndex = 0x1FFF;
 // Statements one run may evaluate: nesting is bounded, but a statement of twenty calls whose
 // statements call twenty more would otherwise run for ever.
-constexpr uint32_t kMaxSteps = 1u << 16;
+constexpr uint32_t kMaxSteps = 4096;
 
 uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -99,13 +99,11 @@ bool EvalOperands(uint32_t statement, VoiceScriptArg* args, VoiceScriptArg* node
       default:
         break;
     }
-    // A statement takes at most twenty operands; further ones are not read.
-    if (*count < kVoiceScriptMaxArgs) {
-      nodes[*count] = VoiceScriptArg{1, value, nullptr};
-      if (*count > 0) nodes[*count - 1].next = &nodes[*count];
-      ++*count;
-    }
-    if (w & 0x20) return true;
+    nodes[*count] = VoiceScriptArg{1, value, nullptr};
+    if (*count > 0) nodes[*count - 1].next = &nodes[*count];
+    ++*count;
+    // A statement takes at most twenty operands: the twentieth ends the list.
+    if ((w & 0x20) || *count == kVoiceScriptMaxArgs) return true;
     if (Current.stopped) return false;
   }
 }
