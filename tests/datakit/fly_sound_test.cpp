@@ -14,6 +14,7 @@
 #include "datakit/lib/fly.h"
 #include "datakit/lib/flysound.h"
 #include "datakit/lib/sounds.h"
+#include "datakit/lib/voicedata.h"
 #include "support/sample_world.h"
 
 namespace {
@@ -122,6 +123,7 @@ TEST(EffectWaves, TheLibraryCheckCountsThemAndNamesWhatIsMissing) {
   // With the music and network records, which the check counts on their own line.
   auto full = members;
   for (auto& record : datakit::MusicWaveMembers()) full.push_back(std::move(record));
+  for (auto& record : datakit::VoiceWaveMembers()) full.push_back(std::move(record));
   std::set<std::string> have;
   for (const auto& m : full) {
     std::string u = m.first;
@@ -129,7 +131,8 @@ TEST(EffectWaves, TheLibraryCheckCountsThemAndNamesWhatIsMissing) {
     have.insert(u);
   }
   for (auto& record : datakit::EngineRecordMembers(have)) full.push_back(std::move(record));
-  const size_t records = datakit::MusicWaveNameList().size() + datakit::EngineRecordNameList().size();
+  const size_t records = datakit::MusicWaveNameList().size() + datakit::EngineRecordNameList().size() +
+                         datakit::VoiceWaveNameList().size();
   auto bytes = datakit::SoundLibrary(full);
   datakit::WriteFile(dir / "demo.tzk", bytes.data(), bytes.size());
   std::string report;
