@@ -337,22 +337,24 @@ int RadioInit() {
 }
 
 int RadioShutdown() {
-  if (!SoundState.radioStarted || !Radio.queue) {
-    // The sound's own shut-down cleared the flag: the queue goes with the mission's pool.
-    SfxScopedLock hold(SoundState.radioLock);
-    Radio.queue = nullptr;
-    return 1;
+  RadioQueue* q = nullptr;
+  if (SoundState.radioStarted && Radio.queue) {
+    RadioStop();
+    q = Radio.queue;
   }
-  RadioStop();
-  RadioQueue* q = Radio.queue;
   {
     SfxScopedLock hold(SoundState.radioLock);
     Radio.queue = nullptr;
   }
+  if (q) {
+    for (RadioQueueSlot& s : q->slots)
+      if (s.waves) PoolFree(s.waves);
+    PoolFree(q);
+  }
+  // The table and the scripts are file buffers: they go even when the sound's own shut-down
+  // cleared the started flag first (the queue then goes with the mission's pool), so that no
+  // buffer of a released file pool is used by the next flight.
   VoiceSoundsFree(&Radio.sounds);
-  for (RadioQueueSlot& s : q->slots)
-    if (s.waves) PoolFree(s.waves);
-  PoolFree(q);
   for (RadioMessageKind& k : RadioKinds) VoiceScriptFree(&k.script);
   SoundState.radioStarted = 0;
   return 1;
