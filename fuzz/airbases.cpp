@@ -1,20 +1,14 @@
 // Fuzz target: the airbases file reader over arbitrary text.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "app/mem.h"
-#include "app/token.h"
+#include "token_input.h"
 #include "world/worlddata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!PoolFILM) PoolFILM = PoolCreate(0);
   TokenFile f;
-  TokenFileInit(&f, 0);
+  fuzztoken::Open(&f, data, size);
   TokenizerAddWhitespace(&f.tokenizer, ',');
-  void* image = PoolAlloc(PoolFILM, size + 1, 0);
-  if (size) std::memcpy(image, data, size);
-  TokenFileAdoptImage(&f, image, static_cast<uint32_t>(size));
   std::vector<AirbaseRecord> r;
   WorldDataProblems problems;
   AirbasesParse(&f, &r, &problems);

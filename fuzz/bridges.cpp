@@ -1,19 +1,13 @@
 // Fuzz target: the bridges file reader over arbitrary text.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "app/mem.h"
-#include "app/token.h"
+#include "token_input.h"
 #include "world/worlddata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!PoolFILM) PoolFILM = PoolCreate(0);
   TokenFile f;
-  TokenFileInit(&f, 0);
-  void* image = PoolAlloc(PoolFILM, size + 1, 0);
-  if (size) std::memcpy(image, data, size);
-  TokenFileAdoptImage(&f, image, static_cast<uint32_t>(size));
+  fuzztoken::Open(&f, data, size);
   std::vector<BridgeRecord> r;
   WorldDataProblems problems;
   BridgesParse(&f, &r, &problems);

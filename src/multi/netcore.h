@@ -407,9 +407,3 @@ void ClientInGameControl(NetLink* link, const uint8_t* packet);
 void HostRelayChat(const NetConnection* sender, const char* text);
 // Puts the game-stream slots into the driver table.
 void NetStreamsInstall(NetDriverTable* driver);
-
-// ---- Host and client (later) ----
-// NOT YET BUILT beyond what the transport's own tests and the start need: see
-// standin_host.cpp.
-void HostStop();
-int NetBrowseStart();

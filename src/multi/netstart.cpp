@@ -8,6 +8,7 @@
 #include "app/config.h"
 #include "multi/net.h"
 #include "multi/netcore.h"
+#include "multi/nethost.h"
 #include "multi/netprofile.h"
 #include "multi/netstart.h"
 #include "platform/bytes.h"

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class Aircraft;
 class Entity;
 struct SoundEffect;
 
@@ -23,3 +24,13 @@ void EngineSoundBuildPlayer();
 uint32_t EngineSoundUpdate();
 // Stops and destroys the player's networks.
 void EngineSoundReleaseAll();
+
+// The wind network's controls for the player's flight state (angle of attack in degrees):
+// AIRSPEED 125..500, TURBULENCE and DIVE 0..100, FLAPS 0..61 from the gear legs and the flap
+// setting; the turbulence of the angle of attack alone also raises the wind's volume. No DIVE
+// is sent for the jet.
+struct WindControls {
+  float airspeed = 0, turbulence = 0, stallTurbulence = 0, flaps = 0, dive = 0;
+  bool sendDive = true;
+};
+WindControls EngineSoundWindControls(const Aircraft& p, float alpha);

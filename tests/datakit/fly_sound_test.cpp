@@ -84,6 +84,46 @@ TEST_F(FlySound, EnginesHumAndTheGunsFireAboveThem) {
   for (float t = 0.0f; t + 0.25f <= 1.0f; t += 0.25f) EXPECT_GT(Rms(s, rate, t, t + 0.25f), engines / 4) << t;
 }
 
+// The player's engine and wind networks and the in-flight music, each heard alone.
+TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
+  fs::path dir = testsupport::UniqueTempDir("flysound");
+  auto fly = [&](float seconds, std::vector<std::pair<std::string, std::string>> settings, float* rate) {
+    datakit::FlyOptions o;
+    o.seconds = seconds;
+    o.width = 160, o.height = 120;
+    o.out = dir / "last.bmp";
+    o.wav = dir / "sound.wav";
+    o.world = testsupport::SampleWorldOnce::Folder();
+    o.settings = std::move(settings);
+    o.input = dir / "throttle.txt";
+    std::ofstream(o.input) << "1.0 press 1\n7.0 press 5\n";
+    datakit::FlyReport r;
+    std::string error;
+    EXPECT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+    uint32_t hz = 0;
+    std::vector<float> s = ReadWav(o.wav, &hz);
+    *rate = float(hz);
+    return s;
+  };
+  float rate = 0;
+  // The throttle at idle from 1 s, full from 7 s: the engine alone is much louder at full.
+  auto s = fly(13, {{"SingleEngineSound", "1"}, {"SimEffectVolume", "0"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}},
+               &rate);
+  ASSERT_GT(rate, 0);
+  const float idle = Rms(s, rate, 4.5f, 6.5f), full = Rms(s, rate, 10.5f, 12.5f);
+  EXPECT_GT(idle, 0);
+  EXPECT_GE(full, 1.6f * idle) << idle << " " << full;
+  // The engine all but silent: the wind at cruise sounds steadily from 1.5 s (the effects, also
+  // heard, come and go above it).
+  s = fly(2, {{"SimEngineVolume", "1"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}}, &rate);
+  for (float t = 1.5f; t + 0.1f <= 2.0f; t += 0.1f) EXPECT_GT(Rms(s, rate, t, t + 0.1f), 0.003f) << t;
+  // The music alone: silent before 4 s, playing from 5.5 s.
+  s = fly(6, {{"SimEngineVolume", "0"}, {"SimEffectVolume", "0"}, {"SimVoiceVolume", "0"}}, &rate);
+  EXPECT_LT(Rms(s, rate, 0, 4.0f), 0.002f);
+  EXPECT_GT(Rms(s, rate, 5.5f, 6.0f), 0.01f);
+  fs::remove_all(dir);
+}
+
 TEST_F(FlySound, SettingsAreCheckedAndTheNullSinkServesWithoutAFile) {
   std::pair<std::string, std::string> setting;
   std::string error;

@@ -17,6 +17,7 @@
 #include "flight/pilot.h"
 #include "flight/published.h"
 #include "gx/recording_backend.h"
+#include "support/look_from_origin.h"
 #include "views/devtools/devtools.h"
 #include "views/dynedit.h"
 #include "views/view.h"
@@ -130,19 +131,6 @@ class DevToolsTest : public ::testing::Test {
     for (const DebugTextLine& t : DebugTextsDrawn())
       if (t.text.rfind(prefix, 0) == 0) return &t;
     return nullptr;
-  }
-  // A camera at the origin with a 5000 m far plane; answers the sign of z ahead of it.
-  static float LookFromOrigin() {
-    GXPerspective(1.0f, 4.0f / 3.0f, 1.0f, 5000.0f);
-    GXMatrixMode(1);
-    GXResetMatrixStack();
-    GXSetCamera(0, 0, 0, 0, 0, 0);
-    GXMatrixMode(0);
-    GXResetMatrixStack();
-    float ahead[3] = {0, 0, 10};
-    float forward = GXSphereInView(ahead, 1.0f) ? 1.0f : -1.0f;
-    Recording.Reset();
-    return forward;
   }
   // The 2D and 3D line draws of the recording, as pairs of screen points.
   static std::vector<RecordedDraw> Lines() {

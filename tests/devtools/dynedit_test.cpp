@@ -127,7 +127,7 @@ TEST_F(DevToolsTest, NextMarkKeyWrapsAndNOnlyViews) {
 }
 
 TEST_F(DevToolsTest, MarkLabelsOnlyBetween8And4000) {
-  float ahead = LookFromOrigin();
+  float ahead = testsupport::LookFromOrigin();
   ViewMain.eye[0] = ViewMain.eye[1] = ViewMain.eye[2] = 0;
   ViewCurrent = 0;
   RoutePoint& near = Point(3, 1);
@@ -150,7 +150,7 @@ TEST_F(DevToolsTest, MarkLabelsOnlyBetween8And4000) {
 }
 
 TEST_F(DevToolsTest, SpheresByClassAndSide) {
-  float ahead = LookFromOrigin();
+  float ahead = testsupport::LookFromOrigin();
   GroundVehicle* v = Add<GroundVehicle>(&tank_, 0, 0, 100 * ahead, 20);
   DynEditActive = 1;
   DynEditCurrent = v;

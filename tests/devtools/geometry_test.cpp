@@ -24,7 +24,7 @@ TEST_F(DevToolsTest, LineListsTakeFifteenFiniteSegments) {
 }
 
 TEST_F(DevToolsTest, NothingToDrawDrawsNothing) {
-  float ahead = LookFromOrigin();
+  float ahead = testsupport::LookFromOrigin();
   // No structures, empty lists.
   DebugDrawLineList();
   EXPECT_TRUE(Lines().empty());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "multi/netcore.h"
 #include "platform/net.h"
@@ -35,6 +36,39 @@ inline void ResetNet() {
   Net.lastError[0] = 0;
   NetTaskClearAll();
 }
+
+// A non-blocking socket pair: `mine` is the end the code under test uses (closed here unless it
+// became a link), `peer` the test's end.
+struct SocketPair {
+  SockHandle mine = kSockInvalid, peer = kSockInvalid;
+  SocketPair() {
+    SockHandle s[2];
+    if (SockPair(s) == 0) {
+      mine = s[0];
+      peer = s[1];
+    }
+    uint32_t on = 1;
+    SockIoctl(mine, kSockFionbio, &on);
+    SockIoctl(peer, kSockFionbio, &on);
+  }
+  ~SocketPair() {
+    if (mine != kSockInvalid && !NetLinkFind(mine)) SockClose(mine);
+    if (peer != kSockInvalid) SockClose(peer);
+  }
+  SocketPair(const SocketPair&) = delete;
+  SocketPair& operator=(const SocketPair&) = delete;
+  // Sends the bytes from the peer's end, all at once.
+  void Write(const uint8_t* p, size_t n) const { ASSERT_EQ(SockSend(peer, p, static_cast<int>(n), 0), static_cast<int>(n)); }
+  void Write(const std::vector<uint8_t>& p) const { Write(p.data(), p.size()); }
+  // Everything waiting at the peer's end.
+  std::vector<uint8_t> ReadAll() const {
+    std::vector<uint8_t> got;
+    uint8_t buffer[8192];
+    int n;
+    while ((n = SockRecv(peer, buffer, sizeof buffer, 0)) > 0) got.insert(got.end(), buffer, buffer + n);
+    return got;
+  }
+};
 
 constexpr uint16_t kIpxPortBase = 2000;
 

@@ -12,24 +12,7 @@ using nettest::NetTest;
 
 namespace {
 
-struct Pair {
-  SockHandle mine = kSockInvalid, peer = kSockInvalid;
-  Pair() {
-    SockHandle s[2];
-    if (SockPair(s) == 0) {
-      mine = s[0];
-      peer = s[1];
-    }
-    uint32_t on = 1;
-    SockIoctl(mine, kSockFionbio, &on);
-    SockIoctl(peer, kSockFionbio, &on);
-  }
-  ~Pair() {
-    if (mine != kSockInvalid && !NetLinkFind(mine)) SockClose(mine);
-    if (peer != kSockInvalid) SockClose(peer);
-  }
-  void Write(const uint8_t* p, size_t n) const { ASSERT_EQ(SockSend(peer, p, static_cast<int>(n), 0), static_cast<int>(n)); }
-};
+using Pair = nettest::SocketPair;
 
 std::vector<uint8_t> Chat(const std::string& text) {
   std::vector<uint8_t> p(4 + 512);

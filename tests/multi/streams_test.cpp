@@ -13,33 +13,7 @@ using nettest::NetTest;
 
 namespace {
 
-struct Pair {
-  SockHandle mine = kSockInvalid, peer = kSockInvalid;
-  Pair() {
-    SockHandle s[2];
-    if (SockPair(s) == 0) {
-      mine = s[0];
-      peer = s[1];
-    }
-    uint32_t on = 1;
-    SockIoctl(mine, kSockFionbio, &on);
-    SockIoctl(peer, kSockFionbio, &on);
-  }
-  ~Pair() {
-    if (mine != kSockInvalid && !NetLinkFind(mine)) SockClose(mine);
-    if (peer != kSockInvalid) SockClose(peer);
-  }
-  void Write(const std::vector<uint8_t>& p) const {
-    ASSERT_EQ(SockSend(peer, p.data(), static_cast<int>(p.size()), 0), static_cast<int>(p.size()));
-  }
-  std::vector<uint8_t> ReadAll() const {
-    std::vector<uint8_t> got;
-    uint8_t buffer[8192];
-    int n;
-    while ((n = SockRecv(peer, buffer, sizeof buffer, 0)) > 0) got.insert(got.end(), buffer, buffer + n);
-    return got;
-  }
-};
+using Pair = nettest::SocketPair;
 
 std::vector<uint8_t> Packet(uint16_t type, const std::string& body, bool terminate = false) {
   std::vector<uint8_t> p(4 + body.size() + (terminate ? 1 : 0));

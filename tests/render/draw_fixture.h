@@ -11,6 +11,7 @@
 #include "datakit/lib/models.h"
 #include "gx/recording_backend.h"
 #include "render/model.h"
+#include "support/look_from_origin.h"
 
 namespace rendertest {
 
@@ -30,20 +31,7 @@ inline void CloseShapePools() {
   MemShutdown();
 }
 
-// A camera at the origin with a 5000 m far plane; answers the sign of z ahead of it (+1 or
-// -1) and clears the recording.
-inline float LookFromOrigin() {
-  GXPerspective(1.0f, 4.0f / 3.0f, 1.0f, 5000.0f);
-  GXMatrixMode(1);
-  GXResetMatrixStack();
-  GXSetCamera(0, 0, 0, 0, 0, 0);
-  GXMatrixMode(0);
-  GXResetMatrixStack();
-  float ahead[3] = {0, 0, 10};
-  float forward = GXSphereInView(ahead, 1.0f) ? 1.0f : -1.0f;
-  Recording.Reset();
-  return forward;
-}
+using testsupport::LookFromOrigin;
 
 class DrawTest : public ::testing::Test {
  protected:

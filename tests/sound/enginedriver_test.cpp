@@ -28,10 +28,6 @@ class EngineDriverTest : public SoundTest {
     ASSERT_EQ(started_, 1);
     ConfigValues.complexEngineSound = 1;
   }
-  void TearDown() override {
-    EngineSoundReleaseAll();
-    SoundTest::TearDown();
-  }
   std::unique_ptr<Aircraft> Plane(uint32_t type, int engines) {
     auto a = Make<Aircraft>(0x1000, type);
     a->engineCount = static_cast<uint8_t>(engines);
@@ -107,6 +103,110 @@ TEST_F(EngineDriverTest, FarOutsideTheEngineIsSilentAndAFailedBuildIsReleasedBef
   EXPECT_NE(EngineDriver.engine1, 0u);
   uint16_t voice = 0;
   EXPECT_NE(QAVLEN_SendLNKNetFunc(LNKCMD_GETVOICE, &voice, wind, kWindDriver), 0u) << "the old wind network is gone";
+}
+
+TEST_F(EngineDriverTest, WindControlsStayInTheirRangesAndTheJetHasNoDive) {
+  struct Case {
+    const char* what;
+    uint32_t type;
+    float airspeed, vy, alpha, legs;
+    uint8_t flaps;
+    float wantAirspeed, wantFlaps, wantDive, wantTurbulence;
+    bool sendDive;
+  } cases[] = {
+      {"at rest, clean", 0x1000, 0, 0, 0, 100, 0, 125, 0, 0, 0, true},
+      {"at rest, stalling", 0x1000, 0, 0, 17, 100, 0, 187.5f, 0, 0, 100, true},
+      {"cruise", 0x1000, 100, 0, 2, 100, 0, 100 * 2.237f * 1.5f, 0, 0, 0, true},
+      {"fast", 0x1000, 300, 0, 0, 100, 0, 500, 0, 100, 100, true},
+      {"fast, stalling", 0x1000, 150, 0, 20, 100, 0, 500, 0, 0, 100, true},
+      {"gear and flaps down", 0x1003, 60, 0, 0, 0, 40, 201.3f, 61, 0, 0, true},
+      {"sinking fast", 0x1005, 0, -150, 0, 100, 0, 125, 0, 100, 0, true},
+      {"jet, fast", 0x1004, 300, -150, 0, 100, 0, 500, 0, 100, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto plane = Plane(c.type, 1);
+    plane->airspeed = c.airspeed;
+    plane->velocity[1] = c.vy;
+    plane->gearPosition[0] = plane->gearPosition[1] = c.legs;
+    plane->flapSetting = c.flaps;
+    const WindControls w = EngineSoundWindControls(*plane, c.alpha);
+    EXPECT_NEAR(w.airspeed, c.wantAirspeed, 0.2f);
+    EXPECT_GE(w.airspeed, 125.0f);
+    EXPECT_LE(w.airspeed, 500.0f);
+    EXPECT_NEAR(w.flaps, c.wantFlaps, 0.01f);
+    EXPECT_NEAR(w.dive, c.wantDive, 0.01f);
+    EXPECT_NEAR(w.turbulence, c.wantTurbulence, 0.01f);
+    EXPECT_EQ(w.sendDive, c.sendDive);
+  }
+}
+
+// Plays the started networks on with the flight state as it is, frame by frame; the mean
+// square of the last `measureMs` milliseconds.
+class EngineDriverSound : public EngineDriverTest {
+ protected:
+  double Fly(Aircraft* plane, uint32_t settleMs, uint32_t measureMs) {
+    for (uint32_t t = 0; t < settleMs; t += 20) {
+      EngineSoundCallback(kSfxEventFrame, Row(), plane, nullptr);
+      PlayOn(20);
+    }
+    double sum = 0;
+    for (uint32_t t = 0; t < measureMs; t += 20) {
+      EngineSoundCallback(kSfxEventFrame, Row(), plane, nullptr);
+      sum += PlayOn(20);
+    }
+    return sum / (measureMs / 20);
+  }
+};
+
+TEST_F(EngineDriverSound, AnRpmSweepRaisesTheEngine) {
+  auto plane = Plane(0x1000, 1);
+  ViewMain.mode = 2;
+  SoundState.effectVolume = 0;  // the wind silent
+  SfxPlayRequest request;
+  plane->engines[0].rpm = 600;
+  ASSERT_EQ(EngineSoundCallback(kSfxEventStart, Row(), plane.get(), &request), 1u);
+  ASSERT_NE(EngineDriver.engine1, 0u);
+  double last = 0;
+  for (float rpm : {600.0f, 1600.0f, 3000.0f}) {
+    plane->engines[0].rpm = rpm;
+    const double energy = Fly(plane.get(), 400, 400);
+    EXPECT_GT(energy, last * 1.2) << rpm;
+    last = energy;
+  }
+}
+
+TEST_F(EngineDriverSound, TheJetsWindHasNoDiveSound) {
+  // The same fast flight with the engines silent: only the piston aircraft's wind dives.
+  double energy[2] = {};
+  for (int i = 0; i < 2; i++) {
+    auto plane = Plane(i == 0 ? 0x1003 : 0x1004, 1);
+    plane->airspeed = 240;  // 537 mph
+    ViewMain.mode = 2;
+    SoundState.engineVolume = 0;
+    SfxPlayRequest request;
+    ASSERT_EQ(EngineSoundCallback(kSfxEventStart, Row(), plane.get(), &request), 1u);
+    ASSERT_NE(EngineDriver.wind, 0u);
+    energy[i] = Fly(plane.get(), 300, 400);
+    EngineSoundCallback(kSfxEventStop, Row(), plane.get(), nullptr);
+  }
+  EXPECT_GT(energy[1], 0);
+  EXPECT_GT(energy[0], energy[1] * 1.2) << energy[0] << " " << energy[1];
+}
+
+TEST_F(EngineDriverSound, TheNetworksDoNotOutliveTheLibrary) {
+  auto plane = Plane(0x1000, 1);
+  ViewMain.mode = 2;
+  SfxPlayRequest request;
+  ASSERT_EQ(EngineSoundCallback(kSfxEventStart, Row(), plane.get(), &request), 1u);
+  ASSERT_NE(EngineDriver.engine1, 0u);
+  // Closed without a stop event: the next session builds its own networks.
+  SoundShutdown();
+  EXPECT_EQ(EngineDriver.engine1 | EngineDriver.engine2 | EngineDriver.wind, 0u);
+  ASSERT_EQ(SoundStartup(nullptr), 1);
+  ASSERT_EQ(EngineSoundCallback(kSfxEventStart, Row(), plane.get(), &request), 1u);
+  ASSERT_NE(EngineDriver.engine1, 0u);
+  EXPECT_GT(Fly(plane.get(), 200, 200), 0);
 }
 
 }  // namespace

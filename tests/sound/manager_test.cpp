@@ -109,8 +109,8 @@ TEST_F(SoundTest, ShutdownEmptiesTheSlotsAndTheOwnersCounts) {
 TEST_F(SoundTest, VoicesEndingOnTheServiceThreadWhileTheGameWalksTheSlots) {
   auto a = Make<Aircraft>(kClassAircraft, 0x1000);
   std::atomic<bool> run{true};
+  uint32_t ms = 2000;
   std::thread service([&] {
-    uint32_t ms = 2000;
     while (run) {
       ms += 10;
       TmSetManualClock(true, ms);
@@ -130,6 +130,7 @@ TEST_F(SoundTest, VoicesEndingOnTheServiceThreadWhileTheGameWalksTheSlots) {
   }
   run = false;
   service.join();
+  libraryMs_ = ms;  // the library's clock goes on from where the thread left it, never back
   PlayOn(600);
   EXPECT_EQ(SfxCountVoices(9, a.get(), false), 0);
   EXPECT_EQ(SfxCountVoices(kSfxKeypress, nullptr, false), 0);

@@ -145,17 +145,26 @@ class SoundTest : public ::testing::Test {
 
   void AdvanceMs(uint32_t ms) { FakeNow() += int64_t(ms) * 1000; }
 
-  // Plays the output on for `ms` milliseconds, in service passes of 10 ms.
-  void PlayOn(uint32_t ms) {
+  // Plays the output on for `ms` milliseconds, in service passes of 10 ms; the mean square of
+  // the samples mixed meanwhile, on the 16-bit scale.
+  double PlayOn(uint32_t ms) {
+    double sum = 0;
+    size_t count = 0;
     for (uint32_t t = 0; t < ms; t += 10) {
       libraryMs_ += 10;
       TmSetManualClock(true, libraryMs_);
       if (audio::Device* d = MixOutputDevice()) {
         audio::DeviceAdvance(d, 221);
-        audio::DeviceTakeCapture(d);
+        const std::vector<uint8_t> bytes = audio::DeviceTakeCapture(d);
+        const bool wide = audio::DevicePrimaryFormat(d).bits == 16;
+        for (size_t i = 0; i + (wide ? 1 : 0) < bytes.size(); i += wide ? 2 : 1, count++) {
+          const double v = wide ? int16_t(bytes[i] | bytes[i + 1] << 8) : (int(bytes[i]) - 128) * 256;
+          sum += v * v;
+        }
       }
       TmServicePass();
     }
+    return count ? sum / double(count) : 0;
   }
 
   // The slot of a voice in use for the id, or null.

@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/res.h"
 #include "sound/effects/sfxeffects.h"
+#include "sound/enginesound.h"
 #include "sound/music.h"
 #include "sound/radio.h"
 #include "sound/sfx.h"
@@ -121,6 +122,9 @@ int SoundStartup(WindowHandle) {
 void SoundShutdown() {
   if (!SoundState.open) return;
   MusicStopAll();
+  // The engine and wind networks die with the library, which sends their effect no stop: left
+  // recorded, the next session would take the dead handles for live ones and stay silent.
+  EngineSoundReleaseAll();
   SfxShutdown();
   ClearFlags();
   // The pool is the library's user memory: released only once the library let go of it.

@@ -51,6 +51,23 @@ uint32_t EngineSoundVariantOf(uint32_t typeCode) {
   }
 }
 
+WindControls EngineSoundWindControls(const Aircraft& p, float alpha) {
+  WindControls c;
+  const float a = p.airspeed, vy = p.velocity[1];
+  // 400 mph to 540 mph in level flight, or sinking faster than about 105 m/s; the jet has no
+  // dive sound.
+  c.sendDive = p.Subtype() != kMe262;
+  const float dive1 = Clamp(a - 178.81091f, 0, 62.583817f) * 0.015978571f * 100;
+  const float dive2 = Clamp(-1.7f * vy - 178.81090838012f, 0, 62.583817f) * 0.015978571f * 100;
+  c.dive = std::max(dive1, dive2);
+  c.stallTurbulence = (Clamp(alpha, 12, 17) - 12) * 0.2f * 100;
+  const float speedTurbulence = Clamp(a - 134.10818f, 0, 89.40546f) * 0.011185f * 100;
+  c.turbulence = std::max(c.stallTurbulence, speedTurbulence);
+  c.airspeed = std::min(500.0f, std::max(125.0f, a * 2.237f * 1.5f) * (1 + 0.005f * c.stallTurbulence));
+  c.flaps = 0.175f * (200 - p.gearPosition[0] - p.gearPosition[1]) + 0.65f * p.flapSetting;
+  return c;
+}
+
 void EngineSoundReleaseAll() {
   EngineDriverState& s = EngineDriver;
   if (s.engine1) EngineSoundStop(s.engine1), EngineSoundDestroy(s.engine1);
@@ -109,19 +126,12 @@ uint32_t EngineSoundUpdate() {
     q = SfxAngleToPan(kTwoPi - std::atan2(v[0], v[2]), &pan, &g);
   }
   if (s.wind) {
-    const float a = p->airspeed, vy = p->velocity[1];
-    if (p->Subtype() != kMe262) {
-      const float dive1 = Clamp(a - 178.81091f, 0, 62.583817f) * 0.015978571f * 100;
-      const float dive2 = Clamp(-1.7f * vy - 178.81090838012f, 0, 62.583817f) * 0.015978571f * 100;
-      WindSoundSetDive(s.wind, EngineSoundToFixed(std::max(dive1, dive2)));
-    }
-    const float ta = (Clamp(alpha, 12, 17) - 12) * 0.2f * 100;
-    const float ts = Clamp(a - 134.10818f, 0, 89.40546f) * 0.011185f * 100;
-    WindSoundSetTurbulence(s.wind, EngineSoundToFixed(std::max(ta, ts)));
-    const float airspeed = std::min(500.0f, std::max(125.0f, a * 2.237f * 1.5f) * (1 + 0.005f * ta));
-    WindSoundSetAirspeed(s.wind, EngineSoundToFixed(airspeed));
-    const float flaps = 0.175f * (200 - p->gearPosition[0] - p->gearPosition[1]) + 0.65f * p->flapSetting;
-    WindSoundSetFlaps(s.wind, EngineSoundToFixed(flaps));
+    const WindControls c = EngineSoundWindControls(*p, alpha);
+    if (c.sendDive) WindSoundSetDive(s.wind, EngineSoundToFixed(c.dive));
+    WindSoundSetTurbulence(s.wind, EngineSoundToFixed(c.turbulence));
+    WindSoundSetAirspeed(s.wind, EngineSoundToFixed(c.airspeed));
+    WindSoundSetFlaps(s.wind, EngineSoundToFixed(c.flaps));
+    const float ta = c.stallTurbulence;
     float w = (g / q) * SoundState.effectVolume * (1 + 0.005f * ta);
     if (!cockpit) w *= 1.2f;
     w = Clamp(std::isfinite(w) ? w : 0, 0, 127);
