@@ -15,35 +15,17 @@
 #include "datakit/lib/sounds.h"
 #include "datakit/lib/voicedata.h"
 #include "support/sample_world.h"
+#include "support/wav_read.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The RMS of the WAV's mono mix (8- or 16-bit PCM) from `from` to `to` seconds.
+// The RMS of the WAV's mono mix from `from` to `to` seconds.
 float Rms(const fs::path& path, float from, float to) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (b.size() < 44) return -1;
-  auto u16 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
-  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-  uint32_t channels = u16(22), rate = u32(24), bits = u16(34);
-  size_t at = 12;
-  while (at + 8 <= b.size() && std::string(b.begin() + at, b.begin() + at + 4) != "data") at += 8 + u32(at + 4);
-  at += 8;
-  const size_t frame = channels * bits / 8;
-  double sum = 0;
-  size_t n = 0;
-  for (size_t i = size_t(from * rate); i < size_t(to * rate) && at + (i + 1) * frame <= b.size(); i++, n++) {
-    float v = 0;
-    for (uint32_t c = 0; c < channels; c++) {
-      size_t p = at + i * frame + c * bits / 8;
-      v += bits == 8 ? (b[p] - 128) / 128.0f : int16_t(u16(p)) / 32768.0f;
-    }
-    v /= float(channels);
-    sum += double(v) * v;
-  }
-  return n ? float(std::sqrt(sum / double(n))) : -1;
+  uint32_t rate = 0;
+  std::vector<float> s = testsupport::ReadWav(path, &rate);
+  return rate ? testsupport::Rms(s, rate, from, to) : -1;
 }
 
 class RadioFly : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "qavlen/timer/tmservice.h"
 #include "sky/hudtext.h"
 #include "sound/radio.h"
+#include "sound/sound_fixture.h"
 #include "sound/radio/radiostate.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
@@ -42,16 +43,7 @@ const std::vector<uint8_t>& VoiceLibrary() {
   return bytes;
 }
 
-EntityType* TypeOf(uint32_t classWord, uint32_t subtype) {
-  static std::vector<std::unique_ptr<EntityType>> types;
-  for (auto& t : types)
-    if (t->classWord == classWord && t->subtype == subtype) return t.get();
-  types.push_back(std::make_unique<EntityType>());
-  std::memset(types.back().get(), 0, sizeof(EntityType));
-  types.back()->classWord = classWord;
-  types.back()->subtype = subtype;
-  return types.back().get();
-}
+using soundtest::TypeOf;
 
 class RadioTest : public ::testing::Test {
  protected:

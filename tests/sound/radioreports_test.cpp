@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/clock.h"
 #include "app/random.h"
 #include "sound/radio.h"
+#include "sound/sound_fixture.h"
 #include "sound/radio/radiostate.h"
 #include "sound/soundstate.h"
 #include "support/radio_log.h"
@@ -22,16 +24,7 @@
 
 namespace {
 
-EntityType* TypeOf(uint32_t classWord, uint32_t subtype) {
-  static std::vector<std::unique_ptr<EntityType>> types;
-  for (auto& t : types)
-    if (t->classWord == classWord && t->subtype == subtype) return t.get();
-  types.push_back(std::make_unique<EntityType>());
-  std::memset(types.back().get(), 0, sizeof(EntityType));
-  types.back()->classWord = classWord;
-  types.back()->subtype = subtype;
-  return types.back().get();
-}
+using soundtest::TypeOf;
 
 struct World {
   Aircraft player, wingman, enemy;
@@ -165,7 +158,12 @@ TEST(RadioReports, ArgumentsReportsAndTheirFilters) {
        "24 1 24 13"},
   };
   // The wingman picked for a target update is the first live member: the player, place 1.
+  // The millisecond clock stands still, 100 s into the flight.
   RandomSetSource([] { return 0; });
+  static int64_t now = 0;
+  TimerSetCounter([] { return now; }, 1000);
+  TimerInit();
+  now = 100000;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     World w(row.playerSide);
@@ -173,6 +171,7 @@ TEST(RadioReports, ArgumentsReportsAndTheirFilters) {
     EXPECT_EQ(row.run(w), row.want);
   }
   RandomSetSource(nullptr);
+  TimerSetCounter(nullptr, 0);
 }
 
 }  // namespace
