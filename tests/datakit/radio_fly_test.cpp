@@ -50,10 +50,11 @@ TEST_F(RadioFly, TheTowerSpeaksFromSixSecondsAndTheFortressCallsIn) {
   datakit::FlyReport r;
   ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
   ASSERT_EQ(r.radio.size(), 2u);
-  EXPECT_EQ(r.radio[0].rfind("radio 6.00 kind 31 speaker 7 waves 2 caption Control Tower:", 0), 0u) << r.radio[0];
+  EXPECT_EQ(r.radio[0].rfind("radio 6.0", 0), 0u) << r.radio[0];  // in the frame that starts at 6 s
+  EXPECT_NE(r.radio[0].find(" kind 31 speaker 7 waves 2 caption Control Tower: Good luck"), std::string::npos) << r.radio[0];
   EXPECT_EQ(r.radio[1].rfind("radio 12.", 0), 0u) << r.radio[1];
   EXPECT_NE(r.radio[1].find("kind 36 speaker 8 waves 1 caption Bomber: Target in sight."), std::string::npos) << r.radio[1];
-  float before = Rms(o.wav, 0.5f, 5.95f), after = Rms(o.wav, 6.0f, 6.5f);
+  float before = Rms(o.wav, 0.5f, 5.99f), after = Rms(o.wav, 6.0f, 6.5f);
   EXPECT_LT(before, 0.001f);
   EXPECT_GT(after, 0.02f);
   for (const char* bad : {"6:31", "x:31:7", "6:31:7:1:2:3:4:5:6:7:8:9:10:11:12:13:14:15:16:17:18:19:20:21", "6:31:seven"})

@@ -329,7 +329,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       }
       for (std::string& line : inputPlayer.Deliver(double(FlyNow) / kCountsPerSecond)) r.inputDelivered.push_back(line);
       SimInputFrame();
-      FlyRadioFrame(radioCalls, &nextRadio, double(FlyNow) / kCountsPerSecond);
+      // The frame's sound is mixed from its start: a call is made in the frame that starts at its time.
+      FlyRadioFrame(radioCalls, &nextRadio, double(FlyNow - counts) / kCountsPerSecond);
       for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
         ApplyFlyEvent(events[nextEvent], a, b17, tank);
       bool startCameraRuns = ViewMain.mode == 12;

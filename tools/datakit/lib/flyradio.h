@@ -11,7 +11,8 @@
 
 namespace datakit {
 
-// Asks the radio (RadioSay) for every call whose time has come; `next` is the first not made.
+// Asks the radio (RadioSay) for every call whose time has come by `seconds` (the start of the
+// frame); `next` is the first not made.
 void FlyRadioFrame(const std::vector<FlyRadioCall>& calls, size_t* next, double seconds);
 // Where the radio's log of heard messages stands now.
 uint32_t FlyRadioMark();
