@@ -32,10 +32,14 @@ void RandomSeed(int16_t seed) {
 
 void RandomSetSource(RandomSourceFn source) { Random.source = source; }
 
+int RandomRuntimeStep(uint32_t* state) {
+  *state = *state * 214013u + 2531011u;
+  return static_cast<int>((*state >> 16) & 0x7FFF);
+}
+
 int RandomRuntime() {
   if (Random.source) return Random.source() & 0x7FFF;
-  Random.runtime = Random.runtime * 214013u + 2531011u;
-  return static_cast<int>((Random.runtime >> 16) & 0x7FFF);
+  return RandomRuntimeStep(&Random.runtime);
 }
 
 int32_t RandomShuffled(int32_t n) {

@@ -13,6 +13,11 @@ void RandomSeed(int16_t seed);
 // Every "15-bit random number" of the game comes from here.
 int RandomRuntime();
 
+// One step of the runtime generator on a state of the caller's own: the audio library keeps
+// one, as it has a C runtime of its own (linked statically into the data kit and tests, it
+// must neither reseed nor draw from the game's).
+int RandomRuntimeStep(uint32_t* state);
+
 // Tests may put their own source of runtime draws in place of the generator (each answer is
 // taken modulo 32768); null restores the generator, whose state the source leaves alone.
 using RandomSourceFn = int (*)();

@@ -45,12 +45,7 @@ void SetWaypoint(Entity* e, int32_t number) {
 // Waypoint numbers are 1..20; any other changes nothing.
 bool WaypointNumber(int32_t n) { return n >= 1 && n <= 20; }
 
-void OverlayClear() {
-  if (!HudText) return;
-  HudText->title[0] = 0;
-  HudText->logoShown = 0;
-  HudText->panelShown = 0;
-}
+void OverlayClear() { HudTextClearPresentation(HudText); }
 
 void PostDamage(uint32_t attacker, uint32_t target, int32_t location, int32_t kind, float amount) {
   DamageEvent d;
@@ -134,9 +129,7 @@ void ActDisplayFadingText(Blocks p, int32_t, int32_t, TriggerAction*) {
 }
 
 void ActDisplayLogo(Blocks, int32_t, int32_t, TriggerAction*) {
-  if (!InCinema() || !HudText) return;
-  HudText->logoShown = 1;
-  HudText->logoStart = SimClock.simTime;
+  if (InCinema()) HudTextShowLogo(HudText);
 }
 
 void ActEndSim(Blocks, int32_t, int32_t, TriggerAction*) { FlightRequestExit(); }

@@ -178,7 +178,7 @@ void EntityDrawLabel(Entity* e) {
   for (int i = 0; i < 3; i++) point[i] = e->position[i] + (eye[i] - e->position[i]) / d * move;
   point[3] = 1.0f;
   if (!GXProjectWorldPoint(screen, point)) return;
-  GXSelectFont(HudText->font ? HudText->font : &GXCurrentContext->defaultFont);
+  GXSelectFont(HudText->fontLoaded[0] ? &HudText->fonts[0] : &GXCurrentContext->defaultFont);
   const char* name = nullptr;
   uint32_t kind = e->Subtype();
   if (kind == 0x2000 || kind == 0x2002 || kind == 0x2004)

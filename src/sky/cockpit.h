@@ -35,6 +35,11 @@ extern CockpitModelSetRecord CockpitModelSet;
 // 4 radio compass, 5 vertical speed, 6 RPM.
 extern int PopupGaugeSlots[3];
 
+// The cockpit model that the renderer of the current kind draws now: the damaged one once the
+// player aircraft's fuselage and tail damage pass the kind's limit (30 for the Fw 190, else
+// 10). Null without a player aircraft or a loaded model.
+Model* CockpitCurrentModel();
+
 // Chooses and loads the cockpit models of the player aircraft's type, stores the kind, and
 // resets the target, the pop-up's viewed entity, the padlock, the head angles and the overlay
 // state of the screen effects. Without a player aircraft it does nothing.

@@ -14,6 +14,7 @@
 #include "multi/netsynclist.h"
 #include "render/model.h"
 #include "render/sceneworld.h"
+#include "sky/hudtext.h"
 #include "sound/radio.h"
 #include "views/dynedit.h"
 #include "world/events.h"
@@ -88,6 +89,7 @@ void SessionTeardown() {
   EntityTypeCacheReset();
   ModelCacheForget();
   WaypointTablesForget();
+  HudTextDestroy();  // the text overlay lives in the lite pool
   for (PoolHandle* pool : {&PoolSimNoFree, &PoolSimShapeOther, &PoolSimShapeData, &PoolSimLiteUsage, &PoolSimHeavyUsage}) {
     if (*pool) MemPoolRelease(*pool);
     *pool = nullptr;

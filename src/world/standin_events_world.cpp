@@ -1,4 +1,4 @@
-// NOT YET BUILT: while the sound, effects, HUD, missions and AI modules are stand-ins, their
+// NOT YET BUILT: while the sound, effects, missions and AI modules are stand-ins, their
 // stand-ins note their calls here for the tests of their callers. Goes with the last stand-in.
 #include <cstdarg>
 #include <cstdio>

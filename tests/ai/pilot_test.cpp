@@ -5,12 +5,21 @@
 
 #include "ai_fixture.h"
 #include "flight/weapons.h"
+#include "support/hud_overlay.h"
 #include "world/groups.h"
 
 namespace {
 
 class PilotThink : public AITest {
  protected:
+  void SetUp() override {
+    AITest::SetUp();
+    hudtest::Open();
+  }
+  void TearDown() override {
+    hudtest::Close();
+    AITest::TearDown();
+  }
   // A waypoint row of the aircraft's own with one waypoint of the action ahead of it.
   void OneWaypoint(Aircraft* a, int row, int32_t action) {
     auto* w = static_cast<FlightWaypoint*>(PoolAlloc(PoolSimNoFree, sizeof(FlightWaypoint), 1));
@@ -90,16 +99,18 @@ TEST_F(PilotThink, PilotDiesAbove150AndThePlayerIsToldOnce) {
   AIPilotThink(Pilot(other));
   EXPECT_EQ(Pilot(player)->status, 3);
   EXPECT_EQ(Pilot(other)->status, 3);
-  StandinCalls().clear();
   for (Aircraft* a : {player, other}) a->damagePercent = 150.1f;
+  int said = 0;  // thinks after which the status line tells of the player's death
   for (int i = 0; i < 3; i++) {
+    hudtest::Forget();
     AIPilotThink(Pilot(player));
     AIPilotThink(Pilot(other));
+    said += hudtest::Status() == "Your Pilot Has Died 3.0";
   }
   EXPECT_EQ(Pilot(player)->status, 2);
   EXPECT_EQ(Pilot(other)->status, 2);
   EXPECT_FALSE(AIPilotIsActive(player->ai));
-  EXPECT_EQ(CallCount("HudTextSetStatus Your Pilot Has Died 3.0"), 1);
+  EXPECT_EQ(said, 1);
 }
 
 TEST_F(PilotThink, CrippledAircraftBailsOutOnlyAbove33) {

@@ -12,6 +12,7 @@
 #include "flight/damage.h"
 #include "flight/gunround.h"
 #include "flight/weapons.h"
+#include "support/hud_overlay.h"
 #include "world/fixture.h"
 
 namespace damagetest {
@@ -47,6 +48,7 @@ class DamageTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
+    hudtest::Open();
     Draws::Queue().clear();
     Draws::Fallback() = 16384;
     Draws::Count() = 0;
@@ -66,7 +68,21 @@ class DamageTest : public WorldTest {
     PlayerAircraft = nullptr;
     SimClock = SimClockRecord{};
     ConfigValues.unlimitedGuns = ConfigValues.unlimitedWeapons = 0;
+    hudtest::Close();
     WorldTest::TearDown();
+  }
+
+  // A line of the text overlay's log ("AARRGGBB text") that starts so, and a queued text
+  // ("text|x y aarrggbb") that starts so.
+  static bool Logged(const std::string& prefix) {
+    for (const std::string& line : hudtest::LogLines())
+      if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  static bool Shown(const std::string& prefix) {
+    for (const std::string& text : hudtest::Printed())
+      if (text.rfind(prefix, 0) == 0) return true;
+    return false;
   }
 
   void Script(std::initializer_list<int> draws) { Draws::Queue().assign(draws.begin(), draws.end()); }

@@ -20,8 +20,8 @@ class Guns : public DamageTest {
   }
   std::vector<std::string> Lines() {
     std::vector<std::string> out;
-    for (const auto& c : StandinCalls())
-      if (c.rfind("HudTextAddLogLine FF00AF00 ", 0) == 0) out.push_back(c.substr(27));
+    for (const std::string& line : hudtest::LogLines())
+      if (line.rfind("FF00AF00 ", 0) == 0) out.push_back(line.substr(9));
     return out;
   }
 };
@@ -34,7 +34,7 @@ TEST_F(Guns, LinesComeOnePerClassInClassOrder) {
   DmgLoseGun(a, 1);
   DmgReportLostGuns(a, 0);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Two .50-cal machine guns destroyed!", "One 20mm cannon destroyed!"}));
-  StandinCalls().clear();
+  hudtest::Forget();
   DmgReportLostGuns(a, 0);  // reported guns are not named again
   EXPECT_TRUE(Lines().empty());
 }

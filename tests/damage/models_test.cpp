@@ -144,10 +144,10 @@ TEST_F(Models, SystemHitsHoldTheLostGunsForTheNextReport) {
   SimClock.simTime = 10;
   Script({kAll, kAll});
   Hit(a, 2.5f, 1, 4);  // kind 4 loses the wing: the guns stay unreported
-  EXPECT_FALSE(Called("HudTextAddLogLine"));
+  EXPECT_TRUE(hudtest::LogLines().empty());
   EXPECT_EQ(WeaponGunById(a->weapons, 0)->damage, 200);
   DmgDamageGun(a, 3, 100);  // the next loss reports them together
-  EXPECT_TRUE(Called("HudTextAddLogLine FF00AF00 Four .50-cal machine guns destroyed!"));
+  EXPECT_TRUE(Logged("FF00AF00 Four .50-cal machine guns destroyed!"));
 }
 
 TEST_F(Models, WeightedSumsByType) {
@@ -190,7 +190,7 @@ TEST_F(Models, P38GunsInALostWingStopButKeepTheirRounds) {
   Hit(a, 2.5f, 1);
   for (int id : {0, 1, 2}) EXPECT_EQ(WeaponGunById(w, id)->damage, 100);
   EXPECT_EQ(w->groupAmmo[0] + w->groupAmmo[1], totals);
-  EXPECT_FALSE(Called("HudTextAddLogLine"));
+  EXPECT_TRUE(hudtest::LogLines().empty());
 }
 
 TEST_F(Models, B24OuterWingHitDistributesMoreThanItsAmount) {

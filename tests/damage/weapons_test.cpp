@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "damage_fixture.h"
 #include "gx/gx.h"
 #include "multi/netsync.h"
 #include "multi/netsynclist.h"
+#include "render/model.h"
+#include "sky/cockpit.h"
 #include "views/viewstate.h"
 #include "world/registry.h"
 
@@ -101,6 +104,46 @@ TEST_F(Weapons, SingleRocketsAlternateWingsInboardToOutboard) {
     EXPECT_EQ(w->rocketCount, unlimited ? 6 : 0);
     EXPECT_EQ(a->weapons->stores->rocketCursor->station, 75);  // back to the start
   }
+}
+
+TEST_F(Weapons, RocketsLeaveFromTheCockpitModelsNodeInTheCockpitViews) {
+  // A cockpit model of two nodes: station 75's part 171 sits 1, 2, 3 from the root.
+  ModelNode nodes[2] = {};
+  nodes[0].child = &nodes[1];
+  nodes[1].parent = &nodes[0];
+  nodes[1].partId = 171;
+  nodes[1].offset[0] = 1, nodes[1].offset[1] = 2, nodes[1].offset[2] = 3;
+  Model cockpit{};
+  cockpit.nodes = cockpit.nodes2 = nodes;
+  CockpitModelSet.cockpit = &cockpit;
+  CockpitKind = 2;
+  struct Case {
+    int mode;
+    bool player, cockpit;
+  } cases[] = {{6, true, true}, {11, true, true}, {2, true, true}, {1, true, false}, {12, true, false}, {6, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Aircraft* a = Plane("P51", 500, 700);
+    a->position[1] = 1000;
+    WeaponBlock* w = P51Rockets(a);
+    PlayerAircraft = c.player ? a : nullptr;
+    ViewMain.mode = c.mode;
+    float model[3] = {0, 0, 0};
+    if (a->models[0] && a->models[0]->nodes) ModelFindNodeOffset(a->models[0]->nodes, 171, 1, model);
+    std::set<Entity*> before;
+    for (Entity* e = EntityFirst(); e; e = EntityNext()) before.insert(e);
+    WeaponReleaseRockets(w);
+    WeaponReleaseStores(w);
+    Entity* rocket = nullptr;
+    for (Entity* e = EntityFirst(); e; e = EntityNext())
+      if (!before.count(e) && e->ClassWord() == kClassStore) rocket = e;
+    ASSERT_NE(rocket, nullptr);
+    const float* want = c.cockpit ? nodes[1].offset : model;
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(rocket->position[k] - a->position[k], want[k], 1e-3f) << k;
+  }
+  ViewMain.mode = 0;
+  CockpitModelSet = CockpitModelSetRecord{};
+  CockpitKind = 0;
 }
 
 TEST_F(Weapons, SequencesWithoutTheirStationsStopAfterOneTurn) {
@@ -244,31 +287,31 @@ class Readouts : public Weapons {
 TEST_F(Readouts, SpitfireBothModeLeavesOutTheCentreBombOnlyForItsLoadout) {
   for (int loadout : {39, 38}) {
     SCOPED_TRACE(loadout);
-    StandinCalls().clear();
+    hudtest::Forget();
     WeaponBlock* w = Arm(Plane("SPITFIRE"), loadout, {{86, 122, 0x5001}, {85, 134, 0x5000}, {84, 124, 0x5000}});
     while (w->modes && std::strcmp(CurrentMode(w), "Both 250 lb: ")) WeaponNextMode(w);
     EXPECT_EQ(WeaponShowSelected(w), 0);
-    std::string want = std::string("HudTextPrintAt Both 250 lb: ") + (loadout == 39 ? "2" : "3") + "|540 470 ffffffff";
-    EXPECT_TRUE(Called(want)) << want;
+    std::string want = std::string("Both 250 lb: ") + (loadout == 39 ? "2" : "3") + "|540 470 ffffffff";
+    EXPECT_TRUE(Shown(want)) << want;
   }
 }
 
 TEST_F(Readouts, GunLineAndGunModes) {
   WeaponBlock* w = Arm(Plane("BF109"), 2);
   WeaponShowGuns(w);
-  EXPECT_TRUE(Called("HudTextPrintAt All Guns:   900|540 456"));
+  EXPECT_TRUE(Shown("All Guns:   900|540 456"));
   WeaponToggleGunSelection(w);
   EXPECT_EQ(w->gunSelection, 0);
   EXPECT_EQ(w->gunReadoutUntil, 1003);
   WeaponShowGuns(w);
-  EXPECT_TRUE(Called("HudTextPrintAt 30 mm:    60|540 456"));
+  EXPECT_TRUE(Shown("30 mm:    60|540 456"));
   EXPECT_STREQ(CurrentMode(w), "20 mm: ");  // the gun mode made last
   EXPECT_EQ(WeaponShowSelected(w), 1);
-  EXPECT_TRUE(Called("HudTextPrintAt 20 mm:   240|540 470"));
+  EXPECT_TRUE(Shown("20 mm:   240|540 470"));
   SimClock.timeScale = 0;  // paused: nothing is drawn
-  StandinCalls().clear();
+  hudtest::Forget();
   WeaponShowGuns(w);
-  EXPECT_FALSE(Called("HudTextPrintAt"));
+  EXPECT_TRUE(hudtest::Printed().empty());
   GXCurrentContext = nullptr;
   EXPECT_EQ(WeaponShowSelected(w), 0);
 }

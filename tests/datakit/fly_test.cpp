@@ -302,12 +302,28 @@ TEST_F(Fly, ThePlayersTypeChoosesTheCockpitAndTheCockpitViewsShowIt) {
     for (size_t i = from; i < a.rgb.size() && i < b.rgb.size(); i++) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
     return sum / double(a.rgb.size() - from);
   };
-  Picture outside, cockpit, sight;
-  for (auto [view, p] : {std::pair{1, &outside}, {6, &cockpit}, {11, &sight}})
-    EXPECT_EQ(fly("FW190", view, p).rfind("cockpit kind 6 model FW190cockpit", 0), 0u) << view;
-  double panel = lowerHalfDifference(cockpit, outside), reticle = lowerHalfDifference(sight, outside);
-  EXPECT_GE(panel, 10.0);
-  EXPECT_GT(panel, reticle);
+  // The status line that the tool shows at the entry: pixels of its colour in the bottom rows.
+  auto statusPixels = [](const Picture& p) {
+    int n = 0;
+    for (int y = p.height - 12; y < p.height; y++)
+      for (int x = 0; x < p.width; x++) {
+        const uint8_t* c = p.At(x, y);
+        n += std::abs(c[0] - 245) <= 2 && std::abs(c[1] - 218) <= 2 && std::abs(c[2] - 64) <= 2;
+      }
+    return n;
+  };
+  for (auto [type, cockpitLine] : {std::pair{"FW190", "cockpit kind 6 model FW190cockpit"},
+                                   {"P51", "cockpit kind 2 model P51cockpit"}}) {
+    SCOPED_TRACE(type);
+    Picture outside, cockpit, sight;
+    for (auto [view, p] : {std::pair{1, &outside}, {6, &cockpit}, {11, &sight}}) {
+      EXPECT_EQ(fly(type, view, p).rfind(cockpitLine, 0), 0u) << view;
+      EXPECT_GE(statusPixels(*p), 20) << view;
+    }
+    double panel = lowerHalfDifference(cockpit, outside), reticle = lowerHalfDifference(sight, outside);
+    EXPECT_GE(panel, 10.0);
+    EXPECT_GT(panel, reticle);
+  }
   EXPECT_EQ(fly("BF109", 1, nullptr).rfind("cockpit kind 5 model me109cockpit.q5d", 0), 0u);
   EXPECT_EQ(fly("B17", 1, nullptr).rfind("cockpit kind 2 model P51cockpit.q5d", 0), 0u);
   datakit::FlyOptions bad = Options(0, 160, 120, 0.1f);

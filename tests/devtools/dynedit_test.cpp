@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "devtools_fixture.h"
+#include "support/hud_overlay.h"
 #include "missions/missionfile.h"
 #include "platform/files.h"
 #include "support/tempdir.h"
@@ -193,6 +194,7 @@ class DynEditSaveTest : public DevToolsTest {
  protected:
   void SetUp() override {
     DevToolsTest::SetUp();
+    hudtest::Open();
     dir_ = testsupport::UniqueTempDir("dynedit");
     old_ = std::filesystem::current_path();
     std::filesystem::create_directories(dir_ / "BIN");
@@ -204,12 +206,14 @@ class DynEditSaveTest : public DevToolsTest {
     FilesSetExeFolder(nullptr);
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
+    hudtest::Close();
     DevToolsTest::TearDown();
   }
+  // Lines of the text overlay's log that start so.
   static int Logged(const std::string& start) {
     int n = 0;
-    for (const std::string& c : StandinCalls())
-      if (c.rfind("HudTextAddLogLine FF00AF00 " + start, 0) == 0) n++;
+    for (const std::string& line : hudtest::LogLines())
+      if (line.rfind("FF00AF00 " + start, 0) == 0) n++;
     return n;
   }
   std::filesystem::path dir_, old_;

@@ -183,15 +183,16 @@ TEST_F(GroundContact, MissingTyreNodesAreNamedAndTheTyresNotTested) {
   Tyres(a, {-1.5f, -2, 0}, {1.5f, -2, 0}, {0, -2, -3}, "NoSuchPoint");
   Move(a, 0, -1, 40);
   CollisionGroundContact(a);
-  EXPECT_TRUE(Called("HudTextSetStatus Shape 3rd Wheel Invalid 3.0"));
+  EXPECT_EQ(hudtest::Status(), "Shape 3rd Wheel Invalid 3.0");
   EXPECT_EQ(a->flightStep, FlightStepAirborne);  // it cannot land on its wheels
   // The centre tyre stands in for a missing tail tyre.
   StandinCalls().clear();
+  hudtest::Forget();
   Aircraft* b = Flyer("P51", 1.0f);
   Tyres(b, {-1.5f, -2, 0}, {1.5f, -2, 0}, {0, -2, 2}, "GearMainTirePntCtr");
   Move(b, 0, -1, 40);
   CollisionGroundContact(b);
-  EXPECT_FALSE(Called("HudTextSetStatus"));
+  EXPECT_EQ(hudtest::Status(), "");
   EXPECT_EQ(b->flightStep, FlightStepOnGround);
 }
 

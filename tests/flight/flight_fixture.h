@@ -12,6 +12,7 @@
 #include "app/config.h"
 #include "app/mem.h"
 #include "app/random.h"
+#include "support/hud_overlay.h"
 #include "datakit/lib/entities.h"
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
@@ -29,6 +30,7 @@ class FlightTest : public ::testing::Test {
     ASSERT_EQ(MemInit(), 1);
     PoolSimNoFree = PoolCreate(PoolFlagSerialize);
     PoolFILM = PoolCreate(PoolFlagSerialize);
+    hudtest::Open();  // the text overlay that the flight's messages go to
     TerrainForgetAll();
     ConfigSetDefaults();
     SimClock.timeScale = 1;
@@ -38,6 +40,7 @@ class FlightTest : public ::testing::Test {
   void TearDown() override {
     if (PlayerAircraft && Owned(PlayerAircraft)) PlayerAircraft = nullptr;
     aircraft_.clear();
+    hudtest::Close();
     PoolDestroy(PoolSimNoFree);
     PoolDestroy(PoolFILM);
     PoolSimNoFree = PoolFILM = nullptr;

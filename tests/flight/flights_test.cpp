@@ -99,6 +99,7 @@ TEST_P(Flights, StayWithinThePilotsBounds) {
   }
 
   float start[3] = {a->position[0], a->position[1], a->position[2]};
+  bool stall = false;  // the status line said "STALL" in some frame
   float low = 0, high = 0, mark[3] = {}, markTime = c.seconds - 40, stallSpeed = -1;
   int frames = static_cast<int>(std::lround(c.seconds * 30));
   for (int i = 0; i < frames; i++) {
@@ -116,6 +117,7 @@ TEST_P(Flights, StayWithinThePilotsBounds) {
     if (c.player) input->pitch = pitch, input->throttle = word;
     else pilot->pitch = static_cast<float>(pitch), pilot->throttle = static_cast<float>(word);
     a->Update(kFrame);
+    stall |= hudtest::Status() == "STALL 1.0";
     if (stallSpeed < 0 && a->flightState->alpha > 15) stallSpeed = a->airspeed;
     float climbed = a->position[1] - start[1];
     low = std::fmin(low, climbed), high = std::fmax(high, climbed);
@@ -146,8 +148,6 @@ TEST_P(Flights, StayWithinThePilotsBounds) {
   }
   EXPECT_LT(std::fabs(a->attitude[2]), 0.1f) << "the wings stay level";
   if (c.engine == kStopped) EXPECT_LT(a->engines[0].rpm, 1.0f) << "a stopped engine winds down to rest";
-  bool stall = false;
-  for (const std::string& call : StandinCalls()) stall |= call == "HudTextSetStatus STALL 1.0";
   EXPECT_EQ(stall, c.stallShown);
   std::printf("%s: altitude %.0f .. %.0f, last 40 s %.0f m over %.0f m lost (%.1f to 1, %.1f m/s), %.1f m/s, stall at %.1f m/s\n",
               c.name, low, high, distance, lost, lost > 0 ? distance / lost : 0.0f, lost / 40, a->airspeed, stallSpeed);

@@ -31,7 +31,6 @@ class Pilot : public FlightTest {
   void SetUp() override {
     FlightTest::SetUp();
     EventBusInit();
-    HudTextCreate();
     a_ = MakeAircraft(P51(), 1000);
     a_->id = 0x12;
     std::strcpy(a_->callSign, "Blue 1");
@@ -50,7 +49,6 @@ class Pilot : public FlightTest {
     StandinCalls().clear();
   }
   void TearDown() override {
-    HudTextDestroy();
     EventBusShutdown();
     ViewedEntity = nullptr;
     AutopilotFlag = 0;
@@ -70,11 +68,12 @@ class Pilot : public FlightTest {
     const auto& c = StandinCalls();
     return static_cast<int>(std::count_if(c.begin(), c.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
   }
-  static std::string LastStatus() {
-    const auto& c = StandinCalls();
-    for (auto it = c.rbegin(); it != c.rend(); ++it)
-      if (it->rfind("HudTextSetStatus ", 0) == 0) return it->substr(17);
-    return "";
+  // The status line as "text seconds", "" when none is shown.
+  static std::string LastStatus() { return hudtest::Status(); }
+  // Forgets the noted calls and what the overlay shows.
+  static void Clear() {
+    StandinCalls().clear();
+    hudtest::Forget();
   }
   Aircraft* a_ = nullptr;
   AIPilot* pilot_ = nullptr;
@@ -97,7 +96,7 @@ TEST_F(Pilot, FlapStagesBySettingAndSpeed) {
   for (const Case& c : cases) {
     a_->flapSetting = static_cast<uint8_t>(c.setting);
     a_->airspeed = c.speed;
-    StandinCalls().clear();
+    Clear();
     Press(c.down ? kCmdFlapExtend : kCmdFlapRetract);
     EXPECT_EQ(a_->flapSetting, c.result) << c.setting << " at " << c.speed;
     EXPECT_EQ(LastStatus(), c.status) << c.setting << " at " << c.speed;
@@ -105,7 +104,7 @@ TEST_F(Pilot, FlapStagesBySettingAndSpeed) {
     EXPECT_EQ(Count("SfxPlayEffect 9 "), moved ? 1 : 0) << c.setting << " at " << c.speed;
   }
   a_->flapSetting = 13;  // an unknown setting: nothing at all
-  StandinCalls().clear();
+  Clear();
   Press(kCmdFlapExtend);
   EXPECT_EQ(a_->flapSetting, 13);
   EXPECT_EQ(LastStatus(), "");
@@ -116,7 +115,7 @@ TEST_F(Pilot, DamagedFlapsTearFurtherAndJamFromAThreshold) {
   // 57 and 0: j = 0.2437, below 0.25: no sound, no damage, never jammed.
   for (int i = 0; i < 20; i++) {
     a_->damage.leftFlap = 57, a_->damage.rightFlap = 0, a_->flapSetting = 0;
-    StandinCalls().clear();
+    Clear();
     PilotFlapsDown();
     EXPECT_EQ(a_->flapSetting, 7);
     EXPECT_EQ(Count("SfxPlayEffect 31 "), 0);
@@ -127,7 +126,7 @@ TEST_F(Pilot, DamagedFlapsTearFurtherAndJamFromAThreshold) {
   int jams = 0;
   for (int i = 0; i < 400; i++) {
     a_->damage.leftFlap = 58, a_->damage.rightFlap = 0, a_->flapSetting = 0;
-    StandinCalls().clear();
+    Clear();
     PilotFlapsDown();
     EXPECT_EQ(Count("SfxPlayEffect 31 "), 1);
     EXPECT_GE(a_->damage.leftFlap, 60);
@@ -217,7 +216,7 @@ TEST_F(Pilot, ThrottlePresets) {
 
 TEST_F(Pilot, WeaponCommandsOnlyWhileViewingThePlayer) {
   ViewedEntity = nullptr;
-  StandinCalls().clear();
+  Clear();
   Press(kCmdSwitchGuns);
   Press(kCmdSwitchWeapons);
   EXPECT_EQ(Count("SfxPlayEffect 10 "), 0);

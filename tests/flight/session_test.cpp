@@ -26,6 +26,7 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 #include "sky/hudtext.h"
+#include "support/hud_overlay.h"
 #include "views/input.h"
 #include "views/keys.h"
 #include "views/view.h"
@@ -73,8 +74,9 @@ class FlightSession : public flighttest::FlightWorldTest {
     probe->checks[0]->p[0].f = -1;
     probe->checks[0]->owner = probe;
     TriggerManagerAdd(MissionTriggers, probe);
+    // The note tells whether the overlay still holds the text that Queue put there.
     TriggerTrace = [](const char* line) {
-      if (std::strcmp(line, "trigger probe fired") == 0) StandinCall("TriggerUpdate");
+      if (std::strcmp(line, "trigger probe fired") == 0) StandinCall("TriggerUpdate%s", Queued() ? " queued" : "");
     };
   }
   void TearDown() override {
@@ -144,6 +146,16 @@ class FlightSession : public flighttest::FlightWorldTest {
   static int Count(const std::string& prefix) {
     const auto& c = StandinCalls();
     return static_cast<int>(std::count_if(c.begin(), c.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
+  }
+  // A text for the overlay's next draw, and whether it still waits (the draw empties it).
+  static void Queue() { HudTextPrintAt(HudText, "probe", 10, 10, 0xFFFFFFFFu); }
+  static bool Queued() { return HudText && std::strcmp(HudText->positionedText[0], "probe") == 0; }
+  // The log lines of the overlay that end so.
+  static int LogCount(const std::string& end) {
+    int n = 0;
+    for (const std::string& line : hudtest::LogLines())
+      n += line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+    return n;
   }
   static int Index(const std::string& prefix) {
     const auto& c = StandinCalls();
@@ -232,19 +244,21 @@ TEST_F(FlightSession, APauseDrawsAndPresentsButMovesNothingAndDispatchesNothing)
   float z = a->position[2];
   uint32_t frames = GfxContext.frameCounter;
   StandinCalls().clear();
-  Pass();
-  Pass();
+  for (int i = 0; i < 2; i++) {
+    Queue();
+    Pass();
+    EXPECT_FALSE(Queued()) << "the overlay draws in pass " << i;
+  }
   EXPECT_EQ(a->position[2], z);
   EXPECT_EQ(GfxContext.frameCounter, frames + 2);
-  EXPECT_EQ(Count("HudTextDraw"), 2);
   EXPECT_EQ(Count("SoundUpdateFrame"), 2);
   EXPECT_EQ(Count("TriggerUpdate"), 0);
-  EXPECT_EQ(Count("HudTextAddLogLine"), 0);  // the chat line waits in its queue
+  EXPECT_EQ(LogCount("hello"), 0);  // the chat line waits in its queue
   SimClock.timeScale = 1;
   Pass();
   EXPECT_GT(a->position[2], z);
   EXPECT_EQ(Count("TriggerUpdate"), 1);
-  EXPECT_EQ(Count("HudTextAddLogLine"), 1);
+  EXPECT_EQ(LogCount("hello"), 1);
 }
 
 TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFrame) {
@@ -267,14 +281,14 @@ TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFr
   float stillAt[3] = {still->position[0], still->position[1], still->position[2]};
   Enter();
   StandinCalls().clear();
+  Queue();
   Pass();
-  std::vector<std::string> order = {"TriggerUpdate", "HudTextDraw", "SoundUpdateFrame"};
-  int last = -1;
-  for (const std::string& call : order) {
-    int at = Index(call);
-    EXPECT_GT(at, last) << call;
-    last = at;
-  }
+  // The triggers are judged while the overlay's text still waits; the overlay draws it in
+  // the same frame; the sound is updated after the triggers.
+  int judged = Index("TriggerUpdate queued");
+  EXPECT_GE(judged, 0);
+  EXPECT_GT(Index("SoundUpdateFrame"), judged);
+  EXPECT_FALSE(Queued());
   EXPECT_GT(flying->position[1] - TerrainHeightAt(flying->position, nullptr), -1.0f);  // put back on the ground
   EXPECT_EQ(still->flightStep, nullptr);
   for (int i = 0; i < 3; i++) EXPECT_EQ(still->position[i], stillAt[i]);

@@ -23,6 +23,7 @@
 #include "world/terrain.h"
 #include "world/types.h"
 #include "world/worlddata.h"
+#include "support/hud_overlay.h"
 
 using namespace missiontest;
 
@@ -484,6 +485,38 @@ TEST_F(Triggers, EleventhCinemaEffectIsNeitherRecordedNorPlayed) {
   EXPECT_EQ(CinemaState.slots[9].effect, 103);
   TriggerCinemaEnd();
   EXPECT_EQ(CinemaState.effectCount, 0);
+}
+
+TEST_F(Triggers, TitleLogoAndMessageBoxReachTheTextOverlayAndTheCinemaEndClearsThem) {
+  hudtest::Open();
+  std::strcpy(MissionSummary, "Escort the bombers to the bridge and back.");
+  Trigger* show = Add("show", 0, kCheckTime, kCheckNone, kActionDisplayFadingText, kActionDisplayLogo);
+  std::strcpy(show->actions[0]->p[0].text, "Operation Dawn");
+  show->actions[0]->p[1].f = 0.25f, show->actions[0]->p[2].f = 0.5f;
+  SimClock.simTime = 4;
+  TriggerFire(show);  // outside a cinema: neither
+  EXPECT_EQ(HudText->title[0], 0);
+  EXPECT_EQ(HudText->logoShown, 0u);
+  TriggerCinemaFlag = 1;
+  TriggerFire(show);
+  EXPECT_STREQ(HudText->title, "Operation Dawn");
+  EXPECT_FLOAT_EQ(HudText->titleX, 0.25f);
+  EXPECT_FLOAT_EQ(HudText->titleStart, 4);
+  EXPECT_EQ(HudText->logoShown, 1u);
+  EXPECT_FLOAT_EQ(HudText->logoStart, 4);
+  Trigger* box = Add("box", 0, kCheckTime, kCheckNone, kActionDisplayScrollingText);
+  box->actions[0]->p[0].f = 12;
+  TriggerFire(box);
+  EXPECT_EQ(HudText->boxActive, 1u);
+  EXPECT_EQ(HudText->boxX, 10);
+  EXPECT_STREQ(HudText->boxLine[0], "Escort the bombers to the bridge and back.\n");
+  TriggerCinemaEnd();
+  EXPECT_EQ(HudText->title[0], 0);
+  EXPECT_EQ(HudText->logoShown, 0u);
+  EXPECT_EQ(HudText->boxActive, 0u);
+  TriggerCinemaFlag = 0;
+  MissionSummary[0] = 0;
+  hudtest::Close();
 }
 
 // ---- Objectives and results ------------------------------------------------------------------

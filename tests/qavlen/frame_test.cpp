@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/random.h"
 #include "qavlen/frame/frame.h"
+#include "qavlen/mem/mem.h"
 #include "qavlen/frame/services.h"
 #include "qavlen/qavlen.h"
 
@@ -125,4 +127,19 @@ TEST(QavlenFrame, UnloadClosesEveryOpenService) {
   qavlen::Detach();  // the global-memory buffer goes with the service (no leak)
   EXPECT_TRUE(AllClosed());
   ASSERT_TRUE(qavlen::Attach());
+}
+
+// Linked statically (data kit, tests) the library shares the process with the game: opening it
+// and drawing its own names must leave the game's random numbers as they were.
+TEST(QavlenFrame, TheLibraryKeepsARandomGeneratorOfItsOwn) {
+  RandomSeed(7);
+  int expected[3] = {RandomRuntime(), RandomRuntime(), RandomRuntime()};
+  RandomSeed(7);
+  qavlen::Detach();
+  ASSERT_TRUE(qavlen::Attach());
+  char names[2][9];
+  qavlen::MemFreshName(names[0]);
+  qavlen::MemFreshName(names[1]);
+  EXPECT_STRNE(names[0], names[1]);
+  for (int e : expected) EXPECT_EQ(RandomRuntime(), e);
 }

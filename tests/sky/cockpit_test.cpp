@@ -321,3 +321,49 @@ TEST_F(CockpitTest, PopupSlotsStepAlongTheScreenAndAnEmptySlotLeavesItsGap) {
 
 }  // namespace
 }  // namespace cockpittest
+
+namespace cockpittest {
+
+// The deepest node of a model's first branch: its part id and its offset summed from the root.
+uint32_t DeepestPart(Model* m, float sum[3]) {
+  sum[0] = sum[1] = sum[2] = 0;
+  ModelNode* n = m->nodes;
+  uint32_t part = 0;
+  for (; n; n = n->child) {
+    for (int k = 0; k < 3; k++) sum[k] += n->offset[k];
+    part = n->partId;
+    if (!n->child) break;
+  }
+  return part;
+}
+
+TEST_F(CockpitTest, NodeOffsetsComeFromTheCockpitModelTheRendererDraws) {
+  float out[3] = {7, 8, 9};
+  EXPECT_EQ(CockpitFindNodeOffset(400, out), 0);  // no player: nothing, out untouched
+  EXPECT_EQ(out[0], 7);
+  struct Case {
+    uint32_t type;
+    float fuselage, tail;
+    bool damaged;
+  } cases[] = {{kP51, 5, 5, false}, {kP51, 5, 5.01f, true}, {kFw190, 20, 10, false}, {kFw190, 20, 11, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Aircraft& a = Player(c.type);
+    a.damage.fuselage = c.fuselage, a.damage.tail = c.tail;
+    Model* m = c.damaged ? CockpitModelSet.damagedCockpit : CockpitModelSet.cockpit;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(CockpitCurrentModel(), m);
+    float want[3];
+    uint32_t part = DeepestPart(m, want);
+    ASSERT_NE(m->nodes->child, nullptr) << "the kit's cockpits have nodes below the root";
+    float got[3] = {};
+    ASSERT_EQ(CockpitFindNodeOffset(part, got), 1) << part;
+    for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(got[k], want[k]);
+    float kept[3] = {1, 2, 3};
+    EXPECT_EQ(CockpitFindNodeOffset(0xFFFFFFu, kept), 0);  // no such part: the caller's offset stays
+    EXPECT_EQ(kept[2], 3);
+    PlayerAircraft = nullptr;
+  }
+}
+
+}  // namespace cockpittest

@@ -23,7 +23,7 @@ class Popup : public ViewWorld {
     ViewWorld::TearDown();
   }
   // The texts queued for the overlay: "text|x y colour".
-  static std::vector<std::string> Printed() { return Noted("HudTextPrintAt "); }
+  static std::vector<std::string> Printed() { return hudtest::Printed(); }
   // The main view's camera at the player's aircraft looking north.
   static void MainCamera() {
     GXMatrixMode(2);

@@ -1,6 +1,6 @@
 // A small world for the view tests: an empty registry, the player's P-51 at 1000 m heading
 // north with an active pilot, entities added under ids of their own, the views reset, and the
-// status-line messages and key sounds read back from what the stand-ins noted.
+// status line read back from the text overlay and the key sounds from what the stand-ins noted.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "app/config.h"
 #include "app/mem.h"
 #include "missions/mission.h"
+#include "support/hud_overlay.h"
 #include "views/input.h"
 #include "views/view.h"
 #include "views/viewstate.h"
@@ -59,9 +60,11 @@ class ViewWorld : public ::testing::Test {
     SimClock.timeScale = 1;
     CameraDistance = CameraDefaultDistance;
     CameraPitch = 0;
+    hudtest::Open();
     StandinCalls().clear();
   }
   void TearDown() override {
+    hudtest::Close();
     PlayerAircraft = nullptr;
     ResetViews();
     EventBusShutdown();
@@ -111,8 +114,11 @@ class ViewWorld : public ::testing::Test {
     a->airspeed = airspeed;
     return a;
   }
-  // The status-line messages and the key sounds since the last look, in order.
-  static std::vector<std::string> Said() { return Noted("HudTextSetStatus "); }
+  // The status line shown since the last look (none or one), and the key sounds in order.
+  static std::vector<std::string> Said() {
+    std::string status = hudtest::Status();
+    return status.empty() ? std::vector<std::string>{} : std::vector<std::string>{status};
+  }
   static std::vector<std::string> Played() { return Noted("SfxPlayEffect "); }
   static std::vector<std::string> Noted(const std::string& prefix) {
     std::vector<std::string> out;
@@ -120,7 +126,10 @@ class ViewWorld : public ::testing::Test {
       if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
     return out;
   }
-  static void Forget() { StandinCalls().clear(); }
+  static void Forget() {
+    StandinCalls().clear();
+    hudtest::Forget();
+  }
 
   EntityType p51_ = MakeType(kClassAircraft, 0x1000, "P51");
   EntityType b17_ = MakeType(kClassAircraft, 0x100A, "B17");

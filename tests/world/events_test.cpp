@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -10,6 +11,7 @@
 #include "multi/netsync.h"
 #include "multi/netsynclist.h"
 #include "sky/vfx.h"
+#include "support/hud_overlay.h"
 #include "fixture.h"
 #include "loopback.h"
 #include "world/ordnance.h"
@@ -68,10 +70,20 @@ std::vector<unsigned char> WireAnnounce(uint32_t id, uint32_t cls, uint32_t subt
 
 class Events : public WorldTest {
  protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    hudtest::Open();
+  }
   void TearDown() override {
     ConfigValues.invincible = 0;
     LoopbackRemove();
+    hudtest::Close();
     WorldTest::TearDown();
+  }
+  // A line the text overlay's log holds: "AARRGGBB text".
+  static bool Logged(const std::string& line) {
+    std::vector<std::string> lines = hudtest::LogLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
   Aircraft* Plane(float x = 0, float y = 0, float z = 0) {
     auto* a = static_cast<Aircraft*>(Make("P51", 1, x, z));
@@ -89,11 +101,13 @@ class Events : public WorldTest {
     d.amount = amount;
     EventPostDamage(d, kEventLocal);
     StandinCalls().clear();
+    hudtest::Forget();
     EventHandleAll();
   }
   void Flush() {
     EventHandleAll();
     StandinCalls().clear();
+    hudtest::Forget();
   }
   // Entities of a kind in the world, the last of them, and whether one stands at (x, z) on
   // the side.
@@ -313,7 +327,8 @@ TEST_F(Events, ChatNamesTheSendingPlayerOnce) {
   LoopbackInject(1, WireChat(0x01000001, "hello"));
   EventPollNetwork();
   EventHandleAll();
-  EXPECT_EQ(StandinCalls(), (std::vector<std::string>{"HudTextAddLogLine FF00AF00 Blue Two: hello"}));
+  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_EQ(hudtest::LogLines(), (std::vector<std::string>{"FF00AF00 Blue Two: hello"}));
   EXPECT_TRUE(LoopbackQueue(0, 1).empty());  // not sent back
 
   // Records that cannot be framed are dropped whole.
@@ -562,7 +577,7 @@ TEST_F(Events, StateFiringObjectivesAndEffects) {
   EXPECT_FALSE(Called("SfxStopEffect 121"));
   EXPECT_TRUE(Called("SfxStopEffect 119 16777217"));
   EXPECT_EQ(MissionObjectivesOpen, 0);
-  EXPECT_TRUE(Called("HudTextAddLogLine FF00AF00 You have completed all of the mission objectives."));
+  EXPECT_TRUE(Logged("FF00AF00 You have completed all of the mission objectives."));
 
   StandinCalls().clear();
   LoopbackQueue(0, 1).clear();

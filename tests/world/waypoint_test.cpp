@@ -3,10 +3,19 @@
 
 #include "ai/controllers.h"
 #include "class_support.h"
+#include "support/hud_overlay.h"
 #include "world/vehicles.h"
 
 class Waypoints : public ClassTest {
  protected:
+  void SetUp() override {
+    ClassTest::SetUp();
+    hudtest::Open();
+  }
+  void TearDown() override {
+    hudtest::Close();
+    ClassTest::TearDown();
+  }
   Aircraft* Plane(int flight) {
     auto* a = static_cast<Aircraft*>(Make("P51"));
     std::strcpy(a->callSign, "Red One");
@@ -124,10 +133,10 @@ TEST_F(Waypoints, IndicesOutsideTheTablesFallBack) {
     SCOPED_TRACE(testing::Message() << c.flight << " " << c.slot);
     Aircraft* a = Plane(c.flight);
     a->waypointIndex = c.slot;
-    StandinCalls().clear();
+    hudtest::Forget();
     WaypointActionInfo info;
     EXPECT_EQ(WaypointSteer(a, &info, nullptr), kActionTransit);
-    EXPECT_TRUE(Called("HudTextAddLogLine FF00AF00 Error!  Waypoint for Red One is not valid."));
+    EXPECT_EQ(hudtest::LogLines(), std::vector<std::string>{"FF00AF00 Error!  Waypoint for Red One is not valid."});
     EXPECT_EQ(AIPilotOf(a)->steerPoint[0], 100000);  // the default waypoint
     EXPECT_EQ(info.targetId, -1);
     EXPECT_EQ(WaypointArrived(a, c.slot), 0);

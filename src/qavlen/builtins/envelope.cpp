@@ -3,7 +3,7 @@
 // an optional glide of the output towards each new value.
 #include <algorithm>
 
-#include "app/random.h"
+#include "qavlen/frame/frame.h"
 #include "qavlen/builtins/builtins.h"
 #include "qavlen/builtins/protocol.h"
 #include "qavlen/builtins/resources.h"
@@ -63,7 +63,7 @@ QAVLEN_Result Init(LnkNetworkBlock* block, uint32_t object, EnvState* s) {
 // r drawn from the runtime generator until it lies below R (a percentage, at most 127).
 uint64_t DrawPercent(uint32_t R) {
   uint32_t r = 0;
-  do r = static_cast<uint32_t>(RandomRuntime()) & 127;
+  do r = static_cast<uint32_t>(LibRandom()) & 127;
   while (r >= R);
   return r;
 }
@@ -103,7 +103,7 @@ void Compute(EnvState* s) {
   uint32_t v = s->inputs[kIn].value;
   if (jitter && mode < 3 * LNK_ONE) {
     const uint64_t d = DrawPercent(R) * v / 100;
-    const bool up = mode < LNK_ONE ? false : mode < 2 * LNK_ONE ? true : (RandomRuntime() & 1) != 0;
+    const bool up = mode < LNK_ONE ? false : mode < 2 * LNK_ONE ? true : (LibRandom() & 1) != 0;
     v = Deviate(v, d, up);
   }
   uint32_t y = Lookup(s->envelope, v);

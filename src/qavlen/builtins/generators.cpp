@@ -1,7 +1,7 @@
 // The control generators OSC (a square pulse at a controlled rate, with a gate and a random
 // jitter of its interval) and RANDOM (a random value within controlled bounds). Each computes
 // its output at most once per time stamp.
-#include "app/random.h"
+#include "qavlen/frame/frame.h"
 #include "qavlen/builtins/builtins.h"
 #include "qavlen/builtins/protocol.h"
 
@@ -73,7 +73,7 @@ QAVLEN_Result OscRead(LnkNetworkBlock* block, OscState* s, LnkControlValue* v) {
   const uint32_t jitter = s->inputs[kJitter].value >> 16;
   if (jitter >= 1) {
     uint32_t r = 0;
-    do r = static_cast<uint32_t>(RandomRuntime()) & 127;
+    do r = static_cast<uint32_t>(LibRandom()) & 127;
     while (r > jitter);
     const uint64_t d = r * interval / 100;
     // Held at 0: a jitter above 100 percent turned the interval negative.
@@ -101,7 +101,7 @@ uint32_t Draw(uint32_t lower, uint32_t upper) {
   // and bounds too narrow for the halving to land in give up after a bounded search.
   if (lower > upper) return lower;
   for (int i = 0; i < kMaxDraws; ++i) {
-    uint32_t v = (static_cast<uint32_t>(RandomRuntime()) << 16) + static_cast<uint32_t>(RandomRuntime());
+    uint32_t v = (static_cast<uint32_t>(LibRandom()) << 16) + static_cast<uint32_t>(LibRandom());
     while (v > upper) v >>= 1;
     if (v >= lower) return v;
   }

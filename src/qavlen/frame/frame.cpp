@@ -2,6 +2,7 @@
 // set.
 #include "qavlen/frame/frame.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -45,11 +46,28 @@ uint32_t ServiceTicker() {
   return ticks;
 }
 
+namespace {
+// Mended: the library reseeded and drew from the program's generator when linked statically
+// (data kit, tests), so a flight with sound on was not the same twice, and its service thread
+// raced the game thread on the generator. It keeps its own state, stepped atomically.
+std::atomic<uint32_t> LibRandomState{1};
+}  // namespace
+
+int LibRandom() {
+  uint32_t old = LibRandomState.load(std::memory_order_relaxed), next;
+  int value;
+  do {
+    next = old;
+    value = RandomRuntimeStep(&next);
+  } while (!LibRandomState.compare_exchange_weak(old, next, std::memory_order_relaxed));
+  return value;
+}
+
 bool Attach() {
   FrameState& f = Frame();
   if (f.attached) return false;
   ResetPrefs();
-  RandomSeed(static_cast<int16_t>(std::time(nullptr)));
+  LibRandomState.store(static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(std::time(nullptr)))));
   f.attached = true;
   return true;
 }

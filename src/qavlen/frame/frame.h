@@ -57,4 +57,8 @@ void Detach();
 // Preferences back to their defaults (part of the attach).
 void ResetPrefs();
 
+// The library's runtime random numbers, 0 .. 32767: a generator of its own, seeded from the
+// clock when the library is opened. Drawn from the caller's threads and the service thread.
+int LibRandom();
+
 }  // namespace qavlen

@@ -8,7 +8,6 @@
 #include <new>
 #include <thread>
 
-#include "app/random.h"
 #include "qavlen/frame/frame.h"
 #include "qavlen/mem/mem.h"
 
@@ -33,7 +32,7 @@ void MemNormaliseName(const char* part, char out[32]) {
 void MemFreshName(char out[9]) {
   for (int i = 0; i < 8; ++i) {
     int c;
-    do c = RandomRuntime() & 0x7F;
+    do c = LibRandom() & 0x7F;
     while (c < 'A' || c > 'Z');
     out[i] = static_cast<char>(c);
   }

@@ -8,6 +8,7 @@
 #include "render/model.h"
 #include "sky/cockpit.h"
 #include "sky/screenfx.h"
+#include "sky/vfx.h"
 #include "views/input.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
@@ -108,6 +109,19 @@ void CockpitLoad() {
   // The overlays start idle in every flight: a blackout running when the last flight ended
   // would otherwise open this one.
   ScreenFxReset();
+}
+
+Model* CockpitCurrentModel() {
+  Aircraft* p = PlayerAircraft;
+  if (!p) return nullptr;
+  float limit = CockpitKind == 6 ? 30.0f : 10.0f;
+  return p->damage.fuselage + p->damage.tail > limit ? CockpitModelSet.damagedCockpit : CockpitModelSet.cockpit;
+}
+
+int CockpitFindNodeOffset(uint32_t partId, float out[3]) {
+  Model* m = CockpitCurrentModel();
+  if (!m || !m->nodes) return 0;
+  return ModelFindNodeOffset(m->nodes, partId, 1, out);
 }
 
 void CockpitRender() {

@@ -150,8 +150,7 @@ bool DrawCockpit(const FighterCockpit& k, Aircraft* p) {
   CockpitDrawingStates();
   SetMaterial(k.material);
   GXPushMatrix();
-  bool damaged = p->damage.fuselage + p->damage.tail > 10;
-  Model* model = damaged ? CockpitModelSet.damagedCockpit : CockpitModelSet.cockpit;
+  Model* model = CockpitCurrentModel();
   if (model && model->nodes) {
     model->nodes[0].partId = kPartAnglesOnly;
     GunFlashLightDef defs[3];

@@ -229,8 +229,7 @@ void CockpitRenderFw190() {
     CockpitDrawingStates();
     if (GXC* c = GXCurrentContext; c && c->currentMaterial) *c->currentMaterial = CockpitMaterial;
     GXPushMatrix();
-    bool damaged = p->damage.fuselage + p->damage.tail > 30;
-    Model* model = damaged ? CockpitModelSet.damagedCockpit : CockpitModelSet.cockpit;
+    Model* model = CockpitCurrentModel();
     if (model && model->nodes) {
       model->nodes[0].partId = kPartAnglesOnly;
       GXPushMatrix();

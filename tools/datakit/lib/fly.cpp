@@ -34,6 +34,7 @@
 #include "platform/input.h"
 #include "render/model.h"
 #include "render/sceneview.h"
+#include "sky/hudtext.h"
 #include "render/visual.h"
 #include "sky/cockpit.h"
 #include "sky/sky.h"
@@ -309,6 +310,9 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       TriggerTrace = TraceTrigger;
     }
     if (o.view != 0 && !FlySetUpView(o.view)) ok = Fail(error, "view " + std::to_string(o.view) + " could not be set up");
+    // A demonstration of the text overlay at the entry: the status line for 3 s and one log line.
+    HudTextSetStatus(HudText, "datakit fly", 3.0f);
+    HudTextAddLogLine(HudText, "datakit fly: the flight is entered", 0xFF00AF00u);
     if (o.track > 0) tracker.Frame(SimClock.simTime);
     if (o.dayHours >= 0) {
       SimClock.dayHours = static_cast<uint32_t>(o.dayHours);
