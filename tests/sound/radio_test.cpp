@@ -25,6 +25,7 @@
 #include "sound/radio/radiostate.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
+#include "support/hud_overlay.h"
 #include "support/radio_log.h"
 #include "support/tempdir.h"
 #include "world/classes.h"
@@ -68,7 +69,7 @@ class RadioTest : public ::testing::Test {
     MixSetOutputDevice(desc);
     TmSetManualClock(true, 1000);
     PlayerAircraft = nullptr;
-    HudText = &overlay_;
+    hudtest::Open();
     ASSERT_EQ(SoundStartup(nullptr), 1);
     PoolSimNoFree = PoolCreate(PoolFlagSerialize);
     ASSERT_EQ(RadioInit(), 1);
@@ -81,7 +82,7 @@ class RadioTest : public ::testing::Test {
     PoolDestroy(PoolSimNoFree);
     PoolSimNoFree = nullptr;
     SoundShutdown();
-    HudText = nullptr;
+    hudtest::Close();
     PlayerAircraft = nullptr;
     TmSetManualClock(false, 0);
     audio::DeviceDesc card;
@@ -136,7 +137,6 @@ class RadioTest : public ::testing::Test {
 
   fs::path dir_, saved_;
   uint32_t libraryMs_ = 1000;
-  HudTextOverlay overlay_{};
   std::unique_ptr<Aircraft> planes_[3];
   Aggregate flight_;
   Entity* members_[4] = {};
@@ -240,6 +240,7 @@ TEST_F(RadioTest, VoiceVolumeZeroOnlyLogsAndCaptionsOffOnlySounds) {
   EXPECT_STREQ(h->caption, "Control Tower: Good luck, and good hunting");
   EXPECT_EQ(h->colour, kRadioColourOther);
   EXPECT_EQ(Q().playing, nullptr);
+  EXPECT_EQ(hudtest::LogLines(), std::vector<std::string>{"FF00FF00 Control Tower: Good luck, and good hunting"});
   SoundState.voiceVolume = 127;
   ConfigValues.captions = 0;
   RadioSay(33, 7, 0);
@@ -247,6 +248,7 @@ TEST_F(RadioTest, VoiceVolumeZeroOnlyLogsAndCaptionsOffOnlySounds) {
   EXPECT_FALSE(h->captioned);
   EXPECT_TRUE(h->started);
   EXPECT_EQ(Kind(Q().playing), 33);
+  EXPECT_EQ(hudtest::LogLines().size(), 1u);  // nothing more in the log
 }
 
 TEST_F(RadioTest, PauseHoldsTheMessageAndFreezesTheWaitingOnes) {
