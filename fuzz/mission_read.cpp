@@ -1,16 +1,24 @@
 // Fuzz target: the single-player and multiplayer mission readers over arbitrary files, in a
-// session on the sample world. The first byte chooses the reader (modes 0, 1, 2 of the
-// single-player reader, or the multiplayer reader for the player in the second byte).
+// session on the sample world, and then the triggers the file gave at work. The first byte
+// chooses the reader (modes 0, 1, 2 of the single-player reader, or the multiplayer reader
+// for the player in the second byte).
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "app/clock.h"
+#include "app/gamemain.h"
 #include "app/res.h"
+#include "flight/pilot.h"
 #include "datakit/lib/terrain_scene.h"
 #include "missions/missionfile.h"
+#include "missions/mission.h"
 #include "missions/triggers.h"
+#include "views/viewstate.h"
 #include "world/session.h"
 
 namespace {
@@ -49,5 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out = FilePath + ".out";
   MissionSave(out.c_str());
   std::remove((out + ".mis").c_str());
+  // Then the triggers run as a flight runs them: bound, and updated at a few times, so that
+  // every check and action meets what the file gave it.
+  TriggerBindAll(MissionTriggers);
+  for (float t : {0.0f, 0.5f, 2.0f, 30.0f, 1000.0f}) {
+    SimClock.simTime = t;
+    TriggerUpdate(MissionTriggers);
+  }
+  for (float v : {CameraYaw, CameraPitch, CameraDistance})
+    if (!std::isfinite(v)) std::abort();  // the file's numbers reached the camera unchecked
+  TriggerCinemaFlag = 0;
+  AutopilotFlag = 0;
+  PendingMissionLoad = 0;
+  SimClock.simTime = 0;
   return 0;
 }

@@ -85,6 +85,11 @@ bool GuiParseRegionFile(const uint8_t* data, size_t size, std::map<std::string, 
     char name[5] = {};
     std::memcpy(name, r, 4);
     GuiRect rect{int32_t(Le32(r + 8)), int32_t(Le32(r + 12)), int32_t(Le32(r + 24)), int32_t(Le32(r + 28))};
+    // Mended: a cell's corners were taken whatever they were; one near the ends of the 32-bit
+    // range overflowed the width, height and corner sums of every drawing of it. A cell that
+    // reaches beyond kGuiCellLimit (four times the largest picture) is left out.
+    auto far = [](int32_t v) { return v < -kGuiCellLimit || v > kGuiCellLimit; };
+    if (far(rect.left) || far(rect.top) || far(rect.right) || far(rect.bottom)) continue;
     std::string key = UpperName(name, 4);
     if (cells && !cells->count(key)) (*cells)[key] = rect;
   }

@@ -267,10 +267,12 @@ void SwitchPosition(GuiWindow* w, int32_t x, int32_t y) {
   if (found != old) {
     s->checked = found;
     GuiInvalidateRect(w, nullptr);
+    // Mended: the sound was chosen from the switch after its command, which the owner may
+    // answer by destroying the switch; it is chosen first.
+    int effect = s->hotCells->size() <= 2 && !special ? (found < old ? 5 : 6) : 8;
     if (!(w->style & kGuiStyleRepeat) && w->parent && GuiIsWindowAlive(w->parent))
       GuiSendMessage(w->parent, kGuiCommand, GuiParam(intptr_t(w->id)), reinterpret_cast<GuiParam>(w));
-    if (s->hotCells->size() <= 2 && !special) GuiPlayEffect(found < old ? 5 : 6);
-    else GuiPlayEffect(8);
+    GuiPlayEffect(effect);
   } else if (special) {
     GuiPlayEffect(8);
   }

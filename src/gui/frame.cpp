@@ -105,6 +105,8 @@ void MouseEvent(GuiWindow* top, const GuiInputEvent& e, bool inFlight) {
     case 1:
       if (target->parent && !(target->style & kGuiStyleFixedZ)) {
         GuiRaiseChild(target->parent, target);
+        // Mended: a target that closed itself on losing the focus was made the focus.
+        if (!GuiRegistered(target)) return;
         GuiSession.focus = target;
         GuiSendMessage(target, kGuiFocusGained, 0, 0);
         if (!GuiRegistered(target)) return;
@@ -115,6 +117,7 @@ void MouseEvent(GuiWindow* top, const GuiInputEvent& e, bool inFlight) {
     case 3:
       if (target->parent && !(target->style & kGuiStyleFixedZ)) {
         GuiRaiseChild(target->parent, target);
+        if (!GuiRegistered(target)) return;  // as for the left button
         GuiSetFocus(target);
         if (!GuiRegistered(target)) return;
       }
@@ -158,7 +161,9 @@ void DispatchTimers(GuiWindow* w, uint32_t now) {
     GuiSendMessage(w, kGuiTimer, 0, 0);
     if (!GuiRegistered(w)) return;
   }
-  for (uint32_t i = 0; i < w->childCount && GuiRegistered(w); ++i) {
+  // Mended: the child count was read before the registry check, from a window that a child's
+  // timer handler had just destroyed (and freed).
+  for (uint32_t i = 0; GuiRegistered(w) && i < w->childCount; ++i) {
     GuiWindow* c = w->children[i];
     if (GuiRegistered(c)) DispatchTimers(c, now);
   }

@@ -65,7 +65,9 @@ size_t GuiBitmapCellCount(const GuiBitmap* bitmap);
 bool GuiBitmapHasPixels(const GuiBitmap* bitmap);
 
 // ".RGN" contents: the cells a region file names, first record of a name winning. False, with
-// the reason, when the count does not match the file's size. Names are upper-cased.
+// the reason, when the count does not match the file's size. Names are upper-cased. A record
+// with a corner coordinate beyond +-kGuiCellLimit is skipped.
+constexpr int32_t kGuiCellLimit = 32768;
 bool GuiParseRegionFile(const uint8_t* data, size_t size, std::map<std::string, GuiRect>* cells,
                         std::string* error);
 // The BMP checks of a GUI read: the info header, the bits offset and size, the dimensions,

@@ -112,6 +112,16 @@ int RunBox(const char* title, const char* b1, const char* b2, const char* b3, co
   // length is clamped to 0..99, the box's own buffer.
   maxLength = std::clamp(maxLength, 0, 99);
   int32_t h1 = GuiGetFontHeight(1), h3 = GuiGetFontHeight(3);
+  // Mended: a box opened while another runs (by a handler during the first one's frames)
+  // reset the one box state, so the first box lost its entry, handed back the caller's old
+  // text and, closed unanswered, the second box's button; each box keeps its own state and
+  // gives the one it interrupted back when it ends.
+  BoxState interrupted = box;
+  struct Restore {
+    BoxState& state;
+    const BoxState& saved;
+    ~Restore() { state = saved; }
+  } restore{box, interrupted};
   box.pressed = 0;
   box.entry = nullptr;
   // Mended: the box upper- and lower-cased the caller's strings in place (string literals

@@ -83,7 +83,9 @@ int GuiPaintTree(GuiWindow* w) {
     count = 1;
   }
   if (!GuiRegistered(w)) return count;
-  for (uint32_t i = 0; i < w->childCount; ++i) count += GuiPaintTree(w->children[i]);
+  // Mended: a child's paint handler that destroyed this window left the walk reading the freed
+  // window's children; the walk stops with it.
+  for (uint32_t i = 0; GuiRegistered(w) && i < w->childCount; ++i) count += GuiPaintTree(w->children[i]);
   return count;
 }
 

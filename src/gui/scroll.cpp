@@ -201,6 +201,9 @@ int32_t GuiScrollBarProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b)
       s->repeatDelay = 4;
       if (part == 1 || part == 2 || part == 4 || part == 5) {
         Notify(w, Notification(part), s->position);
+        // Mended: the owner may answer the notification by destroying the bar, whose window
+        // and state were then written to; the press ends with the bar.
+        if (!GuiRegistered(w) || StateOf(w) != s) return 0;
         Repaint(w);
       } else if (part == 3) {
         GuiRect t = PartRect(w, s, 3);
@@ -237,6 +240,7 @@ int32_t GuiScrollBarProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b)
       if (s->tracking) {
         GuiReleaseCapture(w);
         if (s->pressedPart == 3) Notify(w, kGuiScrollThumbEnd, s->position);
+        if (!GuiRegistered(w) || StateOf(w) != s) return 0;  // as for the press
         Repaint(w);
         s->pressedPart = s->pressedLook = s->tracking = 0;
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "app/mem.h"
 #include "gui/gui.h"
@@ -199,8 +200,8 @@ void GuiDestructWindow(GuiWindow* self) {
   // 6. Capture, focus, root.
   if (GuiSession.capture == w) GuiSession.capture = nullptr;
   if (GuiSession.focus == w) {
+    GuiSession.focus = nullptr;  // before the message: see GuiKillFocus
     GuiSendMessage(w, kGuiFocusLost, 0, 0);
-    GuiSession.focus = nullptr;
   }
   if (GuiSession.root == w) GuiSession.root = nullptr;
   if (GuiSession.lastUnderMouse == w) GuiSession.lastUnderMouse = nullptr;
@@ -216,6 +217,10 @@ void GuiDestructWindow(GuiWindow* self) {
   w->bitmap = nullptr;
   // 9. Unregistered.
   GuiSession.registry.erase(w);
+  // Mended: messages posted to the window stayed queued, and a window built later in the same
+  // pool block (the pool hands the last freed block out first) received them as its own.
+  if (GuiSession.posted)
+    std::erase_if(*GuiSession.posted, [w](const GuiPostedMessage& m) { return m.window == w; });
   if (w->children) PoolFree(w->children);
   w->children = nullptr;
   w->childCount = w->childCapacity = 0;
@@ -223,7 +228,14 @@ void GuiDestructWindow(GuiWindow* self) {
 
 void GuiDestroyWindow(GuiWindow* window) {
   if (!window || !window->ops) return;
+  // Mended: a handler that destroys its own window from a message of the destruction (a pop-up
+  // that closes when it loses the focus gets 115 while it is being destroyed) started a second
+  // destruction of the same window; a window already being destroyed is left to the first.
+  static std::vector<GuiWindow*> underway;
+  if (std::find(underway.begin(), underway.end(), window) != underway.end()) return;
+  underway.push_back(window);
   window->ops->destroy(window, 1);
+  underway.erase(std::find(underway.begin(), underway.end(), window));  // compared, not read
 }
 
 // ---- Messages ---------------------------------------------------------------------------
@@ -310,13 +322,16 @@ GuiWindow* GuiOfferMessage(GuiWindow* window, uint32_t message, GuiParam a, GuiP
     for (uint32_t i = window->childCount; i-- > 0;) {
       if (i >= window->childCount) continue;  // a handler removed children
       if (GuiWindow* found = GuiOfferMessage(window->children[i], message, a, b, 0)) return found;
+      // Mended: a child's handler that destroyed this window left the walk reading the freed
+      // window; the offer ends there, taken by nobody.
+      if (!GuiRegistered(window)) return nullptr;
     }
   }
   bool inputMessage = message >= 96 && message <= 127;
   if (!((window->state & kGuiStateHidden) && inputMessage))
     if (GuiRegistered(window) && GuiSendMessage(window, message, a, b) != 0) return window;
   if (windowFirst && GuiRegistered(window)) {
-    for (uint32_t i = 0; i < window->childCount; ++i)
+    for (uint32_t i = 0; GuiRegistered(window) && i < window->childCount; ++i)
       if (GuiWindow* found = GuiOfferMessage(window->children[i], message, a, b, 1)) return found;
   }
   return nullptr;
@@ -327,6 +342,7 @@ GuiWindow* GuiFindHotKey(GuiWindow* window, uint32_t scan, uint32_t modifiers) {
   for (uint32_t i = window->childCount; i-- > 0;) {
     if (i >= window->childCount) continue;
     if (GuiWindow* found = GuiFindHotKey(window->children[i], scan, modifiers)) return found;
+    if (!GuiRegistered(window)) return nullptr;  // as in the offer above
   }
   if (window->hotKeyScan == scan && window->hotKeyModifiers == modifiers && !(window->state & kGuiStateDisabled) &&
       GuiRegistered(window) && GuiSendMessage(window, kGuiHotKey, scan, modifiers) != 0)
@@ -344,8 +360,10 @@ int GuiRaiseChild(GuiWindow* parent, GuiWindow* child) {
       if (parent->children[i] == child) listed = true;
     if (listed) {
       if (GuiSession.focus == child) {
+        GuiSession.focus = nullptr;  // before the message: see GuiKillFocus
         GuiSendMessage(child, kGuiFocusLost, 0, 0);
-        GuiSession.focus = nullptr;
+        // Mended: a child that closed itself on losing the focus was linked in again.
+        if (!GuiRegistered(child)) return 0;
       }
       GuiUnlinkChild(parent, child);
       child->parent = nullptr;
@@ -365,6 +383,7 @@ int GuiRaiseChild(GuiWindow* parent, GuiWindow* child) {
 int GuiBringToFront(GuiWindow* window) {
   if (!window || !window->parent || (window->style & kGuiStyleFixedZ)) return 0;
   GuiRaiseChild(window->parent, window);
+  if (!GuiRegistered(window)) return 0;  // it closed itself on losing the focus
   GuiSession.focus = window;
   GuiSendMessage(window, kGuiFocusGained, 0, 0);
   return 1;
@@ -377,8 +396,9 @@ int GuiRemoveChild(GuiWindow* parent, GuiWindow* child) {
     if (parent->children[i] == child) listed = true;
   if (!listed) return 0;
   if (GuiSession.focus == child) {
+    GuiSession.focus = nullptr;  // before the message: see GuiKillFocus
     GuiSendMessage(child, kGuiFocusLost, 0, 0);
-    GuiSession.focus = nullptr;
+    if (!GuiRegistered(child)) return 1;  // it closed itself, and its destruction unlinked it
   }
   GuiUnlinkChild(parent, child);
   child->parent = nullptr;
@@ -427,8 +447,11 @@ int GuiSetFocus(GuiWindow* window) {
 
 int GuiKillFocus(GuiWindow* window) {
   if (!window || GuiSession.focus != window) return 0;
-  GuiSendMessage(window, kGuiFocusLost, 0, 0);
+  // Mended: the focus was cleared after message 115, so a window that destroyed itself on
+  // losing the focus was told again from its own destruction (without end) and the focus was
+  // left on it meanwhile; it is cleared first.
   GuiSession.focus = nullptr;
+  GuiSendMessage(window, kGuiFocusLost, 0, 0);
   return 1;
 }
 

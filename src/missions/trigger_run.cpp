@@ -176,7 +176,10 @@ void UpdateRamps() {
     const CameraRampRecord& r = CameraRamp[i];
     float duration = r.endTime - r.startTime;
     if (r.endTime < now || !(duration >= 0.00001f)) continue;
-    *targets[i] = r.startValue + (now - r.startTime) / duration * (r.endValue - r.startValue);
+    // In double: the span of two far-apart values of the file (each below the float limit)
+    // overflows a float, and the yaw became infinite or not a number.
+    double span = double(r.endValue) - double(r.startValue);
+    *targets[i] = static_cast<float>(double(r.startValue) + double(now - r.startTime) / double(duration) * span);
   }
 }
 

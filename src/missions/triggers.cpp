@@ -19,6 +19,14 @@ TriggerManager* TriggerManagerCreate() {
   TriggerCinemaFlag = 0;
   CinemaState.effectCount = 0;
   for (auto& slot : CinemaState.slots) slot = {0, 0};
+  // Nothing else of the last flight's cinema goes on either: its camera ramps would turn the
+  // next flight's camera (the clock starts again at 0, before their end), a skip still
+  // counted would swallow the next cinema's end (which then never ends) and a NOEXIT would
+  // keep the next player from skipping.
+  for (CameraRampRecord& r : CameraRamp) r = {-1, -1, 0, 0};
+  CinemaState.exitAllowed = 1;
+  CinemaState.startTime = 0;
+  CinemaState.skipCount = 0;
   for (auto& side : SquadronFlightTable)
     for (auto& squad : side)
       for (int32_t& flight : squad) flight = -1;
@@ -49,6 +57,18 @@ void TriggerListFree(TriggerManager* m) {
     n = next;
   }
   m->list = nullptr;
+  // Mended: what binding counted from the list went on after it: a mission read in flight
+  // (LOADNEXTMISSION) inherited the last one's open objectives, so that its own were never
+  // announced as completed, and its paratroop drops.
+  for (ParadropRecord* r = m->paradrops; r;) {
+    ParadropRecord* next = r->next;
+    PoolFree(r);
+    r = next;
+  }
+  m->paradrops = nullptr;
+  m->paradropCount = 0;
+  m->pendingObjectives = 0;
+  m->objectiveState = 0;
 }
 
 void TriggerListReverse(TriggerManager* m) {

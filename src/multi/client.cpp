@@ -169,9 +169,17 @@ void MeshStart(const uint8_t* p, NetLink* link) {
   Net.gameStarted = 1;
 }
 
+bool FromHost(const NetLink* link) { return link->player >= 0 && link->player == Net.hostIndex; }
+
 void ClientDispatch(const uint8_t* p, NetLink* link) {
   SockHandle s = link->socket;
-  switch (NetPacketType(p)) {
+  uint16_t type = NetPacketType(p);
+  // Mended: the start, the flags, a player's status and the game information were taken from
+  // any link, so that a peer of the mesh, or anybody who connected to the listen socket,
+  // could start this player's game, open or close it to joiners, or speak for another
+  // player. Only the host sends them.
+  if ((type == kPktStart || type == kPktFlags || type == kPktStatus || type == kPktGameInfo) && !FromHost(link)) return;
+  switch (type) {
     case kPktCode:
       Raise(3, static_cast<int>(LeU32(p + 4)), link->address, 0, CallsignOf(link), 0);
       NetLinkClose(s);
@@ -205,7 +213,7 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
       return;
     case kPktChat:
       // Lines for everybody come from the host only.
-      if (link->player >= 0 && link->player == Net.hostIndex) NetPostText(5, reinterpret_cast<const char*>(p + 4));
+      if (FromHost(link)) NetPostText(5, reinterpret_cast<const char*>(p + 4));
       return;
     case kPktWelcome: {
       int host = LeU16(p + 12);
@@ -236,7 +244,7 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
     case kPktPlayerLeft: {
       // Introductions count only from the host; the one that names this player's own
       // callsign carries the index the host assigned.
-      if (link->player < 0 || link->player != Net.hostIndex) return;
+      if (!FromHost(link)) return;
       int index = LeU16(p + 8);
       if (index >= kNetPlayers) {
         NetLinkClose(s);
@@ -249,12 +257,15 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
     }
     case kPktGreeting: Greeting(p, link); return;
     case kPktMeshStart:
-      if (link->player >= 0 && link->player == Net.hostIndex) MeshStart(p, link);
+      if (FromHost(link)) MeshStart(p, link);
       return;
     case kPktStatus: RaisePacketInfo(16, 0, p); return;
     case kPktGameInfo: RaiseGameInfo(p); return;
     case kPktRaw:
-      if (Net.callback) Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
+      // Mended: the lobby's messages (a mission file among them) were taken from anybody who
+      // connected to the listen socket; they count only from the host's or a peer's link.
+      if (link->player >= 0 && link->player < kNetPlayers && Net.records[link->player] && Net.callback)
+        Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
       return;
     default: return;
   }

@@ -27,6 +27,8 @@ constexpr float kAngleDrift = 0.005f;
 constexpr float kConvergeOver = 0.0001f;
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kPi = 3.14159265f;
+constexpr float kFarthest = 1e7f;
+constexpr float kFastest = 1e5f;
 
 using StepFn = int (*)(Entity*, DeadReckonState*);
 StepFn LocalHook = nullptr;
@@ -89,6 +91,12 @@ void PostState(Entity* e, const DeadReckonState* s, float now) {
 }
 
 }  // namespace
+
+bool NetMotionPlausible(const float position[3], const float velocity[3]) {
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(position[i]) <= kFarthest) || !(std::fabs(velocity[i]) < kFastest)) return false;
+  return true;
+}
 
 void DeadReckonInstall() {
   LocalHook = DeadReckonLocalStep;
@@ -245,15 +253,24 @@ void DeadReckonReceive(DeadReckonState* s, const uint32_t* block, uint32_t class
   // fly on too fast for good. A replica's first state is taken with the velocity it carries.
   bool first = !s->taken && elapsed > -kNewerBy;
   if (elapsed < kNewerBy && !first) return;
+  Entity* e = s->entity;
+  float travel[3], error[3];
+  for (int i = 0; i < 3; ++i) {
+    travel[i] = elapsed >= kNewerBy ? (position[i] - s->lastPosition[i]) / elapsed : velocity[i];
+    error[i] = e ? e->position[i] - position[i] : 0.0f;
+  }
+  // Mended: finite numbers far apart (positions or speeds near the float limit) gave an
+  // infinite velocity or jump, or one that reached the float limit within frames, which the
+  // replica then flew with: a state outside any theatre is refused as well.
+  if (!NetMotionPlausible(position, velocity) || !AllFinite(travel, 3) || !AllFinite(error, 3)) return;
   s->taken = 1;
   s->lastTime = time;
   s->convergeLeft = kConvergeTime;
-  Entity* e = s->entity;
   for (int i = 0; i < 3; ++i) {
-    s->velocity[i] = elapsed >= kNewerBy ? (position[i] - s->lastPosition[i]) / elapsed : velocity[i];
+    s->velocity[i] = travel[i];
     s->sentVelocity[i] = velocity[i];
     s->lastPosition[i] = position[i];
-    s->error[i] = e ? e->position[i] - position[i] : 0.0f;
+    s->error[i] = error[i];
   }
   if (classWord == kClassAircraft) {
     if (e && IsAircraft(e)) static_cast<Aircraft*>(e)->groundCacheValid = 0;

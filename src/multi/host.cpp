@@ -223,7 +223,10 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
     case kPktPong:
       if (NetPongReceived(p, link->player)) CompleteJoin(link);
       return;
-    case kPktChat: NetPostText(5, reinterpret_cast<const char*>(p + 4)); return;
+    // Mended: a line for everybody (type 22) was shown as it came, from any link, even one that
+    // had not joined, under whatever name its text gave. Such lines come from the host only;
+    // a client's line comes as type 23 and is stamped with its link's callsign.
+    case kPktChat: return;
     case kPktChatToHost:
       if (r) HostRelayChat(r, reinterpret_cast<const char*>(p + 4));
       return;
@@ -249,7 +252,9 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
       return;
     }
     case kPktRaw:
-      if (Net.callback) Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
+      // Mended: the lobby's messages (seats, set-up choices) were taken from any link, even one
+      // that never joined; they count only from a player's.
+      if (r && Net.callback) Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
       return;
     default: return;
   }

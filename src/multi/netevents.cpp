@@ -72,6 +72,16 @@ int NetEventsPost(int kind, int subKind, const void* body, size_t length) {
     e->bodyLength = static_cast<uint32_t>(length < sizeof e->body ? length : sizeof e->body);
     std::memcpy(e->body, body, e->bodyLength);
   }
+  // Mended: the queue grew without end while nobody drained it (each advertisement, status
+  // and chat line of the network is an event, and any machine of the network can send them):
+  // past its bound the oldest event goes.
+  if (Queue->count >= kNetEventsMax && Queue->head) {
+    NetEvent* oldest = Queue->head;
+    Queue->head = oldest->next;
+    if (!Queue->head) Queue->tail = nullptr;
+    Queue->count--;
+    delete oldest;
+  }
   if (Queue->tail)
     Queue->tail->next = e;
   else

@@ -29,6 +29,8 @@ using NetEventCallback = int (*)(int kind, int subKind, const void* body, size_t
 
 // A fresh, empty queue (the previous one and its events are freed).
 void NetEventsInit();
+// The most events the queue holds: a post to a full queue drops its oldest event.
+constexpr int kNetEventsMax = 32768;
 // Appends an event; `length` bytes of the body are copied (at most 512), the rest is zero.
 int NetEventsPost(int kind, int subKind, const void* body, size_t length);
 // Calls handler(context, event) for every queued event, oldest first, without the lock.

@@ -35,6 +35,11 @@ struct DeadReckonState {
   uint32_t taken;          // a replica took a state already
 };
 
+// What a peer may say of its entities' motion: positions within 10,000 km of the origin (the
+// theatre is about 230 km wide) and speeds below 100 km/s, all finite. Motion beyond it
+// reaches the float limit within frames of extrapolation.
+bool NetMotionPlausible(const float position[3], const float velocity[3]);
+
 // The state message (event 0x100001, 100 bytes): u32 id, f32 position[3], velocity[3],
 // attitude block[11], angles[3], rates[3], time.
 constexpr uint32_t kDeadReckonMessageSize = 100;

@@ -481,8 +481,15 @@ int StretchBlt(DC* dest, int32_t x, int32_t y, int32_t w, int32_t h, const DC* s
   if (rop != kSrcCopy && rop != kSrcPaint && rop != kSrcAnd && rop != kSrcInvert) return 0;
   Target dt = dest->target(), st = src->target();
   if (!dt.bits || !st.bits) return 0;
-  int32_t ssx = sx + src->origin.x, ssy = sy + src->origin.y;
-  Rect d = ToDevice(dest, {x, y, x + w, y + h});
+  // Mended: the corners were summed in 32 bits (overflow with a huge size or far position) and
+  // a column table was made for the whole width, however little of it lies on the target. The
+  // rectangle is now cut to the target in 64 bits first and the table covers only that cut.
+  int64_t ssx = int64_t(sx) + src->origin.x, ssy = int64_t(sy) + src->origin.y;
+  int64_t dl = int64_t(x) + dest->origin.x, dtop = int64_t(y) + dest->origin.y;
+  int64_t cl = std::max<int64_t>(dl, 0), ct = std::max<int64_t>(dtop, 0);
+  int64_t cr = std::min<int64_t>(dl + w, dt.width), cb = std::min<int64_t>(dtop + h, dt.height);
+  if (cr <= cl || cb <= ct) return 1;
+  Rect d{int32_t(cl), int32_t(ct), int32_t(cr), int32_t(cb)};
   uint32_t mask = NativeMask(dt);
   bool same = st.bpp == dt.bpp && st.rgb555 == dt.rgb555;
   bool monoToColour = st.bpp == 1 && dt.bpp != 1;
@@ -490,27 +497,32 @@ int StretchBlt(DC* dest, int32_t x, int32_t y, int32_t w, int32_t h, const DC* s
   uint32_t zeroValue = NativeOf(dt, dest->textColour), oneValue = NativeOf(dt, dest->bkColour);
   uint32_t srcBk = NativeOf(st, src->bkColour);
   bool scaled = w != sw || h != sh;
-  // Source column of each destination column, computed once.
-  std::vector<int32_t> columns(static_cast<size_t>(w));
-  for (int32_t i = 0; i < w; ++i) columns[size_t(i)] = ssx + int32_t(int64_t(i) * sw / w);
+  // Source column of each destination column of the cut, computed once (-1: off the source).
+  auto sourceOf = [](int64_t start, int64_t i, int64_t sn, int64_t n, bool scale, int32_t limit) {
+    int64_t v = start + (scale ? i * sn / n : i);
+    return v < 0 || v >= limit ? int32_t(-1) : int32_t(v);
+  };
+  std::vector<int32_t> columns(static_cast<size_t>(d.right - d.left));
+  for (int32_t px = d.left; px < d.right; ++px)
+    columns[size_t(px - d.left)] = sourceOf(ssx, px - dl, sw, w, scaled, st.width);
   ForEachClipped(dest, d, [&](const Rect& piece) {
     for (int32_t py = piece.top; py < piece.bottom; ++py) {
-      int32_t j = py - d.top;
-      int32_t syy = ssy + (scaled ? int32_t(int64_t(j) * sh / h) : j);
-      if (syy < 0 || syy >= st.height) continue;
+      int32_t syy = sourceOf(ssy, py - dtop, sh, h, scaled, st.height);
+      if (syy < 0) continue;
       if (same && !scaled && rop == kSrcCopy && dt.bpp == 16) {
+        // Unscaled: the columns run on by one, so the part that lies on the source is one run.
         int32_t x0 = piece.left, x1 = piece.right;
-        int32_t s0 = columns[size_t(x0 - d.left)];
-        if (s0 < 0) { x0 += -s0; s0 = 0; }
-        if (s0 + (x1 - x0) > st.width) x1 = x0 + (st.width - s0);
+        while (x0 < x1 && columns[size_t(x0 - d.left)] < 0) ++x0;
+        while (x1 > x0 && columns[size_t(x1 - 1 - d.left)] < 0) --x1;
         if (x1 > x0)
           std::memmove(dt.bits + size_t(py) * size_t(dt.pitch) + size_t(x0) * 2,
-                       st.bits + size_t(syy) * size_t(st.pitch) + size_t(s0) * 2, size_t(x1 - x0) * 2);
+                       st.bits + size_t(syy) * size_t(st.pitch) + size_t(columns[size_t(x0 - d.left)]) * 2,
+                       size_t(x1 - x0) * 2);
         continue;
       }
       for (int32_t px = piece.left; px < piece.right; ++px) {
         int32_t sxx = columns[size_t(px - d.left)];
-        if (sxx < 0 || sxx >= st.width) continue;
+        if (sxx < 0) continue;
         uint32_t s = ReadNative(st, sxx, syy);
         if (monoToColour) s = s ? oneValue : zeroValue;
         else if (colourToMono) s = s == srcBk ? 1u : 0u;

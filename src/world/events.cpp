@@ -72,7 +72,8 @@ bool Finite(const float* v, int n) {
 //
 // What a peer may do is what its own player could do on its own machine:
 // - announce (0x20001), destroy (0x20005), revive (0x2000b), report firing (0x20010) and
-//   recoil (0x20012) only for entities that the peer itself simulates (owner byte = sender);
+//   recoil (0x20012) and send motion states (0x100001) only for entities that the peer itself
+//   simulates (owner byte = sender); a revive's numbers must be finite;
 // - announce only ids its counter can give (bits 16 to 23 clear) and only kinds that are
 //   announced at all (no scenery or cartridge cases, which would each make a new replica
 //   under a new local id); gun rounds only of the six round kinds, since each shot of the
@@ -92,12 +93,22 @@ bool PeerMayPost(uint32_t peer, uint32_t type, const unsigned char* payload, uin
       if (a.classWord == kClassGunRound && (a.subtype < 0x7000 || a.subtype > 0x7005)) return false;
       return OwnerOf(a.id) == peer && !(a.id & 0x00FF0000) && a.classWord != kClassScenery && a.subtype != 0x5006;
     }
+    case kEventEntityState: {
+      // Mended: a revive's altitude, velocity and attitude went to the replica unchecked, and
+      // one that is not a number reached the renderer.
+      float v[7];
+      for (int i = 0; i < 7; i++) v[i] = LeF32(payload + 4 + 4 * i);
+      return OwnerOf(LeU32(payload)) == peer && Finite(v, 7);
+    }
     case kEventEntityDestroyed:
-    case kEventEntityState:
     case kEventFiring:
     case kEventEntityFlag:
     case kEventChat:
+    // Mended: motion states were taken for any entity, so a peer could steer another player's
+    // replica (or a replica of ours on a third machine).
+    case kEventMotionState:
       return OwnerOf(LeU32(payload)) == peer;
+
     case kEventDamage: {
       DamageEvent d;
       DecodeDamage(payload, size, &d);
@@ -508,8 +519,9 @@ int EventPostImpact(const ImpactEvent& impact) {
 void EventCreateRemoteEntity(const EntityAnnouncement& a) {
   // A replica must not take the id of a live entity (it could not be listed and would be
   // lost), nor come with positions that are not numbers.
-  if (EntityFindByIdEx(a.id, 1) || !Finite(a.position, 3) || !Finite(a.velocity, 3) || !Finite(a.attitude, 3))
-    return;
+  // Mended: nor with a place or speed beyond any theatre, which the replica's extrapolation
+  // carried into the float limit within frames.
+  if (EntityFindByIdEx(a.id, 1) || !NetMotionPlausible(a.position, a.velocity) || !Finite(a.attitude, 3)) return;
   EntityType* type = EntityTypeGetByCodes(a.classWord, a.subtype);
   if (!type || type->classWord != a.classWord) return;
   Entity* e = nullptr;

@@ -107,6 +107,33 @@ TEST_F(GuiTest, CellLookupsIgnoreCaseAndRefuseLongNames) {
   GuiBitmapCacheRelease(b);
 }
 
+// Cells whose corners lie near the ends of the 32-bit range are left out of the table: drawing
+// them overflowed the width and the corner sums.
+TEST_F(GuiTest, FarOffCellsAreLeftOutAndDrawNothing) {
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  AddBitmap("farcells.bmp", Bmp24{8, 8, std::vector<uint8_t>(192, 0x40)},
+            {{"NORM", {-10, 0, kMax, 4}}, {"SEL", {0, kMin, 4, 4}}, {"DIS", {0, 0, 4, 4}},
+             {"CHCK", {kGuiCellLimit + 1, 0, 4, 4}}, {"SLCK", {-kGuiCellLimit, 0, kGuiCellLimit, 4}}});
+  GuiBitmap* b = GuiBitmapCacheAcquire("farcells.bmp", kGuiBmpMask);
+  ASSERT_NE(b, nullptr);
+  GuiRect r;
+  EXPECT_FALSE(GuiFindBitmapRect(b, "NORM", &r));
+  EXPECT_FALSE(GuiFindBitmapRect(b, "SEL", &r));
+  EXPECT_FALSE(GuiFindBitmapRect(b, "CHCK", &r));
+  EXPECT_TRUE(GuiFindBitmapRect(b, "DIS", &r));
+  EXPECT_TRUE(GuiFindBitmapRect(b, "SLCK", &r));  // at the limit: kept
+  gdi::Bitmap* screen = gdi::CreateScreenBitmap(16, 16);
+  gdi::DC* dc = gdi::CreateCompatibleDC(nullptr);
+  gdi::SelectBitmap(dc, screen);
+  GuiRect dest{2, 2, 14, 14};
+  for (int state = 0; state < 5; ++state) GuiDrawStateCell(b, dc, &dest, state, 0);
+  GuiDrawStateCell(b, dc, &dest, 4, kGuiDrawStretch);
+  EXPECT_EQ(GuiDrawStateCell(b, dc, &dest, 0, 0), 0);
+  gdi::DeleteDC(dc);
+  gdi::DeleteBitmap(screen);
+  GuiBitmapCacheRelease(b);
+}
+
 TEST_F(GuiTest, CacheSharesByNameAndRereadsAfterRelease) {
   GuiBitmap* a = GuiBitmapCacheAcquire("listbox.BMP", kGuiBmpMask);
   GuiBitmap* b = GuiBitmapCacheAcquire("LISTBOX.bmp", kGuiBmpMask);
@@ -227,6 +254,32 @@ TEST_F(GuiTest, SwitchHotCellsStopAtTheFirstMissingNumber) {
   EXPECT_EQ(s->checked, 2);
   Mouse(2, 200 + 25, 205);
   GuiRunFrame();
+}
+
+// The owner rebuilds its panel when the switch moves: the switch is destroyed inside the
+// command it sends, and nothing of it is read afterwards.
+int32_t DestroysSender(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
+  Log().push_back({w->id, message});
+  if (message == kGuiCommand && b) GuiDestroyWindow(reinterpret_cast<GuiWindow*>(b));
+  return GuiWindowProc(w, message, a, b);
+}
+
+TEST_F(GuiTest, SwitchDestroyedByTheCommandItSends) {
+  Bmp24 p{30, 10, std::vector<uint8_t>(900, 0x50)};
+  AddBitmap("hot12.bmp", p, {{"SEL1", {0, 0, 30, 10}}, {"HIT1", {0, 0, 10, 10}}, {"HIT2", {10, 0, 20, 10}}});
+  GuiRect pr{190, 190, 260, 230};
+  GuiWindow* owner = GuiCreateWindow(root, &pr, DestroysSender, 60, 0, nullptr, 1);
+  GuiRect r{10, 10, 40, 20};
+  GuiSwitch* s = GuiCreateSwitch(owner, &r, 8, 0, nullptr, "hot12.bmp");
+  ASSERT_NE(s, nullptr);
+  GuiRunFrame();
+  Log().clear();
+  Mouse(9, 200 + 15, 205);  // the second cell
+  Mouse(1, 200 + 15, 205);
+  Mouse(2, 200 + 15, 205);
+  GuiRunFrame();
+  EXPECT_EQ(Count(60, kGuiCommand), 1);
+  EXPECT_FALSE(GuiIsWindowAlive(s));
 }
 
 TEST_F(GuiTest, ToggleButtonLooks) {

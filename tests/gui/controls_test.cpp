@@ -209,6 +209,41 @@ TEST_F(GuiTest, ScrollArrowRepeatCadence) {
   GuiRunFrame();
 }
 
+// An owner that answers a scroll notification by destroying the bar (a page that rebuilds
+// itself): the bar reads nothing of itself afterwards.
+uint32_t destroyBarOn = 0;
+int32_t DestroysBar(GuiWindow* w, uint32_t m, GuiParam a, GuiParam b) {
+  if (m == destroyBarOn && b) GuiDestroyWindow(reinterpret_cast<GuiWindow*>(b));
+  return ScrollParent(w, m, a, b);
+}
+
+TEST_F(GuiTest, ScrollBarDestroyedByItsOwnNotification) {
+  // Down arrow pressed; the thumb let go (the thumb sits at the top at position 0).
+  const struct {
+    uint32_t message;
+    int32_t x, y;
+  } cases[] = {{kGuiScrollLineDown, 105, 395}, {kGuiScrollThumbEnd, 105, 125}};
+  for (const auto& c : cases) {
+    destroyBarOn = c.message;
+    GuiRect pr{100, 100, 140, 400};
+    GuiWindow* parent = GuiCreateWindow(root, &pr, DestroysBar, 50, 0, nullptr, 1);
+    GuiRect br{0, 0, 16, 300};
+    GuiWindow* bar = GuiCreateScrollBar(parent, &br, 51, kGuiScrollVertical);
+    ASSERT_NE(bar, nullptr);
+    GuiSendMessage(bar, kGuiScrollSetRange, 0, 10);
+    GuiRunFrame();
+    Log().clear();
+    Mouse(9, c.x, c.y);
+    Mouse(1, c.x, c.y);
+    Mouse(2, c.x, c.y);
+    GuiRunFrame();
+    EXPECT_EQ(Count(50, c.message), 1) << c.message;
+    EXPECT_FALSE(GuiIsWindowAlive(bar));
+    GuiDestroyWindow(parent);
+  }
+  destroyBarOn = 0;
+}
+
 TEST_F(GuiTest, EmptyRangeAndShortBarsAreSafe) {
   GuiRect br{0, 0, 16, 20};  // shorter than three buttons
   GuiWindow* bar = GuiCreateScrollBar(root, &br, 52, kGuiScrollVertical);
@@ -331,6 +366,50 @@ TEST_F(GuiTest, GuiModal) {
   keys.join();
   EXPECT_EQ(pressed, 2);
   EXPECT_STREQ(title, "Leave");
+}
+
+// A second box opened while an input box runs (a screen's timer reporting a lost connection):
+// the first box still hands back its own button and text, or 0 when it is closed unanswered.
+struct NestedBoxScript {
+  int stage = 0;
+  bool answerOuter = true;
+  GuiWindow* outer = nullptr;
+  int nestedResult = -1;
+} nested;
+
+void NestedBoxPass(GuiWindow* panel) {
+  NestedBoxScript& n = nested;
+  if (n.stage == 0) {
+    n.stage = 1;
+    n.outer = panel;
+    n.nestedResult = GuiMessageBox("Lost", "OK", nullptr, nullptr, "Connection lost");
+    n.stage = 3;
+  } else if (n.stage == 1 && panel != n.outer) {
+    n.stage = 2;
+    GuiSendMessage(panel, kGuiCommand, 1, 0);
+  } else if (n.stage == 3 && panel == n.outer) {
+    n.stage = 4;
+    if (!n.answerOuter) {
+      GuiDestroyWindow(panel);
+      return;
+    }
+    for (uint32_t i = 0; i < panel->childCount; ++i)
+      if (panel->children[i]->handler == GuiTextEditProc) GuiSetText(panel->children[i], "typed");
+    GuiSendMessage(panel, kGuiCommand, 2, 0);
+  }
+}
+
+TEST_F(GuiTest, InputBoxAnswersForItselfAfterABoxOpenedInsideIt) {
+  for (bool answer : {true, false}) {
+    nested = NestedBoxScript{};
+    nested.answerOuter = answer;
+    GuiModalPassHook = NestedBoxPass;
+    char name[30] = "Red";
+    int pressed = GuiInputBox("Callsign", "OK", "Cancel", nullptr, "Your callsign:", name, 29);
+    EXPECT_EQ(nested.nestedResult, 1);
+    EXPECT_EQ(pressed, answer ? 2 : 0);
+    EXPECT_STREQ(name, answer ? "typed" : "Red");
+  }
 }
 
 TEST_F(GuiTest, BoxHotKeysByButtonCount) {

@@ -20,6 +20,118 @@ TEST_F(GuiTest, PostedMessageToDestroyedWindowIsDropped) {
   EXPECT_FALSE(GuiIsWindowAlive(w));
 }
 
+// The window pool hands the block just freed to the next window: what was posted to the old
+// window must not reach the new one.
+TEST_F(GuiTest, PostedMessageOfDestroyedWindowDoesNotReachItsSuccessor) {
+  GuiWindow* w = Make(root, {10, 10, 50, 50}, 7);
+  GuiRunFrame();
+  GuiPostMessage(w, kGuiLeftDown, 1, 2, 0);
+  GuiDestroyWindow(w);
+  GuiWindow* next = Make(root, {60, 10, 90, 50}, 8);
+  ASSERT_EQ(next, w) << "the pool no longer reuses the freed block; the case is moot";
+  Log().clear();
+  GuiRunFrame();
+  EXPECT_EQ(Count(8, kGuiLeftDown), 0);
+  EXPECT_EQ(GuiGetCapture(), nullptr);
+}
+
+// A child that closes its panel from a timer, a paint or an offered key: the walks over the
+// panel's children stop there (the panel, of a derived class's size, is freed at once).
+uint32_t closeOn = 0;
+uint32_t walkNow = 1000;
+uint32_t WalkClock() { return walkNow; }
+int32_t ClosesPanel(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
+  Log().push_back({w->id, message});
+  if (message == closeOn && w->parent) {
+    GuiDestroyWindow(w->parent);
+    return 0;
+  }
+  return GuiWindowProc(w, message, a, b);
+}
+
+TEST_F(GuiTest, ChildClosingItsPanelEndsTheTimerPaintAndOfferWalks) {
+  GuiMillisecondClock = WalkClock;
+  for (uint32_t message : {kGuiTimer, kGuiPaint, kGuiKeyDown}) {
+    closeOn = message;
+    GuiRect r{0, 0, 200, 100};
+    auto* panel = new (GuiAllocWindowStorage(sizeof(GuiWindow))) GuiWindow;
+    panel->storagePool = PoolGUIGeneral;
+    GuiConstructWindow(panel, root, &r, 40, 0, nullptr, nullptr, 1, Recorder);
+    Make(panel, {0, 0, 10, 10}, 42);
+    GuiWindow* closer = Make(panel, {20, 0, 30, 10}, 41, 0, ClosesPanel);
+    Make(panel, {40, 0, 50, 10}, 43);
+    GuiSetTimer(closer, 10);
+    walkNow += 20;
+    Log().clear();
+    if (message == kGuiKeyDown) GuiOfferMessage(panel, kGuiKeyDown, 57, 0, 1);
+    else GuiRunFrame();
+    EXPECT_FALSE(GuiIsWindowAlive(closer)) << message;
+    EXPECT_EQ(Count(43, message), 0) << message;  // nothing after the closer
+    GuiRunFrame();
+  }
+  // The same from the topmost child down: the offer and the hot-key search.
+  for (uint32_t message : {kGuiKeyDown, kGuiHotKey}) {
+    closeOn = message;
+    GuiRect r{0, 0, 200, 100};
+    auto* panel = new (GuiAllocWindowStorage(sizeof(GuiWindow))) GuiWindow;
+    panel->storagePool = PoolGUIGeneral;
+    GuiConstructWindow(panel, root, &r, 40, 0, nullptr, nullptr, 1, Recorder);
+    Make(panel, {0, 0, 10, 10}, 42)->hotKeyScan = 57;
+    Make(panel, {20, 0, 30, 10}, 41, 0, ClosesPanel)->hotKeyScan = 57;
+    Make(panel, {40, 0, 50, 10}, 43);
+    Log().clear();
+    if (message == kGuiKeyDown) EXPECT_EQ(GuiOfferMessage(panel, kGuiKeyDown, 57, 0, 0), nullptr);
+    else EXPECT_EQ(GuiFindHotKey(panel, 57, 0), nullptr);
+    EXPECT_EQ(Count(42, message), 0) << message;
+  }
+  closeOn = 0;
+}
+
+// A pop-up that closes itself when it loses the focus, raised, removed or destroyed while it has
+// the focus: it hears of the loss once, is destroyed once, and is neither put back among its
+// parent's children nor left as the focus.
+int32_t ClosesOnFocusLost(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
+  Log().push_back({w->id, message});
+  if (message == kGuiFocusLost) {
+    GuiDestroyWindow(w);
+    return 0;
+  }
+  return GuiWindowProc(w, message, a, b);
+}
+
+TEST_F(GuiTest, PopupClosingOnFocusLossIsNeitherRaisedNorFocused) {
+  for (int way = 0; way < 5; ++way) {
+    GuiWindow* owner = Make(root, {0, 0, 200, 200}, 70);
+    GuiRect r{10, 10, 60, 60};
+    auto* popup = new (GuiAllocWindowStorage(sizeof(GuiWindow))) GuiWindow;
+    popup->storagePool = PoolGUIGeneral;
+    GuiConstructWindow(popup, owner, &r, 71, 0, nullptr, nullptr, 1, ClosesOnFocusLost);
+    Make(owner, {100, 100, 150, 150}, 72);  // above the pop-up
+    GuiRunFrame();
+    GuiSetFocus(popup);
+    if (way == 0) {
+      Mouse(9, 20, 20);
+      Mouse(1, 20, 20);
+      Mouse(2, 20, 20);
+      GuiRunFrame();
+    } else if (way == 1) {
+      EXPECT_EQ(GuiBringToFront(popup), 0);
+    } else if (way == 2) {
+      GuiRaiseChild(owner, popup);
+    } else if (way == 3) {
+      GuiRemoveChild(owner, popup);
+    } else {
+      GuiDestroyWindow(popup);  // destroyed while it has the focus
+    }
+    EXPECT_EQ(Count(71, kGuiFocusLost), 1) << way;
+    EXPECT_FALSE(GuiIsWindowAlive(popup)) << way;
+    EXPECT_EQ(owner->childCount, 1u) << way;
+    EXPECT_EQ(GuiGetFocus(), nullptr) << way;
+    GuiDestroyWindow(owner);
+    Log().clear();
+  }
+}
+
 TEST_F(GuiTest, DestructionOrderLastChildFirstEachBeforeItsChildren) {
   GuiWindow* p = Make(root, {0, 0, 200, 200}, 1);
   Make(p, {0, 0, 10, 10}, 2);

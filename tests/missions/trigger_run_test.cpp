@@ -245,6 +245,29 @@ TEST_F(Triggers, ObjectivesAnnouncedOnceWhenTheLastFires) {
   EXPECT_EQ(TriggerObjectivesMet(MissionTriggers), 1);
 }
 
+// A mission read in flight (LOADNEXTMISSION) starts from its own triggers alone: the last
+// one's open objective and running drop do not go on.
+TEST_F(Triggers, AMissionReadInFlightCountsOnlyItsOwnObjectives) {
+  Read(Member("P51", 11, "A11", 80000, 1000, 88000) +
+       ".Trigger .MISSIONOBJECTIVE .Name open .EndString .Check .TIME 1000 .EndCheck .EndTrigger\n"
+       ".Trigger .Name drop .EndString .Check .TIME 0.5 .EndCheck .Action .PARACHUTEDROP .TagIdentifier 11"
+       " .Number 5 .EndAction .EndTrigger\n");
+  TriggerBindAll(MissionTriggers);
+  At(0.1f);
+  At(1);
+  ASSERT_EQ(MissionTriggers->paradropCount, 1);
+  // As the main loop loads the pending mission: read, then bind.
+  ASSERT_EQ(MissionRead(Write("next.mis", Mission(".Trigger .MISSIONOBJECTIVE .Name goal .EndString .Check .TIME 1"
+                                                  " .EndCheck .EndTrigger\n")).c_str(), 0), 1);
+  TriggerBindAll(MissionTriggers);
+  EXPECT_EQ(MissionTriggers->paradropCount, 0);
+  EXPECT_EQ(MissionTriggers->paradrops, nullptr);
+  At(1.5f);
+  At(3);
+  EXPECT_EQ(Seen("trigger goal fired"), 1);
+  EXPECT_EQ(Seen("objectives completed"), 1);
+}
+
 TEST_F(Triggers, ScheduledDamageFiresTwoFramesOnAndIsFreed) {
   Read(Member("P51", 11, "A11", 80000, 1000, 88000));
   Aircraft* a = Air(11);
@@ -391,6 +414,49 @@ TEST_F(Triggers, CameraActionsOutsideAndInsideACinema) {
   CameraYaw = 3;
   At(12);
   EXPECT_FLOAT_EQ(CameraYaw, 3);
+  TriggerCinemaFlag = 0;
+}
+
+// A cinema left in the middle (a ramp under way, a skip whose end never came, NOEXIT) leaves
+// nothing to the next flight: its camera is its own, its cinema ends at its ENDCINEMA.
+TEST_F(Triggers, NothingOfACinemaOutlivesItsFlight) {
+  Read(Member("P51", 11, "A11", 80000, 1000, 88000));
+  TriggerBindAll(MissionTriggers);
+  Trigger* cam = Add("cam", 0, kCheckTime, kCheckNone, kActionStartCinema, kActionRotateCamYaw);
+  std::strcpy(cam->actions[0]->p[1].text, "NOEXIT");
+  cam->actions[1]->p[0].f = 0, cam->actions[1]->p[1].f = 90, cam->actions[1]->p[2].f = 10;
+  SimClock.simTime = 40;
+  TriggerFire(cam);
+  TriggerCinemaSkipEnd();  // skipped, and the flight ends before the cinema's own end
+  ASSERT_EQ(TriggerCinemaExitAllowed(), 0);
+
+  SessionReset();
+  Read(Member("P51", 11, "A11", 80000, 1000, 88000) +
+       ".Trigger .Name end .EndString .Check .TIME 1 .EndCheck .Action .ENDCINEMA .EndAction .EndTrigger\n");
+  TriggerBindAll(MissionTriggers);
+  EXPECT_EQ(TriggerCinemaExitAllowed(), 1);
+  TriggerCinemaFlag = AutopilotFlag = 1;  // the next flight's own cinema
+  CameraYaw = 0.25f;
+  At(0.5f);
+  EXPECT_FLOAT_EQ(CameraYaw, 0.25f);
+  At(2);
+  EXPECT_EQ(TriggerCinemaFlag, 0);
+  EXPECT_EQ(AutopilotFlag, 0);
+}
+
+// Two far-apart values of a file span more than a float holds: the yaw stays a number.
+TEST_F(Triggers, RampBetweenTheFloatLimitsStaysFinite) {
+  Read(".Trigger .Name r .EndString .Check .TIME 0.5 .EndCheck .Action .ROTATECAMYAW .StartYaw -3e38 .EndYaw 3e38"
+       " .Time 4 .EndAction .EndTrigger\n");
+  TriggerBindAll(MissionTriggers);
+  TriggerCinemaFlag = 1;
+  At(0.1f);
+  At(1);  // fires: the ramp runs from 1 s to 5 s
+  for (float t : {1.5f, 3.0f, 4.9f}) {
+    At(t);
+    EXPECT_TRUE(std::isfinite(CameraYaw)) << t;
+  }
+  EXPECT_GT(CameraYaw, 2e38f);
   TriggerCinemaFlag = 0;
 }
 

@@ -2,7 +2,9 @@
 // session (the world's own test fixture).
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <vector>
 
 #include "app/clock.h"
 #include "flight/weapons.h"
@@ -97,6 +99,33 @@ TEST_F(DeadReckon, RefusedStatesLeaveTheReplicaAlone) {
     EXPECT_FLOAT_EQ(s.lastPosition[0], 10.0f) << word;
     EXPECT_FLOAT_EQ(s.lastTime, 1.0f) << word;
   }
+  // Finite numbers far outside any theatre, whose travel or extrapolation overflows: refused
+  // as well, and the replica flies on as before.
+  const float far[3] = {-3e38f, 0, 0}, back[3] = {3e38f, 0, 0}, fast[3] = {0, 3e38f, 0};
+  Message(msg, a->id, far, v, 2.0f);
+  DeadReckonReceive(&s, msg, kClassAircraft);
+  Message(msg, a->id, back, v, 2.5f);
+  DeadReckonReceive(&s, msg, kClassAircraft);
+  Message(msg, a->id, later, fast, 3.0f);
+  DeadReckonReceive(&s, msg, kClassAircraft);
+  EXPECT_FLOAT_EQ(s.lastTime, 1.0f);
+  // Nor is a replica announced there.
+  EntityAnnouncement told{};
+  told.id = 0x01000077;
+  told.classWord = kClassAircraft;
+  told.subtype = a->Subtype();
+  for (const float* where : {far, later}) {
+    std::memcpy(told.position, where, sizeof told.position);
+    std::memcpy(told.velocity, where == far ? v : fast, sizeof told.velocity);
+    EventCreateRemoteEntity(told);
+    EXPECT_EQ(EntityFindById(told.id), nullptr);
+  }
+  std::memcpy(told.velocity, v, sizeof told.velocity);
+  EventCreateRemoteEntity(told);
+  EXPECT_NE(EntityFindById(told.id), nullptr) << "a plausible one is";
+  SimClock.scaledStep = 0.05f;
+  for (int frame = 0; frame < 100; ++frame) DeadReckonUpdate(&s, a);
+  for (float f : {a->position[0], s.velocity[0], s.error[0]}) EXPECT_TRUE(std::isfinite(f)) << f;
   EXPECT_EQ(DeadReckonUpdate(nullptr, a), 0);
 }
 
@@ -188,6 +217,72 @@ TEST_F(DeadReckon, IntegratorKeepsAUnitQuaternionAndGivesTheSetAngles) {
   for (int i = 0; i < 100; ++i) DeadReckonIntegrateAttitude(&s.attitude[1], 0.01f, 0.02f, 0.03f, angles);
   const float* q = s.attitude[1].quat;
   EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0f, 1e-3f);
+}
+
+// What peers' streams carry is taken only as its sender's own player could post it: motion
+// states only for the sender's own entities, revives only with finite numbers.
+namespace {
+std::deque<unsigned char> Incoming[8];
+void Masks(uint32_t* connected, uint32_t* waiting) {
+  if (connected) *connected = 0b110;
+  uint32_t w = 0;
+  for (int p = 0; p < 8; ++p)
+    if (!Incoming[p].empty()) w |= 1u << p;
+  if (waiting) *waiting = w;
+}
+int Peek(int p) { return Incoming[p].empty() ? -1 : Incoming[p].front(); }
+int Take(int p, void* buffer, int size, int) {
+  if (static_cast<int>(Incoming[p].size()) < size) return 0;
+  for (int i = 0; i < size; ++i) static_cast<unsigned char*>(buffer)[i] = Incoming[p][i];
+  Incoming[p].erase(Incoming[p].begin(), Incoming[p].begin() + size);
+  return size;
+}
+}  // namespace
+
+TEST_F(DeadReckon, PeersStreamsSteerOnlyTheirOwnEntities) {
+  NetDriverTable saved = NetDriver;
+  NetDriver = NetDriverTable{};
+  NetDriver.GetMasks = Masks;
+  NetDriver.PeekSize = Peek;
+  NetDriver.Receive = Take;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  auto record = [](uint32_t type, uint32_t id, std::initializer_list<float> words, uint32_t size) {
+    std::vector<unsigned char> payload(size, 0);
+    PutLeU32(payload.data(), id);
+    int at = 4;
+    for (float f : words) PutLeF32(payload.data() + at, f), at += 4;
+    return payload;
+  };
+  struct Case {
+    const char* what;
+    int from;
+    uint32_t type;
+    std::vector<unsigned char> payload;
+    bool taken;
+  } cases[] = {
+      {"motion of its own aircraft", 1, kEventMotionState, record(kEventMotionState, 0x01000005, {1, 2, 3}, kMotionStateSize), true},
+      {"motion of another player's", 2, kEventMotionState, record(kEventMotionState, 0x01000005, {1, 2, 3}, kMotionStateSize), false},
+      {"motion of ours", 1, kEventMotionState, record(kEventMotionState, 0x00000005, {1, 2, 3}, kMotionStateSize), false},
+      {"revive of its own", 1, kEventEntityState, record(kEventEntityState, 0x01000005, {100, 1, 2, 3, 0, 0, 0}, kEntityStateSize), true},
+      {"revive at no altitude", 1, kEventEntityState, record(kEventEntityState, 0x01000005, {nan, 1, 2, 3, 0, 0, 0}, kEntityStateSize), false},
+      {"revive turned without end", 1, kEventEntityState, record(kEventEntityState, 0x01000005, {100, 1, 2, 3, 0, 0, inf}, kEntityStateSize), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (EventNext(EventGameQueue)) {
+    }
+    while (EventNext(EventMotionQueue)) {
+    }
+    unsigned char wire[256];
+    uint32_t length = EncodeWireRecord(c.type, static_cast<uint32_t>(c.payload.size()), c.payload.data(), wire);
+    ASSERT_GT(length, 0u);
+    Incoming[c.from].assign(wire, wire + length);
+    EventPollNetwork();
+    EXPECT_TRUE(Incoming[c.from].empty());
+    const GameEvent* e = EventNext(c.type == kEventMotionState ? EventMotionQueue : EventGameQueue);
+    EXPECT_EQ(e != nullptr, c.taken);
+  }
+  NetDriver = saved;
 }
 
 class FiringList : public WorldTest {

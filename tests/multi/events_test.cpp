@@ -55,6 +55,24 @@ TEST(NetEvents, DrainDeliversWhatAHandlerPosts) {
   EXPECT_EQ(calls, 2);
 }
 
+TEST(NetEvents, AQueueNobodyDrainsKeepsItsNewestEvents) {
+  NetEventsInit();
+  for (uint32_t i = 0; i < kNetEventsMax + 10; ++i) NetEventsPost(11, 0, &i, sizeof i);
+  EXPECT_EQ(NetEventsCount(), kNetEventsMax);
+  uint32_t first = 0;
+  int drained = 0;
+  struct Got {
+    uint32_t* first;
+    int* drained;
+  } got{&first, &drained};
+  NetEventsDrain(&got, [](void* c, const NetEvent* e) {
+    auto* g = static_cast<Got*>(c);
+    if ((*g->drained)++ == 0) *g->first = LeU32(e->body);
+  });
+  EXPECT_EQ(first, 10u);
+  EXPECT_EQ(drained, kNetEventsMax);
+}
+
 TEST(NetEvents, BodyCopiesOnlyWhatWasGiven) {
   NetEventsInit();
   char three[3] = {'a', 'b', 'c'};  // a 512-byte copy from here would read past it

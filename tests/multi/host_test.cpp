@@ -3,6 +3,7 @@
 // the start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,8 +23,13 @@ std::vector<int>& Kinds() {
   static std::vector<int> kinds;
   return kinds;
 }
-int Note(int kind, int, const void*, size_t) {
+std::vector<std::string>& Lines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+int Note(int kind, int, const void* body, size_t size) {
   Kinds().push_back(kind);
+  if (kind == 5 && body && size) Lines().emplace_back(static_cast<const char*>(body));
   return 1;
 }
 
@@ -211,6 +217,30 @@ TEST_F(Host, StatusAndChatAreStampedWithTheSendingLink) {
   EXPECT_STREQ(reinterpret_cast<const char*>(status(b) + 28), "Able");
   EXPECT_EQ(LeU32(status(b) + 24), 77u);
   EXPECT_EQ(Net.records[2]->status, 0u);
+
+  // Able speaks as Baker: in a line for everybody (a host's kind) it is not shown; in a line
+  // to the host it goes out under Able's own callsign.
+  Lines().clear();
+  Client stranger(0x7F000004);  // not joined at all
+  uint8_t chat[kNetPacketMax];
+  NetBuildText(chat, kPktChat, "Baker: I give up");
+  SockSend(a.s, chat, NetPacketLength(chat), 0);
+  SockSend(stranger.s, chat, NetPacketLength(chat), 0);
+  NetBuildText(chat, kPktChatToHost, "Baker: me too");
+  SockSend(a.s, chat, NetPacketLength(chat), 0);
+  ASSERT_TRUE(Until({&a, &b}, [&] { return !Lines().empty(); }));
+  Pump(200, [] { return false; });
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Able: Baker: me too"}));
+
+  // The lobby's messages count from a player's link only.
+  uint8_t raw[10];
+  NetPacketHeader(raw, kPktRaw, sizeof raw);
+  Kinds().clear();
+  SockSend(stranger.s, raw, sizeof raw, 0);
+  Pump(200, [] { return false; });
+  EXPECT_TRUE(std::find(Kinds().begin(), Kinds().end(), 18) == Kinds().end());
+  SockSend(a.s, raw, sizeof raw, 0);
+  EXPECT_TRUE(Until({&a, &b}, [] { return std::find(Kinds().begin(), Kinds().end(), 18) != Kinds().end(); }));
 }
 
 namespace {
@@ -306,6 +336,40 @@ TEST_F(ClientSide, FlagsChangeAllowJoinOnlyWithTheMaskBit) {
   PutLeU32(flags + 8, 1);
   SockSend(host, flags, sizeof flags, 0);
   EXPECT_TRUE(Pump(3000, [] { return NetSettings[1] == 1; }));
+}
+
+// The start, the flags, a status and the game information count only from the host, the
+// lobby's messages only from a player: from anybody else who connects, nothing counts.
+TEST_F(ClientSide, StartFlagsAndStatusCountOnlyFromTheHost) {
+  SockSetLocalAddress(0x7F000006);
+  SockHandle stranger = SockOpen(kSockFamilyInet, kSockStream, kSockProtoTcp);
+  SockAddrInet to{};
+  to.family = kSockFamilyInet;
+  to.port = SockHtons(kClientPort);
+  to.address = SockNtohl(0x7F000001);
+  SockConnect(stranger, &to, sizeof to);
+  SockSetLocalAddress(0x7F000001);
+  uint8_t start[4], flags[12], status[88], info[kNetPacketMax];
+  NetPacketHeader(start, kPktStart, 4);
+  NetPacketHeader(flags, kPktFlags, 12);
+  PutLeU32(flags + 4, 1);
+  PutLeU32(flags + 8, 1);
+  NetBuildPlayerInfo(status, kPktStatus, 0, "Boss", NetAddress{1, 0, 0x7F000005, {}}, 99);
+  uint8_t game[492] = {};
+  NetBuildGameInfo(info, game, 0);
+  NetSettings[1] = 0;
+  Kinds().clear();
+  uint8_t raw[10];
+  NetPacketHeader(raw, kPktRaw, sizeof raw);
+  for (const uint8_t* p : {status, info, flags, raw, start}) SockSend(stranger, p, NetPacketLength(p), 0);
+  Pump(500, [] { return false; });
+  EXPECT_EQ(NetSettings[1], 0u);
+  EXPECT_TRUE(Kinds().empty());
+  for (const uint8_t* p : {status, info, flags, raw, start}) SockSend(host, p, NetPacketLength(p), 0);
+  ASSERT_TRUE(Pump(3000, [] { return Kinds().size() == 4; }));
+  EXPECT_EQ(Kinds(), (std::vector<int>{16, 17, 18, 10}));
+  EXPECT_EQ(NetSettings[1], 1u);
+  SockClose(stranger);
 }
 
 TEST_F(ClientSide, OwnIndexIsTheOneTheHostAssigned) {

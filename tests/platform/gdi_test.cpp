@@ -3,6 +3,7 @@
 // out of video memory.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,6 +110,41 @@ TEST(GdiDc, PixelsClipOriginAndMonoToColour) {
   gdi::DeleteBitmap(screen);
   gdi::DeleteRegion(clip);
   gdi::DeleteRegion(more);
+}
+
+// Positions and sizes at the ends of the 32-bit range: the part on the target is drawn, the rest
+// is not, and no corner sum overflows.
+TEST(GdiDc, StretchAndBlitWithFarPositionsAndHugeSizes) {
+  gdi::Bitmap* screen = gdi::CreateScreenBitmap(16, 16);
+  gdi::Bitmap* picture = gdi::CreateScreenBitmap(4, 4);
+  gdi::DC* dc = gdi::CreateCompatibleDC(nullptr);
+  gdi::DC* sdc = gdi::CreateCompatibleDC(nullptr);
+  gdi::SelectBitmap(dc, screen);
+  gdi::SelectBitmap(sdc, picture);
+  gdi::FillRect(sdc, {0, 0, 4, 4}, 0x0000FF);
+  gdi::SetPixel(sdc, 3, 0, 0x00FF00);
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  struct Case {
+    int32_t x, y, w, h, sx, sy, sw, sh;
+    int32_t px, py;
+    gdi::Colour want;  // at (px, py) afterwards
+  } cases[] = {
+      {kMax - 2, 0, 100, 4, 0, 0, 100, 4, 0, 0, 0x000000},     // far right: nothing
+      {5, 0, kMax, 1, 0, 0, 4, 1, 15, 0, 0x0000FF},            // stretched over the whole row
+      {0, 2, 4, 1, kMax - 1, 0, 4, 1, 1, 2, 0x000000},         // source far right: nothing
+      {kMin, 4, kMax, 1, 0, 0, 4, 1, 0, 4, 0x000000},          // ends before the target
+      {-3, 6, 4, 1, 0, 0, 4, 1, 0, 6, 0x00FF00},               // partly off the left edge
+      {0, kMax - 1, 16, 16, 0, 0, 4, 4, 0, 15, 0x000000},      // far below
+  };
+  for (const Case& c : cases) {
+    gdi::FillRect(dc, {0, 0, 16, 16}, 0x000000);
+    EXPECT_EQ(gdi::StretchBlt(dc, c.x, c.y, c.w, c.h, sdc, c.sx, c.sy, c.sw, c.sh, gdi::kSrcCopy), 1) << c.x;
+    EXPECT_EQ(gdi::GetPixel(dc, c.px, c.py), c.want) << c.x << "," << c.y;
+  }
+  gdi::DeleteDC(sdc);
+  gdi::DeleteDC(dc);
+  gdi::DeleteBitmap(picture);
+  gdi::DeleteBitmap(screen);
 }
 
 TEST(GdiText, MeasureDrawAndEllipsis) {

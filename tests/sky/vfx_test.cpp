@@ -273,6 +273,31 @@ TEST_F(Vfx_, CloudPuffsRepeatPerCellAndNoneAtDetailOne) {
   for (CloudDeck& d : CloudDecks) d = CloudDeck{};
 }
 
+// View bounds that are no number, far beyond any world or wider than any view: no puffs, and
+// no cell number out of an int (nor a walk over billions of cells).
+TEST_F(Vfx_, CloudPuffsOfBoundsBeyondAnyViewQueueNothing) {
+  CloudRebuildDecks();
+  ConfigValues.clouds3D = 1;
+  ConfigValues.effectDetail = 4;
+  const float nan = std::nanf(""), inf = INFINITY;
+  const float cases[][4] = {
+      {nan, nan, nan, nan}, {1e30f, 1.1e30f, 0, 4000}, {-inf, inf, 0, 4000}, {0, 4000, -1e20f, 1e20f},
+      {-1e9f, 1e9f, -1e9f, 1e9f},
+  };
+  for (const auto& c : cases) {
+    Look(0);
+    SceneBounds.minX = c[0], SceneBounds.maxX = c[1], SceneBounds.minZ = c[2], SceneBounds.maxZ = c[3];
+    SceneDrawListClear();
+    CloudQueuePuffs();
+    EXPECT_EQ(SceneDrawList.count, 0) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+  }
+  Look(0);  // an ordinary view still has its puffs
+  SceneDrawListClear();
+  CloudQueuePuffs();
+  EXPECT_GT(SceneDrawList.count, 0);
+  for (CloudDeck& d : CloudDecks) d = CloudDeck{};
+}
+
 TEST_F(Vfx_, DeviceLinesAndLayerTexture) {
   EXPECT_EQ(Vfx.deviceInfo, 0);
   VfxToggleDeviceInfo();

@@ -179,8 +179,19 @@ void CloudQueuePuffs() {
   if (detail <= 1 || !GXCurrentContext) return;
   float f = detail == 2 ? 0.5f : (detail == 3 ? 1.0f : 2.0f);
   const SceneBoundsRecord& b = SceneBounds;
-  int x0 = static_cast<int>(std::floor(b.minX / 4000)) - 1, x1 = static_cast<int>(std::ceil(b.maxX / 4000)) + 1;
-  int z0 = static_cast<int>(std::floor(b.minZ / 4000)) - 1, z1 = static_cast<int>(std::ceil(b.maxZ / 4000)) + 1;
+  // Mended: the view bounds went into int cell numbers as they came; bounds that are no number
+  // or lie beyond any world made the conversion undefined, and bounds wider than any view
+  // walked billions of cells. Such a view queues no puffs.
+  double cx0 = std::floor(double(b.minX) / 4000) - 1, cx1 = std::ceil(double(b.maxX) / 4000) + 1;
+  double cz0 = std::floor(double(b.minZ) / 4000) - 1, cz1 = std::ceil(double(b.maxZ) / 4000) + 1;
+  // Cells beyond 500000 (2e9 world units) would put a puff's x past what an int holds when
+  // the puff is drawn; 256 cells are wider than the farthest view.
+  constexpr double kCellLimit = 500000, kSpanLimit = 256;
+  for (double v : {cx0, cx1, cz0, cz1})
+    if (!(std::fabs(v) <= kCellLimit)) return;
+  if (cx1 - cx0 > kSpanLimit || cz1 - cz0 > kSpanLimit) return;
+  int x0 = static_cast<int>(cx0), x1 = static_cast<int>(cx1);
+  int z0 = static_cast<int>(cz0), z1 = static_cast<int>(cz1);
   for (int deck = 0; deck < 6; deck++) {
     const CloudDeck& d = CloudDecks[deck];
     if (d.kind != 2) continue;
