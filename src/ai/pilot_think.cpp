@@ -109,7 +109,7 @@ void AIPilotThink(AIPilot* p) {
   } else if (damage == 2 && p->state != kPilotBailOut && !IsPlayer(a)) {
     float agl = a->position[1] - GroundAt(a->position);
     if (agl > 33 && RandomInt(30) == 22 && p->status != kPilotDead) {
-      RadioSay(2, RadioFlightPosition(a));
+      RadioSay(2, RadioFlightPosition(a), 0);
       p->state = kPilotBailOut;
       p->substate = 0;
       p->status = kPilotGone;

@@ -137,8 +137,9 @@ GroundVehicle* TankOnRoad(float z) {
   return t;
 }
 
-// The sample flight's triggers: a line of briefing after two seconds, and the objective of
-// keeping the Fortress whole for its first five seconds, which says so when it is met.
+// The sample flight's triggers: a line of briefing after two seconds, the objective of keeping
+// the Fortress whole for its first five seconds, which says so when it is met, and the
+// Fortress's radio call after twelve.
 Trigger* SampleTrigger(const char* name, int check, int action, const char* text) {
   Trigger* t = TriggerNew();
   std::snprintf(t->name, sizeof t->name, "%s", name);
@@ -160,6 +161,11 @@ void AddSampleTriggers(const SampleFlight& f) {
   TriggerCheckSetType(escort->checks[1], kCheckPlaneNotDamaged);
   escort->checks[1]->target = static_cast<int32_t>(f.bomber->id);
   escort->checks[1]->p[3].f = 50.0f;
+  // The Fortress calls in on the radio (radio cue 0: "Bomber: Target in sight."), once the
+  // kind's ten seconds have passed in the flight.
+  Trigger* call = SampleTrigger("Bomber call", kCheckTime, kActionPlaySound, "");
+  call->checks[0]->p[0].f = 12.0f;
+  call->actions[0]->p[0].i = 0;
 }
 
 // The first free row of the flight waypoint table, or -1.

@@ -1,4 +1,3 @@
-// The radio's test of bomber and transport types (the speaker of a bomb release call).
 #pragma once
 
 class Entity;

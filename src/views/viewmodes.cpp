@@ -319,7 +319,7 @@ void PilotBailOut() {
     RadioSayArgs(12, RadioFlightPosition(a), 1, args);
     return;
   }
-  RadioSay(2, RadioFlightPosition(a));
+  RadioSay(2, RadioFlightPosition(a), 0);
   if (AIPilot* pilot = AIPilotOf(a)) {
     pilot->bailoutTimer = 4.0f;
     pilot->state = kPilotBailOut;

@@ -133,6 +133,6 @@ void FlakZonesUpdate() {
     FlakZoneFire(&FlakZones[i], target, i);
     Entity* player = PlayerAircraft;
     if (player && target->parent && target->parent == player->parent)
-      RadioSay(8, RadioFlightPosition(target));
+      RadioSay(8, RadioFlightPosition(target), 0);
   }
 }

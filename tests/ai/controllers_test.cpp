@@ -1,5 +1,7 @@
 // Controllers and contact lists: creation and binding, the aircraft and vehicle refreshes with
 // their range, damage, stale and radio edges, and the division commander's members.
+#include "support/radio_log.h"
+#include "sound/soundstate.h"
 #include "ai_fixture.h"
 
 namespace {
@@ -114,15 +116,21 @@ TEST_F(Controllers, OneRadioReportForTheFirstEnemyNoneForThePlayer) {
   Aircraft* me = Plane("P51", 1, 0, 1000, 0);
   Aircraft* player = Plane("P51", 1, 0, 1000, 500);
   PlayerAircraft = player;
+  Aggregate flight;
+  Entity* members[4] = {};
+  radiolog::MakeFlight(&flight, {me, player}, members, 4);
   Plane("BF109", 2, 3000, 1000, 0);
-  StandinCalls().clear();
+  Radio.lastContactReport = SoundMilliseconds() - 4000;  // the last report long enough ago
+  RadioClearLogs();
   AIContactsUpdateAircraft(me->ai, 0);
   AIContactsUpdateAircraft(player->ai, 0);
-  EXPECT_EQ(CallCount("RadioContactReport"), 1);
+  // From my place (1) in the player's flight: the far contact's long report.
+  EXPECT_EQ(radiolog::Count("14 1 7 "), 1) << radiolog::Requests().size();
   Plane("BF109", 2, 4000, 1000, 0);
   AIContactsUpdateAircraft(me->ai, 0);  // a second enemy while the list holds one: no report
-  EXPECT_EQ(CallCount("RadioContactReport"), 1);
+  EXPECT_EQ(radiolog::Requests().size(), 1u);
   EXPECT_EQ(Count(me->ai->enemyAircraft), 2);
+  me->parent = player->parent = nullptr;
 }
 
 TEST_F(Controllers, VehicleNodesKeepTheirRangeAndLeaveOnlyWhenFoundDestroyed) {

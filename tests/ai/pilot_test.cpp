@@ -1,5 +1,6 @@
 // The pilot's think: pilot death, the damage states, cruise with enemies, waypoint actions,
 // and the bail-outs of a fighter and a heavy bomber.
+#include "support/radio_log.h"
 #include <cstring>
 
 #include "ai_fixture.h"
@@ -123,7 +124,7 @@ TEST_F(PilotThink, CrippledAircraftBailsOutOnlyAbove33) {
     a->damage.leftWing = 80;
     AIPilot* p = Pilot(a);
     int frames = 0;
-    StandinCalls().clear();
+    RadioClearLogs();
     while (p->state != kPilotBailOut && frames < 600) {
       a->position[1] = c.height;  // held where it is
       AIPilotThink(p);
@@ -132,7 +133,7 @@ TEST_F(PilotThink, CrippledAircraftBailsOutOnlyAbove33) {
     EXPECT_EQ(p->state == kPilotBailOut, c.bails) << c.height;
     if (c.bails) {
       EXPECT_EQ(p->status, 0);
-      EXPECT_TRUE(Called("RadioSay 2 "));
+      EXPECT_TRUE(radiolog::Asked("2 "));
       EXPECT_LT(frames, 300);  // on average once in 30 frames
     }
     EntityDestroy(a, 1);

@@ -6,6 +6,7 @@
 
 #include "ai/controllers.h"
 #include "damage_fixture.h"
+#include "support/radio_log.h"
 #include "world/registry.h"
 
 namespace {
@@ -255,7 +256,7 @@ TEST_F(Models, C47MakesNoRadioCalls) {
     for (int k = 0; k < 40; k++) Draws::Queue().push_back(static_cast<int>(gen() % 32768));
     Hit(a, 15, 1 + i % 6);
   }
-  EXPECT_FALSE(Called("RadioSayArgs"));
+  EXPECT_EQ(radiolog::Requests(), std::vector<std::string>{});
   EXPECT_GT(a->damage.fuselage, 120);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "damage_fixture.h"
+#include "support/radio_log.h"
 
 namespace {
 
@@ -74,19 +75,20 @@ TEST_F(DamageTest, PartThresholdsAreCrossedStrictlyAndOnce) {
   DmgApplyHit(a, 14, 70);
   DmgApplyHit(a, 14, 10);
   EXPECT_EQ(a->damage.leftGear, 80);
-  EXPECT_FALSE(Called("RadioSayArgs"));
+  EXPECT_FALSE(radiolog::Asked("12 "));
   DmgApplyHit(a, 15, 70.5f);
-  EXPECT_EQ(CallCount("RadioSayArgs 12"), 1);
+  EXPECT_EQ(radiolog::Count("12 "), 1);
   StandinCalls().clear();
+  RadioClearLogs();
 
   float part = 60;
   EXPECT_EQ(DmgAddPartDamage(&part, -10, a, kPartFlap), 0);
   EXPECT_EQ(part, 50);
   EXPECT_EQ(DmgAddPartDamage(&part, 30, a, kPartFlap), 1);
-  EXPECT_EQ(CallCount("RadioSayArgs 12"), 1);
+  EXPECT_EQ(radiolog::Count("12 "), 1);
   float canopy = 0;
   EXPECT_EQ(DmgAddPartDamage(&canopy, 71, a, kPartCanopy), 1);  // crossed, but the canopy is not reported
-  EXPECT_EQ(CallCount("RadioSayArgs 12"), 1);
+  EXPECT_EQ(radiolog::Count("12 "), 1);
   float pilot = 100;
   EXPECT_EQ(DmgAddPartDamage(&pilot, 1, a, kPartPilot), 0);
 }

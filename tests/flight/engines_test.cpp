@@ -4,7 +4,7 @@
 
 #include "flight/model/coefficients.h"
 #include "flight_fixture.h"
-#include "world/standin_calls.h"
+#include "support/radio_log.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ class Engines : public FlightTest {
   void SetUp() override {
     FlightTest::SetUp();
     FlightValues = FlightStepValues{};
-    StandinCalls().clear();
+    RadioClearLogs();
   }
   // Runs the engine `seconds` of simulated time in sub-steps of 1/30 s.
   void Run(Aircraft* a, float seconds, bool jet = false) {
@@ -22,11 +22,6 @@ class Engines : public FlightTest {
       if (jet) FlightJetEngineStep(a, 0, 1 / 30.0f);
       else FlightPistonEngineStep(a, 0, 1 / 30.0f);
     }
-  }
-  int Calls(const std::string& prefix) {
-    int n = 0;
-    for (const auto& c : StandinCalls()) n += c.rfind(prefix, 0) == 0;
-    return n;
   }
 };
 
@@ -85,7 +80,7 @@ TEST_F(Engines, LowFuelCallIsQueuedOnceWhenCrossingFifteenGallons) {
   a->fuelTanks[0] = a->fuelTanks[1] = 0;
   a->fuelTanks[2] = 15.02f;
   Run(a, 5);
-  EXPECT_EQ(Calls("RadioSay 15"), 1);
+  EXPECT_EQ(radiolog::Count("15 "), 1);
   // The player's aircraft burns nothing with unlimited fuel.
   PlayerAircraft = a;
   ConfigValues.unlimitedFuel = 1;

@@ -1,11 +1,12 @@
-// The sounds and radio calls of damage events.
+// The sounds and radio calls of damage events (the radio's requests as it logs them: kind,
+// speaker, argument count).
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "sound/sound_fixture.h"
 #include "world/events.h"
-#include "world/standin_calls.h"
+#include "support/radio_log.h"
 
 namespace soundtest {
 namespace {
@@ -24,20 +25,24 @@ TEST_F(SoundTest, DamageEventsToEffectsAndRadioCalls) {
     std::vector<std::string> radio;
   };
   const Case cases[] = {
-      {"bullet on a tank", kClassVehicle, 0x3001, kSideAxis, 0, 0, 30, {kSfxHitGun, kSfxExplosionSm}, {"RadioDamageReport"}},
-      {"cannon on a tank", kClassVehicle, 0x3001, kSideAxis, 0, 1, 10, {kSfxHitCannon}, {"RadioDamageReport"}},
-      {"bullet on a parachute", kClassScenery, 0x4014, kSideAxis, 0, 0, 30, {kSfxHumanDie, kSfxExplosionSm}, {"RadioDamageReport"}},
-      {"flak on our bomber", kClassAircraft, 0x100a, kSideAllied, 100, 2, 10, {kSfxHitFlak}, {"RadioSay 9 1"}},
+      {"bullet on a tank", kClassVehicle, 0x3001, kSideAxis, 0, 0, 30, {kSfxHitGun, kSfxExplosionSm}, {}},
+      {"cannon on a tank", kClassVehicle, 0x3001, kSideAxis, 0, 1, 10, {kSfxHitCannon}, {}},
+      {"bullet on a parachute", kClassScenery, 0x4014, kSideAxis, 0, 0, 30, {kSfxHumanDie, kSfxExplosionSm}, {}},
+      {"flak on our bomber", kClassAircraft, 0x100a, kSideAllied, 100, 2, 10, {kSfxHitFlak}, {"9 2 0"}},
       {"flak on theirs", kClassAircraft, 0x1003, kSideAxis, 100, 2, 10, {kSfxHitFlak}, {}},
-      {"mid-air on ours", kClassAircraft, 0x100a, kSideAllied, 100, 3, 60, {kSfxMidairCrash, kSfxExplosionMed}, {"RadioSay 11 1"}},
+      {"mid-air on ours", kClassAircraft, 0x100a, kSideAllied, 100, 3, 60, {kSfxMidairCrash, kSfxExplosionMed}, {"11 2 0"}},
       {"belly landing at 50", kClassAircraft, 0x1003, kSideAxis, 50, 4, 80, {kSfxBellyHit}, {}},
       {"crash at 120", kClassAircraft, 0x1003, kSideAxis, 120, 4, 80, {kSfxCrash1, kSfxExplosionLg}, {}},
       {"kind 5 is silent", kClassAircraft, 0x1003, kSideAxis, 120, 5, 80, {}, {}},
       {"kind 8 of exactly 90", kClassVehicle, 0x3001, kSideAxis, 0, 8, 90, {kSfxExplosionMed}, {}},
-      {"kind 8 above 90", kClassVehicle, 0x3001, kSideAxis, 0, 8, 95, {kSfxExplosionLg}, {"RadioSay 11 1"}},
-      {"kind 7 on ours", kClassVehicle, 0x3001, kSideAllied, 0, 7, 0, {}, {"RadioSay 10 1"}},
+      {"kind 8 above 90", kClassVehicle, 0x3001, kSideAxis, 0, 8, 95, {kSfxExplosionLg}, {"11 -1 0"}},
+      {"kind 7 on ours", kClassVehicle, 0x3001, kSideAllied, 0, 7, 0, {}, {"10 -1 0"}},
   };
   PlayerAircraft = player.get();
+  // Our aircraft fly second in the player's flight: their calls come from place 2. A hit with
+  // an attacker the world does not know makes no damage report.
+  Aggregate flight;
+  Entity* members[4] = {};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SfxStopAll();
@@ -48,9 +53,10 @@ TEST_F(SoundTest, DamageEventsToEffectsAndRadioCalls) {
     else target = Make<BehaviourObject>(c.classWord, c.subtype, 10, 0, 0);
     target->side = c.side;
     target->airspeed = c.airspeed;
+    if (c.classWord == kClassAircraft) radiolog::MakeFlight(&flight, {player.get(), target.get()}, members, 4);
     uint32_t before[kSfxCount];
     std::memcpy(before, SfxStartCounts, sizeof before);
-    StandinCalls().clear();
+    RadioClearLogs();
     DamageEvent d;
     d.attacker = 7;
     d.kind = c.kind;
@@ -62,13 +68,11 @@ TEST_F(SoundTest, DamageEventsToEffectsAndRadioCalls) {
     std::vector<int> wanted = c.effects;
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(played, wanted);
-    std::vector<std::string> radio;
-    for (const std::string& call : StandinCalls())
-      if (call.rfind("Radio", 0) == 0 && call.rfind("RadioFlightPosition", 0) != 0)
-        radio.push_back(call.rfind("RadioDamageReport", 0) == 0 ? "RadioDamageReport" : call);
-    EXPECT_EQ(radio, c.radio);
+    EXPECT_EQ(radiolog::Requests(), c.radio);
     SfxStopOwner(target.get());
+    target->parent = nullptr;
   }
+  player->parent = nullptr;
 }
 
 TEST_F(SoundTest, RefusedSoundsDoNotStopTheRadio) {
@@ -78,14 +82,13 @@ TEST_F(SoundTest, RefusedSoundsDoNotStopTheRadio) {
   auto ours = Make<Aircraft>(kClassAircraft, 0x100a, 5, 0, 0);
   ours->side = kSideAllied;
   SoundState.effectVolume = 0;
-  StandinCalls().clear();
+  RadioClearLogs();
   DamageEvent d;
   d.kind = 2;
   d.amount = 10;
   SfxDamageEvents(ours.get(), &d, 0);
   EXPECT_EQ(ours->soundVoices, 0u);
-  ASSERT_FALSE(StandinCalls().empty());
-  EXPECT_EQ(StandinCalls().back(), "RadioSay 9 1");
+  EXPECT_EQ(radiolog::Requests(), std::vector<std::string>{"9 -1 0"});
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "sky/vfx.h"
 #include "world/registry.h"
 #include "world/standin_calls.h"
+#include "sound/radio/radiostate.h"
 #include "world/types.h"
 
 class WorldTest : public ::testing::Test {
@@ -67,6 +68,7 @@ class WorldTest : public ::testing::Test {
     EventBusInit();
     EntityTypeCacheReset();
     StandinCalls().clear();
+    RadioClearLogs();
   }
 
   void EndSession() {

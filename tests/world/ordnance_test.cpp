@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "class_support.h"
+#include "support/radio_log.h"
 #include "flight/collide.h"
 #include "flight/driving.h"
 #include "world/ordnance.h"
@@ -19,11 +20,13 @@ TEST_F(Stores, BombsFallToTheirImpact) {
     SCOPED_TRACE(subtype);
     impacts.clear();
     StandinCalls().clear();
+    RadioClearLogs();
     const float at[3] = {0, 100, 0}, v[3] = {0, 0, 100};
     Ordnance* bomb = OrdnanceRelease(subtype, at, v, kZero, plane, 0, 1);
     ASSERT_NE(bomb, nullptr);
     EXPECT_EQ(bomb->routine, OrdnanceFlyBomb);
-    EXPECT_TRUE(Called("RadioSayArgs 3 1 1"));  // the launcher's place in the flight, one argument
+    // A fighter's release, from its place in the player's flight (none here: -1), argument 1.
+    EXPECT_EQ(radiolog::Requests(), std::vector<std::string>{"3 -1 1 1"});
     EXPECT_TRUE(Called("SfxPlayEffect 120 " + std::to_string(plane->id)));
     EXPECT_TRUE(Called("SfxPlayEffect 47"));  // looped on the bomb
     float lived = RunUntilGone(bomb, 0.02f, 60);

@@ -6,6 +6,8 @@
 #include "app/clock.h"
 #include "multi/netsync.h"
 #include "session_fixture.h"
+#include "sound/radio/radiostate.h"
+#include "sound/soundstate.h"
 #include "views/dynedit.h"
 #include "views/input.h"
 #include "missions/triggers.h"
@@ -57,9 +59,12 @@ TEST_F(SessionTest, ResetOverALiveSessionDropsItsPoolsFirst) {
   int fixtures = CountEntities([](Entity*) { return true; });
   StandinCalls().clear();
   SessionReset();
-  // The old session was torn down (its teardown calls come first), so its pools are gone and
-  // no entity of it is left over.
-  EXPECT_LT(IndexOf("RadioShutdown"), IndexOf("SceneWorldForget"));
+  // The old session was torn down first, so its pools are gone and no entity of it is left
+  // over; its radio queue (in the old "SimNoFree") was freed before that pool went, and the new
+  // session's radio has its own.
+  EXPECT_TRUE(SoundState.radioStarted);
+  ASSERT_NE(Radio.queue, nullptr);
+  EXPECT_EQ(Radio.queue->free, &Radio.queue->slots[0]);
   PoolHandle now[5] = {PoolSimNoFree, PoolSimShapeData, PoolSimShapeOther, PoolSimLiteUsage, PoolSimHeavyUsage};
   for (PoolHandle p : old)
     if (std::find(std::begin(now), std::end(now), p) == std::end(now)) EXPECT_FALSE(PoolIsLive(p));
@@ -77,9 +82,9 @@ TEST_F(SessionTest, TeardownDropsPoolsAndRegistry) {
     EXPECT_EQ(p, nullptr);
   EXPECT_EQ(EntityFirst(), nullptr);
   EXPECT_EQ(NetSyncSession, nullptr);
-  std::vector<std::string> order = {"RadioShutdown"};
   EXPECT_EQ(MissionTriggers, nullptr);
-  for (size_t i = 0; i + 1 < order.size(); i++) EXPECT_LT(IndexOf(order[i]), IndexOf(order[i + 1])) << order[i];
+  EXPECT_EQ(Radio.queue, nullptr);  // shut down with the session, before its pool
+  EXPECT_FALSE(SoundState.radioStarted);
   EXPECT_FALSE(SessionIsLive());
 }
 

@@ -29,7 +29,8 @@ int Usage() {
                "       datakit fly [--api N] [--seconds S] [--size WxH] [--time HH:MM] [--scene NAME]\n"
                "                   [--track T] [--events FILE] [--input FILE] [--player TYPE] [--view M]\n"
                "                   [--world DIR] [--dev-page N] [--dynedit] [--dev-menu ITEM SUB] [--triggers]\n"
-               "                   [--start-camera] [--wav OUT.wav] [--setting NAME=VALUE]... OUT.bmp\n"
+               "                   [--start-camera] [--wav OUT.wav] [--setting NAME=VALUE]...\n"
+               "                   [--radio T:KIND:SPEAKER[:ARG...]]... OUT.bmp\n"
                "                                fly the sample flight (the player's P-51 level at 1000 m,\n"
                "                                a B-17 ahead, a tank on the road) for S simulated seconds\n"
                "                                (default 10); write the last frame and print\n"
@@ -61,7 +62,10 @@ int Usage() {
                "                                --triggers prints what the sample mission's triggers do;\n"
                "                                --wav OUT.wav writes the game's sound on the flight's clock\n"
                "                                (else it plays to the null sink); --setting NAME=VALUE sets a\n"
-               "                                kq7.ini key; prints 'sound started ID:N ...' or 'sound off'\n"
+               "                                kq7.ini key; prints 'sound started ID:N ...' or 'sound off';\n"
+               "                                --radio T:KIND:SPEAKER[:ARG...] asks the radio for a message\n"
+               "                                at flight time T; prints 'radio T kind K speaker S waves N\n"
+               "                                caption TEXT' per message started\n"
                "       datakit mission FILE [--seconds S] [--world W]\n"
                "                                fly a mission file headless (single mission, the\n"
                "                                autopilot flying) for at most S simulated seconds\n"
@@ -232,6 +236,14 @@ int Fly(int argc, char** argv) {
       o.view = int(v);
     } else if (a == "--triggers") {
       o.triggers = true;
+    } else if (a == "--radio" && i + 1 < argc) {
+      datakit::FlyRadioCall call;
+      std::string why;
+      if (!datakit::ParseFlyRadio(argv[++i], &call, &why)) {
+        std::fprintf(stderr, "datakit: fly: %s\n", why.c_str());
+        return Usage();
+      }
+      o.radio.push_back(call);
     } else if (o.out.empty() && !a.empty() && a[0] != '-') {
       o.out = a;
     } else {
@@ -260,6 +272,7 @@ int Fly(int argc, char** argv) {
     std::printf("dev lines %d\n", r.devLines);
   }
   std::printf("%s\n", r.sound.c_str());
+  for (const std::string& line : r.radio) std::printf("%s\n", line.c_str());
   std::printf("%s\n", r.cockpit.c_str());
   if (o.startCamera) {
     if (r.startCameraFrame >= 0) std::printf("start camera arrived in frame %d\n", r.startCameraFrame);

@@ -48,7 +48,7 @@ void BurnFuel(Aircraft* a, float amount) {
     if (a->feedFlags[i]) a->fuelTanks[i] -= amount / static_cast<float>(n);
     after += a->fuelTanks[i];
   }
-  if (before > 15 && after <= 15) RadioSay(15, RadioFlightPosition(a));
+  if (before > 15 && after <= 15) RadioSay(15, RadioFlightPosition(a), 0);
 }
 
 }  // namespace

@@ -62,21 +62,21 @@ void Sounds(Entity* target, const DamageEvent* d, float before) {
       break;
     case 2:
       SfxPlayEffect(kSfxHitFlak, target, 0);
-      if (aircraft && PlayerSide(target)) RadioSay(9, place);
+      if (aircraft && PlayerSide(target)) RadioSay(9, place, 0);
       break;
     case 3:
       SfxPlayEffect(kSfxMidairCrash, target, 0);
-      if (aircraft && PlayerSide(target)) RadioSay(11, place);
+      if (aircraft && PlayerSide(target)) RadioSay(11, place, 0);
       break;
     case 4:
       if (target->airspeed > 110) SfxPlayEffect(kSfxCrash1, target, 0);
       else if (target->airspeed > 40) SfxPlayEffect(kSfxBellyHit, target, 0);
       else if (target->airspeed > 20) SfxPlayEffect(kSfxBellyScrape, target, 0);
-      if (target != PlayerAircraft && target->airspeed > 20 && PlayerSide(target)) RadioSay(1, place);
+      if (target != PlayerAircraft && target->airspeed > 20 && PlayerSide(target)) RadioSay(1, place, 0);
       LossReport(target, before);
       break;
     case 7:
-      if (PlayerSide(target)) RadioSay(10, place);
+      if (PlayerSide(target)) RadioSay(10, place, 0);
       break;
     default:
       break;
@@ -85,7 +85,7 @@ void Sounds(Entity* target, const DamageEvent* d, float before) {
   float amount = d->amount;
   if (d->kind == 8) {
     if (amount > 90) {
-      RadioSay(11, place);
+      RadioSay(11, place, 0);
       SfxPlayEffect(kSfxExplosionLg, target, 0);
     } else if (amount > 70) {
       SfxPlayEffect(kSfxExplosionMed, target, 0);

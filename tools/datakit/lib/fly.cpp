@@ -1,6 +1,7 @@
 // Data kit: the sample flight.
 #include "datakit/lib/fly.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include "datakit/lib/flysound.h"
 #include "datakit/lib/fly_patrol.h"
 #include "datakit/lib/flyevents.h"
+#include "datakit/lib/flyradio.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 #include "flight/driving.h"
@@ -211,6 +213,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   std::vector<FlyEvent> events;
   if (!o.events.empty() && !ReadFlyEvents(o.events, &events, error)) return false;
   size_t nextEvent = 0;
+  std::vector<FlyRadioCall> radioCalls = o.radio;
+  std::stable_sort(radioCalls.begin(), radioCalls.end(), [](const FlyRadioCall& a, const FlyRadioCall& b) { return a.time < b.time; });
+  size_t nextRadio = 0;
+  const uint32_t radioMark = FlyRadioMark();
 
   FlyReport r;
   fs::path target = fs::absolute(o.out);
@@ -327,6 +333,8 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       }
       for (std::string& line : inputPlayer.Deliver(double(FlyNow) / kCountsPerSecond)) r.inputDelivered.push_back(line);
       SimInputFrame();
+      // The frame's sound is mixed from its start: a call is made in the frame that starts at its time.
+      FlyRadioFrame(radioCalls, &nextRadio, double(FlyNow - counts) / kCountsPerSecond);
       for (; nextEvent < events.size() && events[nextEvent].time <= static_cast<float>(i) * o.step; nextEvent++)
         ApplyFlyEvent(events[nextEvent], a, b17, tank);
       bool startCameraRuns = ViewMain.mode == 12;
@@ -387,6 +395,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   ReleaseHeadlessDisplay();
   GfxScreenSizeOverride[0] = GfxScreenSizeOverride[1] = 0;
+  r.radio = FlyRadioLines(radioMark);
   r.sound = FlySoundStop();
   TimerSetCounter(nullptr, 0);
   world.Close();

@@ -5,6 +5,7 @@
 // run before every frame (an input script may push keys, joystick and mouse events); the last frame is saved as a BMP file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,6 +16,15 @@
 class Aircraft;
 
 namespace datakit {
+
+// A radio message asked for at a flight time (`datakit fly --radio T:KIND:SPEAKER[:ARG...]`).
+struct FlyRadioCall {
+  float time = 0;
+  int kind = 0, speaker = 0;
+  std::vector<int32_t> args;
+};
+// "T:KIND:SPEAKER[:ARG...]" (at most 20 arguments); false, with the reason, when it is not one.
+bool ParseFlyRadio(const std::string& text, FlyRadioCall* out, std::string* error);
 
 struct FlyOptions {
   int api = 0;          // 0 device back-end, 1 board back-end (board sizes only), 2 OpenGL
@@ -42,6 +52,7 @@ struct FlyOptions {
   bool startCamera = false;  // fly the start camera in first (the world stands still until it arrives)
   int view = 0;              // a view mode set up after the entry as its key does (1-8, 11, 15); 0 none
   bool triggers = false;   // print what the mission's triggers do ("T trigger NAME fired", ...)
+  std::vector<FlyRadioCall> radio;  // RadioSay at their flight times
   // A scene of the caller's own instead of the sample flight's (netfly): it places the
   // aircraft and answers the one the flight reports (null, with the reason, on failure); the
   // flight's entry is pushed after it.
@@ -77,6 +88,8 @@ struct FlyReport {
   std::string sound;
   // The cockpit after the last frame: "cockpit kind K model NAME eye X Y Z".
   std::string cockpit;
+  // Per radio message started in the flight: "radio T kind K speaker S waves N caption TEXT".
+  std::vector<std::string> radio;
 };
 
 // An aircraft of the kind with its flight records and AI pilot in level flight heading north at

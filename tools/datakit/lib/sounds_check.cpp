@@ -9,6 +9,7 @@
 #include "datakit/lib/effectsounds.h"
 #include "datakit/lib/lnkdata.h"
 #include "datakit/lib/sounds.h"
+#include "datakit/lib/voicedata.h"
 #include "qavlen/qavlen.h"
 
 namespace datakit {
@@ -148,6 +149,7 @@ bool CheckLibrary(const fs::path& path, std::string& report) {
     std::string absent;
     std::vector<std::string> named = EngineRecordNameList();
     for (const std::string& n : MusicWaveNameList()) named.push_back(n);
+    for (const std::string& n : VoiceWaveNameList()) named.push_back(n);
     for (const std::string& w : named) {
       std::string u = w;
       for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -178,6 +180,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> SampleMembers() {
   for (auto& record : ControlRecords()) members.push_back(std::move(record));
   for (auto& record : EffectWaveMembers()) members.push_back(std::move(record));
   for (auto& record : MusicWaveMembers()) members.push_back(std::move(record));
+  for (auto& record : VoiceWaveMembers()) members.push_back(std::move(record));
   std::set<std::string> have;
   for (const auto& m : members) {
     std::string u = m.first;
