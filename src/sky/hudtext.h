@@ -72,6 +72,10 @@ void HudTextSelectFont(HudTextOverlay* overlay, int fontSize);
 // Adds a log entry shown for NumSecondsDisplayText seconds of simulation time. Safe from the
 // audio library's thread while the game thread draws.
 void HudTextAddLogLine(HudTextOverlay* overlay, const char* text, uint32_t colour);
+// The same on the live overlay (`HudText`), read under the log's lock: for callers on other
+// threads, such as the radio's captions from the audio library's thread. False when there is
+// no overlay (outside a flight).
+bool HudTextAddLogLineToCurrent(const char* text, uint32_t colour);
 // Queues one text (at most 100 characters, 40 a frame) at a screen position for the next draw.
 void HudTextPrintAt(HudTextOverlay* overlay, const char* text, int x, int y, uint32_t colour);
 // Shows the text (at most 39 characters; a longer one blanks the line) centred just above the

@@ -539,7 +539,7 @@ TEST_F(HudTextTest, CaptionsFromAnotherThreadWhileTheLogIsDrawn) {
   std::atomic<int> added{0};
   std::thread radio([&] {
     while (!stop) {
-      for (const std::string& c : captions) HudTextAddLogLine(HudText, c.c_str(), kGreen);
+      for (const std::string& c : captions) HudTextAddLogLineToCurrent(c.c_str(), kGreen);
       added += 3;
     }
   });
@@ -562,11 +562,12 @@ TEST_F(HudTextTest, CaptionsFromAnotherThreadWhileTheLogIsDrawn) {
   EXPECT_TRUE(torn.empty()) << *torn.begin();
   // The overlay going away while captions arrive: later ones are dropped.
   std::thread late([] {
-    for (int i = 0; i < 1000; i++) HudTextAddLogLine(HudText, "late", kGreen);
+    for (int i = 0; i < 1000; i++) HudTextAddLogLineToCurrent("late", kGreen);
   });
   HudTextDestroy();
   late.join();
   EXPECT_EQ(HudText, nullptr);
+  EXPECT_FALSE(HudTextAddLogLineToCurrent("after the flight", kGreen));
 }
 
 }  // namespace

@@ -179,16 +179,32 @@ void HudTextSelectFont(HudTextOverlay* o, int fontSize) {
   o->fontSlot = kSlots[band][size];
 }
 
-void HudTextAddLogLine(HudTextOverlay* o, const char* text, uint32_t colour) {
-  if (!o || !text) return;
-  std::lock_guard<std::mutex> lock(LogLock);
-  // A caption from the audio thread may arrive as the flight ends: only the live overlay takes it.
-  if (o != HudText) return;
+namespace {
+// Adds a log entry; the caller holds LogLock.
+void AddLogLineLocked(HudTextOverlay* o, const char* text, uint32_t colour) {
   // A text longer than the entry's field is cut to its 99 characters.
   std::snprintf(LogText(o, o->logHead), kHudLogChars, "%s", text);
   o->logExpiry[o->logHead] = SimClock.simTime + o->logSeconds;
   o->logColour[o->logHead] = colour;
   if (++o->logHead >= o->logCapacity) o->logHead = 0;
+}
+}  // namespace
+
+void HudTextAddLogLine(HudTextOverlay* o, const char* text, uint32_t colour) {
+  if (!o || !text) return;
+  std::lock_guard<std::mutex> lock(LogLock);
+  // A caption from the audio thread may arrive as the flight ends: only the live overlay takes it.
+  if (o != HudText) return;
+  AddLogLineLocked(o, text, colour);
+}
+
+bool HudTextAddLogLineToCurrent(const char* text, uint32_t colour) {
+  if (!text) return false;
+  // The live overlay is read under the log's lock, which its creation and destruction take.
+  std::lock_guard<std::mutex> lock(LogLock);
+  if (!HudText) return false;
+  AddLogLineLocked(HudText, text, colour);
+  return true;
 }
 
 void HudTextPrintAt(HudTextOverlay* o, const char* text, int x, int y, uint32_t colour) {

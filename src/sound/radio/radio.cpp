@@ -135,8 +135,9 @@ void CloseVoice(uint16_t voice) {
 bool PlayHead(RadioQueueSlot* s, uint16_t* voice) {
   if (!s->waves || s->waves->count == 0) return false;
   // Outside a flight there is no overlay to show it on.
-  bool captioned = ConfigValues.captions != 0 && HudText;
-  if (captioned) HudTextAddLogLine(HudText, s->caption.text, s->caption.colour);
+  // This runs on the audio library's thread too (the end of the last message starts the next):
+  // the overlay is reached through its lock, never through a pointer read here.
+  bool captioned = ConfigValues.captions != 0 && HudTextAddLogLineToCurrent(s->caption.text, s->caption.colour);
   bool started = false;
   if (SoundState.voiceVolume != 0) {
     DoVoiceSpec request{};
