@@ -162,28 +162,40 @@ void AIGunRest(GunRecord* g) {
 void AIGunnerAim(AIPilot* p, GunRecord* g, float tolerance, ContactNode* n) {
   Aircraft* a = aicommon::PilotAircraft(p);
   if (!a || !g) return;
-  float wantedAz = 0, wantedEl = 0;
-  if (n) {
-    wantedAz = std::atan2(n->lead[0], n->lead[2]);
-    wantedEl = std::atan2(n->lead[1], std::sqrt(n->lead[0] * n->lead[0] + n->lead[2] * n->lead[2]));
-  }
-  float limit = kGunnerSlew * SimClock.scaledStep;
-  float errAz = WrapPi(wantedAz - g->aimYaw), errEl = FoldHalfPi(wantedEl - g->aimPitch);
-  bool hit = false;
-  g->aimYaw = ClampArc(WrapPi(g->aimYaw + Clamp(errAz, -limit, limit)), g->yawLower, g->yawUpper, &hit);
-  float el = FoldHalfPi(g->aimPitch + Clamp(errEl, -limit, limit));
-  if (g->pitchUpper > g->pitchLower) {
-    if (el > g->pitchUpper) el = g->pitchUpper, hit = true;
-    if (el < g->pitchLower) el = g->pitchLower, hit = true;
-  }
-  g->aimPitch = el;
-  float restAz = WrapPi(wantedAz - g->aimYaw), restEl = FoldHalfPi(wantedEl - g->aimPitch);
+  float restAz = 0, restEl = 0;
+  bool hit = aicommon::SlewGun(g, n, kGunnerSlew * SimClock.scaledStep, &restAz, &restEl);
   bool bears = n && !hit && std::fabs(restAz) <= tolerance && std::fabs(restEl) <= tolerance;
   if (!a->weapons) return;
   if (bears)
     WeaponTriggerGun(a->weapons, g->gunId);
   else
     WeaponStopGun(a->weapons, g->gunId);
+}
+
+bool aicommon::HoldGunToArcs(GunRecord* g) {
+  bool hit = false;
+  g->aimYaw = ClampArc(g->aimYaw, g->yawLower, g->yawUpper, &hit);
+  float el = FoldHalfPi(g->aimPitch);
+  if (g->pitchUpper > g->pitchLower) {
+    if (el > g->pitchUpper) el = g->pitchUpper, hit = true;
+    if (el < g->pitchLower) el = g->pitchLower, hit = true;
+  }
+  g->aimPitch = el;
+  return hit;
+}
+
+bool aicommon::SlewGun(GunRecord* g, const ContactNode* n, float limit, float* restAz, float* restEl) {
+  float wantedAz = 0, wantedEl = 0;
+  if (n) {
+    wantedAz = std::atan2(n->lead[0], n->lead[2]);
+    wantedEl = std::atan2(n->lead[1], std::sqrt(n->lead[0] * n->lead[0] + n->lead[2] * n->lead[2]));
+  }
+  g->aimYaw += Clamp(WrapPi(wantedAz - g->aimYaw), -limit, limit);
+  g->aimPitch += Clamp(FoldHalfPi(wantedEl - g->aimPitch), -limit, limit);
+  bool hit = HoldGunToArcs(g);
+  *restAz = WrapPi(wantedAz - g->aimYaw);
+  *restEl = FoldHalfPi(wantedEl - g->aimPitch);
+  return hit;
 }
 
 int AIFixedGunAim(AIController* c, GunRecord* g, ContactNode* n) {

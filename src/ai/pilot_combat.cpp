@@ -217,17 +217,29 @@ int AIPilotAttackStateFor(AIPilot* p, uint32_t target) {
   }
 }
 
-void AIPilotStateCombat(AIPilot* p) {
+namespace {
+
+// The first steps of the combat and attack states: the aircraft lists refreshed; with no enemy
+// listed the pilot cruises on (null); the player's aircraft on autopilot drops its stores.
+Aircraft* FightingAircraft(AIPilot* p) {
   Aircraft* a = aicommon::PilotAircraft(p);
-  if (!a) return;
-  bool flies = AIPilotFlies(a);
+  if (!a) return nullptr;
   AIContactsUpdateAircraft(p, 1);
   if (!p->enemyAircraft) {
     p->state = kPilotCruise;
     p->substate = 0;
-    return;
+    return nullptr;
   }
   if (IsPlayer(a) && AutopilotFlag && a->weapons) WeaponJettisonStores(a->weapons);
+  return a;
+}
+
+}  // namespace
+
+void AIPilotStateCombat(AIPilot* p) {
+  Aircraft* a = FightingAircraft(p);
+  if (!a) return;
+  bool flies = AIPilotFlies(a);
   uint32_t code = a->Subtype();
   if (IsHeavyBomber(code)) {
     p->state = kPilotTurnFight;
@@ -277,15 +289,8 @@ void AIPilotStateCombat(AIPilot* p) {
 }
 
 void AIPilotStateAttack(AIPilot* p) {
-  Aircraft* a = aicommon::PilotAircraft(p);
+  Aircraft* a = FightingAircraft(p);
   if (!a) return;
-  AIContactsUpdateAircraft(p, 1);
-  if (!p->enemyAircraft) {
-    p->state = kPilotCruise;
-    p->substate = 0;
-    return;
-  }
-  if (IsPlayer(a) && AutopilotFlag && a->weapons) WeaponJettisonStores(a->weapons);
   uint32_t code = a->Subtype();
   if (IsHeavyBomber(code)) return;
   if (Escorts(code))

@@ -7,6 +7,8 @@
 #include "ai/controllers.h"
 #include "world/classes.h"
 
+struct GunRecord;
+
 namespace aicommon {
 
 constexpr float kPi = 3.14159265f;
@@ -67,5 +69,14 @@ inline float ClampArc(float a, float lower, float upper, bool* hit) {
   float pastUpper = inArc - upper, beforeLower = 2 * kPi - from;
   return WrapPi(pastUpper <= beforeLower ? upper : lower);
 }
+
+// One slew step of a turret's gun towards the contact's lead point (level ahead without a
+// contact): each axis moves by at most `limit`, then the angles are held to the gun's arcs
+// (azimuth wrapped, elevation folded). True when an arc stopped it; `restAz` and `restEl` take
+// the errors left. The bomber gunners and the vehicle turrets aim with it.
+bool SlewGun(GunRecord* gun, const ContactNode* contact, float limit, float* restAz, float* restEl);
+
+// Holds a gun's angles to its arcs; true when one had to be moved.
+bool HoldGunToArcs(GunRecord* gun);
 
 }  // namespace aicommon

@@ -55,6 +55,23 @@ void PublishLoadFlag(const Aircraft* a, int flag) {
 
 }  // namespace
 
+namespace {
+
+// The terrain pull-up (when `pullUp`) or else, at a high angle of attack, the stall recovery
+// takes over the steering step: true when one did.
+bool Recovers(AIPilot* p, const Aircraft* a, bool pullUp) {
+  if (pullUp)
+    p->steeringMode = kSteerPullUp;
+  else if (Alpha(a) / 18 > 0.85f)
+    p->steeringMode = kSteerStall;
+  else
+    return false;
+  AIPilotRecover(p);
+  return true;
+}
+
+}  // namespace
+
 int AIPilotGroundThreat(AIPilot* p) {
   Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return 0;
@@ -117,16 +134,7 @@ void AIPilotSteerGentle(AIPilot* p) {
   float limit = InAttack(p) ? 4.0f : 2.0f;
   bool exempt = p->state == kPilotDamaged || p->state == kPilotLanded || (p->state == kPilotArmed && p->substate == 1) ||
                 p->substate == 10;
-  if (!exempt && AIPilotGroundThreat(p)) {
-    p->steeringMode = kSteerPullUp;
-    AIPilotRecover(p);
-    return;
-  }
-  if (Alpha(a) / 18 > 0.85f) {
-    p->steeringMode = kSteerStall;
-    AIPilotRecover(p);
-    return;
-  }
+  if (Recovers(p, a, !exempt && AIPilotGroundThreat(p))) return;
   float dw = a->damage.rightWing - a->damage.leftWing, w = dw * dw;
   float bearing = 0, elevation = 0, horizontal = 0;
   MathAnglesToPoint(a->position, p->steerPoint, &bearing, &elevation, &horizontal);
@@ -177,18 +185,7 @@ void AIPilotSteerHard(AIPilot* p, float L) {
   Aircraft* a = aicommon::PilotAircraft(p);
   if (!a) return;
   PublishLoadFlag(a, 0);
-  if (p->state != kPilotDamaged && p->state != kPilotLanded) {
-    if (AIPilotGroundThreat(p)) {
-      p->steeringMode = kSteerPullUp;
-      AIPilotRecover(p);
-      return;
-    }
-    if (Alpha(a) / 18 > 0.85f) {
-      p->steeringMode = kSteerStall;
-      AIPilotRecover(p);
-      return;
-    }
-  }
+  if (p->state != kPilotDamaged && p->state != kPilotLanded && Recovers(p, a, AIPilotGroundThreat(p) != 0)) return;
   float dt = SimClock.scaledStep;
   float heading = a->attitude[0], pitch = a->attitude[1], bank = a->attitude[2];
   (void)heading;
@@ -261,19 +258,9 @@ void AIPilotFlyManoeuvre(AIPilot* p) {
   float& pitchToGo = p->manoeuvre[1];
   float& time = p->manoeuvre[2];
   bool exempt = (p->state == kPilotDamaged && a->airspeed <= 90) || p->state == kPilotLanded;
-  if (!exempt) {
-    float lim = std::fmin(a->position[1] * 0.0031415f, 3.1415f);
-    if (AIPilotGroundThreat(p) || (lim < 3.1415f && std::fabs(a->attitude[2] + rollToGo) > lim)) {
-      p->steeringMode = kSteerPullUp;
-      AIPilotRecover(p);
-      return;
-    }
-  }
-  if (Alpha(a) / 18 > 0.85f) {
-    p->steeringMode = kSteerStall;
-    AIPilotRecover(p);
-    return;
-  }
+  float lim = std::fmin(a->position[1] * 0.0031415f, 3.1415f);
+  bool pullUp = !exempt && (AIPilotGroundThreat(p) || (lim < 3.1415f && std::fabs(a->attitude[2] + rollToGo) > lim));
+  if (Recovers(p, a, pullUp)) return;
   p->desiredSpeed = 260;
   if (p->state == kPilotDamaged || p->state == kPilotLanded) p->desiredSpeed = 100;
   if (p->state == kPilotSlash) p->desiredSpeed = 310;

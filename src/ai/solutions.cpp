@@ -8,6 +8,7 @@
 #include "ai/pilot_common.h"
 #include "app/maths.h"
 #include "flight/collide.h"
+#include "flight/gunround.h"
 #include "flight/weapons.h"
 #include "views/view.h"
 #include "world/classes.h"
@@ -124,8 +125,12 @@ void AITurretSolution(AIController* c, ContactNode* n, const GunRecord* gun) {
   float d[3];
   for (int i = 0; i < 3; i++) d[i] = target->position[i] - (owner->position[i] + mount[i]);
   n->range = Length(d);
-  float t = n->range / muzzle;
-  d[1] += 4.9f * t * t;
+  // Mended: the rounds fly with drag (GunRound::Update), so the time of flight, the drop and
+  // the reach below are those of the drag; a round taken at its muzzle speed throughout would
+  // put a tank's every shell at a tank 800 m away some 100 m short.
+  float life = owner->ClassWord() == kClassAircraft ? kGunRoundLifeAircraft : kGunRoundLifeGround;
+  float t = GunRoundTimeTo(muzzle, n->range, life);
+  d[1] += GunRoundDrop(t);
   if (target->ClassWord() == kClassAircraft && !(target->flags & kEntityReplica)) {
     float pull[3] = {0, (target->loads[2] - 1) * 4.9f * t * t, 0}, world[3];
     MathBodyToWorld(target->attitude, pull, world);
@@ -137,15 +142,16 @@ void AITurretSolution(AIController* c, ContactNode* n, const GunRecord* gun) {
   n->course = -std::atan2(v[0], v[2]);
   n->climb = SafeAsin(v[1], target->airspeed + 0.5f);
   n->closing = -v[2];
-  float rel[3] = {target->velocity[0] - owner->velocity[0], target->velocity[1] - owner->velocity[1],
-                  target->velocity[2] - owner->velocity[2]};
-  float dv[3];
-  MathWorldToBody(owner->attitude, rel, dv);
+  // The intercept: the target moves on with its velocity while the round carries the owner's
+  // velocity, which its drag takes off as it does the muzzle speed; the search runs for the
+  // round's whole life, as the drag makes the flights longer.
+  float own[3];
+  MathWorldToBody(owner->attitude, owner->velocity, own);
   float candidate[3] = {n->lead[0], n->lead[1], n->lead[2]};
-  for (int k = 1; k <= 33; k++) {
-    float tau = k * 0.03f;
-    for (int i = 0; i < 3; i++) candidate[i] = n->lead[i] + tau * dv[i];
-    if (Length(candidate) < tau * muzzle) break;
+  for (int k = 1; k * 0.03f < life; k++) {
+    float tau = k * 0.03f, carried = GunRoundReach(1, tau);
+    for (int i = 0; i < 3; i++) candidate[i] = n->lead[i] + tau * v[i] - carried * own[i];
+    if (Length(candidate) < GunRoundReach(muzzle, tau)) break;
   }
   for (int i = 0; i < 3; i++) n->lead[i] = candidate[i];
   n->aimAzimuth = std::atan2(n->lead[0], n->lead[2]);

@@ -22,9 +22,7 @@
 #include "world/waypoints.h"
 
 using aicommon::Clamp;
-using aicommon::ClampArc;
 using aicommon::FindContact;
-using aicommon::FoldHalfPi;
 using aicommon::Horizontal;
 using aicommon::kPi;
 using aicommon::WrapPi;
@@ -97,6 +95,9 @@ uint32_t SubtypeOf(const VehicleAI* v) {
   GroundVehicle* g = VehicleOf(v);
   return g ? g->Subtype() : 0;
 }
+
+// VehicleAISetWedgeState; with `spareFighters` members in combat keep their state.
+void OrderMembers(VehicleAI* leader, int32_t memberState, bool spareFighters);
 
 bool IsLeader(const VehicleAI* v) { return (v->groupFlags & kGroupWedgeLeader) != 0; }
 bool InWedge(const VehicleAI* v) { return (v->groupFlags & kGroupInWedge) != 0; }
@@ -177,39 +178,29 @@ void Chase(VehicleAI* v) {
   v->commands[kCmdThrottle] = Whole(Clamp(throttle, 0, 255));
 }
 
-// Writes the turret outputs from the gun's angles after clamping them to its arcs; true while the
-// wanted angles lay beyond an arc.
-bool ClampTurret(VehicleAI* v, GunRecord* g) {
-  if (!g) return false;
-  bool hit = false;
-  g->aimYaw = ClampArc(g->aimYaw, g->yawLower, g->yawUpper, &hit);
-  float el = g->aimPitch;
-  if (g->pitchUpper > g->pitchLower) {
-    if (el > g->pitchUpper) el = g->pitchUpper, hit = true;
-    if (el < g->pitchLower) el = g->pitchLower, hit = true;
-  }
-  g->aimPitch = FoldHalfPi(el);
+// The turret outputs of the gun's angles.
+void TurretOutputs(VehicleAI* v, const GunRecord* g) {
   // The turret words hold milliradians.
   v->commands[kCmdTurretRotate] = Whole(g->aimYaw * 1000);
   v->commands[kCmdTurretElevate] = Whole(g->aimPitch * 1000);
+}
+
+// Clamps the gun's angles to its arcs and writes the turret outputs; true while the wanted
+// angles lay beyond an arc.
+bool ClampTurret(VehicleAI* v, GunRecord* g) {
+  if (!g) return false;
+  bool hit = aicommon::HoldGunToArcs(g);
+  TurretOutputs(v, g);
   return hit;
 }
 
 void AimAndFire(VehicleAI* v, ContactNode* n, GunRecord* g) {
   if (!g) return;
-  float wantedAz = 0, wantedEl = 0;
-  if (n) {
-    wantedAz = std::atan2(n->lead[0], n->lead[2]);
-    wantedEl = std::atan2(n->lead[1], std::sqrt(n->lead[0] * n->lead[0] + n->lead[2] * n->lead[2]));
-  }
-  float limit = kTurretSlew * SimClock.scaledStep;
-  float errAz = WrapPi(wantedAz - g->aimYaw), errEl = FoldHalfPi(wantedEl - g->aimPitch);
-  float stepAz = Clamp(errAz, -limit, limit), stepEl = Clamp(errEl, -limit, limit);
-  g->aimYaw += stepAz;
-  g->aimPitch += stepEl;
-  bool pending = ClampTurret(v, g);
+  float restAz = 0, restEl = 0;
+  bool pending = aicommon::SlewGun(g, n, kTurretSlew * SimClock.scaledStep, &restAz, &restEl);
+  TurretOutputs(v, g);
   WeaponBlock* w = Weapons(v);
-  bool fire = !pending && n && std::fabs(errAz - stepAz) <= kFireTolerance && std::fabs(errEl - stepEl) <= kFireTolerance;
+  bool fire = !pending && n && std::fabs(restAz) <= kFireTolerance && std::fabs(restEl) <= kFireTolerance;
   if (w) {
     if (fire)
       WeaponTriggerGun(w, g->gunId);
@@ -383,7 +374,13 @@ void CombatAir(VehicleAI* v) {
 
 void Follow(VehicleAI* v) {
   if (InDivision(v) && !IsLeader(v)) {
-    if (!IsMobile(v) || (v->flags & kVehiclePursueTarget)) return;
+    if (!IsMobile(v)) return;
+    if (v->flags & kVehiclePursueTarget) {
+      // Mended: a member its leader called back from a fight keeps driving to its point and
+      // halts there; left as it was, it would go on at its last throttle and steering for good.
+      Drive(v, 1);
+      return;
+    }
     if (!(v->flags & kVehicleFollowsLeader)) return;
     if (!LeaderOf(v)) {
       v->state = kVehicleIdle;
@@ -560,7 +557,11 @@ void VehicleAIOnAttackedFrom(AIController* c, Entity* attacker, int forwarded) {
   v->wedgeState = kWedgeScatter;
   v->flags |= kVehicleThreatened;
   if (IsLeader(v)) {
-    VehicleAISetWedgeState(v, kVehicleFollowTarget);
+    // Mended: members already fighting keep their fight. Every round in flight alerts every
+    // vehicle and every member passes its alert to the leader, so a leader that pulled all its
+    // members out of combat would undo the answer of each member alerted before the last one
+    // in the same frame: whether a tank fired back would hang on the order of the vehicles.
+    OrderMembers(v, kVehicleFollowTarget, true);
   } else if (IsMember(v) && !forwarded) {
     // Forwarded once: the leader's own answer goes no further.
     if (VehicleAI* leader = LeaderOf(v)) VehicleAIOnAttackedFrom(leader, attacker, 1);
@@ -640,12 +641,16 @@ void VehicleAIDissolveWedge(VehicleAI* leader) {
   while (leader && leader->wedgeMembers) VehicleAIRemoveMember(leader, leader->wedgeMembers);
 }
 
-void VehicleAISetWedgeState(VehicleAI* leader, int32_t memberState) {
+void VehicleAISetWedgeState(VehicleAI* leader, int32_t memberState) { OrderMembers(leader, memberState, false); }
+
+namespace {
+
+void OrderMembers(VehicleAI* leader, int32_t memberState, bool spareFighters) {
   if (!leader) return;
   for (EntityListNode* m = leader->wedgeMembers; m; m = m->next) {
     VehicleAI* c = ControllerOf(m->entity);
     if (!c) continue;
-    c->state = memberState;
+    if (!(spareFighters && c->state == kVehicleCombat)) c->state = memberState;
     if (memberState == kVehicleFollowTarget) {
       c->wedgeState = leader->wedgeState;
       if (leader->wedgeState == kWedgeLoose || leader->wedgeState == kWedgeScatter)
@@ -655,6 +660,8 @@ void VehicleAISetWedgeState(VehicleAI* leader, int32_t memberState) {
     }
   }
 }
+
+}  // namespace
 
 int VehicleAIInDivision(AIController* c) {
   VehicleAI* v = c ? c->AsVehicle() : nullptr;

@@ -50,6 +50,21 @@ float Dispersion() { return static_cast<float>(RandomRuntime() - 16384) * 2.0324
 
 }  // namespace
 
+float GunRoundReach(float speed, float time) {
+  return speed * (1 - std::exp(-kGunRoundDrag * time)) / kGunRoundDrag;
+}
+
+float GunRoundTimeTo(float speed, float distance, float limit) {
+  if (!(distance > 0)) return 0;
+  if (!(speed > 0) || !(GunRoundReach(speed, limit) > distance)) return limit;
+  return -std::log(1 - kGunRoundDrag * distance / speed) / kGunRoundDrag;
+}
+
+float GunRoundDrop(float time) {
+  constexpr float kGravity = 9.8f;
+  return kGravity / kGunRoundDrag * (time - GunRoundReach(1, time));
+}
+
 GunRound::GunRound() { birthTime = SimClock.simTime; }
 
 void GunRound::Update(float) {
@@ -60,7 +75,7 @@ void GunRound::Update(float) {
     return;
   }
   for (int i = 0; i < 3; i++) position[i] += dt * velocity[i];
-  for (int i = 0; i < 3; i++) velocity[i] -= dt * velocity[i] * 0.7f;
+  for (int i = 0; i < 3; i++) velocity[i] -= dt * velocity[i] * kGunRoundDrag;
   velocity[1] -= dt * 9.8f;
 }
 
@@ -124,7 +139,7 @@ void GunRoundFire(GunRecord* g, const float muzzle[3], const float casePosition[
     r->damageFactor = 1.0f;
     float lead = age + (speed > 0 ? 2.0f / speed : 0);
     for (int i = 0; i < 3; i++) r->position[i] += lead * r->velocity[i];
-    r->life = (aircraft ? 2.0f : 1.9f) - age;
+    r->life = (aircraft ? kGunRoundLifeAircraft : kGunRoundLifeGround) - age;
     if (g->damage > 0 && g->damage < 100 && RandomInt(100) < static_cast<int>(g->damage)) {
       g->damage += RandomFloat(g->damage);
       if (aircraft && g->damage >= 100) {

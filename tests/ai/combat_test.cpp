@@ -4,7 +4,9 @@
 
 #include "ai/vehicle.h"
 #include "ai_fixture.h"
+#include "flight/collide.h"
 #include "flight/driving.h"
+#include "flight/gunround.h"
 #include "flight/weaponowner.h"
 #include "flight/weapons.h"
 #include "render/ticks.h"
@@ -503,22 +505,80 @@ TEST_F(Combat, AircraftValidAsATargetTo915) {
   }
 }
 
-// A tank's muzzle stands well above the tank it aims at: at 400 m the gun must dip to fire.
-TEST_F(Combat, TankFiresAtATankOnLevelGround400Away) {
-  GroundVehicle* own = Vehicle("SHERMANM4", 1, 0, 0);
-  GroundVehicle* enemy = Vehicle("PANZER", 2, 0, 400);
-  WeaponBlock* w = Guns(own);
-  Guns(enemy);
-  Division({own});
-  VehicleAIOnAttacked(own->ai, enemy);
-  ASSERT_EQ(AI(own)->state, kVehicleCombat);
-  bool fired = false;
-  for (int i = 0; i < 30 && !fired; i++) {
-    own->ai->Think();
-    fired = w->guns->firing != 0;
+// A tank aims, fires and its shell flies (with its drag) into a tank on level ground: at 50 m
+// the gun dips below the level of its muzzle, at 800 m it must aim high for the drop.
+TEST_F(Combat, TankShellsHitATankOnLevelGround) {
+  for (float range : {50.0f, 400.0f, 800.0f}) {
+    SCOPED_TRACE(range);
+    GroundVehicle* own = Vehicle("SHERMANM4", 1, 0, 0);
+    GroundVehicle* enemy = Vehicle("PANZER", 2, 0, range);
+    Guns(own);
+    Division({own});
+    VehicleAIOnAttacked(own->ai, enemy);
+    ASSERT_EQ(AI(own)->state, kVehicleCombat);
+    // Aim and fire for two shots (the first may leave before the turret has come round), then
+    // let the shell fly out its life.
+    for (int frame = 0; frame < 7 * 30 && enemy->damagePercent == 0; frame++) {
+      if (frame < 5 * 30) own->ai->Think();
+      for (Entity* e = EntityFirstLocalProjectile(); e; e = EntityNextLocalProjectile()) e->Update(SimClock.scaledStep);
+      CollisionTestRounds();
+      EntityRunEvents();
+      SimClock.simTime += SimClock.scaledStep;
+    }
+    EXPECT_GT(enemy->damagePercent, 0);
+    EntityDestroyAll();
   }
-  EXPECT_TRUE(fired);
-  EXPECT_LT(w->guns->aimPitch, 0.0f);
+}
+
+// Every round in flight alerts every vehicle of the other side, and each alerted member of a
+// wedge answers the fire: the alerts, which refresh contact lists, leave the walk of the
+// vehicles the round is tested against where it stood, and a later member's alert passed on to
+// the leader does not call an earlier one back from its fight. The round hits the last tank.
+TEST_F(Combat, ARoundAlertsTheWholeWedgeAndHitsTheLastTank) {
+  std::vector<GroundVehicle*> wedge;
+  for (int i = 0; i < 4; i++) wedge.push_back(Vehicle("SHERMANM4", 1, 30.0f * i, 0));
+  Division(wedge);
+  VehicleAIFillWedge(AI(wedge[0]));
+  ASSERT_EQ(AI(wedge[0])->numChildren, 3);
+  GroundVehicle* enemy = Vehicle("PANZER", 2, 0, 600);
+  Guns(enemy);
+  auto* round = EntityNew<GunRound>();
+  round->type = EntityTypeGet("TANKSHELL");
+  round->ownerId = enemy->id;
+  const float* last = wedge.back()->position;
+  round->position[0] = last[0], round->position[1] = last[1] + 1, round->position[2] = last[2] + 0.5f;
+  round->velocity[2] = -4;
+  EntityAdd(round, 1, -1);
+  CollisionTestRounds();
+  EntityRunEvents();
+  for (GroundVehicle* v : wedge) {
+    SCOPED_TRACE(v->id);
+    EXPECT_TRUE(AI(v)->flags & kVehicleThreatened);
+    EXPECT_EQ(AI(v)->state, kVehicleCombat);
+    EXPECT_EQ(AI(v)->TargetID, static_cast<int32_t>(enemy->id));
+  }
+  EXPECT_GT(wedge.back()->damagePercent, 0);
+}
+
+// A member its leader called back from a fight drives to its point and halts there, rather than
+// running on at its last throttle and steering.
+TEST_F(Combat, MemberCalledBackFromAFightHaltsAtItsPoint) {
+  GroundVehicle* lead = Vehicle("SHERMANM4", 1, 0, 0);
+  GroundVehicle* member = Vehicle("SHERMANM4", 1, 30, 0);
+  Division({lead, member});
+  VehicleAIFillWedge(AI(lead));
+  VehicleAI* m = AI(member);
+  m->flags |= kVehiclePursueTarget;
+  VehicleAISetWedgeState(AI(lead), kVehicleFollowTarget);
+  m->commands[kCmdThrottle] = 255;
+  m->commands[kCmdSteering] = 300;
+  m->MyTargetPos[0] = member->position[0], m->MyTargetPos[2] = member->position[2] + 200;
+  m->Think();
+  EXPECT_EQ(m->commands[kCmdThrottle], 255);
+  EXPECT_EQ(m->commands[kCmdSteering], 0);  // straight ahead to its point
+  m->MyTargetPos[2] = member->position[2] + 10;
+  m->Think();
+  EXPECT_EQ(m->commands[kCmdThrottle], 0);
 }
 
 TEST_F(Combat, DeadVehicleClearsItsOutputsInTheSameThink) {

@@ -39,10 +39,11 @@ TEST_F(Solutions, TurretOutOfReachAimsAtTheLastCandidate) {
   gun.muzzleSpeed = 500;
   ContactNode* n = Contact(me, target);
   AITurretSolution(me->ai, n, &gun);
-  float t = 2000.0f / 500;
-  // No candidate within reach: k = 33 (0.99 s) of the relative velocity is added.
-  EXPECT_NEAR(n->lead[2], 2000 + 0.99f * 100, 0.05f);
-  EXPECT_NEAR(n->lead[1], 4.9f * t * t, 0.05f);
+  // Out of reach within the round's 2 s of flight (its drag holds it to 538 m): the drop is
+  // that of the whole flight, and the last candidate (k = 66, 1.98 s) of the target's travel
+  // is added.
+  EXPECT_NEAR(n->lead[2], 2000 + 1.98f * 100, 0.05f);
+  EXPECT_NEAR(n->lead[1], 9.8f / 0.7f * (2 - (1 - std::exp(-1.4f)) / 0.7f), 0.01f);
   EXPECT_TRUE(n->flags & kContactTurret);
   EXPECT_NEAR(n->course, 0, 1e-4f);
   EXPECT_NEAR(n->closing, -100, 1e-3f);  // going away
@@ -50,7 +51,7 @@ TEST_F(Solutions, TurretOutOfReachAimsAtTheLastCandidate) {
   // Within reach the first candidate that the rounds reach is taken.
   target->position[2] = 300;
   AITurretSolution(me->ai, n, &gun);
-  EXPECT_LT(n->lead[2], 300 + 0.99f * 100 - 1);
+  EXPECT_LT(n->lead[2], 300 + 1.98f * 100 - 1);
   // A gun without muzzle speed leads like the fixed guns (700 m/s) instead of dividing by 0.
   gun.muzzleSpeed = 0;
   AITurretSolution(me->ai, n, &gun);

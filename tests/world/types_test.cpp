@@ -41,7 +41,8 @@ TEST_F(Types, RowsAndParameterFilesFillTheRecordsByClass) {
   auto* tiger = static_cast<VehicleType*>(EntityTypeGet("KINGTIGER"));
   ASSERT_NE(tiger, nullptr);
   EXPECT_EQ(tiger->classWord, 0x3000u);
-  EXPECT_FLOAT_EQ(tiger->params.gasScaleFactor, 9.0f);
+  EXPECT_FLOAT_EQ(tiger->params.gasScaleFactor, 0.0353f);  // 9 m/s at full throttle
+  EXPECT_FLOAT_EQ(tiger->params.turnTightness, 0.01f);     // 1 rad/s per radian of heading error
   EXPECT_FLOAT_EQ(tiger->params.momentOfInertia, 100000.0f);
 
   // A short name of eight or more characters is cut to eight and still terminated.
@@ -152,7 +153,7 @@ TEST(TypesInTheSampleWorld, ReadFromTheArchiveMountedAtStart) {
   }
   auto* truck = static_cast<VehicleType*>(EntityTypeGet("GMCTRUCK"));
   ASSERT_NE(truck, nullptr);
-  EXPECT_FLOAT_EQ(truck->params.gasScaleFactor, 20.0f);
+  EXPECT_FLOAT_EQ(truck->params.gasScaleFactor, 0.0784f);  // 20 m/s at full throttle
   EntityTypeCacheReset();
   PoolDestroy(PoolSimNoFree);
   PoolSimNoFree = nullptr;

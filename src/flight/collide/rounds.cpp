@@ -156,7 +156,13 @@ namespace {
 int RoundVehicle(GunRound* r, Entity* owner, GroundVehicle* v) {
   if (!owner) return 0;
   if (owner->side == v->side && owner->ClassWord() != kClassAircraft) return 0;
-  if (v->ai) VehicleAIOnAttacked(v->ai, owner);
+  if (v->ai) {
+    // The alerted vehicle may refresh its contact lists, which walk the vehicle list: the walk
+    // of the vehicles this round is tested against goes on where it stood.
+    EntityPushVehicleCursor();
+    VehicleAIOnAttacked(v->ai, owner);
+    EntityPopVehicleCursor();
+  }
   int32_t row = CollisionVehicleRecord(v->Subtype());
   if (row < 0) return 0;
   if (!NearCube(r->position, r->velocity, v->position, v->velocity, CollisionVehicleShapes[row].radius)) return 0;

@@ -56,8 +56,10 @@ const AircraftFigures* FindAircraft(const std::string& kind) {
   return nullptr;
 }
 
+// Top speed (m/s at full throttle), turn rate, acceleration, turn rate per radian of heading
+// error (1/s), mass and bumpiness.
 struct VehicleFigures {
-  double speed, turnRate, accel, turnTightness, mass, bumpy;
+  double speed, turnRate, accel, turnGain, mass, bumpy;
 };
 
 // Driving figures by kind of vehicle: tanks, wheeled vehicles, guns, soldiers.
@@ -460,8 +462,12 @@ std::string VehicleFileText(const std::string& kind) {
   uint32_t cls = 0, subtype = 0;
   if (!EntityTypeLookupCodes(kind.c_str(), &cls, &subtype) || cls != 0x3000) return "";
   VehicleFigures v = VehicleFor(subtype);
-  return "// Driving of " + kind + "\n.gasScaleFactor " + Num(v.speed) + "\n.maxTurnRate " + Num(v.turnRate) +
-         "\n.maxAccel " + Num(v.accel) + "\n.turnTightness " + Num(v.turnTightness) + "\n.mass " + Num(v.mass) +
+  // The drive reads the gas scale factor per throttle unit (full throttle 255) and the turn
+  // tightness per steering unit (the AI steers 100 units per radian of heading error): the top
+  // speed and the turn gain are written in those units, not as they stand (a tank at 2295 m/s
+  // whose heading overshot every frame).
+  return "// Driving of " + kind + "\n.gasScaleFactor " + Num(v.speed / 255) + "\n.maxTurnRate " + Num(v.turnRate) +
+         "\n.maxAccel " + Num(v.accel) + "\n.turnTightness " + Num(v.turnGain / 100) + "\n.mass " + Num(v.mass) +
          "\n.momentOfInertia " + Num(v.mass * 2.5) + "\n.bumpyFactor " + Num(v.bumpy) + "\n";
 }
 

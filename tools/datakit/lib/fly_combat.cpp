@@ -81,7 +81,7 @@ bool Flight(const char* kind, int side, int count, float x, float y, float z, fl
   for (int i = 0; i < count; i++) {
     float slot[3] = {0, 0, 0};
     AIFormationSlot(i, slot);
-    float size = 6;
+    float size = 12;  // the slots in units of 12 m: wingmen some 40 m apart
     float sn = std::sin(heading), cs = std::cos(heading);
     Aircraft* a = Plane(kind, side, x + (slot[0] * cs + slot[2] * sn) * size, y, z + (slot[2] * cs - slot[0] * sn) * size,
                         mph, heading, loadout, s);
@@ -156,9 +156,10 @@ bool Dogfight(CombatScene* s, std::string* error) {
 
 bool Armour(CombatScene* s, std::string* error) {
   std::vector<GroundVehicle*> allied, axis;
+  // Each division in a column 25 m apart, the two heads 800 m apart and facing each other.
   for (int i = 0; i < 6; i++) {
-    GroundVehicle* a = Vehicle("SHERMANM4", kSideAllied, kX0 - 100 + 40 * i, kZ0, 0, s);
-    GroundVehicle* b = Vehicle("PANZER", kSideAxis, kX0 - 100 + 40 * i, kZ0 + 800, kPi, s);
+    GroundVehicle* a = Vehicle("SHERMANM4", kSideAllied, kX0, kZ0 - 25 * i, 0, s);
+    GroundVehicle* b = Vehicle("PANZER", kSideAxis, kX0, kZ0 + 800 + 25 * i, kPi, s);
     if (!a || !b) return Fail(error, "the sample world lacks the SHERMANM4 or the PANZER");
     allied.push_back(a), axis.push_back(b);
   }
