@@ -3,6 +3,7 @@
 #include "flight/driving.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ai/controllers.h"
@@ -41,6 +42,16 @@ void VehicleCreatePhysics(GroundVehicle* v) {
   if (params && v->type && v->type->classWord == kClassVehicle) {
     const VehicleTypeParams& p = static_cast<const VehicleType*>(v->type)->params;
     *params = {p.gasScaleFactor, p.maxTurnRate, p.maxAccel, p.turnTightness, p.mass, p.momentOfInertia, p.bumpyFactor};
+    // Mended: a vehicle file's "nan" or "inf" was copied as it stood and the drive carried it
+    // into the vehicle's position and attitude; such a vehicle now stands, and says why.
+    const float* f = &params->gasScaleFactor;
+    for (size_t i = 0; i < sizeof(VehicleParams) / sizeof(float); i++)
+      if (!std::isfinite(f[i])) {
+        std::fprintf(stderr, "vehicle %s: its parameter file holds a value that is not a finite number; it stands\n",
+                     v->type->name);
+        *params = VehicleParams{};
+        break;
+      }
   }
 }
 
@@ -63,8 +74,13 @@ void VehicleStepDrive(GroundVehicle* v, float step) {
     d.pitchShake = p.bumpyFactor * v->shakeFactor * (static_cast<float>(RandomRuntime()) * kUnitDraw - 0.5f);
   }
   v->rates[0] = static_cast<float>(v->commands[kCmdSteering]) * p.turnTightness;
-  float psi = v->attitude[0] + step * v->rates[0];
   float speed = static_cast<float>(throttle) * p.gasScaleFactor;
+  // Mended: a huge (finite) factor overflowed the speed or turn to infinity; it stands instead.
+  if (!std::isfinite(speed) || !std::isfinite(step * speed) || !std::isfinite(step * v->rates[0])) {
+    v->rates[0] = 0;
+    return;
+  }
+  float psi = v->attitude[0] + step * v->rates[0];
   v->velocity[0] = speed * std::sin(psi);
   v->velocity[2] = speed * std::cos(psi);
   VehicleMoveOnGround(v, step);

@@ -203,6 +203,10 @@ void TerrainUpdateAroundViewer() {
   float e = 0.3f * SkySceneBrightness();
   TerrainMaterial[12] = TerrainMaterial[13] = TerrainMaterial[14] = e;
   if (c->currentMaterial) std::memcpy(c->currentMaterial, TerrainMaterial, sizeof TerrainMaterial);
+  // Mended: bounds that are no number (a view eye that is none) went through the clamp as they
+  // were, into the integer conversion; such a view pages and draws no tile.
+  const SceneBoundsRecord& b = SceneBounds;
+  if (std::isnan(b.minX) || std::isnan(b.maxX) || std::isnan(b.minZ) || std::isnan(b.maxZ)) return;
   auto tileOf = [](float v) {
     float t = std::clamp(v / TerrainTileSize, -1000.0f, 1000.0f);
     return static_cast<int>(t) + 1;

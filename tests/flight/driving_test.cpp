@@ -87,6 +87,25 @@ TEST_F(Driving, ThrottleTimesGasScaleIsTheSpeedAlongTheHeading) {
   }
 }
 
+TEST_F(Driving, AParameterThatIsNoNumberOrOverflowsLeavesTheVehicleStandingAndFinite) {
+  struct Case {
+    float gas, turn, bumpy;
+  } cases[] = {{NAN, 0.01f, 0.4f}, {0.05f, INFINITY, 0.4f}, {0.05f, 0.01f, -INFINITY}, {3e38f, 0.01f, 0.4f},
+               {0.05f, 3e38f, 0.4f}};
+  for (const Case& c : cases) {
+    type_.params.gasScaleFactor = c.gas, type_.params.turnTightness = c.turn, type_.params.bumpyFactor = c.bumpy;
+    GroundVehicle* v = Make();
+    Command(v, 100, 100);
+    for (int i = 0; i < 5; i++) VehicleStepDrive(v, 0.1f);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_TRUE(std::isfinite(v->position[i])) << c.gas << " " << c.turn << " " << c.bumpy;
+      EXPECT_TRUE(std::isfinite(v->attitude[i])) << c.gas << " " << c.turn << " " << c.bumpy;
+      EXPECT_TRUE(std::isfinite(v->velocity[i])) << c.gas << " " << c.turn << " " << c.bumpy;
+    }
+    EXPECT_FLOAT_EQ(v->position[2], 0);
+  }
+}
+
 TEST_F(Driving, AStepOfZeroCountsAsATenthOfASecondAndNoControllerMeansNoMove) {
   GroundVehicle* v = Make();
   Command(v, 100, 0);

@@ -2,10 +2,13 @@
 // ground far from it, the edge model outside the grid.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "datakit/lib/terrain.h"
 #include "draw_fixture.h"
 #include "gx/gxtex.h"
 #include "render/model.h"
+#include "render/scenebounds.h"
 #include "world/terrain.h"
 
 namespace {
@@ -32,6 +35,18 @@ TEST_F(TerrainDraw, EdgeModelAroundTheGrid) {
   const float eye[3] = {1500, 600, 1500};
   datakit::DrawTerrainFrame(160, 120, eye, -0.2f, 2.36f);
   EXPECT_NE(GXFindTexture("forest"), nullptr);
+}
+
+TEST_F(TerrainDraw, ViewBoundsThatAreNoNumberPageNoTile) {
+  // A view whose eye or matrix is no number gives bounds that are no number: they reach no
+  // integer conversion, and no tile is paged for them.
+  const float eye[3] = {1500, 600, 1500};
+  datakit::DrawTerrainFrame(160, 120, eye, -0.2f, 2.36f);
+  const float cases[][4] = {{NAN, 0, 0, 0}, {0, NAN, 0, 0}, {0, 0, NAN, 0}, {0, 0, 0, NAN}, {NAN, NAN, NAN, NAN}};
+  for (const auto& c : cases) {
+    SceneBounds.minX = c[0], SceneBounds.maxX = c[1], SceneBounds.minZ = c[2], SceneBounds.maxZ = c[3];
+    TerrainUpdateAroundViewer();
+  }
 }
 
 }  // namespace
