@@ -401,6 +401,19 @@ void ClientQueryLinkProc(SockHandle s, int event, int error, NetLink* link) {
   ended();
 }
 
+// Registers a connecting socket as an outgoing link to the address; a socket the link table
+// cannot take is closed and null answered.
+NetLink* AddOutgoingLink(SockHandle s, NetLinkHandler handler, const NetAddress* address) {
+  if (!NetLinkAdd(s, handler, 2)) {
+    WinSock.closesocket(s);
+    return nullptr;
+  }
+  NetLink* link = NetLinkFind(s);
+  link->address = *address;
+  link->outgoing = 1;
+  return link;
+}
+
 }  // namespace
 
 SockHandle ClientQueryGame(const NetAddress* address) {
@@ -410,13 +423,7 @@ SockHandle ClientQueryGame(const NetAddress* address) {
   Net.query = kSockInvalid;
   SockHandle s = Net.transport->connect(address);
   if (s == kSockInvalid) return kSockInvalid;
-  if (!NetLinkAdd(s, ClientQueryLinkProc, 2)) {
-    WinSock.closesocket(s);
-    return kSockInvalid;
-  }
-  NetLink* link = NetLinkFind(s);
-  link->address = *address;
-  link->outgoing = 1;
+  if (!AddOutgoingLink(s, ClientQueryLinkProc, address)) return kSockInvalid;
   Net.query = s;
   set_wsaselect(s);
   return s;
@@ -533,13 +540,8 @@ SockHandle ClientConnect(NetSessionObject* session, const NetAddress* host, cons
     if (Net.callback) Net.callback(2, 65535, nullptr, 0);
     return kSockInvalid;
   }
-  if (!NetLinkAdd(s, ClientLinkProc, 2)) {
-    WinSock.closesocket(s);
-    return kSockInvalid;
-  }
-  NetLink* link = NetLinkFind(s);
-  link->address = *host;
-  link->outgoing = 1;
+  NetLink* link = AddOutgoingLink(s, ClientLinkProc, host);
+  if (!link) return kSockInvalid;
   link->connectRole = 1;
   set_wsaselect(listener);
   set_wsaselect(s);

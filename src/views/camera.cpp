@@ -43,6 +43,18 @@ void EyeBack(const float from[3], const float direction[3], float distance) {
   for (int i = 0; i < 3; i++) ViewMain.eye[i] = from[i] - direction[i] * distance;
 }
 
+// Below 1600 m an eye closer to the ground than the clearance is lifted to it and the camera
+// pitched to look at the target again.
+void LiftEyeAboveGround(const float target[3], float clearance) {
+  float g = Ground(ViewMain.eye);
+  if (ViewMain.eye[1] < 1600 && ViewMain.eye[1] < g + clearance) {
+    ViewMain.eye[1] = g + clearance;
+    float dx = target[0] - ViewMain.eye[0], dz = target[2] - ViewMain.eye[2];
+    CameraPitch = ViewMain.angles[1] =
+        std::atan2(target[1] - ViewMain.eye[1], std::fmax(std::sqrt(dx * dx + dz * dz), 0.001f));
+  }
+}
+
 // The viewed entity, the first entity standing in for none; null in an empty world.
 Entity* Viewed() {
   if (!ViewedEntity) ViewedEntity = EntityFirst();
@@ -181,13 +193,7 @@ void ChaseOrTrack() {
   ViewEyeAngles(v, &pitch, &yaw);
   SetAngles(yaw, pitch, 0);
   EyeBack(e->position, v, CameraDistance);
-  float g = Ground(ViewMain.eye);
-  if (ViewMain.eye[1] < 1600 && ViewMain.eye[1] < g + 1.6f) {
-    ViewMain.eye[1] = g + 1.6f;
-    float dx = e->position[0] - ViewMain.eye[0], dz = e->position[2] - ViewMain.eye[2];
-    CameraPitch = ViewMain.angles[1] =
-        std::atan2(e->position[1] - ViewMain.eye[1], std::fmax(std::sqrt(dx * dx + dz * dz), 0.001f));
-  }
+  LiftEyeAboveGround(e->position, 1.6f);
   ViewMain.angles[2] = 0;
 }
 
@@ -244,13 +250,7 @@ void StartCamera() {
   ViewEyeAngles(v, &pitch, &yaw);
   SetAngles(yaw, pitch, 0);
   EyeBack(e->position, v, CameraDistance);
-  float g = Ground(ViewMain.eye);
-  if (ViewMain.eye[1] < 1600 && ViewMain.eye[1] < g + 1.0f) {
-    ViewMain.eye[1] = g + 1.0f;
-    float dx = e->position[0] - ViewMain.eye[0], dz = e->position[2] - ViewMain.eye[2];
-    CameraPitch = ViewMain.angles[1] =
-        std::atan2(e->position[1] - ViewMain.eye[1], std::fmax(std::sqrt(dx * dx + dz * dz), 0.001f));
-  }
+  LiftEyeAboveGround(e->position, 1.0f);
   ViewMain.angles[2] = 0;
   ViewMain.modeTimer -= s;
   if (CameraDistance < 13.0f) {

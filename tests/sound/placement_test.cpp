@@ -43,15 +43,15 @@ TEST_F(SoundTest, PlacementOfSources) {
     PlayerAircraft = own.get();
     ViewMain.mode = c.mode;
     ViewMain.angles[0] = c.heading;
-    DoVoiceSpec spec;
-    int placed = SfxCompute3D(&SfxEffects[c.id], c.ownAircraft ? own.get() : nullptr, &ViewMain, &spec,
+    DoVoiceSpec voiceSpec;
+    int placed = SfxCompute3D(&SfxEffects[c.id], c.ownAircraft ? own.get() : nullptr, &ViewMain, &voiceSpec,
                               c.ownAircraft ? nullptr : c.at);
     EXPECT_EQ(placed, c.placed);
     if (!placed) continue;
-    if (c.midiVolume >= 0) EXPECT_NEAR(MIXVolToMIDIVol(spec.volume), c.midiVolume, 1);
-    if (c.midiPan >= 0) EXPECT_EQ(MIXPanToMIDIPan(spec.pan), c.midiPan);
-    EXPECT_STREQ(spec.group, "QAVLEN_NOGROUP");
-    EXPECT_EQ(spec.instanceLimit, 100);
+    if (c.midiVolume >= 0) EXPECT_NEAR(MIXVolToMIDIVol(voiceSpec.volume), c.midiVolume, 1);
+    if (c.midiPan >= 0) EXPECT_EQ(MIXPanToMIDIPan(voiceSpec.pan), c.midiPan);
+    EXPECT_STREQ(voiceSpec.group, "QAVLEN_NOGROUP");
+    EXPECT_EQ(voiceSpec.instanceLimit, 100);
   }
 }
 

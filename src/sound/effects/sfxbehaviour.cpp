@@ -263,13 +263,13 @@ uint32_t SfxRicochetCallback(uint32_t event, SoundEffect* row, Entity* owner, vo
   }
   if (event == kSfxEventFrame) {
     auto* slot = static_cast<SfxVoiceSlot*>(argument);
-    DoVoiceSpec spec;
-    if (!SfxCompute3D(slot->record, slot->owner, &ViewMain, &spec, slot->position)) {
+    DoVoiceSpec voiceSpec;
+    if (!SfxCompute3D(slot->record, slot->owner, &ViewMain, &voiceSpec, slot->position)) {
       StopFromBehaviour(slot);
       return 1;
     }
-    int midi = static_cast<int>(MIXVolToMIDIVol(spec.volume) * 0.5f);
-    SetVolPan(slot, MIDIVolToMIXVol(static_cast<uint8_t>(midi)), spec.pan);
+    int midi = static_cast<int>(MIXVolToMIDIVol(voiceSpec.volume) * 0.5f);
+    SetVolPan(slot, MIDIVolToMIXVol(static_cast<uint8_t>(midi)), voiceSpec.pan);
     return 1;
   }
   return 0;
@@ -304,9 +304,9 @@ uint32_t SfxWindCallback(uint32_t event, SoundEffect* row, Entity* owner, void* 
   if (event != kSfxEventFrame || !owner || owner->ClassWord() != kClassAircraft) return 0;
   auto* slot = static_cast<SfxVoiceSlot*>(argument);
   auto* a = static_cast<Aircraft*>(owner);
-  DoVoiceSpec spec;
-  int placed = SfxCompute3D(slot->record, owner, &ViewMain, &spec, slot->position);
-  int32_t volume = placed ? spec.volume : -10000;
+  DoVoiceSpec voiceSpec;
+  int placed = SfxCompute3D(slot->record, owner, &ViewMain, &voiceSpec, slot->position);
+  int32_t volume = placed ? voiceSpec.volume : -10000;
   if (!(owner->flags & kEntityReplica)) {
     float m = MIXVolToMIDIVol(volume);
     float k = 0;
@@ -324,7 +324,7 @@ uint32_t SfxWindCallback(uint32_t event, SoundEffect* row, Entity* owner, void* 
     midi = midi < 0 ? 0 : (midi > 127 ? 127 : midi);
     volume = MIDIVolToMIXVol(static_cast<uint8_t>(midi));
   }
-  SetVolPan(slot, volume, spec.pan);
+  SetVolPan(slot, volume, voiceSpec.pan);
   return 1;
 }
 
@@ -368,16 +368,16 @@ uint32_t SfxEngineLoopCallback(uint32_t event, SoundEffect* row, Entity* owner, 
     return 1;
   }
   row->maxDistance2 = pick.range2;
-  DoVoiceSpec spec;
-  if (!SfxCompute3D(row, now, &ViewMain, &spec, slot->position)) {
+  DoVoiceSpec voiceSpec;
+  if (!SfxCompute3D(row, now, &ViewMain, &voiceSpec, slot->position)) {
     StopFromBehaviour(slot);
     return 1;
   }
-  int32_t volume = spec.volume;
+  int32_t volume = voiceSpec.volume;
   if (aircraftTest && aircraftTest->ClassWord() == kClassAircraft && !(aircraftTest->flags & kEntityReplica)) {
     auto* a = static_cast<Aircraft*>(aircraftTest);
     if (a->flightState) {
-      float m = MIXVolToMIDIVol(spec.volume);
+      float m = MIXVolToMIDIVol(voiceSpec.volume);
       float alpha = std::fmin(std::fmax(a->flightState->alpha, -15.0f), 5.0f);
       float k = std::fmax((alpha + 15.0f) * 0.05f, 0.6f);
       int midi = static_cast<int>(m * k);
@@ -385,7 +385,7 @@ uint32_t SfxEngineLoopCallback(uint32_t event, SoundEffect* row, Entity* owner, 
       volume = MIDIVolToMIXVol(static_cast<uint8_t>(midi));
     }
   }
-  SetVolPan(slot, volume, spec.pan);
+  SetVolPan(slot, volume, voiceSpec.pan);
   return 1;
 }
 

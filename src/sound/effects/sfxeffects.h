@@ -97,7 +97,7 @@ void SfxVoiceEnded(uint16_t voice);
 int SfxCountVoices(uint32_t id, const Entity* owner, bool anyOwner);
 
 // Placement.
-int SfxCompute3D(const SoundEffect* row, Entity* owner, const ViewState* view, DoVoiceSpec* spec,
+int SfxCompute3D(const SoundEffect* row, Entity* owner, const ViewState* view, DoVoiceSpec* voiceSpec,
                  const float position[3]);
 float SfxAngleToPan(float bearing, int32_t* pan, float* gain);
 void SfxSetVoiceVolPan(uint16_t voice, int32_t volume, int32_t pan);

@@ -152,11 +152,11 @@ int SfxStartVoice(SoundEffect* row, Entity* owner, uint32_t loop, SoundEffect* g
   uint32_t now = SoundMilliseconds();
   if (!row->wave) return 0;
   if (row->interval > 0 && static_cast<int32_t>(now - row->lastStart) < row->interval) return 0;
-  DoVoiceSpec spec;
-  if (!SfxCompute3D(row, owner, &ViewMain, &spec, position)) return 0;
+  DoVoiceSpec voiceSpec;
+  if (!SfxCompute3D(row, owner, &ViewMain, &voiceSpec, position)) return 0;
   NamePair pair;
   SoundArchiveNamePair(0, row->wave, &pair);
-  if (loop) spec.user = 1;
+  if (loop) voiceSpec.user = 1;
   PurgeSpec purge{row->priority << 15, row->priority << 16, row->priority << 9};
   int slot = SfxAllocSlot(row);
   if (slot < 0) return 0;
@@ -169,12 +169,12 @@ int SfxStartVoice(SoundEffect* row, Entity* owner, uint32_t loop, SoundEffect* g
   // The lock is held from the play to the fill: a voice that ends at once waits for its slot to
   // be filled and then frees it (the slot was left in use for good otherwise).
   SfxScopedLock lock(SoundState.effectsLock);
-  if (QAVLEN_PlayDOWave(&pair, &spec, VoiceEndedCallback, 1, loop != 0) != 0) {
+  if (QAVLEN_PlayDOWave(&pair, &voiceSpec, VoiceEndedCallback, 1, loop != 0) != 0) {
     SfxFreeSlot(slot);
     return 0;
   }
   row->lastStart = now;
-  SfxFillSlot(slot, group ? group : row, owner, spec.voice, param, position);
+  SfxFillSlot(slot, group ? group : row, owner, voiceSpec.voice, param, position);
   uint32_t counted = group ? group->id : row->id;
   if (counted < kSfxCount) SfxStartCounts[counted]++;
   return 1;

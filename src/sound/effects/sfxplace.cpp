@@ -80,9 +80,9 @@ float SfxAngleToPan(float bearing, int32_t* pan, float* gain) {
   return behind ? g : 1.0f / g;
 }
 
-int SfxCompute3D(const SoundEffect* row, Entity* owner, const ViewState* view, DoVoiceSpec* spec,
+int SfxCompute3D(const SoundEffect* row, Entity* owner, const ViewState* view, DoVoiceSpec* voiceSpec,
                  const float position[3]) {
-  std::memset(spec, 0, sizeof *spec);
+  std::memset(voiceSpec, 0, sizeof *voiceSpec);
   float rel[3] = {0, 0, 0};
   const float* source = owner ? owner->position : position;
   bool atListener = !owner && (!position || (position[0] == 0 && position[1] == 0 && position[2] == 0));
@@ -111,19 +111,19 @@ int SfxCompute3D(const SoundEffect* row, Entity* owner, const ViewState* view, D
   }
   if (cockpit) bearing += HeadYaw;
   float gain = 1;
-  SfxAngleToPan(bearing, &spec->pan, &gain);
+  SfxAngleToPan(bearing, &voiceSpec->pan, &gain);
   uint8_t c = SfxCategoryVolume(row->id);
-  std::strncpy(spec->group, "QAVLEN_NOGROUP", sizeof spec->group - 1);
-  spec->priority = (row->priority - static_cast<uint32_t>(attenuation)) * 65536u;
-  spec->minimumPriority = (row->priority ? row->priority - 1 : 0) * 65536u;
-  spec->decay = 65536;
-  spec->volumeWeight = 0;
-  spec->instanceLimit = 100;
-  spec->frequency = 0;
+  std::strncpy(voiceSpec->group, "QAVLEN_NOGROUP", sizeof voiceSpec->group - 1);
+  voiceSpec->priority = (row->priority - static_cast<uint32_t>(attenuation)) * 65536u;
+  voiceSpec->minimumPriority = (row->priority ? row->priority - 1 : 0) * 65536u;
+  voiceSpec->decay = 65536;
+  voiceSpec->volumeWeight = 0;
+  voiceSpec->instanceLimit = 100;
+  voiceSpec->frequency = 0;
   int midi = static_cast<int>((1.0f - attenuation) * c * gain);
   if (midi < 0) midi = 0;
   if (midi > 127) midi = 127;
-  spec->volume = MIDIVolToMIXVol(static_cast<uint8_t>(midi));
+  voiceSpec->volume = MIDIVolToMIXVol(static_cast<uint8_t>(midi));
   return 1;
 }
 
@@ -137,12 +137,12 @@ void SfxRefreshVolPan() {
   for (int i = 0; i < SfxManager.slotCount; i++) {
     SfxVoiceSlot* s = &SfxManager.slots[i];
     if (!s->inUse || !s->record || s->voice == 0xFFFF) continue;
-    DoVoiceSpec spec;
-    int placed = SfxCompute3D(s->record, s->owner, &ViewMain, &spec, s->position);
-    if (s->record->behaviour && s->record->behaviour(kSfxEventRefresh, s->record, s->owner, &spec)) continue;
-    int32_t volume = placed ? spec.volume : -10000;
+    DoVoiceSpec voiceSpec;
+    int placed = SfxCompute3D(s->record, s->owner, &ViewMain, &voiceSpec, s->position);
+    if (s->record->behaviour && s->record->behaviour(kSfxEventRefresh, s->record, s->owner, &voiceSpec)) continue;
+    int32_t volume = placed ? voiceSpec.volume : -10000;
     if (SoundState.effectsPaused || !SoundState.effectsReady) volume = -10000;
-    if (QAVLEN_SetMIXVoiceVolume(s->voice, volume) == 0) QAVLEN_SetMIXVoicePan(s->voice, spec.pan);
+    if (QAVLEN_SetMIXVoiceVolume(s->voice, volume) == 0) QAVLEN_SetMIXVoicePan(s->voice, voiceSpec.pan);
   }
 }
 
@@ -171,9 +171,9 @@ void SfxUpdateFrame() {
     SoundEffect* row = s->record;
     if (row->behaviour && row->behaviour(kSfxEventFrame, row, s->owner, s)) continue;
     if (!s->inUse) continue;
-    DoVoiceSpec spec;
-    if (SfxCompute3D(row, s->owner, &ViewMain, &spec, s->position)) {
-      SfxSetVoiceVolPan(s->voice, spec.volume, spec.pan);
+    DoVoiceSpec voiceSpec;
+    if (SfxCompute3D(row, s->owner, &ViewMain, &voiceSpec, s->position)) {
+      SfxSetVoiceVolPan(s->voice, voiceSpec.volume, voiceSpec.pan);
     } else if (row->id == kSfxEngineLoop || row->id == kSfxEngineWeapon) {
       SfxStopSlot(s);
     } else {

@@ -179,11 +179,11 @@ uint32_t EngineSoundCallback(uint32_t event, SoundEffect* row, Entity* owner, vo
       EngineSoundUpdate();
       return 1;
     case kSfxEventRefresh: {
-      const auto* spec = static_cast<const DoVoiceSpec*>(argument);
-      if (!spec) return 1;
-      if (s.engine1 && EngineSoundSetVolume(s.engine1, spec->volume)) return 1;
-      if (s.engine2 && EngineSoundSetVolume(s.engine2, spec->volume)) return 1;
-      if (s.wind) WindSoundSetVolume(s.wind, spec->volume);
+      const auto* voiceSpec = static_cast<const DoVoiceSpec*>(argument);
+      if (!voiceSpec) return 1;
+      if (s.engine1 && EngineSoundSetVolume(s.engine1, voiceSpec->volume)) return 1;
+      if (s.engine2 && EngineSoundSetVolume(s.engine2, voiceSpec->volume)) return 1;
+      if (s.wind) WindSoundSetVolume(s.wind, voiceSpec->volume);
       return 1;
     }
     default:

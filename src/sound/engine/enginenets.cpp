@@ -111,11 +111,11 @@ uint32_t MakeRequest(const char* name) {
     QAVLEN_FreeMEMBuffer(&pair, handle);  // a later build makes it anew
     return rc;
   }
-  DoVoiceSpec spec{};
-  std::strncpy(spec.group, QAVLEN_NOGROUP, sizeof spec.group - 1);
-  spec.priority = spec.minimumPriority = 0xFFFFFFFFu;
-  spec.keepOpen = 1;
-  PutVoiceSpec(static_cast<uint8_t*>(at), spec);
+  DoVoiceSpec voiceSpec{};
+  std::strncpy(voiceSpec.group, QAVLEN_NOGROUP, sizeof voiceSpec.group - 1);
+  voiceSpec.priority = voiceSpec.minimumPriority = 0xFFFFFFFFu;
+  voiceSpec.keepOpen = 1;
+  PutVoiceSpec(static_cast<uint8_t*>(at), voiceSpec);
   QAVLEN_UnlockMEMBuffer(&pair, handle, 2);
   return 0;
 }

@@ -28,12 +28,12 @@ struct SoundSpec {
 
 // The sound's samples as signed 16-bit values, channels interleaved (8-bit files hold the top
 // byte of each).
-std::vector<int16_t> SoundSignal(const SoundSpec& spec);
+std::vector<int16_t> SoundSignal(const SoundSpec& sound);
 // The sound file's bytes.
-std::vector<uint8_t> SoundFile(const SoundSpec& spec);
+std::vector<uint8_t> SoundFile(const SoundSpec& sound);
 // The sample data as a reader delivers it in the machine's conventions (unsigned 8-bit,
 // signed 16-bit little-endian; compressed data as it stands).
-std::vector<uint8_t> SoundPcm(const SoundSpec& spec);
+std::vector<uint8_t> SoundPcm(const SoundSpec& sound);
 // An 80-bit extended number, big-endian, holding a whole number.
 std::vector<uint8_t> Extended80(uint32_t value);
 

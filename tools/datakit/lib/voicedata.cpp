@@ -130,9 +130,9 @@ struct Vocabulary {
   std::vector<VoiceSoundSpec> entries;
   std::map<std::string, uint32_t> ids;
 
-  uint32_t Add(const std::string& key, VoiceSoundSpec spec) {
+  uint32_t Add(const std::string& key, VoiceSoundSpec entry) {
     ids[key] = uint32_t(entries.size());
-    entries.push_back(std::move(spec));
+    entries.push_back(std::move(entry));
     return ids[key];
   }
   // A phrase spoken in every set: one name with the letter of the set's language (#l).
@@ -436,14 +436,14 @@ std::vector<uint8_t> VoiceWaveFile(const std::string& name) {
     }
     signal.insert(signal.end(), kRate * 30 / 1000, 0);
   }
-  SoundSpec spec;
-  spec.name = name;
-  spec.kind = SoundKind::Wave;
-  spec.bits = 8;
-  spec.rate = kRate;
-  spec.frames = uint32_t(signal.size());
-  spec.signal = signal;
-  return SoundFile(spec);
+  SoundSpec wave;
+  wave.name = name;
+  wave.kind = SoundKind::Wave;
+  wave.bits = 8;
+  wave.rate = kRate;
+  wave.frames = uint32_t(signal.size());
+  wave.signal = signal;
+  return SoundFile(wave);
 }
 
 std::vector<std::pair<std::string, std::vector<uint8_t>>> VoiceWaveMembers() {
