@@ -181,11 +181,13 @@ TEST_F(GuiTest, ClickingAnotherEditFinishesTheFirst) {
   EXPECT_EQ(Count(90, kGuiEditFinished), 1);
   EXPECT_EQ(GuiTextEditGetState(a)->caretShown, 0);
   EXPECT_EQ(GuiTextEditGetState(b)->caretShown, 1);
-  // A click into the edit that has the focus finishes nothing.
+  // A click into the edit that has the focus: the raise tells it once (115, then 116), as it
+  // always did, and no second time for the focus move.
   Log().clear();
   Click(120, 95);
   GuiRunFrame();
-  EXPECT_EQ(Count(90, kGuiEditFinished), 1);  // from the raise, as before: it lost and regained the focus
+  EXPECT_EQ(Count(90, kGuiEditFinished), 1);
+  EXPECT_EQ(GuiGetFocus(), b);
 }
 
 // The mask of black pixels over a rectangle of the screen.
