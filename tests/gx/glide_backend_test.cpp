@@ -132,7 +132,7 @@ TEST_F(GlideContext, StartAnnouncesFormatsCapabilitiesAndOffsets) {
   EXPECT_EQ(codes, (std::vector<int>{6, 68, 67, 37, 18}));
   EXPECT_EQ(C().formats[2].alphaMask, 0xFF00u);
   EXPECT_EQ(C().formats[0].alphaShift, 31);
-  EXPECT_EQ(C().textOffsetX, 0.0f);
+  EXPECT_EQ(C().textOffsetX, 0.5f) << "glyphs sampled at their texel centres, as the board samples pixels";
   EXPECT_EQ(C().textOffsetY, 0.0f);
   EXPECT_EQ(C().textureCacheManaged, 1);
   EXPECT_EQ(C().capRgbColourKey, 1);

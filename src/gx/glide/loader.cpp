@@ -230,7 +230,11 @@ int GXInitGlide(GXC* context, int width, int height, int) {
   for (int i = 0; i < 5; ++i) c.formats[i] = FormatOf(kFormats[i]);
   c.formatCount = 5;
   GlideTexMemInit(c.textureUnits);
-  c.textOffsetX = 0.0f;
+  // Mended: glyph rectangles take their texels from the texel centres (offset 0.5), as on the
+  // other back-ends: the board samples a pixel at its whole coordinates, as they do. With no
+  // offset every glyph texel was sampled on its edge, and where the text's reciprocal depth is
+  // not 1 (1 / 0.15 in the cockpit views) rounding took neighbouring texels: garbled text.
+  c.textOffsetX = 0.5f;
   c.textOffsetY = 0.0f;
   return -1;
 }
