@@ -1,5 +1,7 @@
 // The OpenGL back-end drawing on Mesa's software renderer: the pixel-space mapping, clearing,
 // the cut-out alpha test, the specular second pass, frame-buffer reads and texture downloads.
+#include <SDL.h>
+
 #include <cstdlib>
 
 #include "gx/opengl_support.h"
@@ -137,6 +139,29 @@ TEST_F(GLContext, ScreenPrimitivesNearerThanTheNearPlaneAreDrawnInFront) {
     EXPECT_EQ(Rgb(Pixel(40, 10)), 0x0000FFu) << "rhw " << rhw;
     EXPECT_EQ(Rgb(Pixel(40, 30)), 0x00FF00u) << "rhw " << rhw;
   }
+}
+
+// Without a display the swap of a pbuffer presents and flushes nothing: the frame is finished
+// before it, once a frame (unflushed, the software renderer kept every frame's commands).
+int Finishes = 0;
+void (*RealFinish)() = nullptr;
+void CountingFinish() {
+  ++Finishes;
+  RealFinish();
+}
+
+TEST_F(GLContext, EachFrameIsFinishedWhenPresentedWithoutADisplay) {
+  ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+  RealFinish = GL.Finish;
+  GL.Finish = CountingFinish;
+  Finishes = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    C().Clear(kBlack, 3);
+    Rect(0, 0, kWidth, kHeight, kGreen);
+    EXPECT_EQ(C().Flip(), 1);
+    EXPECT_EQ(Finishes, frame + 1);
+  }
+  GL.Finish = RealFinish;
 }
 
 TEST_F(GLContext, SpecularPassAddsOnlyInOpaqueAndCutOutModes) {
