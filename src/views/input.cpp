@@ -93,7 +93,10 @@ void KeyboardReset() {
   if (KeyDeviceExists()) GuiFlushInputEvents();
 }
 
+void (*KeyboardPollHook)() = nullptr;
+
 int KeyboardPoll() {
+  if (KeyboardPollHook) KeyboardPollHook();
   if (!KeyDeviceExists()) return 0;
   InputPump();
   int r = KeyDeviceGetState(KeyState);
