@@ -573,6 +573,8 @@ SockHandle ClientConnect(NetSessionObject* session, const NetAddress* host, cons
   }
   Net.listener = listener;
   NetLinkAdd(listener, ClientLinkProc, 3);
+  AssignedIndex = -1;
+  for (Listed& l : ListedPlayers) l = Listed{};
   Net.connectDeadline = seconds ? NetNow() + static_cast<uint32_t>(seconds) * 1000 : 0;
   SockHandle s = Net.transport->connect(host);
   if (s == kSockInvalid) {

@@ -260,7 +260,12 @@ int NetSendPacket(const uint8_t* packet, int player) {
       result = 0;
     }
   }
-  if (!result) NetLinkCloseLater(r->socket);
+  if (!result) {
+    if (NetLink* link = NetLinkFind(r->socket))
+      NetDropLink(link, "what was sent to it could not go out (its connection failed, or it does not read)");
+    else
+      NetLinkCloseLater(r->socket);
+  }
   return result;
 }
 
