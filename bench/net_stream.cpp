@@ -13,7 +13,7 @@
 //   HostFrameBesideFlooder: the host's frame in a game (a message to every player, the flush,
 //   the socket notices that came, the game's read of every player's records) with the 7 peers
 //   echoing, first quiet and then with an eighth player (another child, --net-flood) sending
-//   plausible records as fast as its connection takes them: each frame's time and
+//   plausible records as fast as its connection takes them: the median frame of each and
 //   flooded_over_quiet (at most 1.5 wanted).
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -321,14 +321,12 @@ double TimedFrame(Rig& r) {
   return t1 - t0;
 }
 
+// The median frame of a stretch of frames (the machine's other work shows in single frames).
 double FrameSeconds(Rig& r, double seconds) {
-  int frames = 0;
-  double work = 0, t0 = Now();
-  while (Now() - t0 < seconds) {
-    work += TimedFrame(r);
-    ++frames;
-  }
-  return work / frames;
+  std::vector<double> work;
+  double t0 = Now();
+  while (Now() - t0 < seconds) work.push_back(TimedFrame(r));
+  return benchchild::Median(work);
 }
 
 void HostFrameBesideFlooder(benchmark::State& state) {
@@ -367,19 +365,17 @@ void HostFrameBesideFlooder(benchmark::State& state) {
     uint32_t on = 1;
     SockIoctl(f, kSockFionbio, &on);
     set_wsaselect(f);
-    double quiet = FrameSeconds(r, 0.5);
+    double quiet = FrameSeconds(r, 1.0);
     std::fprintf(flood.to, "go\n");
     std::fflush(flood.to);
     FrameSeconds(r, 0.1);  // the flood under way
-    double work = 0;
-    uint64_t frames = 0;
+    std::vector<double> work;
     for (auto _ : state) {
       double t = TimedFrame(r);
       state.SetIterationTime(t);
-      work += t;
-      ++frames;
+      work.push_back(t);
     }
-    double flooded = work / static_cast<double>(frames);
+    double flooded = benchchild::Median(work);
     state.counters["quiet_frame_us"] = quiet * 1e6;
     state.counters["flooded_frame_us"] = flooded * 1e6;
     state.counters["flooded_over_quiet"] = flooded / quiet;

@@ -126,8 +126,9 @@ NetPacketSlot* NextGameData(int player, NetConnection* r) {
 void AfterRead(int player, NetConnection* r) {
   Frame(r);  // what a full queue left unframed
   if (r->in.used == 0) Net.dataWaitingMask &= ~(1u << player);
-  // The ring has room again: the link's reads go on.
-  if (r->readHeld && r->in.used < r->in.capacity) {
+  // The ring has room again (a quarter of it, so that reads come in chunks): the link's reads
+  // go on.
+  if (r->readHeld && r->in.used <= r->in.capacity / 4 * 3) {
     r->readHeld = false;
     set_wsaselect(r->socket);
   }

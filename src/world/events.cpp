@@ -449,8 +449,8 @@ const GameEvent* EventNext(int queue) {
 // What one frame takes of one player's records at most: the rest waits for the next frame
 // (and the player's link stops reading once its ring is full), so that no sender can hold
 // the game loop, however fast it sends.
-constexpr int kPollRecordsPerFrame = 256;
-constexpr int kPollBytesPerFrame = 16384;
+constexpr int kPollRecordsPerFrame = 128;
+constexpr int kPollBytesPerFrame = 8192;
 
 void EventPollNetwork() {
   if (!NetDriver.GetMasks || !NetDriver.PeekSize || !NetDriver.Receive) return;
