@@ -303,7 +303,12 @@ void ClientLinkProc(SockHandle s, int event, int error, NetLink* link) {
     uint8_t p[kNetPacketMax + 1];
     int got = error ? 0 : pkt_sock_read(p, s);
     if (got == 2) return;
-    if (got == 1) {
+    // The host's link is not held to the lobby's budget: the mission comes that way.
+    if (got == 1 && !FromHost(link) && !NetLobbyWithinBudget(link, NetPacketLength(p))) {
+      NetLogDrop(address, CallsignOf(link), "sent the lobby more than 256 KB in a second");
+      got = 0;
+      link->dropping = 1;
+    } else if (got == 1) {
       p[NetPacketLength(p)] = 0;  // texts end with their packet
       ClientDispatch(p, link);
       return;

@@ -218,6 +218,16 @@ void NetDropLink(NetLink* link, const char* why) {
   NetLinkCloseLater(link->socket);
 }
 
+bool NetLobbyWithinBudget(NetLink* link, uint32_t bytes) {
+  uint32_t second = NetNow() / 1000;
+  if (second != link->rateSecond) {
+    link->rateSecond = second;
+    link->rateBytes = 0;
+  }
+  link->rateBytes += bytes;
+  return link->rateBytes <= kNetLobbyBytesPerSecond;
+}
+
 void NetCleanText(char* text, size_t size) {
   for (size_t i = 0; text && i < size && text[i]; ++i) {
     auto c = static_cast<unsigned char>(text[i]);

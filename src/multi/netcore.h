@@ -166,7 +166,13 @@ struct NetLink {
   int notePending;  // a read notice for held packets is on its way
   uint32_t since;   // when the link was added (an unidentified link is given a few seconds)
   int dropping;     // a drop of this link is logged and its close on its way
+  uint32_t rateSecond, rateBytes;  // what the peer sent to a lobby handler in the current second
 };
+// What a peer may send to the lobby's handlers (the host's links, a client's links from its
+// peers) in one second: the lobby's packets are few and small, game data is not read there.
+constexpr uint32_t kNetLobbyBytesPerSecond = 256 * 1024;
+// Counts a packet read by a lobby handler: false when the link has gone over the budget.
+bool NetLobbyWithinBudget(NetLink* link, uint32_t bytes);
 // A link that has not identified itself (no player) within this many milliseconds is closed.
 constexpr uint32_t kNetIdentifyLimit = 5000;
 // Drops a link whose peer broke the protocol (or went quiet): one log line naming its address,

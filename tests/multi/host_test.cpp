@@ -326,18 +326,28 @@ struct Flooder {
 
 // A joined player floods its in-game stream: with zero bytes (records no game sends) it is
 // dropped within 2 s with one log line; with records of a plausible size the game takes a
-// budget of them a frame. Either way the game's frames go on at half their quiet rate or
+// budget of them a frame. Before the start, the lobby takes a budget of bytes a second and
+// drops a link beyond it. Either way the game's frames go on at half their quiet rate or
 // better and the genuine player stays.
 TEST_F(Host, AFloodingPlayerNeitherFreezesTheGameNorStays) {
   struct Case {
     const char* what;
+    bool inGame;
     uint8_t recordSize;
     bool dropped;
-  } cases[] = {{"zero bytes", 0, true}, {"records of 16 bytes", 16, false}};
+  } cases[] = {{"zero bytes", true, 0, true},
+               {"records of 16 bytes", true, 16, false},
+               {"game data before the start (more than the lobby takes)", false, 16, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Client genuine(0x7F000002), flood(0x7F000003);
-    StartGame({&genuine, &flood}, {"Able", "Flood"});
+    if (c.inGame) {
+      StartGame({&genuine, &flood}, {"Able", "Flood"});
+    } else {
+      genuine.Join("Able");
+      flood.Join("Flood");
+      ASSERT_TRUE(Until({&genuine, &flood}, [] { return Net.joinedCount == 3; }));
+    }
     if (HasFatalFailure()) return;
     NetDriverTable saved = NetDriver;
     NetDriver = driver;

@@ -66,6 +66,7 @@ struct PeerState {
   std::set<int> lostPeers;  // the tool's peers (by number) that went while flying
   int frame = 0;            // the frame being flown
   bool flying = false;
+  bool landed = false;  // the flight is over: players leaving now are no news
   std::vector<std::string> notes;  // what happened, for the report
 };
 PeerState P;
@@ -118,18 +119,18 @@ void OnEvent(void*, const NetEvent* e) {
     case 3: P.notes.push_back("refused with code " + std::to_string(e->subKind)); break;
     case 8: P.notes.push_back(std::string("error: ") + reinterpret_cast<const char*>(e->body)); break;
     case 2:
-      if (!P.flying) P.notes.push_back("link lost to " + Callsign(e->body));
+      if (!P.flying && !P.landed) P.notes.push_back("link lost to " + Callsign(e->body));
       PlayerGone(Callsign(e->body));
       break;
     case 4:
       if (e->subKind == 1) {
-        if (!P.flying) P.notes.push_back(Callsign(e->body) + " left");
+        if (!P.flying && !P.landed) P.notes.push_back(Callsign(e->body) + " left");
         PlayerGone(Callsign(e->body));
       }
       break;
     case 12:
       if (e->subKind == 1) {
-        if (!P.flying) P.notes.push_back(Callsign(e->body) + " is gone");
+        if (!P.flying && !P.landed) P.notes.push_back(Callsign(e->body) + " is gone");
         PlayerGone(Callsign(e->body));
       }
       break;
@@ -392,6 +393,7 @@ int RunPeer() {
   std::string error;
   bool flew = RunFly(fo, &report, &error);
   P.flying = false;
+  P.landed = true;
   {
     NetGuard guard(NetLock());
     bytesAtEnd = Net.bytesSent;
