@@ -73,8 +73,10 @@ int Frame(NetConnection* r, NetLink* link = nullptr) {
       RingCopyOut(q, e.offset, packet, length);
       packet[length] = 0;
       e.consumed = 1;
+      int player = link->player;
       ClientInGameControl(link, packet);
-      if (!Net.records[link->player]) return 1;
+      // The packet may have closed the link (and freed this record): nothing more is read.
+      if (!link->inUse || link->player != player || Net.records[player] != r) return 1;
     }
   }
   r->framingAtBoundary = r->unframed == 0;
@@ -284,7 +286,7 @@ void NetGameLinkProc(SockHandle s, int event, int error, NetLink* link) {
     lost = true;
     why = "sent a packet length no packet has";
   }
-  if (!NetLinkFind(s) || Net.records[link->player] != r) return;
+  if (!NetLinkFind(s) || link->player < 0 || Net.records[link->player] != r) return;
   if (r->queueCount > 0) Net.dataWaitingMask |= 1u << link->player;
   // Mended: with the ring full nothing could be read, yet reads were asked for again at once:
   // the socket, still readable, raised the next notice straight away and the window thread
