@@ -97,21 +97,21 @@ void Greeting(const uint8_t* p, NetLink* link) {
   }
   if (link->player >= 0) return;
   int index = LeU16(p + 8);
+  char callsign[31] = {};
+  std::memcpy(callsign, p + 28, 30);
+  auto drop = [&](const char* why) {
+    link->dropping = 1;
+    NetLogDrop(link->address, callsign, why);
+    NetLinkCloseLater(link->socket);
+  };
   // The peer's index names one of the eight records: outside the table, the own index or
   // one in use, the link is closed.
-  if (index >= kNetPlayers || index == Net.ownIndex || Net.records[index]) {
-    NetDropLink(link, "greeted with an index that is not free");
-    return;
-  }
+  if (index >= kNetPlayers || index == Net.ownIndex || Net.records[index]) return drop("greeted with an index that is not free");
   // Mended: whoever connected to this player's listen socket and greeted with a free index
   // was taken as that player, its messages then arriving as that player's. The greeting
   // counts only from the address the host listed at that index.
-  if (!ListedPlayers[index].valid || !NetAddressEqual(&ListedPlayers[index].address, &link->address)) {
-    NetDropLink(link, "greeted as a player the host has not listed at that address");
-    return;
-  }
-  char callsign[31] = {};
-  std::memcpy(callsign, p + 28, 30);
+  if (!ListedPlayers[index].valid || !NetAddressEqual(&ListedPlayers[index].address, &link->address))
+    return drop("greeted as a player the host has not listed at that address");
   NetConnection* r = NetRecordCreate(callsign, link, index);
   if (!r) return;
   r->status = LeU32(p + 24);
