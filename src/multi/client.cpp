@@ -202,7 +202,9 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
   if ((type == kPktStart || type == kPktFlags || type == kPktStatus || type == kPktGameInfo) && !FromHost(link)) return;
   switch (type) {
     case kPktCode:
-      Raise(3, static_cast<int>(LeU32(p + 4)), link->address, 0, CallsignOf(link), 0);
+      // A refusal counts from the host (before its welcome too) or a peer; a stranger on the
+      // listen socket is only closed (its code would be shown as the game's answer).
+      if (link->outgoing || link->player >= 0) Raise(3, static_cast<int>(LeU32(p + 4)), link->address, 0, CallsignOf(link), 0);
       NetLinkClose(s);
       return;
     case kPktReady: PeerReady(link); return;

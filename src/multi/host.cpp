@@ -114,6 +114,7 @@ void Introduce(int index) {
 void HandleJoin(const uint8_t* p, NetLink* link) {
   NetAddress inner = NetAddressRead(p + 8);
   if (link->address.family == 2 && !NetAddressEqual(&inner, &link->address)) {
+    NetLogDrop(link->address, "", "its join request names another address");
     NetLinkClose(link->socket);
     return;
   }

@@ -668,7 +668,10 @@ TEST_F(ClientSide, StartFlagsAndStatusCountOnlyFromTheHost) {
   Kinds().clear();
   uint8_t raw[10];
   NetPacketHeader(raw, kPktRaw, sizeof raw);
-  for (const uint8_t* p : {status, info, flags, raw, start}) SockSend(stranger, p, NetPacketLength(p), 0);
+  uint8_t code[8];
+  NetPacketHeader(code, kPktCode, 8);
+  PutLeU32(code + 4, 3);
+  for (const uint8_t* p : {status, info, flags, raw, start, code}) SockSend(stranger, p, NetPacketLength(p), 0);
   Pump(500, [] { return false; });
   EXPECT_EQ(NetSettings[1], 0u);
   EXPECT_TRUE(Kinds().empty());
