@@ -10,22 +10,31 @@
 //   per second. RoundTrip: one packet to one peer and back: the latency. Both run the two
 //   sides in turns and report each side's figure and net_over_plain (1.0 = as fast as the
 //   plain loop).
+//   HostFrameBesideFlooder: the host's frame in a game (a message to every player, the flush,
+//   the socket notices that came, the game's read of every player's records) with the 7 peers
+//   echoing, first quiet and then with an eighth player (another child, --net-flood) sending
+//   plausible records as fast as its connection takes them: the median frame of each and
+//   flooded_over_quiet (at most 1.5 wanted).
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
 #include "multi/netcore.h"
 #include "platform/net.h"
 #include "platform/window.h"
+#include "world/events.h"
 
 namespace {
 
@@ -70,6 +79,40 @@ int PeerChild() {
         sent += k;
       }
     }
+  }
+}
+
+// ---- The flooder: one connection sending type 5 packets of 16-byte records, at line rate ----
+
+int FloodChild() {
+  char line[64];
+  if (!std::fgets(line, sizeof line, stdin)) return 1;
+  int port = std::atoi(line);
+  int c = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 1;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  if (!std::fgets(line, sizeof line, stdin)) return 0;  // "go"
+  uint8_t p[kNetPacketMax] = {};
+  NetPacketHeader(p, kPktData, kNetPacketMax);
+  for (int at = 4; at + 16 <= kNetPacketMax; at += 16) p[at] = 16;
+  int off = 0;
+  char sink[65536];
+  pollfd fds[2] = {{c, POLLOUT | POLLIN, 0}, {0, POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, 2, 1000) < 0 || fds[1].revents) return 0;  // the parent closed our input: done
+    if (fds[0].revents & POLLIN)
+      if (recv(c, sink, sizeof sink, MSG_DONTWAIT) == 0) return 0;
+    if (fds[0].revents & POLLOUT) {
+      ssize_t n = send(c, p + off, static_cast<size_t>(kNetPacketMax - off), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n < 0 && errno != EAGAIN) return 0;  // dropped
+      if (n > 0) off = static_cast<int>((off + n) % kNetPacketMax);
+    }
+    if (fds[0].revents & (POLLERR | POLLHUP)) return 0;
   }
 }
 
@@ -249,13 +292,114 @@ void RoundTripBesidePlainLoop(benchmark::State& state) {
       1, "round_trip_us", false);
 }
 
+// One frame of the host in a game; the socket notices that came are served (a marker posted
+// behind them ends the turn).
+constexpr uint32_t kFrameMarker = 0x7F00;
+
+void HostFrame(Rig& r) {
+  uint8_t message[64] = {64};
+  NetBroadcast(message, sizeof message, 0);
+  NetFlushAllPlayers();
+  WindowPostMessage(r.window, kFrameMarker, 0, 0);
+  WindowMessage m;
+  while (WindowGetMessage(&m)) {
+    if (m.message == kFrameMarker) break;
+    WindowDispatchMessage(&m);
+  }
+  EventPollNetwork();
+}
+
+// The frames come every 2 ms (a game's pace, not a spin that would flood the peers itself);
+// what is timed is the frame's own work.
+constexpr double kFramePeriod = 0.002;
+
+double TimedFrame(Rig& r) {
+  double t0 = Now();
+  HostFrame(r);
+  double t1 = Now();
+  std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, t0 + kFramePeriod - Now())));
+  return t1 - t0;
+}
+
+// The median frame of a stretch of frames (the machine's other work shows in single frames).
+double FrameSeconds(Rig& r, double seconds) {
+  std::vector<double> work;
+  double t0 = Now();
+  while (Now() - t0 < seconds) work.push_back(TimedFrame(r));
+  return benchchild::Median(work);
+}
+
+void HostFrameBesideFlooder(benchmark::State& state) {
+  Rig& r = TheRig();
+  if (!r.ok) return state.SkipWithError("the peer process could not be set up");
+  // The game: every link is read by the in-game handler into its player's ring, and the game
+  // reads the records through the driver. The flooder becomes player 0 (this side plays no
+  // record of its own here).
+  NetDriverTable saved = NetDriver;
+  NetStreamsInstall(&NetDriver);
+  NetDriver.GetMasks = NetGetMasks;
+  NetDriver.DropPlayer = NetDropPlayer;
+  int savedOwn = Net.ownIndex;
+  Net.ownIndex = -1;
+  for (SockHandle s : r.links) NetLinkSetHandler(s, NetGameLinkProc);
+  SockHandle l = SockOpen(kSockFamilyInet, kSockStream, kSockProtoTcp);
+  SockAddrInet any{};
+  any.family = kSockFamilyInet;
+  SockAddrInet bound{};
+  int length = sizeof bound;
+  benchchild::Child flood;
+  SockHandle f = kSockInvalid;
+  if (SockBind(l, &any, sizeof any) == 0 && SockListen(l, 1) == 0 && SockGetName(l, &bound, &length) == 0) {
+    flood = benchchild::Start("/proc/self/exe", "bench_net_stream", "--net-flood");
+    if (flood.ok) {
+      std::fprintf(flood.to, "%d\n", ntohs(bound.port));
+      std::fflush(flood.to);
+      f = SockAccept(l, nullptr, nullptr);
+    }
+  }
+  SockClose(l);
+  char line[32];
+  bool ok = f != kSockInvalid && std::fgets(line, sizeof line, flood.from) && NetLinkAdd(f, NetGameLinkProc, 1) &&
+            NetRecordCreate("Flooder", NetLinkFind(f), 0);
+  if (ok) {
+    uint32_t on = 1;
+    SockIoctl(f, kSockFionbio, &on);
+    set_wsaselect(f);
+    double quiet = FrameSeconds(r, 1.0);
+    std::fprintf(flood.to, "go\n");
+    std::fflush(flood.to);
+    FrameSeconds(r, 0.1);  // the flood under way
+    std::vector<double> work;
+    for (auto _ : state) {
+      double t = TimedFrame(r);
+      state.SetIterationTime(t);
+      work.push_back(t);
+    }
+    double flooded = benchchild::Median(work);
+    state.counters["quiet_frame_us"] = quiet * 1e6;
+    state.counters["flooded_frame_us"] = flooded * 1e6;
+    state.counters["flooded_over_quiet"] = flooded / quiet;
+    state.counters["flooder_joined"] = Net.records[0] ? 1 : 0;
+  } else {
+    state.SkipWithError("the flooder could not be set up");
+  }
+  benchchild::Stop(flood, "");
+  if (NetLinkFind(f)) NetLinkClose(f);
+  for (SockHandle s : r.links) NetLinkSetHandler(s, BenchLinkProc);
+  Net.ownIndex = savedOwn;
+  NetDriver = saved;
+}
+
 }  // namespace
 
 BENCHMARK(BurstBesidePlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(RoundTripBesidePlainLoop)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(HostFrameBesideFlooder)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--net-peer") == 0) return PeerChild();
+  if (argc > 1 && std::strcmp(argv[1], "--net-flood") == 0) return FloodChild();
+  std::signal(SIGPIPE, SIG_IGN);  // a child that has gone is seen in its results, not by a signal
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -16,12 +16,25 @@ void Raise(int kind, int sub, const NetAddress& address, uint32_t status, const 
   NetAddressWrite(body, address);
   PutLeU32(body + kNetInfoStatus, status);
   std::snprintf(reinterpret_cast<char*>(body + kNetInfoCallsign), 32, "%.30s", callsign ? callsign : "");
+  NetCleanText(reinterpret_cast<char*>(body + kNetInfoCallsign), 32);
   PutLeU32(body + kNetInfoLifetime, lifetime);
   Net.callback(kind, sub, body, sizeof body);
 }
 
 
 int AssignedIndex = -1;  // the index the host's introduction gave this player
+
+// The players the host has listed (introductions and the mesh list), by index: a peer's
+// greeting counts only from the address listed at its index.
+struct Listed {
+  bool valid;
+  NetAddress address;
+};
+Listed ListedPlayers[kNetPlayers];
+
+void List(int index, const NetAddress& address, bool valid) {
+  if (index >= 0 && index < kNetPlayers) ListedPlayers[index] = Listed{valid, address};
+}
 
 NetAddress OwnAddress() {
   NetTransport* t = Net.transport;
@@ -84,14 +97,21 @@ void Greeting(const uint8_t* p, NetLink* link) {
   }
   if (link->player >= 0) return;
   int index = LeU16(p + 8);
-  // The peer's index names one of the eight records: outside the table, the own index or
-  // one in use, the link is closed.
-  if (index >= kNetPlayers || index == Net.ownIndex || Net.records[index]) {
-    NetLinkClose(link->socket);
-    return;
-  }
   char callsign[31] = {};
   std::memcpy(callsign, p + 28, 30);
+  auto drop = [&](const char* why) {
+    link->dropping = 1;
+    NetLogDrop(link->address, callsign, why);
+    NetLinkCloseLater(link->socket);
+  };
+  // The peer's index names one of the eight records: outside the table, the own index or
+  // one in use, the link is closed.
+  if (index >= kNetPlayers || index == Net.ownIndex || Net.records[index]) return drop("greeted with an index that is not free");
+  // Mended: whoever connected to this player's listen socket and greeted with a free index
+  // was taken as that player, its messages then arriving as that player's. The greeting
+  // counts only from the address the host listed at that index.
+  if (!ListedPlayers[index].valid || !NetAddressEqual(&ListedPlayers[index].address, &link->address))
+    return drop("greeted as a player the host has not listed at that address");
   NetConnection* r = NetRecordCreate(callsign, link, index);
   if (!r) return;
   r->status = LeU32(p + 24);
@@ -122,6 +142,7 @@ void MeshStart(const uint8_t* p, NetLink* link) {
     return;
   }
   NetMarkReady(link);
+  for (int i = 0; i < count; ++i) List(i, NetAddressRead(p + 8 + 48 * i), true);
   // The own index is the one the host assigned: matching the local address fails when
   // players share one (loopback, address translation). The address is the fallback for a
   // host that introduced nobody (a game in progress).
@@ -181,7 +202,9 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
   if ((type == kPktStart || type == kPktFlags || type == kPktStatus || type == kPktGameInfo) && !FromHost(link)) return;
   switch (type) {
     case kPktCode:
-      Raise(3, static_cast<int>(LeU32(p + 4)), link->address, 0, CallsignOf(link), 0);
+      // A refusal counts from the host (before its welcome too) or a peer; a stranger on the
+      // listen socket is only closed (its code would be shown as the game's answer).
+      if (link->outgoing || link->player >= 0) Raise(3, static_cast<int>(LeU32(p + 4)), link->address, 0, CallsignOf(link), 0);
       NetLinkClose(s);
       return;
     case kPktReady: PeerReady(link); return;
@@ -229,6 +252,7 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
       std::memcpy(callsign, p + 14, 30);
       Net.hostIndex = host;
       AssignedIndex = -1;
+      for (Listed& l : ListedPlayers) l = Listed{};
       if (NetRecordCreate(callsign, link, host)) Raise(1, 0, link->address, 0, callsign, 0);
       Net.gameStarted = LeU32(p + 8) & 1;
       return;
@@ -252,6 +276,7 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
       }
       if (NetPacketType(p) == kPktPlayerJoined && std::strncmp(reinterpret_cast<const char*>(p + 28), Net.ownCallsign, 30) == 0)
         AssignedIndex = index;
+      List(index, NetAddressRead(p + 10), NetPacketType(p) == kPktPlayerJoined);
       RaisePacketInfo(4, NetPacketType(p) == kPktPlayerJoined ? 0 : 1, p);
       return;
     }
@@ -280,13 +305,19 @@ void ClientLinkProc(SockHandle s, int event, int error, NetLink* link) {
     uint8_t p[kNetPacketMax + 1];
     int got = error ? 0 : pkt_sock_read(p, s);
     if (got == 2) return;
-    if (got == 1) {
+    // The host's link is not held to the lobby's budget: the mission comes that way.
+    if (got == 1 && !FromHost(link) && !NetLobbyWithinBudget(link, NetPacketLength(p))) {
+      NetLogDrop(address, CallsignOf(link), "sent the lobby more than 256 KB in a second");
+      got = 0;
+      link->dropping = 1;
+    } else if (got == 1) {
       p[NetPacketLength(p)] = 0;  // texts end with their packet
       ClientDispatch(p, link);
       return;
     }
     char callsign[31] = {};
     std::snprintf(callsign, sizeof callsign, "%.30s", CallsignOf(link));
+    if (!link->dropping) NetLogDrop(address, callsign, error ? "its connection failed" : NetLastErrorText());
     NetLinkClose(s);
     Raise(2, s & 0xFFFF, address, 0, callsign, 0);
     return;
@@ -463,6 +494,11 @@ void NetDatagramProc(SockHandle s, int event, int error, NetLink*) {
       Net.transport->toNetAddress(&sender, from);
       if (NetIsLocalAddress(&sender)) return;
       if (!Net.transport->parseReply) {
+        // Mended: the answer to a query is a 66-byte advertisement, so that a short query
+        // (4 bytes from anybody, its sender's address forged) made this host a reflector that
+        // sent out many times what it was sent. A query is answered only when it is at least
+        // as long as the answer (ours are 66 bytes).
+        if (n >= 4 && NetPacketType(d) == kPktQuery && n < 66) return;
         if (n >= 4 && n <= kNetPacketMax) {
           // A datagram shorter than its type's layout is read as zero-padded.
           uint8_t packet[kNetPacketMax] = {};
@@ -483,6 +519,13 @@ void NetDatagramProc(SockHandle s, int event, int error, NetLink*) {
     error = WinSock.WSAGetLastError();
   }
   if (error == kSockErrWouldBlock || error == 0) return;
+  // Mended: a receive error closed the advertiser for the rest of the session, and such an
+  // error is what one datagram from anybody brings about (one too long for the buffer, or the
+  // notice that an earlier datagram found nobody). Those concern that datagram only: it is
+  // ignored and the advertiser goes on answering.
+  if (error == kSockErrMessageSize || error == kSockErrConnReset || error == kSockErrRefused || error == 10051 ||
+      error == 10065)
+    return;  // (10051, 10065: the network or host of an earlier datagram unreachable)
   NetErrorReportCode(error, "pkt_sock_read()", 1, "multi\\netslave", __LINE__);
   NetLinkCloseLater(s);
 }
@@ -494,7 +537,10 @@ int NetBrowseStart() {
   char text[256];
   SockHandle a = Net.transport->openAdvertiser(Net.transport, Net.session, 4, text, sizeof text);
   if (a == kSockInvalid) {
-    if (text[0]) NetPostText(8, text);
+    if (text[0]) {
+      NetSetLastError("%s", text);
+      NetPostText(8, text);
+    }
     return 0;
   }
   Net.advertiser = a;
@@ -534,6 +580,8 @@ SockHandle ClientConnect(NetSessionObject* session, const NetAddress* host, cons
   }
   Net.listener = listener;
   NetLinkAdd(listener, ClientLinkProc, 3);
+  AssignedIndex = -1;
+  for (Listed& l : ListedPlayers) l = Listed{};
   Net.connectDeadline = seconds ? NetNow() + static_cast<uint32_t>(seconds) * 1000 : 0;
   SockHandle s = Net.transport->connect(host);
   if (s == kSockInvalid) {
@@ -552,7 +600,8 @@ void ClientInGameControl(NetLink* link, const uint8_t* packet) {
   NetGuard guard(NetLock());
   if (Net.isHost || !link || link->player < 0 || link->player != Net.hostIndex) return;
   uint16_t type = NetPacketType(packet);
-  if (type == kPktStart || type == kPktFlags) ClientDispatch(packet, link);
+  if (type == kPktStart || type == kPktFlags || type == kPktPlayerJoined || type == kPktPlayerLeft)
+    ClientDispatch(packet, link);
 }
 
 void ClientQueryTask() {

@@ -18,14 +18,46 @@ void Raise(int kind, int sub, const NetAddress& address, uint32_t status, const 
   NetAddressWrite(body + kNetInfoAddress, address);
   PutLeU32(body + kNetInfoStatus, status);
   std::snprintf(reinterpret_cast<char*>(body + kNetInfoCallsign), 32, "%.30s", callsign ? callsign : "");
+  NetCleanText(reinterpret_cast<char*>(body + kNetInfoCallsign), 32);
   Net.callback(kind, sub, body, sizeof body);
 }
 
-// A refusal: the code goes out on the link, which then closes.
-void Refuse(NetLink* link, uint32_t code) {
+// A refusal: the code goes out on the link, which then closes (one log line says why).
+void Refuse(NetLink* link, uint32_t code, const char* callsign = "") {
   SockHandle s = link->socket;
   NetSendCode(code, s);
+  char why[96];
+  std::snprintf(why, sizeof why, "join refused with code %u (%s)", code, NetRefusalText(code));
+  NetLogDrop(link->address, callsign, why);
   NetLinkClose(s);
+}
+
+// The chat budget of one player: lines and bytes a second; beyond it lines are dropped, and
+// the host is told once (until a second passes without a dropped line).
+constexpr uint32_t kChatLinesPerSecond = 5;
+constexpr uint32_t kChatBytesPerSecond = 1024;
+
+bool ChatWithinBudget(NetConnection* r, size_t bytes) {
+  uint32_t second = NetNow() / 1000;
+  if (second != r->chatSecond) {
+    r->chatSecond = second;
+    r->chatLines = r->chatBytes = 0;
+    // chatNoticed: 0 nothing dropped, 1 dropped in this second, 2 dropped in the last one.
+    r->chatNoticed = r->chatNoticed == 1 ? 2 : 0;
+  }
+  if (r->chatLines < kChatLinesPerSecond && r->chatBytes + bytes <= kChatBytesPerSecond) {
+    r->chatLines++;
+    r->chatBytes += static_cast<uint32_t>(bytes);
+    return true;
+  }
+  if (r->chatNoticed == 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%.30s is sending chat too fast: lines dropped.", r->callsign);
+    std::fprintf(stderr, "network: %s\n", line);
+    NetPostText(5, line);
+  }
+  r->chatNoticed = 1;
+  return false;
 }
 
 // Sends on every player link (state 1) and every game-information subscriber (state 2); a
@@ -43,6 +75,7 @@ void SendToLinks(const uint8_t* packet) {
 void SendPlayerList(int player, uint16_t type) {
   uint8_t p[kNetPacketMax];
   NetBuildPlayerList(p, type);
+  if (type == kPktMeshStart && Net.records[player]) Net.records[player]->meshListSent = true;
   if (!NetSendPacket(p, player) && Net.records[player]) NetLinkCloseLater(Net.records[player]->socket);
 }
 
@@ -81,6 +114,7 @@ void Introduce(int index) {
 void HandleJoin(const uint8_t* p, NetLink* link) {
   NetAddress inner = NetAddressRead(p + 8);
   if (link->address.family == 2 && !NetAddressEqual(&inner, &link->address)) {
+    NetLogDrop(link->address, "", "its join request names another address");
     NetLinkClose(link->socket);
     return;
   }
@@ -92,9 +126,13 @@ void HandleJoin(const uint8_t* p, NetLink* link) {
   if (link->player >= 0) return;
   char callsign[31] = {};
   std::memcpy(callsign, p + 64, 30);
+  // Mended: any callsign was taken, control bytes (terminal escapes, line breaks) and empty
+  // ones included, and relayed to every player. Such a join is refused as the host refuses a
+  // player (code 3).
+  if (!NetCallsignValid(callsign, 30)) return Refuse(link, 3);
   for (int i = 0; i < kNetPlayers; ++i)
     if (Net.records[i] && Net.records[i]->joined && std::strncmp(Net.records[i]->callsign, callsign, 30) == 0)
-      return Refuse(link, 10);
+      return Refuse(link, 10, callsign);
   const char* password = NetSettingsPassword();
   if (Net.gameStarted && password[0] && std::strncmp(reinterpret_cast<const char*>(p + 34), password, 30) != 0)
     return Refuse(link, 9);
@@ -108,6 +146,12 @@ void HandleJoin(const uint8_t* p, NetLink* link) {
     return;
   }
   if (Net.gameStarted) {
+    // Mended: the players already flying were never told of the newcomer, so that its
+    // greetings could not be told from a stranger's. They learn of it first.
+    uint8_t joined[88];
+    NetBuildPlayerInfo(joined, kPktPlayerJoined, index, r->callsign, r->address, r->status);
+    for (int i = 0; i < kNetPlayers; ++i)
+      if (i != index && i != Net.ownIndex && Net.records[i] && Net.records[i]->joined) NetSendPacket(joined, i);
     SendPlayerList(index, kPktMeshStart);
     return;
   }
@@ -128,7 +172,7 @@ void AdmitLatecomer(NetLink* link) {
   if (NetConnection* r = Net.records[link->player]) Raise(1, 0, r->address, r->status, r->callsign);
 }
 
-void LostPlayer(NetLink* link) {
+void LostPlayer(NetLink* link, const char* why) {
   NetAddress address = link->address;
   char callsign[31] = {};
   int index = link->player;
@@ -137,6 +181,7 @@ void LostPlayer(NetLink* link) {
     std::memcpy(callsign, Net.records[index]->callsign, 30);
     status = Net.records[index]->status;
   }
+  NetLogDrop(address, callsign, why);
   NetLinkClose(link->socket);
   if (index < 0) return;
   uint8_t p[88];
@@ -154,15 +199,19 @@ void StartNow() {
 
 }  // namespace
 
-void HostRelayChat(const NetConnection* r, const char* text) {
+void HostRelayChat(NetConnection* r, const char* text) {
   NetGuard guard(NetLock());
   if (!Net.isHost || !r || !text) return;
+  // Mended: every line was relayed, however many came: one player could flood every other
+  // player (and the log). Each player has a budget of lines and bytes a second.
+  if (!ChatWithinBudget(r, std::strlen(text))) return;
   // The line goes out under the sending link's callsign: a player cannot speak for another.
   // The client's own "callsign: " prefix is replaced.
   size_t own = std::strlen(r->callsign);
   if (std::strncmp(text, r->callsign, own) == 0 && std::strncmp(text + own, ": ", 2) == 0) text += own + 2;
   char line[600];
   std::snprintf(line, sizeof line, "%s: %s", r->callsign, text);
+  NetCleanText(line, sizeof line);  // printable: control bytes become spaces
   uint8_t out[kNetPacketMax];
   NetBuildText(out, kPktChat, line);
   NetSendToAll(out);
@@ -193,11 +242,17 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
   uint8_t p[kNetPacketMax + 1];
   int got = error ? 0 : pkt_sock_read(p, s);
   if (got == 2) return;
-  if (got == 0) return LostPlayer(link);
+  if (got == 0) return LostPlayer(link, error ? "its connection failed" : NetLastErrorText());
+  // Mended: whatever a peer sent here was read, one packet a notice, for as long as it kept
+  // sending: a flood kept the window thread busy (and with it the frames it serves). A link
+  // that sends the lobby more than its budget a second is dropped.
+  if (!NetLobbyWithinBudget(link, NetPacketLength(p))) return LostPlayer(link, "sent the lobby more than 256 KB in a second");
   p[NetPacketLength(p)] = 0;  // texts end with their packet
   NetConnection* r = link->player >= 0 ? Net.records[link->player] : nullptr;
   switch (NetPacketType(p)) {
     case kPktCode: {
+      // Notices count from a player's link only (a stranger's would be shown as a refusal).
+      if (!r) return;
       uint32_t code = LeU32(p + 4);
       if (Net.callback) Net.callback(3, static_cast<int>(code), nullptr, 0);
       if (code == 6) {
@@ -211,8 +266,14 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
     }
     case kPktReady:
       if (!r || r->ready) return;
+      // Mended: a ready packet counted whenever it came, so that a client could start the
+      // host's game before the host asked for a start (and all clients together always could).
+      // Only a player that was sent the mesh list (the host's start, or a join into a running
+      // game) may say it is ready; the game starts when every listed player is.
+      if (!r->meshListSent) return;
       NetMarkReady(link);
       if (Net.gameStarted) return AdmitLatecomer(link);
+      if (!Net.startPending) return;
       if (NetAllReady()) {
         StartNow();
       } else if (Net.readyCount < kNetPlayers && Net.records[Net.readyCount]) {

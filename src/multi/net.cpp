@@ -49,6 +49,13 @@ void StandardClose(NetLink* link) {
     NetSockHardClose(link->socket);
 }
 
+// A link that a peer opened to us and that carries no player yet (nor is one of the three
+// role sockets): it may be timed out, or give way to a newer link when the table is full.
+bool NetLinkUnidentified(const NetLink& l) {
+  return !l.outgoing && l.player < 0 && l.selectKind != 3 && l.socket != Net.advertiser && l.socket != Net.listener &&
+         l.socket != Net.query;
+}
+
 void PlayerInfoBody(uint8_t* body, const NetAddress& address, uint32_t status, const char* callsign) {
   std::memset(body, 0, kNetInfoSize);
   NetAddressWrite(body + kNetInfoAddress, address);
@@ -186,6 +193,58 @@ void NetGetLastError(char* text, size_t size) {
   if (text && size) std::snprintf(text, size, "%s", Net.lastError);
 }
 
+// ---- Dropped peers and their texts ----
+
+void NetLogDrop(const NetAddress& address, const char* callsign, const char* why) {
+  char where[64] = "?";
+  if (address.family == 1)
+    std::snprintf(where, sizeof where, "%u.%u.%u.%u", address.address >> 24 & 0xFF, address.address >> 16 & 0xFF,
+                  address.address >> 8 & 0xFF, address.address & 0xFF);
+  else if (address.family == 2)
+    std::snprintf(where, sizeof where, "%02x%02x%02x%02x%02x%02x", address.node[0], address.node[1], address.node[2],
+                  address.node[3], address.node[4], address.node[5]);
+  char name[31] = {};
+  std::snprintf(name, sizeof name, "%.30s", callsign ? callsign : "");
+  NetCleanText(name, sizeof name);
+  std::fprintf(stderr, "network: dropped %s \"%s\": %s\n", where, name, why ? why : "");
+}
+
+void NetDropLink(NetLink* link, const char* why) {
+  NetGuard guard(NetLock());
+  if (!link || !link->inUse || link->dropping) return;
+  link->dropping = 1;
+  const NetConnection* r = link->player >= 0 && link->player < kNetPlayers ? Net.records[link->player] : nullptr;
+  NetLogDrop(link->address, r ? r->callsign : "", why);
+  NetLinkCloseLater(link->socket);
+}
+
+bool NetLobbyWithinBudget(NetLink* link, uint32_t bytes) {
+  uint32_t second = NetNow() / 1000;
+  if (second != link->rateSecond) {
+    link->rateSecond = second;
+    link->rateBytes = 0;
+  }
+  link->rateBytes += bytes;
+  return link->rateBytes <= kNetLobbyBytesPerSecond;
+}
+
+void NetCleanText(char* text, size_t size) {
+  for (size_t i = 0; text && i < size && text[i]; ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 32 || c == 127) text[i] = ' ';
+  }
+}
+
+int NetCallsignValid(const char* callsign, size_t size) {
+  bool printable = false;
+  for (size_t i = 0; callsign && i < size && callsign[i]; ++i) {
+    auto c = static_cast<unsigned char>(callsign[i]);
+    if (c < 32 || c == 127) return 0;
+    if (c != ' ') printable = true;
+  }
+  return printable ? 1 : 0;
+}
+
 // ---- Start and end ----
 
 int NetInit(NetSessionObject* session, NetDriverTable* driver, NetEventCallback callback) {
@@ -290,6 +349,11 @@ void NetWindowMessage(WindowHandle window, uint32_t message, WParam wParam, LPar
       NetLink& l = Net.links[i];
       if (l.inUse && l.inHave && now - l.partialStart >= 1000 && l.handler)
         l.handler(l.socket, kSockEventRead, 0, &l);
+      // Mended: a link accepted from anybody stayed for as long as its peer liked, so that idle
+      // connections filled the table and kept genuine players out. One that has not
+      // identified itself within a few seconds is closed.
+      if (l.inUse && NetLinkUnidentified(l) && l.state == 0 && now - l.since >= kNetIdentifyLimit)
+        NetDropLink(&l, "did not identify itself in time");
     }
     NetLinkRunDeferred();
     return;
@@ -321,6 +385,7 @@ int NetLinkAdd(SockHandle s, NetLinkHandler handler, int selectKind) {
   link->handler = handler;
   link->inUse = 1;
   link->player = -1;
+  link->since = NetNow();
   return 1;
 }
 
@@ -451,6 +516,21 @@ int NetAccept(SockHandle listening, NetLinkHandler handler) {
     set_wsaselect(listening);
     return 1;
   }
+  // Mended: a full table turned every newcomer away, genuine players included, for as long as
+  // the links that filled it stayed. The oldest link that has not identified itself gives way.
+  if (Net.linksInUse >= kNetLinks) {
+    NetLink* oldest = nullptr;
+    for (int i = 0; i < Net.linksUsed; ++i) {
+      NetLink& l = Net.links[i];
+      if (l.inUse && NetLinkUnidentified(l) && (!oldest || static_cast<int32_t>(l.since - oldest->since) < 0))
+        oldest = &l;
+    }
+    if (oldest) {
+      SockHandle old = oldest->socket;
+      NetLogDrop(oldest->address, "", "the link table is full: the oldest link not yet identified gives way");
+      NetLinkClose(old);
+    }
+  }
   if (!NetSockNonBlocking(s) || !NetSockBuffers(s) || !NetLinkAdd(s, handler, 1)) {
     NetSockHardClose(s);
     return 0;
@@ -462,14 +542,15 @@ int NetAccept(SockHandle listening, NetLinkHandler handler) {
     NetLink& other = Net.links[i];
     if (!other.inUse || &other == link || !NetAddressEqual(&other.address, &link->address)) continue;
     if (other.player >= 0) {
-      SockHandle older = other.socket;
-      NetSendCode(5, older);
+      // Mended: a second connection from a player's address closed that player's link too, so
+      // that anybody behind the same address (or a forged reconnection) kicked the player. The
+      // newcomer is refused with code 5 and the player stays.
       NetSendCode(5, s);
-      NetLinkClose(older);
+      NetLogDrop(link->address, "", "a second connection from a joined player's address");
       NetLinkClose(s);
       return 0;
     }
-    NetLinkClose(other.socket);
+    if (NetLinkUnidentified(other)) NetLinkClose(other.socket);
     break;
   }
   set_wsaselect(s);
@@ -508,6 +589,7 @@ NetConnection* NetRecordCreate(const char* callsign, NetLink* link, int index) {
   r->joined = 1;
   r->address = link->address;
   if (callsign && callsign[0]) std::snprintf(r->callsign, sizeof r->callsign, "%.29s", callsign);
+  NetCleanText(r->callsign, sizeof r->callsign);
   link->player = index;
   link->state = 1;
   Net.records[index] = r;
@@ -523,6 +605,7 @@ NetConnection* NetRecordCreateOwn(const char* callsign, int index) {
   if (!r) return nullptr;
   r->socket = kSockInvalid;
   std::snprintf(r->callsign, sizeof r->callsign, "%.29s", callsign ? callsign : "");
+  NetCleanText(r->callsign, sizeof r->callsign);
   r->joined = 1;
   r->ready = 1;
   r->index = index;
@@ -576,6 +659,7 @@ void NetPostText(int kind, const char* text) {
   if (!Net.callback) return;
   char body[512];
   std::snprintf(body, sizeof body, "%s", text ? text : "");
+  if (kind == 5) NetCleanText(body, sizeof body);  // chat reaches the screens printable
   Net.callback(kind, 0, body, std::strlen(body) + 1);
 }
 
@@ -637,5 +721,6 @@ void NetDropPlayer(int player) {
   if (player < 0 || player >= kNetPlayers || player == Net.ownIndex) return;
   NetConnection* r = Net.records[player];
   if (!r || !r->joined || r->socket == kSockInvalid) return;
+  NetLogDrop(r->address, r->callsign, "dropped by the game");
   NetLinkClose(r->socket);
 }

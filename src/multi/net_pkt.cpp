@@ -83,7 +83,10 @@ int ReadExact(uint8_t* buffer, SockHandle s) {
     if (have >= need) return NetPacketCheck(buffer, static_cast<int>(have));
     if (static_cast<int32_t>(NetNow() - limit) >= 0) return 0;
     int n = WinSock.recv(s, buffer + have, static_cast<int>(need - have), 0);
-    if (n == 0) return 0;
+    if (n == 0) {
+      NetSetLastError("%s", "the connection was closed");
+      return 0;
+    }
     if (n < 0) {
       int e = WinSock.WSAGetLastError();
       if (e == kSockErrWouldBlock || e == 0) return 2;
@@ -155,6 +158,7 @@ int pkt_sock_read(uint8_t* buffer, SockHandle s) {
     uint32_t room = kNetLinkBuffer - link->inHave;
     int n = WinSock.recv(s, link->inBuffer + link->inHave, static_cast<int>(room), 0);
     if (n == 0) {
+      NetSetLastError("%s", "the connection was closed");
       result = 0;
       break;
     }
@@ -256,7 +260,12 @@ int NetSendPacket(const uint8_t* packet, int player) {
       result = 0;
     }
   }
-  if (!result) NetLinkCloseLater(r->socket);
+  if (!result) {
+    if (NetLink* link = NetLinkFind(r->socket))
+      NetDropLink(link, "what was sent to it could not go out (its connection failed, or it does not read)");
+    else
+      NetLinkCloseLater(r->socket);
+  }
   return result;
 }
 
@@ -436,7 +445,11 @@ int64_t NetCounterFrequency() { return 1000000000; }
 void NetPingAnswer(const uint8_t* packet, int player) {
   NetGuard guard(NetLock());
   if (NetPacketType(packet) != kPktPing || NetPacketLength(packet) < 12 || !(LeU32(packet + 8) & 1)) return;
-  if (!NetSendSimple(player, kPktPong)) {
+  // Mended: the answer went out as a bare 4-byte header, which every reader (ours among them)
+  // refuses: a pong is 12 bytes, its 8 bytes after the header without defined content.
+  uint8_t pong[12] = {};
+  NetPacketHeader(pong, kPktPong, 12);
+  if (!NetSendPacket(pong, player)) {
     NetConnection* r = player >= 0 && player < kNetPlayers ? Net.records[player] : nullptr;
     if (r) NetLinkCloseLater(r->socket);
   }

@@ -164,7 +164,28 @@ struct NetLink {
   uint32_t inHave;
   uint32_t partialStart;
   int notePending;  // a read notice for held packets is on its way
+  uint32_t since;   // when the link was added (an unidentified link is given a few seconds)
+  int dropping;     // a drop of this link is logged and its close on its way
+  uint32_t rateSecond, rateBytes;  // what the peer sent to a lobby handler in the current second
 };
+// What a peer may send to the lobby's handlers (the host's links, a client's links from its
+// peers) in one second: the lobby's packets are few and small, game data is not read there.
+constexpr uint32_t kNetLobbyBytesPerSecond = 256 * 1024;
+// Counts a packet read by a lobby handler: false when the link has gone over the budget.
+bool NetLobbyWithinBudget(NetLink* link, uint32_t bytes);
+// A link that has not identified itself (no player) within this many milliseconds is closed.
+constexpr uint32_t kNetIdentifyLimit = 5000;
+// Drops a link whose peer broke the protocol (or went quiet): one log line naming its address,
+// callsign and why, and the link is closed after the current handler. Later calls for the
+// same link add nothing.
+void NetDropLink(NetLink* link, const char* why);
+// The log line itself (stderr), for a peer known by its address and callsign.
+void NetLogDrop(const NetAddress& address, const char* callsign, const char* why);
+// Text from a peer made printable: control bytes (below 32, and 127) become spaces. `size`
+// bounds the walk; the text ends at its terminator.
+void NetCleanText(char* text, size_t size);
+// 1 when a callsign (at most `size` bytes) has something printable and no control byte.
+int NetCallsignValid(const char* callsign, size_t size);
 // Moves what the link holds of its stream (bytes read ahead, not yet a packet) to `out`, for
 // a handler that reads the socket's bytes itself from now on. Returns the bytes moved.
 uint32_t NetLinkTakeBuffered(NetLink* link, uint8_t* out, uint32_t room);
@@ -212,6 +233,13 @@ struct NetConnection {
   uint32_t queueOldest;  // the oldest queued entry
   uint32_t queueNewest;  // where the next entry goes
   NetRing in;
+  bool readHeld;        // reads stopped while the incoming ring is full (re-armed as it drains)
+  bool meshListSent;    // the host sent this player the mesh list: its ready counts
+  // The host's chat budget for this player: lines and bytes left, refilled every second.
+  uint32_t chatSecond;
+  uint32_t chatLines;
+  uint32_t chatBytes;
+  uint8_t chatNoticed;  // the one notice of dropped lines: 0 none, 1 this second, 2 the last one
   bool framingAtBoundary;
   uint32_t frameStart;  // ring position of the first byte not yet framed
   uint32_t unframed;    // bytes from there up to the write position
@@ -404,6 +432,6 @@ void NetGameLinkProc(SockHandle s, int event, int error, NetLink* link);
 void ClientInGameControl(NetLink* link, const uint8_t* packet);
 // On the host: relays a client's chat line to every player under the callsign of the
 // player whose link carried it, and shows it (host.cpp).
-void HostRelayChat(const NetConnection* sender, const char* text);
+void HostRelayChat(NetConnection* sender, const char* text);
 // Puts the game-stream slots into the driver table.
 void NetStreamsInstall(NetDriverTable* driver);

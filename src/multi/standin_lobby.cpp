@@ -14,7 +14,12 @@ int LogEvent(int kind, int subKind, const void* body, size_t length) {
   char callsign[33] = {};
   if (body && length >= kNetInfoSize && kind != 5 && kind != 8 && kind != 17 && kind != 18)
     std::memcpy(callsign, static_cast<const uint8_t*>(body) + kNetInfoCallsign, 32);
-  std::fprintf(stderr, "network event %d.%d %s\n", kind, subKind, callsign);
+  // Error texts (8) are written with their text: a start that fails says why.
+  if (kind == 8 && body && length)
+    std::fprintf(stderr, "network event %d.%d %.*s\n", kind, subKind, static_cast<int>(strnlen(static_cast<const char*>(body), length)),
+                 static_cast<const char*>(body));
+  else
+    std::fprintf(stderr, "network event %d.%d %s\n", kind, subKind, callsign);
   return NetEventsPost(kind, subKind, body, length);
 }
 
@@ -24,8 +29,12 @@ int LobbyOpen() {
   const NetStartRequest& r = NetCommandLineRequest();
   std::fprintf(stderr, "network start: %s over %s (the lobby screen is not built yet)\n", r.host ? "hosting" : "joining",
                r.kind == 1 ? "IPX/SPX" : "TCP/IP");
-  if (!(r.kind == 1 ? NetStartLocal() : NetStartInternet())) return 0;
   NetGuard guard(NetLock());
+  if (!(r.kind == 1 ? NetStartLocal() : NetStartInternet())) {
+    // Mended: a start that failed (the game's port held by another program, say) said nothing.
+    std::fprintf(stderr, "network start failed: %s\n", NetLastErrorText()[0] ? NetLastErrorText() : "the network could not be started");
+    return 0;
+  }
   Net.callback = LogEvent;
   // The lobby asks for a call sign; until then one is made from the local address.
   if (!Net.session->callsign[0] && Net.transport && Net.transport->localCount) {

@@ -68,13 +68,15 @@ int Frame(NetConnection* r, NetLink* link = nullptr) {
     // before the host's flags and start packets arrive: they are taken here, as they come,
     // instead of waiting (and being dropped) in the game's stream.
     uint16_t type = NetPacketType(head);
-    if (link && (type == kPktStart || type == kPktFlags)) {
+    if (link && (type == kPktStart || type == kPktFlags || type == kPktPlayerJoined || type == kPktPlayerLeft)) {
       uint8_t packet[kNetPacketMax + 1];
       RingCopyOut(q, e.offset, packet, length);
       packet[length] = 0;
       e.consumed = 1;
+      int player = link->player;
       ClientInGameControl(link, packet);
-      if (!Net.records[link->player]) return 1;
+      // The packet may have closed the link (and freed this record): nothing more is read.
+      if (!link->inUse || link->player != player || Net.records[player] != r) return 1;
     }
   }
   r->framingAtBoundary = r->unframed == 0;
@@ -126,6 +128,12 @@ NetPacketSlot* NextGameData(int player, NetConnection* r) {
 void AfterRead(int player, NetConnection* r) {
   Frame(r);  // what a full queue left unframed
   if (r->in.used == 0) Net.dataWaitingMask &= ~(1u << player);
+  // The ring has room again (a quarter of it, so that reads come in chunks): the link's reads
+  // go on.
+  if (r->readHeld && r->in.used <= r->in.capacity / 4 * 3) {
+    r->readHeld = false;
+    set_wsaselect(r->socket);
+  }
 }
 
 }  // namespace
@@ -273,12 +281,26 @@ void NetGameLinkProc(SockHandle s, int event, int error, NetLink* link) {
     r->unframed += static_cast<uint32_t>(n);
     if (static_cast<uint32_t>(n) < room) break;
   }
-  if (!Frame(r, link)) lost = true;
-  if (!NetLinkFind(s) || Net.records[link->player] != r) return;
+  const char* why = lost ? "its connection closed or failed" : nullptr;
+  if (!Frame(r, link)) {
+    lost = true;
+    why = "sent a packet length no packet has";
+  }
+  if (!NetLinkFind(s) || link->player < 0 || Net.records[link->player] != r) return;
   if (r->queueCount > 0) Net.dataWaitingMask |= 1u << link->player;
-  set_wsaselect(s);
+  // Mended: with the ring full nothing could be read, yet reads were asked for again at once:
+  // the socket, still readable, raised the next notice straight away and the window thread
+  // spun on a peer that sent faster than the game read. Reads now wait until the game has
+  // taken bytes from the ring (and the peer's sends wait on the connection meanwhile).
+  if (q.used >= q.capacity && !lost)
+    r->readHeld = true;
+  else
+    set_wsaselect(s);
   q.busy = r->inBusy = 0;
-  if (lost) NetLinkClose(s);
+  if (lost) {
+    NetLogDrop(link->address, r->callsign, why);
+    NetLinkClose(s);
+  }
 }
 
 void NetStreamsInstall(NetDriverTable* driver) {

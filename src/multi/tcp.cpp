@@ -68,7 +68,12 @@ SockHandle Listen() {
   else if (WinSock.listen(s, 5) != 0)
     failed = "TCP Listen";
   if (failed) {
-    NetErrorReport(failed, 1, "multi\\tcp", __LINE__);
+    int e = WinSock.WSAGetLastError();
+    // The port another program holds is said as the advertiser says it.
+    if (e == kSockErrAddressInUse)
+      NetSetLastError("Error: TCP port already in use.");
+    else
+      NetErrorReportCode(e, failed, 1, "multi\\tcp", __LINE__);
     WinSock.closesocket(s);
     return kSockInvalid;
   }

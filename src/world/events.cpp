@@ -446,21 +446,32 @@ const GameEvent* EventNext(int queue) {
   return EventQueueRead(B.slots[queue].queue);
 }
 
+// What one frame takes of one player's records at most: the rest waits for the next frame
+// (and the player's link stops reading once its ring is full), so that no sender can hold
+// the game loop, however fast it sends.
+constexpr int kPollRecordsPerFrame = 128;
+constexpr int kPollBytesPerFrame = 8192;
+
 void EventPollNetwork() {
   if (!NetDriver.GetMasks || !NetDriver.PeekSize || !NetDriver.Receive) return;
   uint32_t connected = 0, waiting = 0;
   NetDriver.GetMasks(&connected, &waiting);
   for (int p = 0; p < 8; p++) {
     if (!(waiting >> p & 1)) continue;
-    for (int n; (n = NetDriver.PeekSize(p)) >= 0;) {
-      // A length below the record's head cannot frame a record: its byte is taken and dropped
-      // (reading nothing would ask for the same byte for ever).
-      int want = n < static_cast<int>(kWireOverhead) ? 1 : n;
-      // The driver's size is not trusted to fit the record buffer: a longer record cannot be a
-      // wire record (its length is one byte), so it is taken a buffer at a time and dropped.
-      if (want > static_cast<int>(sizeof B.wire)) want = static_cast<int>(sizeof B.wire);
-      int got = NetDriver.Receive(p, B.wire, want, 1);
+    int records = 0, bytes = 0;
+    for (int n; records < kPollRecordsPerFrame && bytes < kPollBytesPerFrame && (n = NetDriver.PeekSize(p)) >= 0;) {
+      // Mended: a length below the record's head (a stream of zero bytes, say) was taken a byte
+      // at a time, for as long as the sender kept sending: the game loop never got past it. No
+      // record is that short: the player's stream cannot be read any further, and the player
+      // is dropped.
+      if (n < static_cast<int>(kWireOverhead) || n > static_cast<int>(sizeof B.wire)) {
+        if (NetDriver.DropPlayer) NetDriver.DropPlayer(p);
+        break;
+      }
+      int got = NetDriver.Receive(p, B.wire, n, 1);  // n <= 255 fits the record buffer
       if (got <= 0) break;
+      records++;
+      bytes += got;
       uint32_t type, size;
       const unsigned char* payload;
       if (got != n || !DecodeWireRecord(B.wire, static_cast<uint32_t>(got), &type, &size, &payload)) continue;

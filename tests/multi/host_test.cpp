@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "multi/net_fixture.h"
 #include "multi/nethost.h"
 #include "platform/bytes.h"
+#include "world/events.h"
 
 using nettest::NetTest;
 
@@ -62,6 +65,10 @@ struct Client {
     uint8_t p[4];
     NetPacketHeader(p, type, 4);
     SockSend(s, p, 4, 0);
+  }
+  int Count(uint16_t type) const {
+    auto t = Types();
+    return static_cast<int>(std::count(t.begin(), t.end(), type));
   }
   // Takes what arrived; true when the peer closed.
   bool Read() {
@@ -117,11 +124,27 @@ class Host : public NetTest {
     WinSockLoad(text, sizeof text);  // the fixture's tear-down unloads it
     NetTest::TearDown();
   }
-  bool Until(std::vector<Client*> clients, const std::function<bool()>& done) {
-    return Pump(3000, [&] {
+  bool Until(std::vector<Client*> clients, const std::function<bool()>& done, int ms = 3000) {
+    return Pump(ms, [&] {
       for (Client* c : clients) c->Read();
       return done();
     });
+  }
+  // Joins the clients in order and starts the game through the mesh order (each client says
+  // it is ready once it has its list).
+  void StartGame(std::vector<Client*> clients, std::vector<const char*> callsigns) {
+    for (size_t i = 0; i < clients.size(); ++i) {
+      clients[i]->Join(callsigns[i]);
+      ASSERT_TRUE(Until(clients, [&] { return Net.joinedCount == static_cast<int>(i) + 2; }));
+    }
+    ASSERT_EQ(HostStartGame(), 1);
+    for (Client* c : clients) {
+      ASSERT_TRUE(Until(clients, [&] { return c->Count(kPktMeshStart) == 1; }));
+      c->Send(kPktReady);
+    }
+    ASSERT_TRUE(Until(clients, [&] {
+      return std::all_of(clients.begin(), clients.end(), [](Client* c) { return c->Count(kPktStart) == 1; });
+    }));
   }
 };
 
@@ -243,6 +266,290 @@ TEST_F(Host, StatusAndChatAreStampedWithTheSendingLink) {
   EXPECT_TRUE(Until({&a, &b}, [] { return std::find(Kinds().begin(), Kinds().end(), 18) != Kinds().end(); }));
 }
 
+// ---- Hostile players: each case checks that the host goes on and the genuine players stay ----
+
+namespace {
+
+// The game's side of the host for the flood cases: the frames of a game thread that reads
+// the players' records as the flight does, counted.
+struct GameThread {
+  std::atomic<bool> stop{false};
+  std::atomic<long> frames{0};
+  std::thread thread;
+  GameThread() {
+    thread = std::thread([this] {
+      while (!stop) {
+        EventPollNetwork();
+        frames++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  }
+  ~GameThread() {
+    stop = true;
+    thread.join();
+  }
+};
+
+// A flooder: type 5 packets of `fill` records as fast as the connection takes them, from a
+// thread of its own, until stopped or the host drops it.
+struct Flooder {
+  std::atomic<bool> stop{false};
+  std::atomic<long> sent{0};
+  std::thread thread;
+  Flooder(SockHandle s, uint8_t recordSize) {
+    thread = std::thread([this, s, recordSize] {
+      uint8_t p[kNetPacketMax] = {};
+      NetPacketHeader(p, kPktData, kNetPacketMax);
+      for (int at = 4; recordSize && at + recordSize <= kNetPacketMax; at += recordSize) p[at] = recordSize;
+      int off = 0;
+      while (!stop) {
+        int n = SockSend(s, p + off, kNetPacketMax - off, 0);
+        if (n > 0) {
+          sent += n;
+          off = (off + n) % kNetPacketMax;
+        } else if (n == 0 || SockLastError() != kSockErrWouldBlock) {
+          return;  // dropped
+        } else {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+      }
+    });
+  }
+  ~Flooder() {
+    stop = true;
+    thread.join();
+  }
+};
+
+}  // namespace
+
+// A joined player floods its in-game stream: with zero bytes (records no game sends) it is
+// dropped within 2 s with one log line; with records of a plausible size the game takes a
+// budget of them a frame. Before the start, the lobby takes a budget of bytes a second and
+// drops a link beyond it. Either way the game's frames go on at half their quiet rate or
+// better and the genuine player stays.
+TEST_F(Host, AFloodingPlayerNeitherFreezesTheGameNorStays) {
+  struct Case {
+    const char* what;
+    bool inGame;
+    uint8_t recordSize;
+    bool dropped;
+  } cases[] = {{"zero bytes", true, 0, true},
+               {"records of 16 bytes", true, 16, false},
+               {"game data before the start (more than the lobby takes)", false, 16, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Client genuine(0x7F000002), flood(0x7F000003);
+    if (c.inGame) {
+      StartGame({&genuine, &flood}, {"Able", "Flood"});
+    } else {
+      genuine.Join("Able");
+      flood.Join("Flood");
+      ASSERT_TRUE(Until({&genuine, &flood}, [] { return Net.joinedCount == 3; }));
+    }
+    if (HasFatalFailure()) return;
+    NetDriverTable saved = NetDriver;
+    NetDriver = driver;
+    double quiet, busy;
+    bool gone;
+    double goneAfter = 0;
+    std::string log;
+    {
+      GameThread game;
+      auto t0 = std::chrono::steady_clock::now();
+      Until({&genuine}, [] { return false; }, 500);
+      long quietFrames = game.frames;
+      auto t1 = std::chrono::steady_clock::now();
+      quiet = quietFrames / std::chrono::duration<double>(t1 - t0).count();
+      testing::internal::CaptureStderr();
+      Flooder flooder(flood.s, c.recordSize);
+      gone = Until({&genuine}, [] { return Net.records[2] == nullptr; }, 2000);
+      goneAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+      Until({&genuine}, [] { return false; }, 1000);  // the flood goes on (when not dropped)
+      busy = (game.frames - quietFrames) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+      flooder.stop = true;
+      log = testing::internal::GetCapturedStderr();
+      EXPECT_GT(flooder.sent, c.dropped ? 0 : 100000) << "the flooder sent at its rate";
+    }
+    NetDriver = saved;
+    EXPECT_GE(busy, quiet / 2) << "frames a second: quiet " << quiet << ", flooded " << busy;
+    EXPECT_EQ(gone, c.dropped) << "after " << goneAfter << " s";
+    if (c.dropped) {
+      EXPECT_LT(goneAfter, 2.0);
+      EXPECT_NE(log.find("network: dropped 127.0.0.3 \"Flood\": "), std::string::npos) << log;
+    }
+    ASSERT_NE(Net.records[1], nullptr) << "the genuine player stays";
+    EXPECT_EQ(Net.records[1]->joined, 1);
+    // The next case starts a fresh game.
+    driver.Shutdown();
+    char text[128];
+    WinSockLoad(text, sizeof text);
+    ASSERT_EQ(NetTransportCheck(text, sizeof text, 4), 1) << text;
+    ASSERT_EQ(NetInit(&session, &driver, Note), 1);
+    ASSERT_NE(HostAdvertiseStart(&session, "KQ7"), kSockInvalid) << NetLastErrorText();
+  }
+}
+
+// Ready packets count only when the host asked for a start, from the player whose turn it is:
+// an early ready from every client starts nothing; the host's start then runs the mesh order.
+TEST_F(Host, OnlyTheHostStartsTheGame) {
+  Client a(0x7F000002), b(0x7F000003);
+  a.Join("Able");
+  b.Join("Baker");
+  ASSERT_TRUE(Until({&a, &b}, [&] { return Net.joinedCount == 3; }));
+  a.Send(kPktReady);
+  b.Send(kPktReady);
+  Until({&a, &b}, [] { return false; }, 300);
+  EXPECT_EQ(Net.gameStarted, 0);
+  EXPECT_EQ(Net.readyCount, 1) << "the host only";
+  EXPECT_EQ(a.Count(kPktStart) + b.Count(kPktStart), 0);
+  ASSERT_EQ(HostStartGame(), 1);
+  ASSERT_TRUE(Until({&a, &b}, [&] { return a.Count(kPktMeshStart) == 1; }));
+  b.Send(kPktReady);  // out of its turn
+  Until({&a, &b}, [] { return false; }, 200);
+  EXPECT_EQ(Net.readyCount, 1);
+  a.Send(kPktReady);
+  ASSERT_TRUE(Until({&a, &b}, [&] { return b.Count(kPktMeshStart) == 1; }));
+  b.Send(kPktReady);
+  ASSERT_TRUE(Until({&a, &b}, [&] { return a.Count(kPktStart) == 1 && b.Count(kPktStart) == 1; }));
+  EXPECT_EQ(Net.gameStarted, 1);
+}
+
+// Callsigns with control bytes, or nothing printable, are refused (code 3); a chat line's
+// control bytes reach the others as spaces; a ping is answered with a pong our reader takes.
+TEST_F(Host, CallsignsAndChatArePrintable) {
+  const char* bad[] = {"\x1b[2JGhost", "Bell\a", "", "   ", "Line\nBreak"};
+  uint32_t address = 0x7F000010;
+  for (const char* callsign : bad) {
+    SCOPED_TRACE(callsign);
+    Client c(address++);
+    c.Join(callsign);
+    ASSERT_TRUE(Until({&c}, [&] { return c.Count(kPktCode) == 1; }));
+    EXPECT_EQ(LeU32(c.packets[0].data() + 4), 3u);
+    EXPECT_EQ(c.Count(kPktWelcome), 0);
+  }
+  EXPECT_EQ(Net.joinedCount, 1);
+  Client a(0x7F000002), b(0x7F000003);
+  a.Join("Able");
+  b.Join("Baker");
+  ASSERT_TRUE(Until({&a, &b}, [&] { return Net.joinedCount == 3; }));
+  uint8_t chat[kNetPacketMax];
+  NetBuildText(chat, kPktChatToHost, "hi\x1b[2J\a\r\nthere");
+  SockSend(a.s, chat, NetPacketLength(chat), 0);
+  ASSERT_TRUE(Until({&a, &b}, [&] { return b.Count(kPktChat) == 1; }));
+  for (const auto& p : b.packets)
+    if (NetPacketType(p.data()) == kPktChat) EXPECT_STREQ(reinterpret_cast<const char*>(p.data() + 4), "Able: hi [2J   there");
+
+  uint8_t ping[12] = {};
+  NetPacketHeader(ping, kPktPing, 12);
+  PutLeU32(ping + 8, 1);
+  SockSend(a.s, ping, sizeof ping, 0);
+  ASSERT_TRUE(Until({&a}, [&] { return a.Count(kPktPong) == 1; }));
+  for (const auto& p : a.packets)
+    if (NetPacketType(p.data()) == kPktPong) EXPECT_EQ(NetPacketCheck(p.data(), static_cast<int>(p.size())), 1);
+}
+
+// 10,000 chat lines as fast as one player can send them reach the others as the budget (5
+// lines a second) and the host is told once; the player stays.
+TEST_F(Host, ChatIsRateLimitedPerPlayer) {
+  Client a(0x7F000002), b(0x7F000003);
+  a.Join("Able");
+  b.Join("Baker");
+  ASSERT_TRUE(Until({&a, &b}, [&] { return Net.joinedCount == 3; }));
+  Lines().clear();
+  std::vector<uint8_t> lines;
+  uint8_t chat[kNetPacketMax];
+  for (int i = 0; i < 10000; ++i) {
+    int n = NetBuildText(chat, kPktChatToHost, ("line " + std::to_string(i)).c_str());
+    lines.insert(lines.end(), chat, chat + n);
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  size_t off = 0;
+  Until({&a, &b}, [&] {
+    int n = off < lines.size() ? SockSend(a.s, lines.data() + off, static_cast<int>(lines.size() - off), 0) : 0;
+    if (n > 0) off += static_cast<size_t>(n);
+    return off == lines.size() && Net.records[1] && Net.records[1]->chatNoticed;
+  });
+  Until({&a, &b}, [] { return false; }, 300);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(off, lines.size());
+  int relayed = b.Count(kPktChat);
+  EXPECT_GE(relayed, 5);
+  EXPECT_LE(relayed, 5 * (static_cast<int>(seconds) + 2)) << "in " << seconds << " s";
+  int notices = 0;
+  for (const std::string& l : Lines()) notices += l.find("too fast") != std::string::npos;
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(Net.joinedCount, 3);
+}
+
+// Idle connections from many addresses fill the link table: a genuine joiner still gets in (the
+// oldest unidentified link gives way), and the idle ones are closed after a few seconds.
+TEST_F(Host, IdleLinksNeitherLockOutAJoinerNorStay) {
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 62; ++i) {
+    idle.push_back(std::make_unique<Client>(0x7F000100 + static_cast<uint32_t>(i)));
+    ASSERT_TRUE(Until({}, [&] { return Net.linksInUse == 3 + i; }));  // taken before the backlog fills
+  }
+  Client a(0x7F000002);
+  a.Join("Able");
+  ASSERT_TRUE(Until({&a}, [&] { return a.Count(kPktWelcome) == 1; })) << Net.linksInUse << " links";
+  EXPECT_EQ(Net.joinedCount, 2);
+  ASSERT_TRUE(Until({&a}, [] { return Net.linksInUse == 3; }, kNetIdentifyLimit + 2000))
+      << "the listen socket, the advertiser and the player's link; " << Net.linksInUse << " links";
+  EXPECT_NE(Net.records[1], nullptr);
+}
+
+// Datagrams that do not parse never close the advertiser; a short query is not answered (an
+// answer larger than the query would make the host a reflector), a whole one is.
+TEST_F(Host, BadDatagramsLeaveTheAdvertiserAnswering) {
+  SockHandle u = SockOpen(kSockFamilyInet, kSockDatagram, kSockProtoUdp);
+  SockAddrInet from{};
+  from.family = kSockFamilyInet;
+  from.address = SockNtohl(0x7F000009);
+  ASSERT_EQ(SockBind(u, &from, sizeof from), 0);
+  uint32_t on = 1;
+  SockIoctl(u, kSockFionbio, &on);
+  SockAddrInet to{};
+  to.family = kSockFamilyInet;
+  to.port = SockHtons(kPort);
+  to.address = SockNtohl(0x7F000001);
+  auto answers = [&] {
+    uint8_t d[2048];
+    int n, count = 0;
+    while ((n = SockRecvFrom(u, d, sizeof d, 0, nullptr, nullptr)) > 0) count += n == 66 && NetPacketType(d) == kPktAdvert;
+    return count;
+  };
+  std::vector<uint8_t> big(1029, 0xEE), junk(3, 1), shortQuery(4), query(66);
+  NetPacketHeader(shortQuery.data(), kPktQuery, 4);
+  NetPacketHeader(query.data(), kPktQuery, 66);
+  int got = 0;
+  for (const auto* d : {&big, &junk, &shortQuery}) SockSendTo(u, d->data(), static_cast<int>(d->size()), 0, &to, sizeof to);
+  Pump(300, [&] { return (got += answers()) > 0; });
+  EXPECT_EQ(got, 0) << "nothing answered";
+  SockSendTo(u, query.data(), 66, 0, &to, sizeof to);
+  EXPECT_TRUE(Pump(3000, [&] { return (got += answers()) > 0; }));
+  EXPECT_NE(Net.advertiser, kSockInvalid);
+  SockClose(u);
+}
+
+// A port held by another program is said.
+TEST_F(Host, APortInUseIsSaid) {
+  HostStop();
+  NetSessionObject other = session;
+  NetTargetWrite(other.target, NetTarget{0x7F000001, kPort + 10, 1});
+  Net.transport->init(Net.transport, &other);
+  SockHandle holder = SockOpen(kSockFamilyInet, kSockStream, kSockProtoTcp);
+  SockAddrInet at{};
+  at.family = kSockFamilyInet;
+  at.port = SockHtons(kPort + 10);
+  ASSERT_EQ(SockBind(holder, &at, sizeof at), 0);
+  ASSERT_EQ(SockListen(holder, 1), 0);
+  EXPECT_EQ(HostAdvertiseStart(&other, "KQ7"), kSockInvalid);
+  EXPECT_STREQ(NetLastErrorText(), "Error: TCP port already in use.");
+  SockClose(holder);
+}
+
 namespace {
 
 // A client joining a host played by the test on raw sockets at 127.0.0.5.
@@ -361,7 +668,10 @@ TEST_F(ClientSide, StartFlagsAndStatusCountOnlyFromTheHost) {
   Kinds().clear();
   uint8_t raw[10];
   NetPacketHeader(raw, kPktRaw, sizeof raw);
-  for (const uint8_t* p : {status, info, flags, raw, start}) SockSend(stranger, p, NetPacketLength(p), 0);
+  uint8_t code[8];
+  NetPacketHeader(code, kPktCode, 8);
+  PutLeU32(code + 4, 3);
+  for (const uint8_t* p : {status, info, flags, raw, start, code}) SockSend(stranger, p, NetPacketLength(p), 0);
   Pump(500, [] { return false; });
   EXPECT_EQ(NetSettings[1], 0u);
   EXPECT_TRUE(Kinds().empty());
@@ -398,4 +708,56 @@ TEST_F(ClientSide, WelcomeWithABadHostIndexClosesTheLink) {
   NetBuildWelcome(welcome, 9, "Boss", 0);
   SockSend(host, welcome, sizeof welcome, 0);
   EXPECT_TRUE(Pump(3000, [] { return Net.records[0] == nullptr; }));
+}
+
+// Greetings on this player's listen socket count only from a player the host listed at that
+// address and index: a stranger claiming a listed player's index, or an index nobody holds,
+// is dropped; the listed player is taken; the host's link stays throughout.
+TEST_F(ClientSide, AStrangersGreetingIsRefused) {
+  uint8_t intro[88];
+  NetBuildPlayerInfo(intro, kPktPlayerJoined, 2, "Baker", NetAddress{1, 0, 0x7F000007, {}}, 0);
+  SockSend(host, intro, sizeof intro, 0);
+  ASSERT_TRUE(Pump(3000, [] { return std::find(Kinds().begin(), Kinds().end(), 4) != Kinds().end(); }));
+  auto greet = [](uint32_t from, int index, const char* callsign) {
+    SockSetLocalAddress(from);
+    SockHandle c = SockOpen(kSockFamilyInet, kSockStream, kSockProtoTcp);
+    SockAddrInet to{};
+    to.family = kSockFamilyInet;
+    to.port = SockHtons(kClientPort);
+    to.address = SockNtohl(0x7F000001);
+    SockConnect(c, &to, sizeof to);
+    SockSetLocalAddress(0x7F000001);
+    uint32_t on = 1;
+    SockIoctl(c, kSockFionbio, &on);
+    uint8_t p[88];
+    NetBuildPlayerInfo(p, kPktGreeting, index, callsign, NetAddress{1, 0, from, {}}, 0);
+    SockSend(c, p, sizeof p, 0);
+    return c;
+  };
+  // Closed by the client: the stranger's end reads the end of the stream (or a reset).
+  auto closed = [](SockHandle c) {
+    uint8_t b[64];
+    int n = SockRecv(c, b, sizeof b, 0);
+    return n == 0 || (n < 0 && SockLastError() != kSockErrWouldBlock);
+  };
+  struct Case {
+    const char* what;
+    uint32_t from;
+    int index;
+  } strangers[] = {{"a listed index from another address", 0x7F000006, 2}, {"an index nobody holds", 0x7F000007, 5}};
+  for (const Case& c : strangers) {
+    SCOPED_TRACE(c.what);
+    SockHandle s = greet(c.from, c.index, "Ghost");
+    EXPECT_TRUE(Until([&] { return closed(s); }));
+    EXPECT_EQ(Net.records[c.index], nullptr);
+    SockClose(s);
+  }
+  SockHandle baker = greet(0x7F000007, 2, "Baker");
+  ASSERT_TRUE(Until([] { return Net.records[2] != nullptr; }));
+  EXPECT_STREQ(Net.records[2]->callsign, "Baker");
+  uint8_t ready[4];
+  ASSERT_TRUE(Pump(3000, [&] { return SockRecv(baker, ready, 4, 0) == 4; }));
+  EXPECT_EQ(NetPacketType(ready), kPktReady);
+  EXPECT_NE(Net.records[0], nullptr) << "the host's link stays";
+  SockClose(baker);
 }

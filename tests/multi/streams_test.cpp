@@ -246,3 +246,36 @@ TEST_F(Streams, HostLineGoesToEveryPlayerAndIsShownAtOnce) {
   EXPECT_EQ(Events()[0].second, "Boss: go");
   Net.isHost = 0;
 }
+
+// A peer that sends faster than the game reads fills the ring: reads stop (no notice is asked
+// for while nothing can be taken) until the game has drained a quarter of it.
+TEST_F(Streams, AFullRingHoldsReadsUntilTheGameDrainsIt) {
+  std::vector<uint8_t> p(1028, 0);
+  NetPacketHeader(p.data(), kPktData, 1028);
+  for (int at = 4; at + 16 <= 1028; at += 16) p[static_cast<size_t>(at)] = 16;
+  std::vector<uint8_t> many;
+  for (int i = 0; i < 100; ++i) many.insert(many.end(), p.begin(), p.end());
+  pair.Write(many);  // 102,800 bytes: more than the ring's 81,920
+  ReadEvent();
+  EXPECT_EQ(peer->in.used, peer->in.capacity);
+  EXPECT_TRUE(peer->readHeld);
+  uint8_t record[16];
+  for (int i = 0; i < 64 * 20 && peer->readHeld; ++i) ASSERT_EQ(NetReceive(1, record, 16, 1), 16);
+  EXPECT_FALSE(peer->readHeld);
+  EXPECT_LE(peer->in.used, peer->in.capacity / 4 * 3);
+}
+
+// On a client whose host link already carries the game, an introduction with an index outside
+// the table closes the link; nothing is read after it.
+TEST_F(Streams, AHostIntroductionThatClosesTheLinkEndsTheRead) {
+  Net.hostIndex = 1;
+  uint8_t intro[88];
+  NetBuildPlayerInfo(intro, kPktPlayerJoined, 9, "Ghost", NetAddress{1, 0, 0x7F000009, {}}, 0);
+  std::vector<uint8_t> bytes(intro, intro + sizeof intro);
+  auto data = Packet(kPktData, std::string(20, 'x'));
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  pair.Write(bytes);
+  ReadEvent();
+  EXPECT_EQ(Net.records[1], nullptr);
+  EXPECT_EQ(NetLinkFind(pair.mine), nullptr);
+}

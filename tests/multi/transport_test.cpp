@@ -201,24 +201,24 @@ TEST_F(NetTest, SecondLinkFromOneAddressReplacesOrRefuses) {
   ASSERT_TRUE(Pump(3000, [] { return Accepted == 2; }));
   EXPECT_EQ(Net.linksInUse, 2) << "the older link without a player closed";
 
-  // Now the remaining link carries a player: a third connection refuses both with code 5.
+  // Now the remaining link carries a player: a third connection is refused with code 5, and
+  // the player stays (anybody behind the player's address could otherwise kick it).
   NetLink* withPlayer = nullptr;
   for (int i = 0; i < Net.linksUsed; ++i)
     if (Net.links[i].inUse && Net.links[i].socket != l) withPlayer = &Net.links[i];
   ASSERT_NE(withPlayer, nullptr);
   ASSERT_NE(NetRecordCreate("Taken", withPlayer, 1), nullptr);
   SockHandle c3 = ConnectFrom(0x7F000003, 21794);
-  ASSERT_TRUE(Pump(3000, [] { return Net.linksInUse == 1; }));
+  uint32_t on = 1;
+  SockIoctl(c3, kSockFionbio, &on);
   uint8_t p[8];
   int n = -1;
-  for (int i = 0; i < 200 && n < 0; ++i) {
-    n = SockRecv(c3, p, 8, 0);
-    if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_EQ(n, 8);
+  ASSERT_TRUE(Pump(3000, [&] { return (n = SockRecv(c3, p, 8, 0)) == 8; }));
+  EXPECT_EQ(Net.linksInUse, 2);
   EXPECT_EQ(NetPacketType(p), kPktCode);
   EXPECT_EQ(LeU32(p + 4), 5u);
-  EXPECT_EQ(Net.joinedCount, 0);
+  EXPECT_EQ(Net.joinedCount, 1);
+  EXPECT_NE(Net.records[1], nullptr);
   for (SockHandle c : {c1, c2, c3}) SockClose(c);
 }
 

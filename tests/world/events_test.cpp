@@ -331,10 +331,14 @@ TEST_F(Events, ChatNamesTheSendingPlayerOnce) {
   EXPECT_EQ(hudtest::LogLines(), (std::vector<std::string>{"FF00AF00 Blue Two: hello"}));
   EXPECT_TRUE(LoopbackQueue(0, 1).empty());  // not sent back
 
-  // Records that cannot be framed are dropped whole.
+  // A record that does not decode is dropped whole; one whose length no record has (a
+  // stream of zero bytes) ends the sender's stream: the player is dropped.
+  auto joinedRemote = [] {
+    NetPlayerList list{};
+    NetDriver.ListPlayers(&list);
+    return list.remoteMask;
+  };
   StandinCalls().clear();
-  LoopbackInject(1, {3, 0, 0});
-  LoopbackInject(1, {0});
   auto bad = WireChat(0x01000001, "x");
   bad[5] = 9;  // payload size disagrees with the length
   LoopbackInject(1, bad);
@@ -342,14 +346,24 @@ TEST_F(Events, ChatNamesTheSendingPlayerOnce) {
   EventHandleAll();
   EXPECT_TRUE(StandinCalls().empty());
   EXPECT_TRUE(LoopbackQueue(1, 0).empty());
+  EXPECT_EQ(joinedRemote(), 0b10u);
+  LoopbackInject(1, {3, 0, 0});
+  LoopbackInject(1, WireChat(0x01000001, "after"));
+  EventPollNetwork();
+  EventHandleAll();
+  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_TRUE(LoopbackQueue(1, 0).empty());
+  EXPECT_EQ(joinedRemote(), 0u) << "dropped";
 
   // A driver that frames a record longer than any wire record: read without overrun, dropped.
+  LoopbackInstall(0b11, 0);
   NetDriver.PeekSize = [](int p) { return LoopbackQueue(p, 0).empty() ? -1 : static_cast<int>(LoopbackQueue(p, 0).size()); };
   LoopbackInject(1, std::vector<unsigned char>(1000, 0));
   EventPollNetwork();
   EventHandleAll();
   EXPECT_TRUE(StandinCalls().empty());
   EXPECT_TRUE(LoopbackQueue(1, 0).empty());
+  EXPECT_EQ(joinedRemote(), 0u);
 }
 
 TEST_F(Events, ModesReachTheRightPlaces) {

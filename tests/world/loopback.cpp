@@ -67,6 +67,14 @@ int PeekSize(int player) {
   return q.empty() ? -1 : q.front();
 }
 
+// The game drops a player whose stream it cannot read: its link closes and what it sent is
+// gone.
+void DropPlayer(int player) {
+  if (player < 0 || player > 7 || player == L.local) return;
+  L.joined &= ~(1u << player);
+  for (auto& q : L.queues[player]) q.clear();
+}
+
 }  // namespace
 
 void LoopbackInstall(uint32_t joinedMask, int localPlayer) {
@@ -80,6 +88,7 @@ void LoopbackInstall(uint32_t joinedMask, int localPlayer) {
   NetDriver.Broadcast = Broadcast;
   NetDriver.Receive = Receive;
   NetDriver.PeekSize = PeekSize;
+  NetDriver.DropPlayer = DropPlayer;
 }
 
 void LoopbackAct(int localPlayer) { L.local = localPlayer; }

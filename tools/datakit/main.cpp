@@ -72,7 +72,7 @@ int Usage() {
                "                                autopilot flying) for at most S simulated seconds\n"
                "                                (default 600); print what its triggers do, the end,\n"
                "                                the summary page, the reasons and the plane statistics\n"
-               "       datakit netfly --peers N [--transport tcp|ipx] [--seconds S] [--outside K]\n"
+               "       datakit netfly --peers N [--transport tcp|ipx] [--seconds S] [--outside K] [--kill P --kill-at S]\n"
                "                                a networked flight: N peer processes on 127.0.0.1 to\n"
                "                                127.0.0.N (the first hosts) join, each flies its own\n"
                "                                P-51 for S seconds (default 10), and each prints per\n"

@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <climits>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -60,8 +62,11 @@ struct PeerState {
   WindowHandle window = nullptr;
   NetSessionObject* session = nullptr;
   bool connecting = false, started = false, startAsked = false;
-  int lost = 0;           // links lost, players left or gone while flying
+  int lost = 0;           // links lost, players left or gone while flying (other than the peers below)
+  std::set<int> lostPeers;  // the tool's peers (by number) that went while flying
+  int frame = 0;            // the frame being flown
   bool flying = false;
+  bool landed = false;  // the flight is over: players leaving now are no news
   std::vector<std::string> notes;  // what happened, for the report
 };
 PeerState P;
@@ -71,6 +76,34 @@ std::string Callsign(const uint8_t* body) {
   std::memcpy(c, body + kNetInfoCallsign, 32);
   return c;
 }
+
+// The peer number of one of the tool's callsigns ("Pilot3" → 3); 0 for any other.
+int PeerNumber(const std::string& callsign) {
+  int n = 0;
+  char rest = 0;
+  if (std::sscanf(callsign.c_str(), "Pilot%d%c", &n, &rest) != 1 || n < 1 || n > P.options.peers) return 0;
+  return n;
+}
+
+// A player that went while flying: one of the tool's peers is noted once (the others fly on
+// without it); anybody else counts as a loss.
+void PlayerGone(const std::string& callsign) {
+  if (!P.flying) return;
+  int n = PeerNumber(callsign);
+  if (!n) {
+    P.lost++;
+    return;
+  }
+  if (P.lostPeers.insert(n).second) {
+    char at[96];
+    std::snprintf(at, sizeof at, " lost at %.2f s: flying on without it", double(float(P.frame) * P.options.step));
+    P.notes.push_back(callsign + at);
+  }
+}
+
+// What the tool writes in a peer's frame count when the peer is gone (killed, or ended): the
+// others no longer wait for it.
+constexpr int32_t kPeerGone = INT32_MAX;
 
 void OnEvent(void*, const NetEvent* e) {
   switch (e->kind) {
@@ -86,19 +119,19 @@ void OnEvent(void*, const NetEvent* e) {
     case 3: P.notes.push_back("refused with code " + std::to_string(e->subKind)); break;
     case 8: P.notes.push_back(std::string("error: ") + reinterpret_cast<const char*>(e->body)); break;
     case 2:
-      P.notes.push_back("link lost to " + Callsign(e->body));
-      P.lost += P.flying;
+      if (!P.flying && !P.landed) P.notes.push_back("link lost to " + Callsign(e->body));
+      PlayerGone(Callsign(e->body));
       break;
     case 4:
       if (e->subKind == 1) {
-        P.notes.push_back(Callsign(e->body) + " left");
-        P.lost += P.flying;
+        if (!P.flying && !P.landed) P.notes.push_back(Callsign(e->body) + " left");
+        PlayerGone(Callsign(e->body));
       }
       break;
     case 12:
       if (e->subKind == 1) {
-        P.notes.push_back(Callsign(e->body) + " is gone");
-        P.lost += P.flying;
+        if (!P.flying && !P.landed) P.notes.push_back(Callsign(e->body) + " is gone");
+        PlayerGone(Callsign(e->body));
       }
       break;
     default: break;
@@ -177,7 +210,7 @@ bool WaitForPeers(int frames) {
   for (;;) {
     int behind = 0;
     for (int i = 1; i <= P.options.peers; ++i)
-      if (i != P.number && Done[i].load() < frames) ++behind;
+      if (i != P.number && !P.lostPeers.count(i) && Done[i].load() < frames) ++behind;
     if (!behind) return true;
     if (Clock::now() > stall) return false;
     PumpUntil(Clock::now() + std::chrono::milliseconds(1));
@@ -329,6 +362,7 @@ int RunPeer() {
     return ownAircraft;
   };
   fo.beforeFrame = [&](int frame) {
+    P.frame = frame;
     if (frame == 0) {
       t0 = CommonStart();
       PumpUntil(t0);
@@ -359,6 +393,7 @@ int RunPeer() {
   std::string error;
   bool flew = RunFly(fo, &report, &error);
   P.flying = false;
+  P.landed = true;
   {
     NetGuard guard(NetLock());
     bytesAtEnd = Net.bytesSent;
@@ -370,10 +405,12 @@ int RunPeer() {
   // The owners' tracks: every peer this tool started writes one. The peers stay in the game
   // until all are written (a peer leaving earlier would look dropped to the others).
   auto wait = Clock::now() + std::chrono::seconds(60);
+  auto gone = [&](int number) { return P.lostPeers.count(number) || (Done && Done[number].load() == kPeerGone); };
   auto tracksIn = [&] {
-    int n = 0;
+    int n = 0, lost = 0;
     for (int i = 0; i < kNetPlayers; ++i) n += fs::exists(TrackPath(i));
-    return n >= o.peers;
+    for (int i = 1; i <= o.peers; ++i) lost += gone(i) && i != P.number;
+    return n >= o.peers - lost;
   };
   while (!tracksIn() && Clock::now() < wait) PumpUntil(Clock::now() + std::chrono::milliseconds(50));
   PumpUntil(Clock::now() + std::chrono::milliseconds(300));
@@ -382,7 +419,9 @@ int RunPeer() {
   double rate = seconds > 0 ? double(bytesAtEnd - bytesAtStart) / seconds : 0;
   // Outside players that never came are reported, not failed: the tool's own peers must all
   // be in, and nobody may have been dropped.
-  bool ok = flew && P.lost == 0 && joinedAtEnd == joined && joined >= o.peers;
+  // A peer of the tool's that went on the way is named, not counted against this flight.
+  int lostPeers = static_cast<int>(P.lostPeers.size());
+  bool ok = flew && P.lost == 0 && joinedAtEnd + lostPeers == joined && joined >= o.peers;
   std::string out;
   char line[256];
   std::snprintf(line, sizeof line, "Pilot%d, player %d over %s: %d of %d joined, %d dropped, %d frames (%.2f s)", P.number, own,
@@ -393,6 +432,11 @@ int RunPeer() {
   for (int i = 0; i < kNetPlayers; ++i) {
     if (i == own || !(players.remoteMask >> i & 1)) continue;
     std::string name = players.callSigns[i][0] ? std::string(players.callSigns[i], strnlen(players.callSigns[i], 30)) : "?";
+    if (int n = PeerNumber(name); n && gone(n)) {
+      std::snprintf(line, sizeof line, "\n  %s (player %d): lost on the way, not measured", name.c_str(), i);
+      out += line;
+      continue;
+    }
     Track owner;
     auto r = replicas.find(i);
     if (!ReadTrack(TrackPath(i), &owner)) {
@@ -440,7 +484,8 @@ int RunPeer() {
   NetDriverShutdown();
   NetSetWindow(nullptr);
   WindowDestroy(P.window);
-  return ok ? 0 : 1;
+  // 3: the flight was good, but a peer was lost on the way (the tool names it).
+  return !ok ? 1 : lostPeers ? 3 : 0;
 }
 
 // ---- The tool ----
@@ -457,7 +502,7 @@ pid_t Start(const std::string& exe, const std::vector<std::string>& args) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: datakit netfly --peers N [--transport tcp|ipx] [--seconds S] [--outside K]\n");
+  std::fprintf(stderr, "usage: datakit netfly --peers N [--transport tcp|ipx] [--seconds S] [--outside K] [--kill P --kill-at S]\n");
   return 2;
 }
 
@@ -503,29 +548,73 @@ int NetFlyRun(const NetFlyOptions& o, const std::string& program) {
     // The host first: the others browse for its advertisement.
     if (i == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
+  // The peers' frame counts, read here to kill the peer asked for at its time and to mark a peer
+  // that is gone, so that the others stop waiting for it at once.
+  std::atomic<int32_t>* done = nullptr;
+  if (int fd = open((run / "frames").c_str(), O_RDWR); fd >= 0) {
+    void* m = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (m != MAP_FAILED) done = static_cast<std::atomic<int32_t>*>(m);
+  }
+  const int killFrame = static_cast<int>(std::ceil(o.killAt / o.step));
+  bool killed = false;
   auto deadline = Clock::now() + std::chrono::seconds(static_cast<int>(o.seconds) * 10 + 300 + (o.outside ? 60 : 0));
-  int failed = 0;
-  for (pid_t pid : pids) {
-    if (pid <= 0) {
-      ++failed;
+  std::vector<int> status(pids.size(), 0);
+  std::vector<bool> ended(pids.size(), false);
+  for (size_t k = 0; k < pids.size(); ++k)
+    if (pids[k] <= 0) ended[k] = true, status[k] = 1 << 8;
+  for (;;) {
+    bool running = false;
+    for (size_t k = 0; k < pids.size(); ++k) {
+      if (ended[k]) continue;
+      pid_t got = waitpid(pids[k], &status[k], WNOHANG);
+      if (got == pids[k] || got < 0) {
+        ended[k] = true;
+        if (got < 0) status[k] = 1 << 8;
+        if (done && !(WIFEXITED(status[k]) && (WEXITSTATUS(status[k]) == 0 || WEXITSTATUS(status[k]) == 3)))
+          done[k + 1].store(kPeerGone);
+        continue;
+      }
+      running = true;
+      if (o.kill == static_cast<int>(k + 1) && !killed && done && done[k + 1].load() >= killFrame) {
+        kill(pids[k], SIGKILL);  // the peer asked for, a process this tool started, by its id
+        killed = true;
+      }
+    }
+    if (!running) break;
+    if (Clock::now() > deadline) {
+      for (size_t k = 0; k < pids.size(); ++k)
+        if (!ended[k]) {
+          kill(pids[k], SIGKILL);  // a peer this tool started, by its id
+          waitpid(pids[k], &status[k], 0);
+          ended[k] = true;
+        }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (done) munmap(done, 4096);
+  // Every peer that did not finish its flight is named with why; a peer that finished but lost
+  // another on the way (exit code 3) makes the run fail too.
+  int failed = 0, finished = 0, sawLoss = 0;
+  std::string lost;
+  for (size_t k = 0; k < pids.size(); ++k) {
+    int st = status[k];
+    bool exited = WIFEXITED(st);
+    if (exited && (WEXITSTATUS(st) == 0 || WEXITSTATUS(st) == 3)) {
+      ++finished;
+      sawLoss += WEXITSTATUS(st) == 3;
       continue;
     }
-    int status = 0;
-    for (;;) {
-      pid_t got = waitpid(pid, &status, WNOHANG);
-      if (got == pid) break;
-      if (got < 0) {
-        status = 1;
-        break;
-      }
-      if (Clock::now() > deadline) {
-        kill(pid, SIGKILL);  // a peer this tool started, by its id
-        waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    ++failed;
+    char why[160];
+    if (WIFSIGNALED(st))
+      std::snprintf(why, sizeof why, "%speer %zu (Pilot%zu) lost: killed by signal %d%s", lost.empty() ? "" : "; ", k + 1, k + 1,
+                    WTERMSIG(st), o.kill == static_cast<int>(k + 1) ? " as asked" : "");
+    else
+      std::snprintf(why, sizeof why, "%speer %zu (Pilot%zu) failed with exit code %d", lost.empty() ? "" : "; ", k + 1, k + 1,
+                    exited ? WEXITSTATUS(st) : -1);
+    lost += why;
   }
   float worst = 0;
   for (int i = 1; i <= o.peers; ++i) {
@@ -534,10 +623,16 @@ int NetFlyRun(const NetFlyOptions& o, const std::string& program) {
     float largest = 0;
     if (r >> ok >> largest) worst = std::max(worst, largest);
   }
-  std::printf("netfly: %s: %d of %d peers failed; largest replica distance %.2f m (limit %.0f m)\n",
-              failed ? "FAILED" : "ok", failed, o.peers, double(worst), double(kNetFlyLimit));
+  bool good = failed == 0 && sawLoss == 0;
+  if (good)
+    std::printf("netfly: ok: %d of %d peers finished; largest replica distance %.2f m (limit %.0f m)\n", finished, o.peers,
+                double(worst), double(kNetFlyLimit));
+  else
+    std::printf("netfly: FAILED: %s; %d of %d peers finished their flights; largest replica distance %.2f m (limit %.0f m)\n",
+                lost.empty() ? "a peer lost another on the way" : lost.c_str(), finished, o.peers, double(worst),
+                double(kNetFlyLimit));
   fs::remove_all(run, ec);
-  return failed ? 1 : 0;
+  return good ? 0 : 1;
 }
 
 int NetFlyMain(int argc, char** argv) {
@@ -569,6 +664,12 @@ int NetFlyMain(int argc, char** argv) {
       if (!end || *end || !std::isfinite(o.step) || o.step < 0.005f || o.step > 0.2f) return Usage();
     } else if (a == "--port") {
       if (!ParseInt(v, 0, 65535, &o.port)) return Usage();
+    } else if (a == "--kill") {
+      if (!ParseInt(v, 1, 8, &o.kill)) return Usage();
+    } else if (a == "--kill-at") {
+      char* end = nullptr;
+      o.killAt = std::strtof(v, &end);
+      if (!end || *end || !std::isfinite(o.killAt) || o.killAt < 0 || o.killAt > 3600) return Usage();
     } else if (a == "--peer") {
       if (!ParseInt(v, 1, 8, &peer)) return Usage();
     } else if (a == "--run") {
@@ -577,7 +678,7 @@ int NetFlyMain(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!havePeers) return Usage();
+  if (!havePeers || o.kill > o.peers) return Usage();
   if (o.peers + o.outside > kNetPlayers) {
     std::fprintf(stderr, "datakit: netfly: at most %d players in a game (%d peers and %d outside asked)\n", kNetPlayers, o.peers,
                  o.outside);

@@ -18,6 +18,8 @@ struct NetFlyOptions {
   int outside = 0;      // players the host waits for that the tool does not start
   float step = 1 / 30.0f;
   int port = 0;         // the TCP/IP game port; 0 the game's own (tests take one of theirs)
+  int kill = 0;         // a peer the tool kills during the flight (0: none), to show the others
+  float killAt = 0;     // go on without it; killed when it has flown this many seconds
 };
 
 // A replica farther than this from its owner's aircraft fails the flight.
@@ -25,7 +27,8 @@ constexpr float kNetFlyLimit = 10.0f;
 
 // Parses "netfly ..." (argv[1] is "netfly") and runs the flight, or one peer of it when the
 // arguments name one. The exit code: 0 when every peer joined, none was dropped and every
-// replica stayed within the limit; 1 otherwise; 2 for bad arguments.
+// replica stayed within the limit; 1 otherwise (a peer lost on the way is named, and the
+// others finish their flights without it); 2 for bad arguments.
 int NetFlyMain(int argc, char** argv);
 
 // Runs the whole flight from this process (the peers are this program started again with
