@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -53,13 +54,15 @@ bool Contains(const std::string& word, const char* marker, size_t* where) {
   return *where != std::string::npos;
 }
 
+// Appends the word and a blank; the summary is bounded (size - 1 characters): what does not
+// fit is cut off.
 void Append(char* out, size_t size, const std::string& word) {
   size_t used = std::strlen(out);
-  // The summary is bounded: what does not fit is left out.
-  if (used + word.size() + 1 >= size) return;
-  std::memcpy(out + used, word.data(), word.size());
-  out[used + word.size()] = ' ';
-  out[used + word.size() + 1] = 0;
+  if (used + 1 >= size) return;
+  size_t n = std::min(word.size(), size - 2 - used);
+  std::memcpy(out + used, word.data(), n);
+  out[used + n] = ' ';
+  out[used + n + 1] = 0;
 }
 
 // The summary of a whole text, control characters already blanks: false when there is none.
@@ -140,7 +143,7 @@ int MissionListReadHeader(const char* name) {
   // read.
   if (!name || MissionEntryCount < 0 || MissionEntryCount >= kMissionListEntries) return 0;
   size_t length = std::strlen(name);
-  if (length == 0 || length >= size_t(kMissionNameSize)) return 0;
+  if (length == 0 || length >= size_t(kMissionFileNameSize)) return 0;
   std::string upper = name, lower = name;
   for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -278,7 +281,7 @@ int32_t MissionBrowserCommand(GuiWindow* w, uint32_t message, GuiParam a, GuiPar
     // LOAD without a selected row does nothing.
     int index = SelectedEntry();
     if (index < 0) return 1;
-    char file[kMissionNameSize];
+    char file[kMissionFileNameSize];
     Copy(file, sizeof file, MissionEntries[index].fileName);
     // Mended: the session was closed at once, freeing this window while its own message was
     // still being handled; it ends at the end of the frame instead.

@@ -8,7 +8,7 @@
 #include "gui/gui.h"
 
 constexpr int kMissionListEntries = 300;
-constexpr int kMissionNameSize = 256;      // at most 255 characters
+constexpr int kMissionFileNameSize = 256;      // at most 255 characters
 constexpr int kMissionTitleSize = 128;     // at most 127
 constexpr int kMissionSummarySize = 8192;  // at most 8191
 
@@ -16,7 +16,7 @@ enum : int32_t { kMissionAllied = 0, kMissionAxis = 1, kMissionAlliedTraining = 
                  kMissionCustom = 4, kMissionTypeUnset = -1 };
 
 struct MissionListEntry {
-  char fileName[kMissionNameSize];  // upper case
+  char fileName[kMissionFileNameSize];  // upper case
   char title[kMissionTitleSize];    // the file name up to its first "."
   char summary[kMissionSummarySize];
   int32_t type;                     // unset outside the single-mission mode

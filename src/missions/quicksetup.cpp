@@ -286,7 +286,8 @@ int32_t QuickSetupNotifySelection(int side, int flight) {
   GuiWindow* planes = QuickScreen.flights[side][flight][kQuickPlanes];
   int32_t entry = Selected(planes);
   if (entry <= 0 || !QuickScreen.table || !GuiIsWindowAlive(QuickScreen.table)) return 0;
-  return GuiSendMessage(QuickScreen.table, kGuiSelectionChanged, GuiParam(intptr_t(entry)), GuiParam(intptr_t(planes->id)));
+  GuiSendMessage(QuickScreen.table, kGuiSelectionChanged, GuiParam(intptr_t(entry)), GuiParam(intptr_t(planes->id)));
+  return 1;
 }
 
 void QuickSetupReset() {

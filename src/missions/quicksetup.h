@@ -55,7 +55,8 @@ int QuickSetupOptionsCreate(GuiWindow* options);
 int32_t QuickSetupFlyHandler(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
 // The table frame's handler: a TYPE drop-down's change refills its row's LOADOUT.
 int32_t QuickTypeSelectionHandler(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
-// Forwards the PLANES selection of the flight to the table frame; 0 when it is "0".
+// Forwards the PLANES selection of the flight to the table frame: 1, or 0 (nothing forwarded)
+// when it is "0".
 int32_t QuickSetupNotifySelection(int side, int flight);
 // Destroys the main window, the header, the footer and the chat window.
 void QuickSetupReset();
