@@ -54,8 +54,8 @@ bool Contains(const std::string& word, const char* marker, size_t* where) {
   return *where != std::string::npos;
 }
 
-// Appends the word and a blank; the summary is bounded (size - 1 characters): what does not
-// fit is cut off.
+// Appends the word and a blank. Mended: the summary ran past its 8191 characters; what does
+// not fit is cut off.
 void Append(char* out, size_t size, const std::string& word) {
   size_t used = std::strlen(out);
   if (used + 1 >= size) return;
@@ -172,18 +172,23 @@ int MissionListReadHeader(const char* name) {
   // Mended: the header was compared with its case counting while the mission reader takes
   // ".mission" as well; both are compared without regard to case.
   if (first != std::string::npos && !Same(WordAt(text, first), ".Mission")) return 0;
+  // The title is cut to its 127 characters.
   std::string title = upper.substr(0, upper.find('.'));
   Copy(e.title, sizeof e.title, title.c_str());
   if (!ReadSummary(text, e.summary, sizeof e.summary)) Copy(e.summary, sizeof e.summary, kNoSummary);
   return 1;
 }
 
-void MissionListFill(GuiWindow* list) {
+void MissionRegisterFiles() {
   ResMountPattern("*.sqs");
   ResMountPattern("*.sqg");
   SessionRegisterDataPatterns();
   // The missions folder of the installation as well as the data folder's.
   ResMountPattern("MISSIONS\\*.MIS");
+}
+
+void MissionListFill(GuiWindow* list) {
+  MissionRegisterFiles();
   std::vector<std::string> names;
   ResFindCursor cursor;
   std::snprintf(cursor.name, sizeof cursor.name, "*.MIS");

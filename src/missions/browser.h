@@ -42,6 +42,9 @@ constexpr int32_t kMissionBrowserLoad = 101, kMissionBrowserCancel = 100;
 
 // Builds the browser on the parent: 1, or 0 when a control could not be made.
 int MissionTypeDialog(GuiWindow* parent);
+// Registers the mission files with the resource file system: the archives, the data folder's
+// and the installation's MISSIONS folder.
+void MissionRegisterFiles();
 // Scans the mission files and fills the list with the Allied ones.
 void MissionListFill(GuiWindow* list);
 // Reads the header and summary of the file into the entry at the current count: 1 when the

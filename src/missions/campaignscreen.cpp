@@ -65,6 +65,8 @@ void CampaignShowStatus(int index) {
   if (Alive(CampaignScreen.start)) GuiSetState(CampaignScreen.start, kGuiStateDisabled, 0);
   MissionListReset();
   if (!Alive(CampaignScreen.briefing)) return;
+  // The air file is found by its name like any mission file.
+  MissionRegisterFiles();
   GuiSetText(CampaignScreen.briefing, " ");
   if (r.currentAir[0] && MissionListReadHeader(r.currentAir)) GuiSetText(CampaignScreen.briefing, MissionEntries[0].summary);
 }

@@ -310,7 +310,10 @@ int QuickSetupReadControls() {
       if (c.planes <= 0) continue;
       c.skill = Selected(row[kQuickSkill]) + 1;
       if (c.skill < 1) c.skill = 1;
-      if (SelectedItem(row[kQuickType], &item)) std::snprintf(c.type, sizeof c.type, "%s", item.text);
+      // Mended: a flight with planes but no TYPE chosen was made with whatever type the record
+      // held from an earlier generation; FLY then makes nothing.
+      if (!SelectedItem(row[kQuickType], &item) || !item.text[0]) return -1;
+      std::snprintf(c.type, sizeof c.type, "%s", item.text);
       c.loadout = SelectedItem(row[kQuickLoadout], &item) ? int32_t(intptr_t(item.data1)) : -1;
     }
   auto text = [](int option, char* out, size_t size) {

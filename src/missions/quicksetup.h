@@ -63,6 +63,6 @@ void QuickSetupReset();
 // Empties the load-out list and fills it with the load-outs of the aircraft type (data: the
 // load-out index), the first selected.
 void QuickLoadoutListFill(GuiWindow* list, const char* typeName);
-// The first steps of the generator: the screen's selections into QuickSetup. 0 (nothing read)
-// while the screen is not built.
+// The first steps of the generator: the screen's selections into QuickSetup: 1; 0 (nothing
+// read) while the screen is not built; -1 when a flight with planes has no TYPE chosen.
 int QuickSetupReadControls();

@@ -226,6 +226,13 @@ TEST_F(Screens, FlyReadsTheControlsAndNeedsAFriendlyPlane) {
   EXPECT_STREQ(QuickSetup.target, "Bridge");
   EXPECT_STREQ(QuickSetup.weather, "Clear");
   EXPECT_TRUE(fs::exists(World().dir / "MISSIONS" / "QuickMission.mis"));
+
+  // A flight with planes but no TYPE chosen: FLY makes nothing.
+  ShellStandinStartedMission[0] = 0;
+  GuiSendMessage(Cell(1, 0, kQuickType), kGuiListSelect, GuiParam(intptr_t(-1)), 0);
+  GuiSendMessage(QuickScreen.main, kGuiCommand, kQuickFly, 0);
+  EXPECT_STREQ(ShellStandinStartedMission, "");
+  EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(Screens, TheControlsGoWithTheirSession) {
