@@ -203,7 +203,9 @@ float WeightedSum(const Profile& p, const Aircraft* a) {
 }  // namespace
 
 int Run(const Profile& p, DamageModelFn self, Aircraft* a, float amount, int location, int kind) {
-  if (!a->weapons) return 0;
+  // Mended: an aircraft without a weapon block (load-out NONE) was immune to every hit, crash
+  // and trigger damage. Every aircraft is damaged; the gun and store rules find no gun or store
+  // on an unarmed aircraft and do nothing.
   float before = a->damagePercent;
   float rest = amount * p.factor;
   int slices = 5, spread = 0;

@@ -99,7 +99,7 @@ void DmgOverstress() {
 }
 
 int DmgSpreadHit(DamageModelFn model, Aircraft* a, float amount, int location, int kind) {
-  if (!a->weapons) return 0;
+  // Mended: no longer immune without a weapon block (see the damage routines).
   int any = 0;
   auto call = [&](int to, float share) {
     float f = static_cast<float>(RandomRuntime()) * 1.5259255e-05f + 0.65f;

@@ -86,7 +86,8 @@ bool RunMissionInSession(const MissionRunOptions& o, MissionRunReport* report, s
   MissionKind = 1;
   FlightFirstFrame = 1;
   StateStackInit(&GameStates);
-  if (ok && !MissionRead(file.string().c_str(), 0)) ok = Fail(error, "the mission file cannot be read: " + file.string());
+  if (ok && !MissionRead(file.string().c_str(), 0))
+    ok = Fail(error, std::string("the mission file cannot be read: ") + MissionReadFault);
   if (ok) {
     uint32_t startCamera = StartCameraEnabled;
     StartCameraEnabled = 0;
