@@ -89,6 +89,8 @@ extern int MissionEditMode;
 int MissionRead(const char* fileName, int mode);
 constexpr int kMissionFaultSize = 320;
 extern char MissionReadFault[kMissionFaultSize];
+// `name` in the folder of the file `beside` (as written, '/' or '\\' separated).
+void MissionNameBeside(const char* beside, const char* name, char* out, size_t size);
 // Player 8 reads for the host, 0..7 for that player's slot; any other player is refused (0).
 int MissionReadMulti(const char* fileName, int player);
 int MissionClearTables();

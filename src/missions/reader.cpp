@@ -610,8 +610,9 @@ bool SafeRelative(const char* name) {
   return true;
 }
 
-// The pair file's names, relative to the folder of the pair file.
-void Beside(const char* pairName, const char* name, char* out, size_t size) {
+}  // namespace
+
+void MissionNameBeside(const char* pairName, const char* name, char* out, size_t size) {
   const char* slash = nullptr;
   for (const char* p = pairName; *p; p++)
     if (*p == '/' || *p == '\\') slash = p;
@@ -624,6 +625,8 @@ void Beside(const char* pairName, const char* name, char* out, size_t size) {
   }
   AppendCut(out, size, name, false);
 }
+
+namespace {
 
 // The reason for the player's eyes: bytes of a file that is no text are shown as '?'.
 void Printable(char* text) {
@@ -649,10 +652,10 @@ int ReadPair(TokenFile* f, const char* pairName) {
     return Refuse("not a mission file (nor a pair file naming two beside it)", pairName), 0;
   char path[2 * kTokenSize];
   PairDepth++;
-  Beside(pairName, ground, path, sizeof path);
+  MissionNameBeside(pairName, ground, path, sizeof path);
   int read = MissionRead(path, 1);
   if (read) {
-    Beside(pairName, air, path, sizeof path);
+    MissionNameBeside(pairName, air, path, sizeof path);
     read = MissionRead(path, 2);
   }
   PairDepth--;
