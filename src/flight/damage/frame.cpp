@@ -1,5 +1,6 @@
 // The frame that every damage routine shares, the interpreter of its rule tables, and the
 // binding of aircraft kinds to their routines.
+#include <cmath>
 #include <algorithm>
 
 #include "flight/damage.h"
@@ -227,6 +228,9 @@ int Run(const Profile& p, DamageModelFn self, Aircraft* a, float amount, int loc
   }
   float percent = WeightedSum(p, a);
   if ((p.raise == kBelowOne && percent < 1) || (p.raise == kExactlyZero && percent == 0)) percent = 1;
+  // A destroyed aircraft stays destroyed: an airframe wrecked on the ground is destroyed
+  // whatever the sum of its parts says.
+  if (before >= 100) percent = std::fmax(percent, 100.0f);
   a->damagePercent = percent;
   return (before < 100 && percent >= 100) || spread;
 }

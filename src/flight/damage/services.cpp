@@ -56,6 +56,12 @@ void DmgApplyHit(Aircraft* a, int code, float amount) {
     float before = *leg;
     *leg += amount;
     if (before < 70 && *leg > 70) Radio(a, kPartGearLeg);
+  } else if (code == kDmgAirframeWrecked) {
+    // Mended: a strike on the ground that no airframe survives left a flying aircraft and a
+    // live pilot, since the crash damage of the impulse grows only with the root of its energy
+    // (a 27 m/s sink left 88.5 %). The aircraft is destroyed and its pilot killed.
+    a->damage.crew[9] = std::fmax(a->damage.crew[9], 100.0f);
+    a->damagePercent = std::fmax(a->damagePercent, 100.0f);
   } else if (code == 20 || code == 21) {
     float* flap = code == 20 ? &a->damage.leftFlap : &a->damage.rightFlap;
     float before = *flap;
