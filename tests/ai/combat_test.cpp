@@ -105,6 +105,30 @@ TEST_F(Combat, B17CrewDamageSilencesItsPosition) {
   }
 }
 
+// A gunner tracks a fighter from the search range but opens fire only within the range at
+// which guns bear (915): not at 7.5 km nor at 2 km, at 600.
+TEST_F(Combat, B17GunnerOpensFireOnlyWithinGunRange) {
+  for (float range : {7500.0f, 2000.0f, 916.0f, 600.0f}) {
+    SCOPED_TRACE(range);
+    Aircraft* b17 = Plane("B17", 1, 0, 1000, 0);
+    WeaponBlock* w = Guns(b17);
+    Aircraft* fighter = Plane("BF109", 2, 0, 1000, -range);  // behind: the tail gun
+    AIPilot* p = Pilot(b17);
+    for (int& b : TickTimers.blinks) b = 1;
+    AIContactsUpdateAircraft(p, 1);
+    p->targetIds[kGunTail] = static_cast<int32_t>(fighter->id);
+    bool fired = false;
+    for (int i = 0; i < 300; i++) {
+      AIGunnersB17(p);
+      fired |= WeaponGunById(w, kGunTail)->firing != 0;
+    }
+    EXPECT_EQ(p->targetIds[kGunTail], static_cast<int32_t>(fighter->id)) << "tracked all the same";
+    EXPECT_EQ(fired, range < 915);
+    EntityDestroy(fighter, 1);
+    EntityDestroy(b17, 1);
+  }
+}
+
 TEST_F(Combat, B17GunnerTakesTheTurretSolutionOnlyClose) {
   for (float range : {800.0f, 600.0f}) {
     SCOPED_TRACE(range);
