@@ -228,6 +228,26 @@ TEST_F(Combat, SecondOfAFlightOfThreeTakesTheComplement) {
   EXPECT_EQ(Pilot(b)->combatTactic, 11);
 }
 
+// The intercept point of a tactic follows the air target: moved or replaced, the point moves
+// with it instead of staying where the tactic was chosen.
+TEST_F(Combat, TacticInterceptPointFollowsTheAirTarget) {
+  Aircraft* a = Plane("P51", 1, 0, 1000, 0);
+  Aircraft* enemy = Plane("BF109", 2, 0, 1000, 9000);
+  AIPilot* p = Pilot(a);
+  p->state = kPilotCombat;
+  p->combatTactic = 9;  // "DRAG TR": straight at the target's future place, 100 above
+  p->targetIds[0] = static_cast<int32_t>(enemy->id);
+  AIPilotStateCombat(p);
+  ASSERT_EQ(p->combatTactic, 9);
+  float before[3] = {p->steerPoint[0], p->steerPoint[1], p->steerPoint[2]};
+  EXPECT_NEAR(before[1], 1100, 1);
+  enemy->position[0] = -6000, enemy->position[1] = 300;  // dived away to the west
+  AIPilotStateCombat(p);
+  ASSERT_EQ(p->state, kPilotCombat);
+  EXPECT_LT(p->steerPoint[0], before[0] - 4000);
+  EXPECT_NEAR(p->steerPoint[1], 400, 1);
+}
+
 TEST_F(Combat, AttackStateByTypePair) {
   struct Case {
     const char* own;
