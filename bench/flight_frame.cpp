@@ -8,14 +8,16 @@
 // --child=API:VIEW), each with its own copy of the sample world the data kit writes, so every
 // one flies the very same frames. The children stay up and fly a batch of frames on request,
 // so the rounds interleave: each round asks every child in turn, in a rotating order, and the
-// figures are the medians over the rounds. Every OpenGL frame ends in glFinish.
+// figures are the medians over the rounds. Every OpenGL frame ends in glFinish. Frames are
+// timed on the child's CPU clock (all its threads), which a loaded machine disturbs far less
+// than the wall clock; --wall times them on the wall clock instead.
 //
-//   bench_flight_frame [--rounds=N] [--frames=N]   (--benchmark_min_time=... runs a short pass)
+//   bench_flight_frame [--rounds=N] [--frames=N] [--wall]   (--benchmark_min_time=... runs a short pass)
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +31,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 800, kHeight = 600;
+
+// Seconds on the process's CPU clock, or on the wall clock.
+double Now(bool wall) {
+  timespec t{};
+  clock_gettime(wall ? CLOCK_MONOTONIC : CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 struct Side {
   const char* name;
@@ -47,8 +55,8 @@ const View kViews[] = {{"cockpit", 0}, {"chase", 1}};
 // standard input flies that many frames and answers their seconds; "0" ends it. The flight's
 // own printing goes to the null device, the answers to the standard output it was given.
 int Child(const char* spec) {
-  int api = -1, view = -1;
-  if (std::sscanf(spec, "%d:%d", &api, &view) != 2) return 1;
+  int api = -1, view = -1, wall = 0;
+  if (std::sscanf(spec, "%d:%d:%d", &api, &view, &wall) != 3) return 1;
   int answerFd = dup(1);
   int null = open("/dev/null", O_WRONLY);
   if (answerFd < 0 || null < 0) return 1;
@@ -62,19 +70,19 @@ int Child(const char* spec) {
   o.seconds = 3600;
   o.out = "/dev/null/never";  // the flight ends before its last frame is captured
   int left = 0;
-  Clock::time_point start;
+  double start = 0;
   o.beforeFrame = [&](int) {
     if (left > 0) return true;
     int frames = 0;
     if (std::scanf("%d", &frames) != 1 || frames <= 0) return false;
     left = frames;
-    start = Clock::now();
+    start = Now(wall);
     return true;
   };
   o.afterFrame = [&](int) {
     if (api == 2) GL.Finish();
     if (--left == 0) {
-      std::fprintf(answer, "%.9f\n", std::chrono::duration<double>(Clock::now() - start).count());
+      std::fprintf(answer, "%.9f\n", Now(wall) - start);
       std::fflush(answer);
     }
   };
@@ -95,16 +103,18 @@ int Child(const char* spec) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strncmp(argv[1], "--child=", 8) == 0) return Child(argv[1] + 8);
   int rounds = 7, frames = 30, warm = 30;
+  bool wall = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) rounds = 1, frames = 2, warm = 1;
     else if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     else if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(1, std::atoi(argv[i] + 9));
+    else if (std::strcmp(argv[i], "--wall") == 0) wall = true;
   }
   constexpr int kSideCount = 3, kViewCount = 2, kChildren = kSideCount * kViewCount;
   benchchild::Child children[kChildren];
   for (int v = 0; v < kViewCount; ++v)
     for (int s = 0; s < kSideCount; ++s) {
-      std::string spec = "--child=" + std::to_string(kSides[s].api) + ":" + std::to_string(kViews[v].mode);
+      std::string spec = "--child=" + std::to_string(kSides[s].api) + ":" + std::to_string(kViews[v].mode) + ":" + (wall ? "1" : "0");
       children[v * kSideCount + s] = benchchild::Start("/proc/self/exe", "bench_flight_frame", spec.c_str(), "LP_NUM_THREADS", "1");
     }
   // The first second of the flight in every child (textures made, caches filled), then the rounds.
@@ -117,9 +127,9 @@ int main(int argc, char** argv) {
       if (seconds > 0) fps[which].push_back(frames / seconds);
     }
   for (benchchild::Child& c : children) benchchild::Stop(c, "0");
-  std::printf("sample flight frame, %dx%d, %d rounds of %d frames after %d, interleaved; medians. Rasteriser: 1 "
-              "thread; llvmpipe: LP_NUM_THREADS=1\n",
-              kWidth, kHeight, rounds, frames, warm);
+  std::printf("sample flight frame, %dx%d, %d rounds of %d frames after %d, interleaved; medians of frames per %s "
+              "second. Rasteriser: 1 thread; llvmpipe: LP_NUM_THREADS=1\n",
+              kWidth, kHeight, rounds, frames, warm, wall ? "wall-clock" : "CPU");
   std::printf("%-8s %16s %16s %16s %14s %14s\n", "view", "device fps", "board fps", "llvmpipe fps", "device/gl",
               "board/device");
   for (int v = 0; v < kViewCount; ++v) {

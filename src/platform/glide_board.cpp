@@ -317,12 +317,17 @@ raster::DepthTarget DepthBuffer() {
 
 constexpr float kOowScale = 1.0f / 16.0f;  // 1/w of 16 (w = 1/16) is the nearest depth kept
 
-// Builds the rasteriser state and vertices for a triangle of board vertices.
-bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in, int n) {
+// The combine terms of the board's state, which the vertices' colours follow.
+struct Terms {
+  Term colour, alpha;
+};
+
+// Builds the rasteriser state of the board's current state; false when nothing is drawn.
+bool PrepareState(raster::State& s, Terms* terms) {
   Board& b = B();
   if (!b.open) return false;
-  Term colour = Evaluate(b.colourCombine, false);
-  Term alpha = Evaluate(b.alphaCombine, true);
+  Term colour = terms->colour = Evaluate(b.colourCombine, false);
+  Term alpha = terms->alpha = Evaluate(b.alphaCombine, true);
   int unit = 0;
   if (b.units > 1 && b.tmu[0].rgbFunc == kFuncBlend && b.tmu[0].detailMax >= 0.5f) unit = 1;
   Decoded* tex = nullptr;
@@ -373,8 +378,15 @@ bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in
   s.clipTop = int(b.clip[1]);
   s.clipRight = int(b.clip[2]);
   s.clipBottom = int(b.clip[3]);
-  if (s.clipRight <= s.clipLeft || s.clipBottom <= s.clipTop) return false;  // nothing inside
+  return s.clipRight > s.clipLeft && s.clipBottom > s.clipTop;  // else nothing inside
+}
 
+// The rasteriser vertices of board vertices under the state PrepareState made; `fogs`, when
+// given, holds each vertex's FogOf.
+void PrepareVertices(const raster::State& s, const Terms& terms, raster::Vertex* out, const GlideVertex* const* in,
+                     int n, const int* fogs = nullptr) {
+  Board& b = B();
+  const Term &colour = terms.colour, &alpha = terms.alpha;
   uint32_t k = b.constant;
   for (int i = 0; i < n; ++i) {
     const GlideVertex& v = *in[i];
@@ -388,12 +400,19 @@ bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in
     uint32_t a = Channel(alpha, v.a, k >> 24);
     r.diffuse = a << 24 | red << 16 | green << 8 | blue;
     uint32_t fog = 255;
-    if (s.fog) fog = 255u - uint32_t(FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f));
+    if (s.fog) fog = 255u - uint32_t(fogs ? fogs[i] : FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f));
     r.specular = fog << 24;
     float w = v.oow != 0 ? 1.0f / v.oow : 0.0f;
     r.u = v.tmu[0].sow * w / 256.0f;
     r.v = v.tmu[0].tow * w / 256.0f;
   }
+}
+
+// Builds the rasteriser state and vertices for a triangle of board vertices.
+bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in, int n) {
+  Terms terms;
+  if (!PrepareState(s, &terms)) return false;
+  PrepareVertices(s, terms, out, in, n);
   return true;
 }
 
@@ -574,30 +593,41 @@ int FogOf(const GlideVertex& v) { return FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f)
 // is split depends on the edge alone, so neighbours split a shared edge alike (no cracks),
 // and on the table, not on whether fog is on, so that a second pass over the same triangle
 // (fog off) meets exactly the depths of the first.
-bool NeedsSplit(const GlideVertex& a, const GlideVertex& b) {
-  float dx = a.x - b.x, dy = a.y - b.y;
-  return dx * dx + dy * dy >= 64.0f && std::abs(FogOf(a) - FogOf(b)) > 6;
+// A vertex with its fog, worked out once however many pieces share it.
+struct Fogged {
+  GlideVertex v;
+  int fog;
+};
+
+bool NeedsSplit(const Fogged& a, const Fogged& b) {
+  float dx = a.v.x - b.v.x, dy = a.v.y - b.v.y;
+  return dx * dx + dy * dy >= 64.0f && std::abs(a.fog - b.fog) > 6;
 }
 
-void DrawFogged(const GlideVertex& a, const GlideVertex& b, const GlideVertex& c, int budget) {
-  const GlideVertex* v[3] = {&a, &b, &c};
+// The pieces of one triangle share its state, made once.
+void DrawFogged(const Fogged& a, const Fogged& b, const Fogged& c, int budget, const raster::State& state,
+                const Terms& terms) {
+  const Fogged* v[3] = {&a, &b, &c};
   int split = -1;
   float longest = -1;
   for (int e = 0; e < 3 && budget > 0; ++e) {
-    const GlideVertex &p = *v[e], &q = *v[(e + 1) % 3];
+    const GlideVertex &p = v[e]->v, &q = v[(e + 1) % 3]->v;
     float d = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
-    if (d > longest && NeedsSplit(p, q)) longest = d, split = e;
+    if (d > longest && NeedsSplit(*v[e], *v[(e + 1) % 3])) longest = d, split = e;
   }
   if (split >= 0) {
-    const GlideVertex &p = *v[split], &q = *v[(split + 1) % 3], &r = *v[(split + 2) % 3];
-    GlideVertex m = Midpoint(p, q);
-    DrawFogged(p, m, r, budget - 1);
-    DrawFogged(m, q, r, budget - 1);
+    const Fogged &p = *v[split], &q = *v[(split + 1) % 3], &r = *v[(split + 2) % 3];
+    Fogged m;
+    m.v = Midpoint(p.v, q.v);
+    m.fog = FogOf(m.v);
+    DrawFogged(p, m, r, budget - 1, state, terms);
+    DrawFogged(m, q, r, budget - 1, state, terms);
     return;
   }
-  raster::State state;
+  const GlideVertex* in[3] = {&a.v, &b.v, &c.v};
+  const int fogs[3] = {a.fog, b.fog, c.fog};
   raster::Vertex out[3];
-  if (!Prepare(state, out, v, 3)) return;
+  PrepareVertices(state, terms, out, in, 3, fogs);
   DrawRaster(state, out[0], out[1], out[2]);
 }
 
@@ -605,7 +635,10 @@ void grDrawTriangle(const GlideVertex* a, const GlideVertex* b, const GlideVerte
   Note("grDrawTriangle");
   B().last[0] = *a, B().last[1] = *b, B().last[2] = *c;
   if (B().fogTable[kFogTableSize - 1] != B().fogTable[0]) {
-    DrawFogged(*a, *b, *c, 24);
+    raster::State s;
+    Terms terms;
+    if (!PrepareState(s, &terms)) return;
+    DrawFogged({*a, FogOf(*a)}, {*b, FogOf(*b)}, {*c, FogOf(*c)}, 24, s, terms);
     return;
   }
   const GlideVertex* in[3] = {a, b, c};

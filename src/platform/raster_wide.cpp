@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -283,7 +285,7 @@ struct Levels {
   bool magLinear = false, minLinear = false, mip = false, between = false, alpha = false;
   Levels(const Setup& t, const State& s) {
     if (!t.textured) return;
-    count = int(std::min<size_t>(s.texture->levels.size(), kWideLevels));
+    count = t.needLod ? int(std::min<size_t>(s.texture->levels.size(), kWideLevels)) : 1;
     for (int k = 0; k < count; ++k) MakeLevelInfo(s.texture->levels[size_t(k)], s, &level[k]);
     magLinear = t.level0.linear;
     alpha = !t.level0.opaque;
@@ -404,7 +406,9 @@ template <unsigned F>
   constexpr bool textured = F & kTex, z16 = F & kZ16, blend = F & kBlend, fogOn = F & kFog, spec = F & kSpec;
   const State& s = *j.s;
   const Setup& t = *j.t;
-  const bool wholeGroup = n == 8;
+  // Eight pixels inside the row are loaded and stored whole, the lanes past the span keeping
+  // what they held; only a group at the row's end is copied lane by lane.
+  const bool wholeGroup = x + 8 <= j.room;
   const I8 lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   I8 live = _mm256_cmpgt_epi32(SetI(n), lanes);
   const F8 fx = _mm256_cvtepi32_ps(Add(SetI(x), lanes));
@@ -633,10 +637,19 @@ template <unsigned F>
   return count;
 }
 
+// What the spans of one triangle share, made once.
+struct Tables {
+  FlatColours flat;
+  Levels levels;
+  Tables(const Setup& t, const State& s) : flat(t), levels(t, s) {}
+};
+static_assert(sizeof(Tables) <= sizeof(WideTables) && alignof(Tables) <= alignof(WideTables));
+
 template <unsigned F>
 uint64_t ShadeSpan(const Job& j, const Row& row, int xa, int xb) {
-  const FlatColours flat(*j.t);
-  const Levels levels(*j.t, *j.s);
+  const Tables& tables = *reinterpret_cast<const Tables*>(j.wide);
+  const FlatColours& flat = tables.flat;
+  const Levels& levels = tables.levels;
   uint64_t count = 0;
   for (int x = xa; x <= xb; x += 8) count += Shade8<F>(j, row, flat, levels, x, std::min(8, xb - x + 1));
   return count;
@@ -656,7 +669,7 @@ constexpr std::array<SpanFn, kLoopKinds> kSpans = MakeSpanTable(std::make_index_
 #pragma GCC pop_options
 #endif
 
-SpanFn WideSpan(unsigned kind, const Job& j) {
+SpanFn WideSpan(unsigned kind, Job& j, WideTables* tables) {
   if (!WideSupported() || kind >= kLoopKinds) return nullptr;
   const Setup& t = *j.t;
   if (t.textured) {
@@ -669,13 +682,16 @@ SpanFn WideSpan(unsigned kind, const Job& j) {
       if (!MakeLevelInfo(levels[k], *j.s, &l)) return nullptr;
     }
   }
+  static_assert(std::is_trivially_destructible_v<Tables>);
+  new (tables->bytes) Tables(t, *j.s);
+  j.wide = tables;
   return kSpans[kind];
 }
 
 #else
 
 bool WideSupported() { return false; }
-SpanFn WideSpan(unsigned, const Job&) { return nullptr; }
+SpanFn WideSpan(unsigned, Job&, WideTables*) { return nullptr; }
 
 #endif
 
