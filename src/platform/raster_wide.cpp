@@ -182,6 +182,7 @@ struct LevelInfo {
   const uint32_t* texels = nullptr;
   const uint8_t* keyed = nullptr;
   int w = 1, h = 1, maskU = -1, maskV = -1;
+  int rowShift = -1;      // log2 of a power-of-two width, else -1
   bool keyWords = false;  // the key table's size is a multiple of 4: its bytes are read as words
 };
 
@@ -199,6 +200,7 @@ inline bool MakeLevelInfo(const TextureLevel& tl, const State& s, LevelInfo* l) 
   l->w = tl.width, l->h = tl.height;
   l->maskU = l->maskV = -1;
   l->keyWords = (int64_t(tl.width) * tl.height) % 4 == 0;
+  l->rowShift = (tl.width & (tl.width - 1)) == 0 ? __builtin_ctz(unsigned(tl.width)) : -1;
   return axis(s.addressU, tl.width, &l->maskU) && axis(s.addressV, tl.height, &l->maskV);
 }
 
@@ -228,11 +230,14 @@ struct Texel8 {
 inline void Sample8(const LevelInfo& l, bool linear, bool withAlpha, F8 u, F8 v, Texel8* out) {
   const F8 width = SetF(float(l.w)), height = SetF(float(l.h));
   const I8 rowLength = SetI(l.w);
+  const __m128i rowShift = _mm_cvtsi32_si128(l.rowShift);
+  // Where row j starts: a shift for a power-of-two width.
+  auto rowStart = [&](I8 j) { return l.rowShift >= 0 ? _mm256_sll_epi32(j, rowShift) : Mul(j, rowLength); };
   out->keyed = out->partial = _mm256_setzero_si256();
   if (!linear) {
     I8 i = Address8(Floor8(_mm256_mul_ps(u, width)), l.maskU, l.w);
     I8 jj = Address8(Floor8(_mm256_mul_ps(v, height)), l.maskV, l.h);
-    I8 at = Add(Mul(jj, rowLength), i);
+    I8 at = Add(rowStart(jj), i);
     I8 texel = Texels(l.texels, at);
     if (l.keyed) out->keyed = Keyed(l, at);
     out->c[2] = And(_mm256_srli_epi32(texel, 16), SetI(0xFF));
@@ -247,13 +252,31 @@ inline void Sample8(const LevelInfo& l, bool linear, bool withAlpha, F8 u, F8 v,
   I8 ax = Weight256x8(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(i0)));
   I8 ay = Weight256x8(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(j0)));
   I8 bx = Sub(SetI(256), ax), by = Sub(SetI(256), ay);
-  I8 w[4] = {Mul(bx, by), Mul(ax, by), Mul(bx, ay), Mul(ax, ay)};
   I8 i0a = Address8(i0, l.maskU, l.w), i1a = Address8(Add(i0, SetI(1)), l.maskU, l.w);
-  I8 r0 = Mul(Address8(j0, l.maskV, l.h), rowLength), r1 = Mul(Address8(Add(j0, SetI(1)), l.maskV, l.h), rowLength);
+  I8 r0 = rowStart(Address8(j0, l.maskV, l.h)), r1 = rowStart(Address8(Add(j0, SetI(1)), l.maskV, l.h));
   I8 at[4] = {Add(r0, i0a), Add(r0, i1a), Add(r1, i0a), Add(r1, i1a)};
   I8 c[4];
   for (int k = 0; k < 4; ++k) c[k] = Texels(l.texels, at[k]);
-  if (l.keyed) {
+  if (!l.keyed) {
+    // Unkeyed, the weights part into x and y: each row's texels are first mixed by x in 16-bit
+    // lanes (two channels a word; a channel times its weight, and their sum, stay below 65536),
+    // then the rows by y in 32-bit lanes. The same sums as the four products.
+    const I8 low = SetI(0x00FF00FF), lane16 = SetI(0xFFFF);
+    const I8 wx0 = Or(bx, _mm256_slli_epi32(bx, 16)), wx1 = Or(ax, _mm256_slli_epi32(ax, 16));
+    auto row = [&](I8 left, I8 right, int shift) {
+      I8 a = And(_mm256_srli_epi32(left, shift), low), b = And(_mm256_srli_epi32(right, shift), low);
+      return _mm256_add_epi16(_mm256_mullo_epi16(a, wx0), _mm256_mullo_epi16(b, wx1));
+    };
+    I8 top[2] = {row(c[0], c[1], 0), row(c[0], c[1], 8)}, bottom[2] = {row(c[2], c[3], 0), row(c[2], c[3], 8)};
+    auto mix = [&](I8 t, I8 b) { return _mm256_srli_epi32(Add(Add(Mul(t, by), Mul(b, ay)), SetI(32768)), 16); };
+    out->c[0] = mix(And(top[0], lane16), And(bottom[0], lane16));
+    out->c[2] = mix(_mm256_srli_epi32(top[0], 16), _mm256_srli_epi32(bottom[0], 16));
+    out->c[1] = mix(And(top[1], lane16), And(bottom[1], lane16));
+    out->c[3] = withAlpha ? mix(_mm256_srli_epi32(top[1], 16), _mm256_srli_epi32(bottom[1], 16)) : SetI(255);
+    return;
+  }
+  I8 w[4] = {Mul(bx, by), Mul(ax, by), Mul(bx, ay), Mul(ax, ay)};
+  {
     // Keyed texels take no part; the sample is keyed when they hold more than half the weight.
     I8 used = SetI(65536);
     for (int k = 0; k < 4; ++k) {
