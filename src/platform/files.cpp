@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,15 +72,24 @@ std::string Folded(const std::string& name) {
   return f;
 }
 
-// The listings of the folders where a name was looked up whose case differs from the file's:
-// per folder, each folded name with its spellings on disk (sorted, so the first is the one a
-// look-up gives). Read once, brought up to date by the program's own creates, renames and
-// deletes (FilesNoteCreated, FilesNoteRemoved), and read again when a name is not found in it
-// or the spelling it gives has gone. (Each such look-up read the whole folder: 2,192 reads
-// of the 781-entry data folder at start.)
+// The listings of the folders read for look-ups whose case differs from the file's and for
+// wildcard finds: per folder, each folded name with its spellings on disk (sorted, so the first
+// is the one a look-up gives). Read once, brought up to date by the program's own creates,
+// renames and deletes (FilesNoteCreated, FilesNoteRemoved), and read again when a name is not
+// found in it, or a spelling it gives has gone, unless the folder is known unchanged since: its
+// modification time is the one seen before the read, and that lay over a second before the
+// read (a change within the same tick of the file system's clock could leave the time as it
+// was). (Each such look-up read the whole folder: 2,192 reads of the 781-entry data folder at
+// start.)
+struct Listing {
+  std::unordered_map<std::string, std::set<std::string>> names;
+  timespec modified{};  // the folder's, seen before it was read
+  bool settled = false;  // `modified` lay over a second before the read
+};
+
 struct Listings {
   std::mutex lock;
-  std::unordered_map<std::string, std::unordered_map<std::string, std::set<std::string>>> folders;
+  std::unordered_map<std::string, Listing> folders;
   uint64_t reads = 0;
 };
 
@@ -95,11 +105,46 @@ std::string ListedFolder(const std::string& folder) {
 }
 
 // The spelling the listing gives for the name; held under the lock.
-std::optional<std::string> Listed(const std::unordered_map<std::string, std::set<std::string>>& listing,
-                                  const std::string& folded) {
-  auto it = listing.find(folded);
-  if (it == listing.end() || it->second.empty()) return std::nullopt;
+std::optional<std::string> Listed(const Listing& listing, const std::string& folded) {
+  auto it = listing.names.find(folded);
+  if (it == listing.names.end() || it->second.empty()) return std::nullopt;
   return *it->second.begin();
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the folder's listing is held and the folder unchanged since it was read; held under the lock.
+bool Unchanged(const std::string& key, const Listing** out) {
+  auto it = L().folders.find(key);
+  if (it == L().folders.end() || !it->second.settled) return false;
+  struct stat st;
+  if (::stat(key.c_str(), &st) != 0 || !SameTime(st.st_mtim, it->second.modified)) return false;
+  *out = &it->second;
+  return true;
+}
+
+// Reads the folder's listing and keeps it; null when the folder cannot be read. Held under the lock.
+const Listing* ReadListing(const std::string& key) {
+  ++L().reads;
+  Listing listing;
+  struct stat st;
+  DIR* d = ::stat(key.c_str(), &st) == 0 ? ::opendir(key.c_str()) : nullptr;
+  if (!d) {
+    L().folders.erase(key);
+    return nullptr;
+  }
+  listing.modified = st.st_mtim;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  listing.settled = now.tv_sec - st.st_mtim.tv_sec > 1;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    listing.names[Folded(e->d_name)].insert(e->d_name);
+  }
+  ::closedir(d);
+  Listing& kept = L().folders[key];
+  kept = std::move(listing);
+  return &kept;
 }
 
 // The entry of `folder` that is `name` without regard to case; exact spelling first, and of
@@ -107,30 +152,18 @@ std::optional<std::string> Listed(const std::unordered_map<std::string, std::set
 std::optional<std::string> FindComponent(const std::string& folder, const std::string& name) {
   if (Exists(Join(folder, name))) return name;
   const std::string key = ListedFolder(folder), folded = Folded(name);
-  {
-    std::lock_guard<std::mutex> g(L().lock);
-    auto it = L().folders.find(key);
-    std::optional<std::string> listed;
-    if (it != L().folders.end()) listed = Listed(it->second, folded);
+  std::lock_guard<std::mutex> g(L().lock);
+  auto it = L().folders.find(key);
+  if (it != L().folders.end()) {
+    std::optional<std::string> listed = Listed(it->second, folded);
     // A spelling that has gone since (another program removed or renamed it) reads the folder again.
     if (listed && Exists(Join(folder, *listed))) return listed;
+    const Listing* same = nullptr;
+    if (!listed && Unchanged(key, &same)) return std::nullopt;
   }
-  std::unordered_map<std::string, std::set<std::string>> listing;
-  DIR* d = ::opendir(key.c_str());
-  std::lock_guard<std::mutex> g(L().lock);
-  ++L().reads;
-  if (!d) {
-    L().folders.erase(key);
-    return std::nullopt;
-  }
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    listing[Folded(e->d_name)].insert(e->d_name);
-  }
-  ::closedir(d);
-  std::optional<std::string> found = Listed(listing, folded);
-  L().folders[key] = std::move(listing);
-  return found;
+  const Listing* listing = ReadListing(key);
+  if (!listing) return std::nullopt;
+  return Listed(*listing, folded);
 }
 
 // Splits a host path into its folder and last name; false when it has no name.
@@ -276,21 +309,28 @@ bool FilesFind(const char* pathWithPattern, std::vector<FileFindEntry>& out) {
   std::string hostFolder = folder.empty() ? "." : FilesHostPath(folder.c_str(), true);
   if (hostFolder.empty()) return false;
   if (pattern.empty()) pattern = "*";
-  DIR* d = ::opendir(hostFolder.c_str());
-  if (!d) return false;
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (!WildMatch(pattern.c_str(), e->d_name)) continue;
+  // The folder's listing, read again unless it is known unchanged.
+  std::vector<std::string> names;
+  {
+    const std::string key = ListedFolder(hostFolder);
+    std::lock_guard<std::mutex> g(L().lock);
+    const Listing* listing = nullptr;
+    if (!Unchanged(key, &listing)) listing = ReadListing(key);
+    if (!listing) return false;
+    for (const auto& [folded, spellings] : listing->names)
+      for (const std::string& name : spellings)
+        if (WildMatch(pattern.c_str(), name.c_str())) names.push_back(name);
+  }
+  for (std::string& name : names) {
     FileFindEntry entry;
-    entry.name = e->d_name;
     struct stat st;
-    if (::stat(Join(hostFolder, e->d_name).c_str(), &st) == 0) {
+    if (::stat(Join(hostFolder, name).c_str(), &st) == 0) {
       entry.isFolder = S_ISDIR(st.st_mode);
       entry.size = static_cast<uint64_t>(st.st_size);
     }
+    entry.name = std::move(name);
     out.push_back(std::move(entry));
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end(), [](const FileFindEntry& a, const FileFindEntry& b) { return a.name < b.name; });
   return true;
 }
@@ -318,7 +358,7 @@ void FilesNoteCreated(const std::string& hostPath) {
   if (!SplitHost(hostPath, &folder, &name)) return;
   std::lock_guard<std::mutex> g(L().lock);
   auto it = L().folders.find(folder);
-  if (it != L().folders.end()) it->second[Folded(name)].insert(name);
+  if (it != L().folders.end()) it->second.names[Folded(name)].insert(name);
 
 }
 
@@ -328,10 +368,10 @@ void FilesNoteRemoved(const std::string& hostPath) {
   std::lock_guard<std::mutex> g(L().lock);
   auto it = L().folders.find(folder);
   if (it == L().folders.end()) return;
-  auto entry = it->second.find(Folded(name));
-  if (entry == it->second.end()) return;
+  auto entry = it->second.names.find(Folded(name));
+  if (entry == it->second.names.end()) return;
   entry->second.erase(name);
-  if (entry->second.empty()) it->second.erase(entry);
+  if (entry->second.empty()) it->second.names.erase(entry);
 }
 
 bool FilesRename(const std::string& fromHost, const std::string& toHost) {

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -190,6 +191,23 @@ TEST_F(PathFilesTest, CaseFoldedLookupsFollowMadeRenamedAndDeletedFiles) {
   EXPECT_EQ(host("DATA\\DELTA.TXT"), "data/Delta.txt");
   EXPECT_EQ(FilesDelete("DATA\\DELTA.TXT"), true);
   EXPECT_EQ(host("DATA\\DELTA.TXT"), "");
+
+  // A folder last changed long ago is read once for finds and for names it lacks; a file
+  // another program makes there changes its time, and the next find and look-up see it.
+  fs::last_write_time(dir_ / "data", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  std::vector<FileFindEntry> found;
+  ASSERT_TRUE(FilesFind("DATA\\*.TXT", found));
+  const uint64_t settled = FilesListingReads();
+  ASSERT_TRUE(FilesFind("data\\*", found));
+  EXPECT_EQ(found.size(), 2u);  // ALPHA.TXT, fOO
+  EXPECT_EQ(host("DATA\\MISSING.TXT"), "");
+  EXPECT_EQ(FilesListingReads(), settled);
+  datakit::WriteText(dir_ / "data" / "Epsilon.txt", "e");
+  ASSERT_TRUE(FilesFind("DATA\\*.txt", found));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].name, "Epsilon.txt");
+  EXPECT_EQ(found[1].size, 1u);
+  EXPECT_EQ(host("data\\EPSILON.TXT"), "data/Epsilon.txt");
 }
 
 }  // namespace
