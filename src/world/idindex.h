@@ -72,12 +72,13 @@ class IdIndex {
     nodes_[i] = node;
   }
 
-  // Ids count up from a player's base, so they are scattered over the table by a multiplicative
-  // hash (the top bits of id x 2^32/phi): consecutive ids land far apart and the occupied runs
-  // stay short. (With the counter bits indexing the table directly, consecutive ids made one
-  // run, and an erase walked the whole run after its hole: destroying 10,000 entities cost
-  // N^2/2 probes.)
-  size_t Home(uint32_t id) const { return size_t(uint32_t(id * 0x9E3779B1u) >> shift_); }
+  // Ids count up from a player's base: twice the counter bits index the table, and the player
+  // number in the top byte moves each player's ids to a range of their own. As the table is
+  // never more than half full, consecutive ids take every other slot with an empty one between:
+  // a look-up of ids in order still reads them eight to a cache line, and the occupied runs stay
+  // short. (With the counter bits indexing the table directly, consecutive ids made one run, and
+  // an erase walked the whole run after its hole: destroying 10,000 entities cost N^2/2 probes.)
+  size_t Home(uint32_t id) const { return (size_t(id) * 2 + (id >> 24) * 0x9E3779B1u) & mask_; }
 
   // The slot of the id, or kNone. The table always has an empty slot, so the probe ends.
   size_t Lookup(uint32_t id) const {
@@ -95,7 +96,6 @@ class IdIndex {
     oldEntities.swap(entities_);
     oldNodes.swap(nodes_);
     mask_ = ids_.size() - 1;
-    --shift_;
     count_ = 0;
     for (size_t i = 0; i < oldIds.size(); i++)
       if (oldEntities[i]) Insert(oldIds[i], oldEntities[i], oldNodes[i]);
@@ -105,6 +105,5 @@ class IdIndex {
   std::vector<Entity*> entities_ = std::vector<Entity*>(32);
   std::vector<SkipNode*> nodes_ = std::vector<SkipNode*>(32);
   size_t mask_ = 31;
-  int shift_ = 32 - 5;  // 32 - log2 of the table's size
   size_t count_ = 0;
 };
