@@ -102,37 +102,38 @@ int Child(const char* spec) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strncmp(argv[1], "--child=", 8) == 0) return Child(argv[1] + 8);
-  int rounds = 7, frames = 30, warm = 30;
+  int rounds = 7, frames = 30, warm = 30, views = 2;
   bool wall = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) rounds = 1, frames = 2, warm = 1;
+    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) rounds = 1, frames = 2, warm = 1, views = 1;
     else if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     else if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(1, std::atoi(argv[i] + 9));
     else if (std::strcmp(argv[i], "--wall") == 0) wall = true;
   }
   constexpr int kSideCount = 3, kViewCount = 2, kChildren = kSideCount * kViewCount;
+  const int childCount = views * kSideCount;  // the short pass flies the cockpit view alone
   benchchild::Child children[kChildren];
-  for (int v = 0; v < kViewCount; ++v)
+  for (int v = 0; v < views; ++v)
     for (int s = 0; s < kSideCount; ++s) {
       std::string spec = "--child=" + std::to_string(kSides[s].api) + ":" + std::to_string(kViews[v].mode) + ":" + (wall ? "1" : "0");
       children[v * kSideCount + s] = benchchild::Start("/proc/self/exe", "bench_flight_frame", spec.c_str(), "LP_NUM_THREADS", "1");
     }
   // The first second of the flight in every child (textures made, caches filled), then the rounds.
-  for (benchchild::Child& c : children) benchchild::Ask(c, std::to_string(warm));
+  for (int k = 0; k < childCount; ++k) benchchild::Ask(children[k], std::to_string(warm));
   std::vector<double> fps[kChildren];
   for (int r = 0; r < rounds; ++r)
-    for (int k = 0; k < kChildren; ++k) {
-      int which = (k + r) % kChildren;
+    for (int k = 0; k < childCount; ++k) {
+      int which = (k + r) % childCount;
       double seconds = benchchild::Ask(children[which], std::to_string(frames));
       if (seconds > 0) fps[which].push_back(frames / seconds);
     }
-  for (benchchild::Child& c : children) benchchild::Stop(c, "0");
+  for (int k = 0; k < childCount; ++k) benchchild::Stop(children[k], "0");
   std::printf("sample flight frame, %dx%d, %d rounds of %d frames after %d, interleaved; medians of frames per %s "
               "second. Rasteriser: 1 thread; llvmpipe: LP_NUM_THREADS=1\n",
               kWidth, kHeight, rounds, frames, warm, wall ? "wall-clock" : "CPU");
   std::printf("%-8s %16s %16s %16s %14s %14s\n", "view", "device fps", "board fps", "llvmpipe fps", "device/gl",
               "board/device");
-  for (int v = 0; v < kViewCount; ++v) {
+  for (int v = 0; v < views; ++v) {
     double f[kSideCount];
     for (int s = 0; s < kSideCount; ++s) f[s] = benchchild::Median(fps[v * kSideCount + s]);
     auto ratio = [](double a, double b) { return b > 0 && a > 0 ? a / b : 0.0; };
