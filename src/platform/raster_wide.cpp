@@ -256,7 +256,21 @@ inline void Sample8(const LevelInfo& l, bool linear, bool withAlpha, F8 u, F8 v,
   I8 r0 = rowStart(Address8(j0, l.maskV, l.h)), r1 = rowStart(Address8(Add(j0, SetI(1)), l.maskV, l.h));
   I8 at[4] = {Add(r0, i0a), Add(r0, i1a), Add(r1, i0a), Add(r1, i1a)};
   I8 c[4];
-  for (int k = 0; k < 4; ++k) c[k] = Texels(l.texels, at[k]);
+  if (Bits(_mm256_cmpeq_epi32(i1a, Add(i0a, SetI(1)))) == 0xFF) {
+    // Each row's two texels lie side by side: fetched as one 64-bit word a lane, half the
+    // elements to gather. The word ends within the row, at texel i0 + 1 < width.
+    auto pairs = [&](I8 start, I8* left, I8* right) {
+      const auto* base = reinterpret_cast<const long long*>(l.texels);
+      F8 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(start), 4));
+      F8 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(start, 1), 4));
+      *left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8);
+      *right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8);
+    };
+    pairs(at[0], &c[0], &c[1]);
+    pairs(at[2], &c[2], &c[3]);
+  } else {
+    for (int k = 0; k < 4; ++k) c[k] = Texels(l.texels, at[k]);
+  }
   if (!l.keyed) {
     // Unkeyed, the weights part into x and y: each row's texels are first mixed by x in 16-bit
     // lanes (two channels a word; a channel times its weight, and their sum, stay below 65536),
