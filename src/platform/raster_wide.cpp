@@ -347,11 +347,11 @@ inline void Take(Texel8* into, const Texel8& sample, I8 take) {
 
 // The levels (bit set) named by the lanes `in` of `level`.
 inline unsigned LevelsNamed(I8 level, I8 in) {
-  alignas(32) int32_t l[8];
-  _mm256_store_si256(reinterpret_cast<I8*>(l), level);
-  unsigned set = 0;
-  for (int bits = Bits(in); bits; bits &= bits - 1) set |= 1u << l[__builtin_ctz(unsigned(bits))];
-  return set;
+  I8 bits = And(_mm256_sllv_epi32(SetI(1), level), in);
+  __m128i x = _mm_or_si128(_mm256_castsi256_si128(bits), _mm256_extracti128_si256(bits, 1));
+  x = _mm_or_si128(x, _mm_shuffle_epi32(x, 0x4E));
+  x = _mm_or_si128(x, _mm_shuffle_epi32(x, 0xB1));
+  return unsigned(_mm_cvtsi128_si32(x));
 }
 
 // SampleTexture at eight levels of detail, for the lanes `want`: at 0 or below the magnifying
