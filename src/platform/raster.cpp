@@ -377,6 +377,18 @@ uint64_t DrawRows(const ColourTarget& target, const DepthTarget* depth, const St
     const float fy = float(y);
     row.zb = t.pz.b * fy; row.wb = t.pw.b * fy; row.ub = t.pu.b * fy; row.vb = t.pv.b * fy;
     for (int k = 0; k < 8; ++k) row.cb[k] = t.pc[k].b * fy;
+    if (y < last) {
+      // The next row's pixels, near this row's span, asked for while this row is shaded: the
+      // spans of small triangles are too short for the processor to see the next row coming.
+      const uint8_t* next = row.colour + target.pitch;
+      __builtin_prefetch(next + xa * 2);
+      __builtin_prefetch(next + xb * 2);
+      if (row.depth) {
+        const int bytes = depth->bits == 16 ? 2 : 4;
+        __builtin_prefetch(row.depth + depth->pitch + xa * bytes);
+        __builtin_prefetch(row.depth + depth->pitch + xb * bytes);
+      }
+    }
     if (wide) {
       count += wide(j, row, int(xa), int(xb));
     } else {
