@@ -280,7 +280,8 @@ int FogAt(float w) {
   if (index >= float(kFogTableSize - 1)) return table[kFogTableSize - 1];
   int i = int(index);
   float f = index - float(i);
-  return int(std::lround(float(table[i]) * (1 - f) + float(table[i + 1]) * f));
+  // lround of a value of 0 to 255: a half added in double is exact, and rounds halves up.
+  return int(double(float(table[i]) * (1 - f) + float(table[i + 1]) * f) + 0.5);
 }
 
 void GenerateFog(uint8_t* table, float density, bool squared) {

@@ -222,8 +222,14 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   for (int i = 0; i < 3; ++i) {
     if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > 1e6f || std::fabs(v[i]->y) > 1e6f)
       return -1;
-    fx[i] = std::llround(double(v[i]->x) * 16.0);
-    fy[i] = std::llround(double(v[i]->y) * 16.0);
+    // Nearest 1/16, halves away from zero (llround): the double sum is exact, as a float's
+    // 24 bits times 16 plus a half fit its 53.
+    auto round16 = [](float p) {
+      double d = double(p) * 16.0;
+      return int64_t(d >= 0 ? d + 0.5 : d - 0.5);
+    };
+    fx[i] = round16(v[i]->x);
+    fy[i] = round16(v[i]->y);
   }
   int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fy[1] - fy[0]) * (fx[2] - fx[0]);
   if (area == 0) return -1;
