@@ -159,6 +159,11 @@ void ForgetDecoded(int tmu) {
     it = std::get<0>(it->first) == tmu ? b.decoded.erase(it) : std::next(it);
 }
 
+// A level's key map; null when none of its texels is keyed.
+const uint8_t* KeyMap(const Decoded& d, size_t level) {
+  return d.keyed[level].empty() ? nullptr : d.keyed[level].data();
+}
+
 // The texture a unit's source names, decoded (white colour with the texels' alpha when
 // `whiteColour`); null when nothing valid is bound.
 Decoded* SourceTexture(int unit, bool whiteColour) {
@@ -185,12 +190,14 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
       keyed[i] = (c & 0x00FFFFFFu) == key ? 1 : 0;
       texels[i] = whiteColour ? (c | 0x00FFFFFFu) : c;
     }
+    // Without a keyed texel the level needs no key map (and its samples skip the key look-ups).
+    if (std::find(keyed.begin(), keyed.end(), 1) == keyed.end()) keyed.clear();
     d->texels.push_back(std::move(texels));
     d->keyed.push_back(std::move(keyed));
   }
   for (size_t i = 0; i < d->texels.size(); ++i) {
     int side = SideOfLod(info.largeLod + int32_t(i));
-    d->texture.levels.push_back({d->texels[i].data(), d->keyed[i].data(), side, side});
+    d->texture.levels.push_back({d->texels[i].data(), KeyMap(*d, i), side, side});
   }
   d->texture.hasAlpha = FormatHasAlpha(info.format);
   Decoded* out = d.get();
@@ -350,7 +357,7 @@ bool PrepareState(raster::State& s, Terms* terms) {
         tex->texture.levels.clear();
         for (size_t i = 0; i < tex->texels.size(); ++i) {
           int side = SideOfLod(t.info.largeLod + int32_t(i));
-          tex->texture.levels.push_back({tex->texels[i].data(), tex->keyed[i].data(), side, side});
+          tex->texture.levels.push_back({tex->texels[i].data(), KeyMap(*tex, i), side, side});
         }
       }
     }
