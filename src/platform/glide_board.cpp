@@ -78,6 +78,10 @@ struct Board {
   GlideVertex last[3] = {};
   TmuState tmu[2];
   std::map<DecodeKey, std::unique_ptr<Decoded>> decoded;
+  // The texture the last look-up found (consecutive triangles mostly share one); null when
+  // nothing is remembered. Cleared with the entries of `decoded`.
+  DecodeKey lastKey{};
+  Decoded* lastDecoded = nullptr;
 };
 
 Board& B() {
@@ -155,6 +159,7 @@ uint32_t DecodeTexel(int32_t format, const uint8_t* p, const uint32_t* palette) 
 
 void ForgetDecoded(int tmu) {
   Board& b = B();
+  b.lastDecoded = nullptr;
   for (auto it = b.decoded.begin(); it != b.decoded.end();)
     it = std::get<0>(it->first) == tmu ? b.decoded.erase(it) : std::next(it);
 }
@@ -174,8 +179,12 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
   if (info.largeLod < 0 || info.smallLod > kLod1 || info.largeLod > info.smallLod) return nullptr;
   uint32_t key = b.chromaMode ? (b.chromaValue & 0x00FFFFFFu) : 0xFFFFFFFFu;
   DecodeKey k{unit, t.start, info.largeLod, info.smallLod, info.format, whiteColour, key};
+  if (b.lastDecoded && b.lastKey == k) return b.lastDecoded;
   auto found = b.decoded.find(k);
-  if (found != b.decoded.end()) return found->second.get();
+  if (found != b.decoded.end()) {
+    b.lastKey = k;
+    return b.lastDecoded = found->second.get();
+  }
   auto d = std::make_unique<Decoded>();
   int bpp = BytesPerTexel(info.format);
   for (int32_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
@@ -202,7 +211,8 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
   d->texture.hasAlpha = FormatHasAlpha(info.format);
   Decoded* out = d.get();
   b.decoded.emplace(k, std::move(d));
-  return out;
+  b.lastKey = k;
+  return b.lastDecoded = out;
 }
 
 // What one combine unit multiplies together.
@@ -467,6 +477,7 @@ void ResetState() {
   b.rgbMask = true;
   b.fogMode = kFogDisable;
   b.decoded.clear();
+  b.lastDecoded = nullptr;
 }
 
 // ---- entry points ---------------------------------------------------------------------
