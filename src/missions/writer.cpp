@@ -166,7 +166,7 @@ int Finish(std::FILE* f, const std::string& target) {
   bool ok = WriteOk && std::fflush(f) == 0 && !std::ferror(f);
   ok = std::fclose(f) == 0 && ok;
   std::string temp = TempName(target);
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+  if (!ok || !FilesRename(temp, target)) {
     std::remove(temp.c_str());
     return 0;
   }
