@@ -70,6 +70,33 @@ void MakeXlibThreadSafe() {
   if (auto init = reinterpret_cast<int (*)()>(::dlsym(xlib, "XInitThreads"))) init();
 }
 
+bool Headless(const char* driver) {
+  return driver && (::strcasecmp(driver, "offscreen") == 0 || ::strcasecmp(driver, "dummy") == 0);
+}
+
+// SDL's video on the desktop's display; where that display cannot be opened (no X server, a
+// broken DISPLAY) and no driver was asked for, the headless driver, said in one line.
+bool StartVideo() {
+  static bool told = false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  // An X display alone: X11, without SDL trying (and complaining about) Wayland first.
+  if (x && *x && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  bool desktop = (x && *x) || (wayland && *wayland);
+  if (started && (!desktop || !Headless(SDL_GetCurrentVideoDriver()))) return true;
+  if (desktop && !told) {
+    told = true;
+    std::fprintf(stderr, "window: the display %s cannot be opened (%s); running headless\n",
+                 x && *x ? x : wayland, started ? "no desktop driver" : SDL_GetError());
+  }
+  if (started) return true;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 }  // namespace
 
 namespace windowlayer {
@@ -88,7 +115,7 @@ bool VideoAcquire() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   MakeXlibThreadSafe();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!StartVideo()) {
     std::fprintf(stderr, "window: cannot start the video: %s\n", SDL_GetError());
     return false;
   }
@@ -214,7 +241,7 @@ bool DisplayIsVisible() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
     driver = std::getenv("SDL_VIDEODRIVER");
   }
-  return !(driver && (::strcasecmp(driver, "offscreen") == 0 || ::strcasecmp(driver, "dummy") == 0));
+  return !Headless(driver);
 }
 
 namespace {
