@@ -14,6 +14,7 @@
 #include "datakit/lib/netfly.h"
 #include "datakit/lib/quickrun.h"
 #include "datakit/lib/scene.h"
+#include "datakit/lib/screen.h"
 #include "datakit/lib/terrain_scene.h"
 
 namespace {
@@ -86,6 +87,13 @@ int Usage() {
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
                "                                (buttons, labels, text, scroll, dialogs, menus, imageview, lists, filedialog)\n"
                "                                as 800x600 BMPs; print the menus', image view's, lists' and file dialog's notes\n"
+               "       datakit screen NAME [--world W] [--script FILE] OUT_DIR\n"
+               "                                open a front-end screen (options) in a headless GUI session\n"
+               "                                on W (or a temporary world), W/BIN/kq7.ini its settings; the\n"
+               "                                input script drives it a GUI frame a step ('push TEXT', 'hit ID\n"
+               "                                [CELL]', 'shot NAME' into OUT_DIR, 'dump'); prints 'screen\n"
+               "                                closed, state S'; exit 2 for a bad line, 3 for an unmet wait\n"
+               "                                or a screen still open 600 frames after the script's end\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -333,6 +341,7 @@ int main(int argc, char** argv) {
     if (cmd == "mission") return Mission(argc, argv);
     if (cmd == "netfly") return datakit::NetFlyMain(argc, argv);
     if (cmd == "quick") return datakit::QuickMain(argc, argv);
+    if (cmd == "screen") return datakit::ScreenMain(argc, argv);
     if (cmd == "campaign") return datakit::CampaignMain(argc, argv);
     if (cmd == "gui") {
       if (argc != 3) return Usage();
