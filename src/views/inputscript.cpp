@@ -14,6 +14,7 @@
 
 #include "gui/gui.h"
 #include "gui/guibitmap.h"
+#include "gui/guicontrols.h"
 #include "platform/input.h"
 #include "views/input.h"
 #include "views/keys.h"
@@ -377,25 +378,49 @@ bool GuiTargetPoint(const Line& l, bool byText, int* x, int* y) {
     if (!found->bitmap || !GuiFindBitmapRect(found->bitmap, l.text2.c_str(), &cell)) return false;
     r = {r.left + cell.left, r.top + cell.top, r.left + cell.right, r.top + cell.bottom};
   }
+  // A bitmap control takes clicks on its picture: the centre of its image cell.
+  const GuiWindowClass* ops = found->ops;
+  if ((l.text2.empty() || byText) &&
+      (ops == &GuiPushButtonOps || ops == &GuiSwitchOps || ops == &GuiBitmapControlOps)) {
+    const GuiRect& c = static_cast<const GuiBitmapControl*>(found)->imageCell;
+    r = {r.left + c.left, r.top + c.top, r.left + c.right, r.top + c.bottom};
+  }
   *x = (r.left + r.right) / 2;
   *y = (r.top + r.bottom) / 2;
-  return true;
+  // Shown means not covered: the window (or a child of it) is what takes a click there.
+  GuiWindow* under = GuiWindowFromPoint(GuiGetRootWindow(), {*x, *y});
+  return !byText || GuiIsDescendant(found, under);
 }
 
-// A click on a found target, as `click` makes it: down, held two steps, up. The steps spent
-// waiting for the window come first; the point found is kept until the line ends.
+// A click on a found target, as `click` makes it: down, held two steps, up, and a step for the
+// GUI to answer it. The steps spent waiting for the window come first; the point found is kept
+// until the line ends.
 bool PlayGuiClick(InputScriptPlayer* p, const Line& l, const Step& s, bool byText) {
   static struct { const Line* line = nullptr; int firstStep = 0, x = 0, y = 0; } pending;
-  if (pending.line != &l || s.stepInLine == 0) {
+  // The line's first step only lets the input before it (a button's release) reach the GUI,
+  // so that the pointer's arrival below is heard after it.
+  if (s.stepInLine == 0) {
+    pending.line = nullptr;
+    return false;
+  }
+  if (pending.line != &l) {
     pending.line = nullptr;
     int x = 0, y = 0;
     if (!GuiTargetPoint(l, byText, &x, &y)) return false;
     pending = {&l, s.stepInLine, x, y};
+    // The GUI hears the pointer arrive before the button (the window under it lights up).
+    GuiInputEvent move{2, 9, (uint32_t(x) << 16) | uint32_t(y)};
+    GuiPushInputEvent(&move);
     p->SetPointer(x, y);
     p->PushButton(SDL_BUTTON_LEFT, true);
   }
-  if (s.stepInLine - pending.firstStep < 2) return false;
-  p->PushButton(SDL_BUTTON_LEFT, false);
+  int held = s.stepInLine - pending.firstStep;
+  if (held < 2) return false;
+  if (held == 2) {
+    p->PushButton(SDL_BUTTON_LEFT, false);
+    return false;
+  }
+  // One step more: the GUI has answered the click before the next line runs.
   pending.line = nullptr;
   return true;
 }

@@ -468,14 +468,16 @@ void OptionsBitmaps(const fs::path& folder) {
   WritePair(folder, "metalPanel.bmp", metal, cells);
   ButtonBitmap(folder, "ButGrn.bmp", 0x2A6A30);
   ButtonBitmap(folder, "ButBrn.bmp", 0x6A4A28);
-  // Five stops on an arc around the knob, LOW at the lower left to HIGH at the lower right.
+  // Five stops on an arc around the knob, LOW at the lower left to HIGH at the lower right;
+  // each hot cell is wide enough that the end labels, laid from 25 pixels outside the end
+  // cells, leave the middle of the cells free to click.
   std::vector<GuiRect> hits;
   std::vector<GuiPoint> tips;
   for (int k = 0; k < 5; ++k) {
     double a = (210.0 - 60.0 * k) * M_PI / 180.0;
-    int x = 50 + int(std::lround(38 * std::cos(a))), y = 55 - int(std::lround(38 * std::sin(a)));
+    int x = 50 + int(std::lround(32 * std::cos(a))), y = 55 - int(std::lround(32 * std::sin(a)));
     tips.push_back({x, y});
-    hits.push_back({x - 10, y - 10, x + 10, y + 10});
+    hits.push_back({x - 14, y - 14, x + 14, y + 14});
   }
   SwitchPictures(folder, "rot5pos.bmp", 100, 100, hits, tips, {50, 55});
   // Levers: the hot cells half the switch wide in its middle, one band per position.

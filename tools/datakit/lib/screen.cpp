@@ -95,7 +95,7 @@ class ScreenHost : public InputScriptHost {
       row->dump(&lines);
       for (const std::string& l : lines) Say("input line " + std::to_string(line.number) + ": " + l);
     } else if (word == "end") {
-      GuiEndSession();
+      endAsked = true;  // the session closes after this step, outside any frame
     }
     return true;
   }
@@ -112,6 +112,7 @@ class ScreenHost : public InputScriptHost {
   }
 
   const ScreenRow* row = nullptr;
+  bool endAsked = false;
   fs::path out, shot;
   int shotLine = 0;
 };
@@ -130,11 +131,10 @@ void StepScript() {
   Run& r = *Current;
   if (!r.player || r.exitCode) return;
   double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count();
-  if (r.player->Step(now, r.frames) == InputScriptPlayer::kExitWaitUnmet) {
-    r.exitCode = InputScriptPlayer::kExitWaitUnmet;
-    GuiEndSession();
-  }
+  if (r.player->Step(now, r.frames) == InputScriptPlayer::kExitWaitUnmet) r.exitCode = InputScriptPlayer::kExitWaitUnmet;
   if (r.player->Finished() && r.finishedAt < 0) r.finishedAt = r.frames;
+  // An `end` or an unmet wait closes the session here (a modal loop then ends with it).
+  if ((r.exitCode || r.host.endAsked) && GuiSessionOpen) GuiCloseSession();
 }
 
 void ModalPass(GuiWindow*) {
