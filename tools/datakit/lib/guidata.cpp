@@ -480,10 +480,11 @@ void OptionsBitmaps(const fs::path& folder) {
     hits.push_back({x - 14, y - 14, x + 14, y + 14});
   }
   SwitchPictures(folder, "rot5pos.bmp", 100, 100, hits, tips, {50, 55});
-  // Levers: the hot cells half the switch wide in its middle, one band per position.
-  SwitchPictures(folder, "tog3pos.bmp", 75, 60, {{19, 0, 56, 20}, {19, 20, 56, 40}, {19, 40, 56, 60}},
-                 {{37, 6}, {60, 30}, {37, 54}}, {20, 30});
-  SwitchPictures(folder, "tog2pos.bmp", 75, 60, {{19, 0, 56, 30}, {19, 30, 56, 60}}, {{37, 8}, {37, 52}}, {37, 30});
+  // Levers: the hot cells half the switch wide in its middle, one band per position, kept off
+  // the top and bottom edges so that the labels above and below clear the captions around.
+  SwitchPictures(folder, "tog3pos.bmp", 75, 60, {{19, 8, 56, 22}, {19, 22, 56, 36}, {19, 36, 56, 50}},
+                 {{37, 12}, {60, 29}, {37, 46}}, {20, 29});
+  SwitchPictures(folder, "tog2pos.bmp", 75, 60, {{19, 8, 56, 29}, {19, 29, 56, 50}}, {{37, 13}, {37, 45}}, {37, 29});
 }
 
 }  // namespace
