@@ -64,6 +64,9 @@ int OptionsOpen(GuiWindow* parent) {
 
 int32_t OptionsFrameProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
   if (message == kGuiLeftDown || message == kGuiRightDown) return 0;
+  // Mended: the GUI marks a pressed button on the window itself, so the release completed a
+  // click on the bare panel and sent the opener a command; the releases are the panel's too.
+  if (message == kGuiLeftUp || message == kGuiRightUp) return 0;
   if (message != kGuiCommand) return PreviousOf(w)(w, message, a, b);
   GuiWindow* parent = Options.parent;
   switch (int32_t(intptr_t(a))) {
