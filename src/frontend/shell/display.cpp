@@ -117,13 +117,13 @@ int ShellInitDisplay() {
   d.draw->SetCooperativeLevel(MainWindow, dd::kCoopExclusive | dd::kCoopFullScreen);
   d.modeCount = 0;
   d.draw->EnumDisplayModes(EnumModeCallback, nullptr);
-  int index = GfxFindMode(800, 600, 16);
   GfxModeCount = 0;
   for (int i = 0; i < d.modeCount; ++i) GfxAddMode(d.modes[i].width, d.modes[i].height, d.modes[i].depth);
-  index = GfxFindMode(800, 600, 16);
+  int index = GfxFindMode(800, 600, 16);
   // Mended: with no 800x600x16 mode in the table the look-up answered -1 and the table was read
   // before its first entry; the request now asks for 800x600x16 itself.
   DisplayModeEntry want{800, 600, 16};
+  d.chosenMode = 0xFFFF;  // none
   if (index >= 0) {
     d.chosenMode = uint16_t(index);
     want = d.modes[index];

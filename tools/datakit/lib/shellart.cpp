@@ -83,9 +83,10 @@ Bmp24 Room(const ShellScreenInfo& s, int width) {
     if (x % 400 == 0) ShellArtText(b, x + 6, 572, 2, std::to_string(x), Shade(base, 90));
   }
   std::string title = ScreenTitle(s.screen);
+  // The name at the top left of every 800 columns, clear of the corner buttons.
   for (int x = 0; x < width; x += 800) {
-    ShellArtText(b, x + 400 - TextWidth(title, 4) / 2, 60, 4, title, 0xF0E8D0);
-    ShellArtText(b, x + 400 - TextWidth(s.image, 2) / 2, 110, 2, s.image, Shade(base, 110));
+    ShellArtText(b, x + 100, 14, 3, title, 0xF0E8D0);
+    ShellArtText(b, x + 100, 46, 1, s.image, Shade(base, 110));
   }
   for (int i = 0; i < kShellHotSpotCount; ++i) {
     const ShellHotSpot& h = ShellHotSpots[i];
@@ -95,10 +96,8 @@ Bmp24 Room(const ShellScreenInfo& s, int width) {
     int scale = TextWidth(text, 2) + 8 <= h.hit.width ? 2 : 1;
     ShellArtText(b, h.hit.x + 4, h.hit.y + h.hit.height - 6 - kFontCellHeight * scale, scale, text, 0xE8D060);
   }
-  if (s.back) {
-    std::string back = std::string("BACK: ") + ScreenTitle(s.back);
-    ShellArtText(b, 90, 20, 1, back, 0xD0D0D0);
-  }
+  std::string back = std::string("BACK: ") + (s.back ? ScreenTitle(s.back) : "EXIT");
+  ShellArtText(b, 100 + TextWidth(s.image, 1) + 24, 46, 1, back, Shade(base, 110));
   return b;
 }
 
