@@ -34,6 +34,13 @@ struct DisplaySurfaces {
 // Made by the shell while the front end shows; pointers are cleared when released.
 extern DisplaySurfaces ShellDisplay;
 
+// Called on the game thread just before each front-end frame is flipped (shell, splash and GUI
+// frames), the frame in the back buffer; null calls nothing. The input script's pictures.
+extern void (*DisplayPresentHook)();
+// Writes the back buffer (the frame about to be shown) as a 24-bit BMP; false when there is no
+// display or the file cannot be written.
+bool DisplaySaveBackBufferBmp(const char* fileName);
+
 // The 16-bit pixel of a colour in the display's format.
 inline uint16_t DisplayPixel(const DisplayPixelShifts& s, uint8_t red, uint8_t green, uint8_t blue) {
   return uint16_t(((red >> s.redRight) << s.redLeft) | ((green >> s.greenRight) << s.greenLeft) |

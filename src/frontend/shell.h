@@ -107,10 +107,6 @@ extern ShellStateRecord Shell;
 extern int32_t& ShellKeyWord;
 extern uint32_t& ShellButtonWord;
 
-// A hook called on the game thread just before each shell or splash frame is flipped, the
-// frame in the back buffer (the input script's pictures). Null calls nothing.
-extern void (*ShellPresentHook)();
-
 // ---- The sample flight at start ------------------------------------------------------------------
 
 // True when KQ7_PLAYER, KQ7_VIEW or KQ7_SHOT ask for the sample flight instead of the shell.

@@ -522,3 +522,18 @@ TEST_F(ShellTest, DebriefingPagesAndDone) {
     EXPECT_EQ(MissionResultTexts.summary[0][0], 0);
   }
 }
+
+// The picture of the back buffer reads back through the shell's loader to the same pixels.
+TEST_F(ShellTest, BackBufferPictureReadsBackTheSame) {
+  Show(5, 760, 200);
+  ShellLoadBitmap("info600.bmp", &Shell.background);
+  int32_t r[4] = {0, 0, 800, 600};
+  ShellDisplay.backBuffer->Blt(r, Shell.background, r, dd::kBltWait, 0);
+  fs::path file = World().root / "back.bmp";
+  ASSERT_TRUE(DisplaySaveBackBufferBmp(file.string().c_str()));
+  std::vector<uint8_t> bytes = datakit::ReadFile(file);
+  dd::Surface* again = ShellBitmapFromBytes(bytes.data(), bytes.size(), nullptr, nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(Pixels(again) == Pixels(ShellDisplay.backBuffer));
+  again->Release();
+}

@@ -2,7 +2,9 @@
 // panels and labels, the cursor with its save-under blocks, and the release of it all.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/app.h"
 #include "app/res.h"
@@ -19,7 +21,7 @@ DisplaySurfaces ShellDisplay;
 ShellStateRecord Shell;
 int32_t& ShellKeyWord = ShellLastKey;
 uint32_t& ShellButtonWord = MouseClickBits;
-void (*ShellPresentHook)() = nullptr;
+void (*DisplayPresentHook)() = nullptr;
 
 namespace {
 
@@ -309,4 +311,42 @@ void ShellReleaseImages() {
     c.valid = 0;
   }
   ShellReleaseHotSpotImages();
+}
+
+// ---- Pictures of the display -------------------------------------------------------------------
+
+bool DisplaySaveBackBufferBmp(const char* fileName) {
+  dd::Surface* s = ShellDisplay.backBuffer;
+  if (!s || !fileName) return false;
+  dd::SurfaceDesc d;
+  if (s->Lock(&d, dd::kLockWait) != dd::kOk) return false;
+  const uint32_t w = d.width, h = d.height, stride = (w * 3 + 3) & ~3u;
+  std::vector<uint8_t> out(54 + size_t(stride) * h, 0);
+  const uint32_t header[] = {uint32_t(out.size()), 0, 54, 40, w, h};
+  out[0] = 'B', out[1] = 'M';
+  for (int i = 0; i < 6; ++i) PutLeU32(out.data() + 2 + 4 * i, header[i]);
+  PutLeU16(out.data() + 26, 1);
+  PutLeU16(out.data() + 28, 24);
+  PutLeU32(out.data() + 34, stride * h);
+  const DisplayPixelShifts& sh = ShellDisplay.shifts;
+  auto channel = [](uint16_t v, int right, int left) {
+    int bits = 8 - right;
+    uint32_t c = (v >> left) & ((1u << bits) - 1);
+    return uint8_t((c << right) | (c >> (bits - right > 0 ? bits - right : 0)));
+  };
+  for (uint32_t y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<const uint16_t*>(d.memory + size_t(y) * size_t(d.pitch));
+    uint8_t* to = out.data() + 54 + size_t(h - 1 - y) * stride;
+    for (uint32_t x = 0; x < w; ++x) {
+      to[x * 3 + 0] = channel(row[x], sh.blueRight, sh.blueLeft);
+      to[x * 3 + 1] = channel(row[x], sh.greenRight, sh.greenLeft);
+      to[x * 3 + 2] = channel(row[x], sh.redRight, sh.redLeft);
+    }
+  }
+  s->Unlock();
+  std::FILE* f = std::fopen(fileName, "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
 }

@@ -38,7 +38,7 @@ void InvalidateCursor() {
 }
 
 void Flip() {
-  if (ShellPresentHook) ShellPresentHook();
+  if (DisplayPresentHook) DisplayPresentHook();
   if (ShellDisplay.primary) ShellDisplay.primary->Flip(nullptr, dd::kBltWait);
 }
 
