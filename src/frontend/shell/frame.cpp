@@ -40,6 +40,14 @@ void InvalidateCursor() {
 void Flip() {
   if (DisplayPresentHook) DisplayPresentHook();
   if (ShellDisplay.primary) ShellDisplay.primary->Flip(nullptr, dd::kBltWait);
+  // The flip waits for the display's refresh (60 Hz) when the picture goes to a window: the
+  // shell does not spin through frames faster than they can be seen.
+  static std::chrono::steady_clock::time_point last;
+  if (!MainWindow) return;
+  auto next = last + std::chrono::microseconds(16667);
+  auto now = std::chrono::steady_clock::now();
+  if (now < next) std::this_thread::sleep_until(next);
+  last = std::max(now, next);
 }
 
 void BlankTwice() {
@@ -430,11 +438,8 @@ void ShellPollInput() {
     // Mended: a key's release cleared the key word, so a press and release read in the same
     // pass were lost and the wait went on; a release now leaves a press of the pass standing.
     if ((e.kind & 1) && (e.a & 0x4000)) ShellKeyWord = int32_t(e.a & 0xFF);
-    if ((e.kind & 2) && e.a >= 1 && e.a <= 8) {
-      static const uint32_t kBits[8] = {1, 1, 2, 2, 4, 4, 8, 8};
-      if (e.a % 2) ShellButtonWord |= kBits[e.a - 1];
-      else ShellButtonWord &= ~kBits[e.a - 1];
-    }
+    // A press sets its button's bit; its release leaves it, as for the keys.
+    if ((e.kind & 2) && e.a >= 1 && e.a <= 8 && (e.a % 2)) ShellButtonWord |= 1u << ((e.a - 1) / 2);
   }
 }
 

@@ -108,10 +108,27 @@ Bmp24 Label(const ShellHotSpot& h, bool hover) {
   Bmp24 b{w, hgt, std::vector<uint8_t>(size_t(w) * size_t(hgt) * 3)};
   b.Fill(0, 0, w, hgt, face);
   Outline(b, 0, 0, w, hgt, 1, hover ? 0xFFF8C0 : 0x806838);
+  // The text on one line, large when it fits; else its words on as many lines as it takes.
   std::string text = ActionText(h);
+  std::vector<std::string> lines;
   int scale = TextWidth(text, 2) + 4 <= w && hgt >= 2 * kFontCellHeight + 2 ? 2 : 1;
-  int tx = std::max(2, (w - TextWidth(text, scale)) / 2), ty = std::max(1, (hgt - kFontCellHeight * scale) / 2);
-  ShellArtText(b, tx, ty, scale, text, hover ? 0x201808 : 0xE8D8A8);
+  if (TextWidth(text, scale) + 4 <= w) {
+    lines.push_back(text);
+  } else {
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+      if (!lines.empty() && TextWidth(lines.back() + " " + word, 1) + 4 <= w) lines.back() += " " + word;
+      else lines.push_back(word);
+    }
+  }
+  const int lineHeight = kFontCellHeight * scale;
+  int ty = std::max(1, (hgt - lineHeight * int(lines.size())) / 2);
+  for (const std::string& line : lines) {
+    int tx = std::max(2, (w - TextWidth(line, scale)) / 2);
+    ShellArtText(b, tx, ty, scale, line, hover ? 0x201808 : 0xE8D8A8);
+    ty += lineHeight;
+  }
   return b;
 }
 
