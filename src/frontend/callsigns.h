@@ -4,3 +4,5 @@
 #include <cstdint>
 
 extern int32_t CallSignBookings[2][40];
+// Division-name bookings of both sides: 33 Allied names, 28 Axis (35 words each).
+extern int32_t DivisionNameBookings[2][35];

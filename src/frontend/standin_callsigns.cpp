@@ -3,3 +3,4 @@
 #include "frontend/callsigns.h"
 
 int32_t CallSignBookings[2][40];
+int32_t DivisionNameBookings[2][35];

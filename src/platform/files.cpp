@@ -343,3 +343,9 @@ bool FilesWriteWhole(const char* path, const void* data, size_t size) {
   if (!ok) ::unlink(host.c_str());
   return ok;
 }
+
+bool FilesRename(const char* from, const char* to) {
+  std::string a = FilesHostPath(from, true), b = FilesHostPath(to, false);
+  if (a.empty() || b.empty()) return false;
+  return ::rename(a.c_str(), b.c_str()) == 0;
+}

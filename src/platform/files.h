@@ -74,3 +74,6 @@ bool FilesReadAll(int fd, void* buffer, size_t size);  // exactly size bytes fro
 // close are checked; on failure the partial file is removed and the answer is false. A
 // symbolic link in the file's place is not followed.
 bool FilesWriteWhole(const char* path, const void* data, size_t size);
+
+// Renames a file, replacing the target (both Windows paths; the target's folder must exist).
+bool FilesRename(const char* from, const char* to);

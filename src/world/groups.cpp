@@ -33,19 +33,6 @@ const char* StaticName(const char* name) {
   return name;
 }
 
-// Adds a new member: into the world, under the group's commander, owner of its weapons.
-void JoinGroup(Aggregate* g, Entity* member) {
-  member->parent = g;
-  EntityAdd(member, 1, -1);
-  if (member->ClassWord() == kClassVehicle) {
-    auto* v = static_cast<GroundVehicle*>(member);
-    if (VehicleAI* ai = v->ai ? v->ai->AsVehicle() : nullptr) ai->general = g->commander ? g->commander->AsCommander() : nullptr;
-    DivisionCommanderAddMember(g->commander, member);
-  }
-  WeaponSetOwner(member->GetWeapons(), member);
-  g->members[g->count++] = member;
-}
-
 bool HasRoom(const Aggregate* g) { return g->members && g->count < g->capacity; }
 
 void CreateFlightMembers(Aggregate* g, const EntityType* type) {
@@ -61,7 +48,7 @@ void CreateFlightMembers(Aggregate* g, const EntityType* type) {
       a->flightIndex = kDefaultFlight;
       a->waypointIndex = 0;
     }
-    JoinGroup(g, m);
+    GroupAddMember(g, m);
     m->position[0] = g->position[0] - 50.0f * i;
     m->position[1] = g->position[1];
     m->position[2] = g->position[2] - 50.0f * i;
@@ -80,6 +67,19 @@ const char* DrawType(const DivisionCategory& c) {
 }
 
 }  // namespace
+
+// Adds a new member: into the world, under the group's commander, owner of its weapons.
+void GroupAddMember(Aggregate* g, Entity* member) {
+  member->parent = g;
+  EntityAdd(member, 1, -1);
+  if (member->ClassWord() == kClassVehicle) {
+    auto* v = static_cast<GroundVehicle*>(member);
+    if (VehicleAI* ai = v->ai ? v->ai->AsVehicle() : nullptr) ai->general = g->commander ? g->commander->AsCommander() : nullptr;
+    DivisionCommanderAddMember(g->commander, member);
+  }
+  WeaponSetOwner(member->GetWeapons(), member);
+  g->members[g->count++] = member;
+}
 
 int GroupAllocMembers(Aggregate* g) {
   g->members = static_cast<Entity**>(PoolAlloc(PoolSimNoFree, sizeof(Entity*) * kGroupCapacity, 1));
@@ -124,7 +124,7 @@ void GroupCreateDivision(Aggregate* g) {
       const char* name = DrawType(c);
       if (!name || !*name || !HasRoom(g)) continue;
       std::strncpy(record.typeName, StaticName(name), sizeof record.typeName - 1);
-      if (Entity* m = PlannerCreateEntity(&record)) JoinGroup(g, m);
+      if (Entity* m = PlannerCreateEntity(&record)) GroupAddMember(g, m);
     }
   }
   GroupLayoutMembers(g, layout, composition);

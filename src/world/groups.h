@@ -51,6 +51,8 @@ int DivisionCategoryCount(const DivisionCategory& category);
 int DivisionCompositionTotal(const DivisionComposition& composition);
 
 int GroupAllocMembers(Aggregate* group);
+// Adds a new member: into the world, under the group's commander, owner of its weapons.
+void GroupAddMember(Aggregate* group, Entity* member);
 int GroupCapacity(Aggregate* group);
 void GroupCreateDivision(Aggregate* group);
 int GroupLayoutMembers(Aggregate* group, const DivisionLayout* layout, const DivisionComposition* composition);

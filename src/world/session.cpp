@@ -64,6 +64,8 @@ void SessionReset() {
   DevDisplayMode = 0;
   for (auto& side : CallSignBookings)
     for (int32_t& slot : side) slot = 0;
+  for (auto& side : DivisionNameBookings)
+    for (int32_t& name : side) name = 0;
   SimClock.timeScale = 1.0f;
   SimClock.dayHours = 12;
   SimClock.dayMinutes = 0;

@@ -12,6 +12,7 @@
 #include "datakit/lib/missionrun.h"
 #include "datakit/lib/movie_encode.h"
 #include "datakit/lib/netfly.h"
+#include "datakit/lib/quickrun.h"
 #include "datakit/lib/scene.h"
 #include "datakit/lib/terrain_scene.h"
 
@@ -331,6 +332,8 @@ int main(int argc, char** argv) {
     if (cmd == "fly") return Fly(argc, argv);
     if (cmd == "mission") return Mission(argc, argv);
     if (cmd == "netfly") return datakit::NetFlyMain(argc, argv);
+    if (cmd == "quick") return datakit::QuickMain(argc, argv);
+    if (cmd == "campaign") return datakit::CampaignMain(argc, argv);
     if (cmd == "gui") {
       if (argc != 3) return Usage();
       std::string error;

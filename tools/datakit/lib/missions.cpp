@@ -113,7 +113,9 @@ bool Compare(const fs::path& a, const fs::path& b, std::string& report) {
 bool IsMultiplayer(const fs::path& p) {
   std::string name = p.filename().string();
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (name == "multiplayer.mis" || name == "quickmission.mis") return true;
+  // A quick mission is written for one player by the single-player screen and per slot by the
+  // host: its own text tells which.
+  if (name == "multiplayer.mis") return true;
   auto bytes = ReadFile(p);
   std::string text(bytes.begin(), bytes.end());
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

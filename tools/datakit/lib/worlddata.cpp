@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <tuple>
 #include <strings.h>
 
 #include "app/mem.h"
@@ -112,6 +113,16 @@ std::string BuildingsText() {
   town("Malmedy", "AXIS", 140140, 70072, 12);
   town("St. Vith", "AXIS", 124124, 50052, 9);
   town("Houffalize", "AXIS", 110110, 38038, 8);
+  // Liege airfield's buildings: a city name beginning with "af" marks an airfield, which the
+  // quick missions take as the way home and as the "Airbase" target.
+  out << ".CityName \"afLiege\" 0 0\n";
+  for (const auto& [word, x, z, heading] : {std::tuple{"RadioTower", 78300.0f, 93650.0f, 0.0f},
+                                             std::tuple{"Factory1", 78420.0f, 93680.0f, 180.0f}}) {
+    char line[200];
+    std::snprintf(line, sizeof line, "%s ALLIED %d %d %.1f %.1f %.1f 1.00 0.0\n", word, TileOf(x), TileOf(z), OffsetIn(x),
+                  OffsetIn(z), heading);
+    out << line;
+  }
   return out.str();
 }
 
