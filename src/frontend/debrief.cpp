@@ -11,6 +11,7 @@
 #include "frontend/shell.h"
 #include "gui/guibitmap.h"
 #include "gui/guicontrols.h"
+#include "missions/campaign.h"
 #include "missions/results.h"
 #include "platform/gdi.h"
 
@@ -211,10 +212,8 @@ int32_t DebriefCommandProc(GuiWindow* window, uint32_t message, GuiParam a, GuiP
   }
   switch (int32_t(a)) {
     case kDone:
-      if (CampaignActive) {
-        CampaignOutcome = MissionResult;
-        CampaignWriteCsd(CampaignStatusFile, CampaignIndex);
-      }
+      // A campaign mission's result goes into the campaign's status file.
+      CampaignDebriefDone(MissionKind, MissionResult);
       MissionResultClear();
       if (PreviousMissionPath[0]) PathDeleteFile(PreviousMissionPath);
       GuiEndSession();

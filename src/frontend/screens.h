@@ -14,12 +14,6 @@ void MissionTypeDialog(GuiWindow* parent);
 void CampaignScreenCreate(GuiWindow* root);
 // The quick-mission set-up screen: mode 0 the single-player quick mission (no request).
 int QuickSetupScreenCreate(GuiWindow* parent, int mode, const void* request);
-// The campaign in play: its active word, outcome word and status file.
-extern int32_t CampaignActive;
-extern int32_t CampaignOutcome;
-extern int32_t CampaignIndex;
-extern char CampaignStatusFile[64];
-void CampaignWriteCsd(const char* statusFile, int campaign);
 
 // The reference viewer on a topic (0..11); the fly-now launcher of the info room; the flag a
 // test flight sets, which the shell reads and clears.

@@ -12,10 +12,6 @@
 #include "gui/guicontrols.h"
 #include "world/standin_calls.h"
 
-int32_t CampaignActive = 0;
-int32_t CampaignOutcome = 0;
-int32_t CampaignIndex = 0;
-char CampaignStatusFile[64] = "";
 int32_t RefTestFlightFlag = 0;
 
 namespace {
@@ -80,10 +76,6 @@ int QuickSetupScreenCreate(GuiWindow* parent, int mode, const void*) {
   if (mode != 0) return 0;
   StandinScreen(parent, "The quick-mission set-up is not built yet: FLY starts the sample mission.", true);
   return 1;
-}
-
-void CampaignWriteCsd(const char* statusFile, int campaign) {
-  StandinCall("CampaignWriteCsd %s %d", statusFile ? statusFile : "", campaign);
 }
 
 void RefViewerOpen(int topic) {
