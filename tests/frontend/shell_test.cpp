@@ -537,3 +537,23 @@ TEST_F(ShellTest, BackBufferPictureReadsBackTheSame) {
   EXPECT_TRUE(Pixels(again) == Pixels(ShellDisplay.backBuffer));
   again->Release();
 }
+
+// A click and a key press whose release comes in the same input pass still reach the shell.
+TEST_F(ShellTest, QuickClickAndKeyInOnePassReachTheShell) {
+  Show(5);
+  MouseSetPosition(765, 207, 0);
+  for (uint32_t a : {1u, 2u}) {
+    GuiInputEvent e{2, a, (765u << 16) | 207u};
+    GuiPushInputEvent(&e);
+  }
+  SimInputFrame();
+  EXPECT_EQ(ShellButtonWord & 1, 1u);
+  EXPECT_EQ(MouseHeldBits & 1, 0u);
+  ShellFrame(kStateShell, 0);
+  EXPECT_EQ(Shell.requestedScreen, 3);
+  Key(1);
+  EXPECT_EQ(GuiCountInputEvents(), 2);
+  EXPECT_EQ(StateStackTop(&GameStates), kStateShell);
+  SimInputFrame();
+  EXPECT_EQ(ShellKeyWord, 1);
+}
