@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -120,5 +121,42 @@ void BM_ListBoxSortedAdd4096(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ListBoxSortedAdd4096)->Unit(benchmark::kMillisecond);
+
+// An open drop-down of 4096 items with the pointer moving between two of its rows: a frame
+// repaints the two rows whose highlight changed.
+void BM_DropDownPointerMove(benchmark::State& state) {
+  OpenPage(0);
+  GuiRect r{300, 80, 500, 104};
+  GuiWindow* dd = GuiCreateDropDown(GuiGetRootWindow(), &r, 77, 0);
+  for (int i = 0; i < kGuiListMaxItems; ++i) {
+    GuiListItem item{};
+    std::snprintf(item.text, sizeof item.text, "Squadron %04d", i);
+    GuiSendMessage(dd, kGuiListAdd, reinterpret_cast<GuiParam>(&item), 0);
+  }
+  GuiListView* v = GuiListViewOf(dd);
+  auto push = [](uint32_t action, int32_t x, int32_t y) {
+    GuiInputEvent e{2, action, (uint32_t(x) << 16) | uint32_t(y)};
+    GuiPushInputEvent(&e);
+  };
+  int32_t ax = dd->rect.left + v->arrowLeft + 4, ay = dd->rect.top + 10;
+  push(9, ax, ay);
+  push(1, ax, ay);
+  GuiRunFrame();
+  auto* m = reinterpret_cast<GuiDropListMetrics*>(v->popup->user[0]);
+  int32_t x = v->popup->rect.left + m->leftMargin + 5, y = v->popup->rect.top + m->topMargin + 5 * m->rowHeight + 2;
+  GuiRunFrame();
+  bool down = false;
+  for (auto _ : state) {
+    down = !down;
+    push(9, x, down ? y + m->rowHeight : y);
+    GuiRunFrame();
+  }
+  state.counters["rows shown"] = double(m->rows);
+  push(2, ax, ay);
+  GuiRunFrame();
+  GuiDestroyWindow(dd);
+  GuiRunFrame();
+}
+BENCHMARK(BM_DropDownPointerMove)->Unit(benchmark::kMillisecond);
 
 }  // namespace

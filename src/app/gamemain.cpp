@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/clock.h"
 #include "app/config.h"
+#include "app/inputhost.h"
 #include "app/random.h"
 #include "app/release.h"
 #include "app/res.h"
@@ -87,6 +88,7 @@ void LoadPendingMission() {
 int GameSetupFailed(int code, const char* reason) {
   // The failure releases what was started, restores the screen saver and says why, instead
   // of returning with everything left as it was.
+  GameInputScriptStop();
   AppReleaseAll();
   RestoreScreenSaver();
   MessageBoxShow("Start-up Error", reason);
@@ -107,6 +109,7 @@ int GameMain() {
   ConfigLoad();
   KeyBindingsLoad();
   GuiInit();
+  if (!GameInputScriptStart()) return GameSetupFailed(2, "The input script could not start.");
   JoystickDetect();
   if (!KeyboardInit(AppInstance, MainWindow)) return GameSetupFailed(4, "The keyboard could not be set up.");
   if (!MouseInit(MainWindow)) return GameSetupFailed(5, "The mouse could not be set up.");
@@ -134,7 +137,7 @@ int GameMain() {
 
   GameMainLoop();
   GameShutdown();
-  return 0;
+  return GameInputScriptExitCode();
 }
 
 void GameMainLoop() {
@@ -163,6 +166,7 @@ void GameShutdown() {
   ShellShowSplash(1);
   StateStackPop(&GameStates);
   if (StateStackTop(&GameStates) == kStateGuiScreen) GuiCloseSession();
+  GameInputScriptStop();
   AppReleaseAll();
   RestoreScreenSaver();
 }

@@ -50,17 +50,48 @@ size_t FoldCrLf(char* line, size_t n) {
   return n;
 }
 
+// Mended: a line longer than the 1000-byte buffer was cut there and its rest read as a line of
+// its own, so the tail of a long comment came back as live tokens (a key file comment of
+// 1000 characters bound its tail to a command). The buffer grows instead: a line is one line
+// whatever its length (no longer than the file that holds it).
+void GrowLineBuffer(TokenFile* f) {
+  uint32_t size = f->lineBufferSize * 2;
+  auto* bigger = static_cast<char*>(PoolAlloc(PoolFILM, size, 0));
+  std::memcpy(bigger, f->lineBuffer, f->lineBufferSize);
+  PoolFree(f->lineBuffer);
+  f->lineBuffer = bigger;
+  f->lineBufferSize = size;
+}
+
 // Copies the next line of the image into the line buffer: up to and including a line feed or a
-// zero byte, at most size - 1 bytes (the rest of a longer line is left for the next call).
+// zero byte.
 void CopyImageLine(TokenFile* f) {
-  size_t max = f->lineBufferSize - 1, n = 0;
-  while (f->readPosition < f->imageEnd && n < max) {
+  size_t n = 0;
+  while (f->readPosition < f->imageEnd) {
+    if (n + 1 >= f->lineBufferSize) GrowLineBuffer(f);
     char c = *f->readPosition++;
     f->lineBuffer[n++] = c;
     if (c == '\n' || c == 0) break;
   }
   f->lineBuffer[n] = 0;
   FoldCrLf(f->lineBuffer, n);
+}
+
+// The next line of the plain file with its line feed; false at the end of the file.
+bool ReadPlainLine(TokenFile* f) {
+  size_t n = 0;
+  for (;;) {
+    if (!std::fgets(f->lineBuffer + n, static_cast<int>(f->lineBufferSize - n), f->plainFile)) {
+      f->lineBuffer[n] = 0;
+      if (n == 0) return false;
+      break;
+    }
+    n += std::strlen(f->lineBuffer + n);
+    if (n + 1 < f->lineBufferSize || f->lineBuffer[n - 1] == '\n') break;
+    GrowLineBuffer(f);
+  }
+  FoldCrLf(f->lineBuffer, n);
+  return true;
 }
 
 }  // namespace
@@ -170,8 +201,7 @@ int TokenFileReadLine(TokenFile* f) {
   if (!f->lineBuffer) return -1;
   for (;;) {
     if (f->plainFile) {
-      if (!std::fgets(f->lineBuffer, static_cast<int>(f->lineBufferSize), f->plainFile)) return -1;
-      FoldCrLf(f->lineBuffer, std::strlen(f->lineBuffer));
+      if (!ReadPlainLine(f)) return -1;
     } else {
       if (!f->image || f->readPosition >= f->imageEnd) return -1;
       CopyImageLine(f);

@@ -1,6 +1,6 @@
 // Token files: the reader behind every text data format of the game. A file is taken whole
-// from the resource file system (or opened as a plain file), cut into lines of at most 1000
-// bytes, and each line cut into tokens by a Tokenizer with configurable whitespace and
+// from the resource file system (or opened as a plain file), cut into lines (the 1000-byte line
+// buffer grows for a longer one), and each line cut into tokens by a Tokenizer with configurable whitespace and
 // delimiter sets, double-quoted strings and "//" comments.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 constexpr size_t kTokenSize = 256;       // a token buffer: at most 255 characters and a zero
 constexpr size_t kTokenSetSize = 355;    // a character set: at most 354 characters and a zero
-constexpr uint32_t kTokenLineSize = 1000;  // a line with its line feed and its zero
+constexpr uint32_t kTokenLineSize = 1000;  // the line buffer's first size (it grows for longer lines)
 
 struct Tokenizer {
   const char* line;                 // the current line (zero-terminated)
@@ -22,7 +22,7 @@ struct Tokenizer {
 struct TokenFile {
   uint32_t linePending;      // 1 while the current line still holds unread tokens
   Tokenizer tokenizer;
-  uint32_t lineBufferSize;   // kTokenLineSize
+  uint32_t lineBufferSize;   // kTokenLineSize, doubled as often as a longer line needs
   char* lineBuffer;          // the current line with its line feed ("FILM" pool)
   const char* readPosition;  // next unread byte of the file image
   char* image;               // the whole file (resource mode), owned by the token file
@@ -58,8 +58,8 @@ int TokenFileOpen(TokenFile* f, const char* name, uint32_t plainMode);
 // (a pool block, freed with PoolFree on close).
 int TokenFileAdoptImage(TokenFile* f, void* image, uint32_t size);
 // 1 with the next line that holds a non-empty token loaded into the tokenizer (position 0),
-// -1 at the end of the file. Lines longer than the buffer are split: the rest of such a line
-// is read as the next line. CR LF line ends read as LF.
+// -1 at the end of the file. A line longer than the buffer grows it: a line is always read
+// whole. CR LF line ends read as LF.
 int TokenFileReadLine(TokenFile* f);
 // 1 with the next token (lines read as needed), -1 at the end of the file (out then empty).
 int TokenFileNextToken(TokenFile* f, char* out, size_t size = kTokenSize);

@@ -107,6 +107,7 @@ void MouseEvent(GuiWindow* top, const GuiInputEvent& e, bool inFlight) {
         GuiRaiseChild(target->parent, target);
         // Mended: a target that closed itself on losing the focus was made the focus.
         if (!GuiRegistered(target)) return;
+        if (!GuiFocusLeavesFor(target)) return;
         GuiSession.focus = target;
         GuiSendMessage(target, kGuiFocusGained, 0, 0);
         if (!GuiRegistered(target)) return;
@@ -118,6 +119,7 @@ void MouseEvent(GuiWindow* top, const GuiInputEvent& e, bool inFlight) {
       if (target->parent && !(target->style & kGuiStyleFixedZ)) {
         GuiRaiseChild(target->parent, target);
         if (!GuiRegistered(target)) return;  // as for the left button
+        if (!GuiFocusLeavesFor(target)) return;
         GuiSetFocus(target);
         if (!GuiRegistered(target)) return;
       }

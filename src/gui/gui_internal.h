@@ -52,6 +52,9 @@ uint32_t GuiNowMilliseconds();
 // Unlinks a child from its parent's list without messages; false when it was not listed.
 bool GuiUnlinkChild(GuiWindow* parent, GuiWindow* child);
 void GuiAppendChild(GuiWindow* parent, GuiWindow* child);
+// The focus moves to `next` (a click or GuiBringToFront): the window that holds it, when it is
+// another one, is told first (115), as a removal tells it. False when `next` went meanwhile.
+bool GuiFocusLeavesFor(GuiWindow* next);
 // The sound of a control: effect through the game sound, fire and forget.
 void GuiPlayEffect(int effect);
 // Rectangle of a window as floats in GUI units.

@@ -127,6 +127,9 @@ GuiWindow* GuiCreateTextEdit(GuiWindow* parent, const GuiRect* rect, const char*
 int32_t GuiTextEditProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
 GuiTextEditState* GuiTextEditGetState(GuiWindow* edit);
 int32_t GuiTextEditIndexAt(GuiWindow* edit, int32_t x, int32_t y);  // window coordinates
+// Puts the caret at a character index (clamped to the laid-out text), clears the selection
+// and scrolls the caret into view.
+void GuiTextEditSetCaret(GuiWindow* edit, int32_t index);
 
 // ---- Dialog panel, message box, input box ---------------------------------------------------
 
@@ -198,6 +201,11 @@ struct GuiListView {
 
 struct GuiDropListMetrics {
   int32_t rowHeight, widest, leftMargin, topMargin;
+  int32_t first;         // first item shown (the list scrolls when it is longer than the screen)
+  int32_t rows;          // rows shown
+  int32_t pointerY;      // the pointer's latest y (window coordinates), for the scroll timer
+  int32_t pointerKnown;  // 1 once a pointer move arrived
+  int32_t held;          // scroll timer ticks while the pointer stays beyond an edge
 };
 
 GuiWindow* GuiCreateDropDown(GuiWindow* parent, const GuiRect* rect, int32_t id, uint32_t style);

@@ -526,7 +526,24 @@ void GuiDropListLayout(GuiWindow* w) {
   GuiRect o = owner->rect;
   l->widest = std::max(l->widest, o.Width() - 2 * l->leftMargin);
   GuiRect r;
-  int32_t width = l->widest + 2 * l->leftMargin, height = t->count * l->rowHeight + 2 * l->topMargin;
+  GuiWindow* root = GuiGetRootWindow();
+  // Mended: the list was as tall as all its items (69,644 pixels for 4096), so the items past
+  // the screen could never be chosen. It shows at most the rows that fit on the screen (below
+  // the control, or on the whole screen with the keep-on-screen flag) and scrolls through the
+  // rest while the pointer is held beyond its top or bottom edge.
+  // A list that scrolls leaves a row's height of the screen free beyond its far edge, where
+  // the pointer goes to scroll.
+  int32_t room = t->count, band = 0;
+  if (root && l->rowHeight > 0) {
+    int32_t below = t->keepOnScreen ? root->rect.Height() : root->rect.bottom - o.bottom;
+    if (t->count * l->rowHeight + 2 * l->topMargin > below) {
+      band = l->rowHeight;
+      room = std::max(1, (below - band - 2 * l->topMargin) / l->rowHeight);
+    }
+  }
+  l->rows = std::min(t->count, room);
+  l->first = std::clamp(l->first, 0, std::max(0, t->count - l->rows));
+  int32_t width = l->widest + 2 * l->leftMargin, height = l->rows * l->rowHeight + 2 * l->topMargin;
   if (t->popupAtRight) {
     r.left = o.right - width;
     r.right = o.right;
@@ -536,13 +553,69 @@ void GuiDropListLayout(GuiWindow* w) {
   }
   r.top = o.bottom;
   r.bottom = o.bottom + height;
-  GuiWindow* root = GuiGetRootWindow();
-  if (t->keepOnScreen && root && r.bottom > root->rect.bottom) {
-    r.bottom = root->rect.bottom;
+  if (t->keepOnScreen && root && r.bottom > root->rect.bottom - band) {
+    r.bottom = root->rect.bottom - band;
     r.top = std::max(root->rect.top, r.bottom - height);
   }
   GuiMoveWindow(w, &r);
 }
+
+namespace {
+
+bool RowShown(const GuiDropListMetrics* l, int32_t index) {
+  return index >= l->first && index < l->first + l->rows;
+}
+
+// The row of an item shown, in the pop-up's window coordinates.
+GuiRect RowRect(GuiWindow* w, const GuiDropListMetrics* l, int32_t index) {
+  int32_t top = l->topMargin + (index - l->first) * l->rowHeight;
+  return {l->leftMargin, top, w->rect.Width() - l->leftMargin, top + l->rowHeight};
+}
+
+// How far the list scrolls for a pointer at y: none inside its rows; beyond the top or bottom
+// edge one row, one more for each row's height further out, and more the longer the pointer
+// stays there (so the end of 4096 items is a couple of seconds away), at most four pages, never
+// past either end.
+int32_t ScrollStep(const GuiDropListMetrics* l, const GuiListItemStore* t, int32_t y) {
+  if (l->rowHeight <= 0) return 0;
+  int32_t top = l->topMargin, bottom = l->topMargin + l->rows * l->rowHeight;
+  int32_t beyond = y < top ? top - y : y >= bottom ? y - bottom + 1 : 0;
+  if (beyond == 0) return 0;
+  int32_t held = std::min(l->held, 1000);
+  int32_t step = std::min(4 * std::max(1, l->rows), 1 + (beyond - 1) / l->rowHeight + held + held * held / 8);
+  if (y < top) return -std::min(l->first, step);
+  return std::min(t->count - l->rows - l->first, step);
+}
+
+// The pointer moved to (x, y): the list scrolls when it lies beyond an edge, and the item under
+// it becomes the table's selection. Mended: every move repainted every item (all 4096 of a
+// long list, more than the frame's time); only the rows whose highlight changed are repainted,
+// and the whole list only when it scrolled.
+void DropListPointer(GuiWindow* w, GuiDropListMetrics* l, GuiListItemStore* t, int32_t x, int32_t y) {
+  int32_t step = ScrollStep(l, t, y);
+  if (step != 0) {
+    l->first += step;
+    Repaint(w);
+  }
+  int32_t index = -1;
+  if (x >= l->leftMargin && x < w->rect.Width() - l->leftMargin && l->rowHeight > 0 && y >= l->topMargin) {
+    int32_t row = (y - l->topMargin) / l->rowHeight;
+    if (row < l->rows && l->first + row < t->count) index = l->first + row;
+  }
+  if (index == t->selected) return;
+  int32_t old = t->selected;
+  t->selected = index;
+  if (step == 0) {
+    for (int32_t i : {old, index})
+      if (RowShown(l, i)) {
+        GuiRect row = RowRect(w, l, i);
+        GuiInvalidateRect(w, &row);
+      }
+  }
+  GuiPlayEffect(10);
+}
+
+}  // namespace
 
 int32_t GuiDropListProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
   GuiDropListMetrics* l = LayoutOf(w);
@@ -572,34 +645,48 @@ int32_t GuiDropListProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) 
       GuiRect client{0, 0, w->rect.Width(), w->rect.Height()};
       GuiDrawBitmapFrame(w->bitmap, dc, &client, "TL2", "TR2", "BL2", "BR2", "TOP2", "LEF2", "BTM2", "RGT2", "HIGH", 0);
       GuiRect cell;
-      if (t->selected >= 0 && t->selected < t->count && GuiFindBitmapRect(w->bitmap, "LOW", &cell)) {
-        GuiRect row{l->leftMargin, l->topMargin + t->selected * l->rowHeight, client.right - l->leftMargin,
-                    l->topMargin + (t->selected + 1) * l->rowHeight};
+      if (RowShown(l, t->selected) && GuiFindBitmapRect(w->bitmap, "LOW", &cell)) {
+        GuiRect row = RowRect(w, l, t->selected);
         GuiDrawBitmap(w->bitmap, dc, &row, &cell, kGuiDrawTile);
       }
-      for (int32_t i = 0; i < t->count; ++i) {
-        GuiRect row{l->leftMargin, l->topMargin + i * l->rowHeight, l->widest + 2 * l->leftMargin,
-                    l->topMargin + (i + 1) * l->rowHeight};
+      // Only the rows shown, and of those only the ones inside the part being repainted.
+      gdi::Rect box{};
+      if (gdi::GetClipBox(dc, &box) == gdi::kRegionError) box = client;
+      for (int32_t i = l->first; i < l->first + l->rows && i < t->count; ++i) {
+        GuiRect row = RowRect(w, l, i);
+        row.right = l->widest + 2 * l->leftMargin;
+        if (row.bottom <= box.top || row.top >= box.bottom) continue;
         uint32_t colour = i == t->selected ? w->colours[kGuiColourHover] : w->colours[kGuiColourText];
         DrawTextIn(w, dc, t->items[i]->text, row, colour, gdi::kDtLeft | gdi::kDtVCenter | gdi::kDtSingleLine);
       }
       GuiReleaseWindowDC(dc);
       return 0;
     }
-    case kGuiMouseMove: {
+    case kGuiMouseMove:
       if (!l || !t) return 0;
-      int32_t x = int32_t(a), y = int32_t(b), index = -1;
-      if (x >= l->leftMargin && x < w->rect.Width() - l->leftMargin && l->rowHeight > 0 && y >= l->topMargin) {
-        int32_t row = (y - l->topMargin) / l->rowHeight;
-        if (row < t->count) index = row;
-      }
-      if (index != t->selected) {
-        t->selected = index;
-        Repaint(w);
-        GuiPlayEffect(10);
+      l->pointerY = int32_t(b);
+      l->pointerKnown = 1;
+      DropListPointer(w, l, t, int32_t(a), int32_t(b));
+      if (!GuiRegistered(w)) return 0;
+      // While the pointer stays beyond an edge the list goes on scrolling, faster as it stays.
+      if (ScrollStep(l, t, l->pointerY) == 0) {
+        l->held = 0;
+        GuiSetTimer(w, 0);
+      } else if (w->timerInterval == 0) {
+        GuiSetTimer(w, 40);
       }
       return 0;
-    }
+    case kGuiTimer:
+      if (!l || !t || !l->pointerKnown) return 0;
+      if (int32_t step = ScrollStep(l, t, l->pointerY)) {
+        l->first += step;
+        ++l->held;
+        Repaint(w);
+      } else {
+        l->held = 0;
+        GuiSetTimer(w, 0);
+      }
+      return 0;
     case kGuiDestroyed:
       GuiSetBitmap(w, nullptr);
       if (l) PoolFree(l);

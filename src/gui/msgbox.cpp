@@ -96,6 +96,16 @@ int32_t GuiMessageBoxProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b
       GuiCloseDialogPanel(w);
       return 0;
     }
+    case kGuiKeyFilter: {
+      // Mended: the entry took Enter and Escape itself (and Escape deleted its selection), so
+      // neither reached the buttons' hot keys while it had the focus. The entry refuses both:
+      // Enter presses button 1, Escape the button that carries it.
+      auto* word = reinterpret_cast<uint32_t*>(a);
+      uint32_t scan = word ? (*word & 0xFF) : 0;
+      if (word && GuiRegistered(box.entry) && int32_t(intptr_t(b)) == box.entry->id && (scan == 0x1C || scan == 0x9C || scan == 0x01))
+        *word = 0;
+      return 0;
+    }
     default: {
       auto previous = reinterpret_cast<GuiHandler>(w->user[0]);
       return previous ? previous(w, message, a, b) : 0;
@@ -155,6 +165,13 @@ int RunBox(const char* title, const char* b1, const char* b2, const char* b3, co
   width = std::min<int64_t>(width, 640);
   int64_t gap = (width - total) / (n + 1);
   int32_t height = (message ? h1 * lines + 60 : 45) + (input ? h3 + 30 : 0) + 90;
+  // Mended: a long message made a box taller than the screen, with its buttons beyond its
+  // bottom edge. The box is at most the screen's height; the message then scrolls in a
+  // read-only text edit over the room that is left.
+  GuiWindow* screen = GuiGetRootWindow();
+  int32_t screenHeight = screen && screen->rect.Height() > 0 ? screen->rect.Height() : 600;
+  int32_t overflow = std::max(0, height - screenHeight);
+  height -= overflow;
   GuiWindow* panel = GuiCreateDialogPanel(int32_t(width), height, title ? titleText.c_str() : nullptr,
                                           GuiGetRootWindow(), GuiDialogPanelProc, -1, 0);
   if (!panel) return 0;
@@ -187,13 +204,21 @@ int RunBox(const char* title, const char* b1, const char* b2, const char* b3, co
       GuiSetText(box.entry, text);
       GuiBringToFront(box.entry);
       GuiSendMessage(box.entry, kGuiEntryLimit, GuiParam(uint32_t(maxLength)), 0);
+      // Mended: the caret started at the entry's start, so typing went in front of the
+      // preset text. It starts after the text, nothing selected: typing adds to the text.
+      GuiTextEditSetCaret(box.entry, int32_t(std::strlen(text)));
     }
   }
   if (message) {
     int32_t bottom = (box.entry ? box.entry->rect.top - panel->rect.top : height - 95) - 7;
-    GuiRect r{55, bottom - h1 * lines, int32_t(width) - 55, bottom};
-    GuiWindow* label = GuiCreateTextLabel(panel, &r, message, 0, lines == 1 ? kGuiStyleSingleLine : 0);
-    if (label) GuiSetColors(label, kPanelColours);
+    GuiRect r{55, bottom - h1 * lines + overflow, int32_t(width) - 55, bottom};
+    if (overflow > 0) {
+      GuiWindow* reader = GuiCreateTextEdit(panel, &r, "textmultilin.BMP", 0, kGuiEditReadOnly);
+      if (reader) GuiSetText(reader, message);
+    } else {
+      GuiWindow* label = GuiCreateTextLabel(panel, &r, message, 0, lines == 1 ? kGuiStyleSingleLine : 0);
+      if (label) GuiSetColors(label, kPanelColours);
+    }
   }
   // The entry text the caller gave is kept unless the entry hands back its own.
   if (input) std::snprintf(box.buffer, sizeof box.buffer, "%.*s", maxLength, text);

@@ -1,5 +1,6 @@
 // Scroll bar and slider.
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "app/mem.h"
@@ -24,11 +25,13 @@ int32_t Round(double x) { return int32_t(x + 0.5); }
 // Thumb offset along the bar.
 int32_t ThumbOffset(GuiWindow* w, const GuiScrollBarState* s) {
   int32_t sz = s->buttonSize, L = Length(w, s);
-  int32_t range = s->maximum - s->minimum;
+  // Mended: the range and the position's offset were 32-bit differences, which overflow for a
+  // range such as INT_MIN..INT_MAX; they are taken in 64 bits.
+  int64_t range = int64_t(s->maximum) - s->minimum;
   // Mended: an empty range or a bar shorter than three buttons divided by zero (or ran the
   // thumb backwards); the thumb then stays at the first button's end.
   if (range <= 0 || L - 3 * sz <= 0) return sz;
-  return Round(double(L - 3 * sz) / range * (s->position - s->minimum) + sz);
+  return Round(double(L - 3 * sz) / double(range) * double(int64_t(s->position) - s->minimum) + sz);
 }
 
 GuiRect PartRect(GuiWindow* w, const GuiScrollBarState* s, int part) {
@@ -229,9 +232,12 @@ int32_t GuiScrollBarProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b)
         int32_t t = Vertical(s) ? s->lastY - s->grabY : s->lastX - s->grabX;
         t = std::max(t, sz);
         t = std::min(t, std::max(sz, L - 2 * sz));
-        int32_t range = s->maximum - s->minimum;
+        int64_t range = int64_t(s->maximum) - s->minimum;  // 64-bit, as for the thumb's offset
         int32_t pos = s->minimum;
-        if (range > 0 && L - 3 * sz > 0) pos = Round((t - sz) / (double(L - 3 * sz) / range)) + s->minimum;
+        if (range > 0 && L - 3 * sz > 0) {
+          int64_t step = std::llround((t - sz) / (double(L - 3 * sz) / double(range)));
+          pos = int32_t(std::clamp<int64_t>(step + s->minimum, s->minimum, s->maximum));
+        }
         Notify(w, kGuiScrollThumb, pos);
       }
       return 0;

@@ -134,8 +134,10 @@ void CaretFromIndex(GuiWindow* w, GuiTextEditState* s, int32_t index) {
   }
   int32_t line = 0;
   for (; line < s->lineCount; ++line) {
-    int32_t start = int32_t(s->lineStarts[line] - TextOf(w));
-    if (index <= start + s->lineLengths[line]) break;
+    int32_t start = int32_t(s->lineStarts[line] - TextOf(w)), end = start + s->lineLengths[line];
+    // Mended: an index just past a line's CR or LF stayed on that line, behind its break, so
+    // the caret after Enter stood on the line above; it is the start of the next line.
+    if (index < end || (index == end && !(s->lineBreaks[line] && line + 1 < s->lineCount))) break;
   }
   line = std::min(line, s->lineCount - 1);
   int32_t col = index - int32_t(s->lineStarts[line] - TextOf(w));
@@ -284,17 +286,55 @@ int32_t LineOffset(GuiTextEditState* s, int32_t line, int32_t col) {
   return s->columns[line][col];
 }
 
+// Mended: a centred or right-aligned single line drew each run of equal selection aligned in a
+// box of its own (selected runs overlapped the others) while the caret and a click took the
+// text as left-aligned. The text is placed once, by this offset from the text rect's left
+// (plus the first column's scroll), and runs, caret and click all follow it; a text wider
+// than the field scrolls as a left-aligned one.
+int32_t AlignOffset(GuiWindow* w, GuiTextEditState* s) {
+  if (!SingleLine(w) || (w->style & kGuiStyleTextLeft)) return 0;
+  int32_t shown = LineOffset(s, 0, s->lineLengths[0]) - LineOffset(s, 0, s->firstColumn);
+  int32_t room = s->textRect.Width() - shown;
+  if (room <= 0) return 0;
+  return (w->style & kGuiStyleTextRight) ? room : room / 2;
+}
+
+// Left edge of the line's column 0 in window coordinates.
+int32_t LineOriginX(GuiWindow* w, GuiTextEditState* s) {
+  if (!SingleLine(w)) return s->textRect.left;
+  return s->textRect.left + AlignOffset(w, s) - LineOffset(s, 0, s->firstColumn);
+}
+
+// True when the whole text is laid out and the caret has a place after its last character.
+bool WhollyLaidOut(GuiWindow* w, GuiTextEditState* s) {
+  if (s->lineCount <= 0) return TextLength(w) == 0;
+  int32_t last = s->lineCount - 1;
+  int32_t end = int32_t(s->lineStarts[last] - TextOf(w)) + s->lineLengths[last];
+  return end == TextLength(w) && !s->lineBreaks[last];
+}
+
+bool Ellipsis(const GuiWindow* w) { return (w->style & (kGuiEditEndEllipsis | kGuiEditPathEllipsis)) != 0; }
+
+// A single line with an ellipsis style shows the shortened whole text while it does not fit
+// and nobody edits it (read-only, or without the focus); edited, it scrolls as any other.
+bool ShowsEllipsis(GuiWindow* w, GuiTextEditState* s) {
+  if (!SingleLine(w) || !Ellipsis(w)) return false;
+  if (!Inactive(w) && GuiGetFocus() == w) return false;
+  return TextLength(w) > s->lineLengths[0] || LineOffset(s, 0, s->lineLengths[0]) > s->textRect.Width();
+}
+
 GuiRect CaretRect(GuiWindow* w, GuiTextEditState* s) {
   int32_t line = int32_t(s->caret >> 16), col = int32_t(s->caret & 0xFFFF);
   line = std::clamp(line, 0, std::max(0, s->lineCount - 1));
-  int32_t x = LineOffset(s, line, col) + s->textRect.left;
+  int32_t x = LineOffset(s, line, col) + LineOriginX(w, s);
   int32_t y;
   if (SingleLine(w)) {
-    x -= LineOffset(s, 0, s->firstColumn);
     y = s->textRect.top + (s->textRect.Height() - s->lineHeight) / 2;
   } else {
     y = s->textRect.top + (line - s->firstLine) * s->lineHeight;
   }
+  // The caret after the last character of a full or right-aligned field stays inside it.
+  if (s->textRect.right > s->textRect.left) x = std::clamp(x, s->textRect.left, s->textRect.right - 1);
   GuiRect r{x, y, x + 1, y + s->lineHeight};
   return gdi::IntersectRects(r, s->textRect);
 }
@@ -325,11 +365,9 @@ void KeepCaretVisible(GuiWindow* w, GuiTextEditState* s) {
 
 int32_t IndexAt(GuiWindow* w, GuiTextEditState* s, int32_t x, int32_t y) {
   if (!s || !w->text) return -1;
-  int32_t rx = x - s->textRect.left;
+  int32_t rx = x - LineOriginX(w, s);
   int32_t line = 0;
-  if (SingleLine(w)) {
-    rx += LineOffset(s, 0, s->firstColumn);
-  } else {
+  if (!SingleLine(w)) {
     line = (y - s->textRect.top) / std::max(1, s->lineHeight) + s->firstLine;
     line = std::clamp(line, 0, s->lineCount - 1);
   }
@@ -424,12 +462,26 @@ void HandleKey(GuiWindow* w, GuiTextEditState* s, uint32_t scan, uint32_t modifi
     }
   } else {
     if (SingleLine(w) && s->maximumLength > 0 && int32_t(t.size()) >= s->maximumLength) return;
+    // Mended: typing went on past the layout's capacity (255 characters of a single line,
+    // 120 lines), where the caret's column is clamped, so each further character was put in
+    // at the same laid-out place and the text came out scrambled. Where the layout stops,
+    // typing stops, as at the maximum length.
+    if (SingleLine(w) && int32_t(t.size()) >= kGuiEditMaxColumns) return;
+    if (!WhollyLaidOut(w, s)) return;
     int c = KeyboardScanToChar(int(scan), modifiers);
     if (c == 0) return;
+    std::string before = t;
     t.insert(t.begin() + index, char(c));
     ++index;
+    SetTextKeepState(w, t);
+    if (!GuiRegistered(w) || StateOf(w) != s) return;
+    if (!WhollyLaidOut(w, s)) {
+      SetTextKeepState(w, before);
+      return;
+    }
   }
-  SetTextKeepState(w, t);
+  if (TextOf(w) != t) SetTextKeepState(w, t);
+  if (!GuiRegistered(w) || StateOf(w) != s) return;
   CaretFromIndex(w, s, index);
   s->caretShown = 1;
   KeepCaretVisible(w, s);
@@ -447,8 +499,10 @@ void DrawRuns(GuiWindow* w, GuiTextEditState* s, gdi::DC* dc, int32_t line, int3
     bool selected = s->selectionStart >= 0 && base + i >= selA && base + i < selB;
     int32_t j = i + 1;
     while (j < to && (s->selectionStart >= 0 && base + j >= selA && base + j < selB) == selected) ++j;
+    // Mended: each run was cut to the fit count (the characters that fit from the text's
+    // start), which also kept the ellipsis styles from ever showing theirs; the runs are
+    // clipped to the text rect instead.
     int32_t count = j - i;
-    if (SingleLine(w) && s->fitCount >= 0) count = std::min(count, std::max(0, s->fitCount));
     GuiRect r{x0 + LineOffset(s, line, i), top, s->textRect.right, bottom};
     if (disabled) {
       gdi::SetBkMode(dc, gdi::kTransparent);
@@ -474,15 +528,23 @@ void Paint(GuiWindow* w, GuiTextEditState* s) {
   GuiDrawPanelFrame(w->bitmap, dc, &client, 0, 0);
   if (s && w->text) {
     gdi::Font* old = gdi::SelectFont(dc, GuiGetFontHandle(w));
-    if (SingleLine(w)) {
+    if (SingleLine(w) && ShowsEllipsis(w, s)) {
+      // Mended: the ellipsis styles never showed one. The whole text is drawn once, shortened
+      // at its end (0x40000) or in the middle as a path (0x80000), aligned as the style says.
       uint32_t format = gdi::kDtSingleLine | gdi::kDtVCenter | gdi::kDtNoPrefix;
       if (w->style & kGuiStyleTextLeft) format |= gdi::kDtLeft;
       else if (w->style & kGuiStyleTextRight) format |= gdi::kDtRight;
       else format |= gdi::kDtCenter;
-      if (w->style & kGuiEditEndEllipsis) format |= gdi::kDtEndEllipsis;
-      else if (w->style & kGuiEditPathEllipsis) format |= gdi::kDtPathEllipsis;
-      int32_t x0 = s->textRect.left - LineOffset(s, 0, s->firstColumn);
-      DrawRuns(w, s, dc, 0, s->firstColumn, s->lineLengths[0], x0, s->textRect.top, s->textRect.bottom, format);
+      format |= (w->style & kGuiEditEndEllipsis) ? gdi::kDtEndEllipsis : gdi::kDtPathEllipsis;
+      bool disabled = (w->state & kGuiStateDisabled) != 0;
+      gdi::SetBkMode(dc, gdi::kTransparent);
+      gdi::SetTextColor(dc, w->colours[disabled ? kGuiColourDisabled : kGuiColourText]);
+      GuiRect r = s->textRect;
+      gdi::DrawText(dc, TextOf(w), -1, &r, format);
+    } else if (SingleLine(w)) {
+      uint32_t format = gdi::kDtSingleLine | gdi::kDtVCenter | gdi::kDtNoPrefix | gdi::kDtLeft;
+      DrawRuns(w, s, dc, 0, s->firstColumn, s->lineLengths[0], LineOriginX(w, s), s->textRect.top,
+               s->textRect.bottom, format);
     } else {
       for (int32_t line = s->firstLine; line < s->lineCount; ++line) {
         int32_t top = s->textRect.top + (line - s->firstLine) * s->lineHeight;
@@ -516,6 +578,16 @@ GuiTextEditState* GuiTextEditGetState(GuiWindow* edit) { return edit ? StateOf(e
 
 int32_t GuiTextEditIndexAt(GuiWindow* edit, int32_t x, int32_t y) {
   return edit ? IndexAt(edit, StateOf(edit), x, y) : -1;
+}
+
+void GuiTextEditSetCaret(GuiWindow* edit, int32_t index) {
+  GuiTextEditState* s = edit ? StateOf(edit) : nullptr;
+  if (!s) return;
+  RepaintCaret(edit, s);
+  s->selectionStart = s->selectionEnd = -1;
+  CaretFromIndex(edit, s, std::clamp(index, 0, TextLength(edit)));
+  KeepCaretVisible(edit, s);
+  RepaintCaret(edit, s);
 }
 
 GuiWindow* GuiCreateTextEdit(GuiWindow* parent, const GuiRect* rect, const char* bitmapName, int32_t id,
@@ -657,11 +729,13 @@ int32_t GuiTextEditProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) 
     case kGuiFocusLost:
       s->caretShown = 0;
       RepaintCaret(w, s);
+      if (Ellipsis(w)) GuiInvalidateRect(w, &s->textRect);  // the shortened text returns
       if (w->parent) GuiSendMessage(w->parent, kGuiEditFinished, 0, GuiParam(intptr_t(w->id)));
       return 0;
     case kGuiFocusGained:
       s->caretShown = 1;
       RepaintCaret(w, s);
+      if (Ellipsis(w)) GuiInvalidateRect(w, &s->textRect);
       return 0;
     default:
       return 0;

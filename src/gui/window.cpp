@@ -380,10 +380,22 @@ int GuiRaiseChild(GuiWindow* parent, GuiWindow* child) {
   return 1;
 }
 
+// Mended: a focus taken by a click or by GuiBringToFront left the window that had it
+// untold: a text edit kept its caret (two carets blinked) and never reported its edit as
+// finished. It now gets 115 before the focus moves.
+bool GuiFocusLeavesFor(GuiWindow* next) {
+  GuiWindow* old = GuiSession.focus;
+  if (!old || old == next) return GuiRegistered(next);
+  GuiSession.focus = nullptr;  // before the message: see GuiKillFocus
+  if (GuiRegistered(old)) GuiSendMessage(old, kGuiFocusLost, 0, 0);
+  return GuiRegistered(next);
+}
+
 int GuiBringToFront(GuiWindow* window) {
   if (!window || !window->parent || (window->style & kGuiStyleFixedZ)) return 0;
   GuiRaiseChild(window->parent, window);
   if (!GuiRegistered(window)) return 0;  // it closed itself on losing the focus
+  if (!GuiFocusLeavesFor(window)) return 0;
   GuiSession.focus = window;
   GuiSendMessage(window, kGuiFocusGained, 0, 0);
   return 1;

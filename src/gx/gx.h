@@ -553,6 +553,9 @@ void GXBeginFrame(int left, int top, int right, int bottom);
 int GXEndFrame();
 int GXClear(uint32_t colour, int buffers);
 int GXPresent();
+// Called by GXPresent with the finished frame, just before it is shown (kq7's input script
+// takes its pictures there); null: nothing.
+extern void (*GXPresentHook)();
 void GXSetGamma(float red, float green, float blue, float alpha);
 void GXGetFrustumCorners(float out[8][4]);
 

@@ -123,8 +123,11 @@ int GXClear(uint32_t colour, int buffers) {
   return c->Clear(a << 24 | r << 16 | g << 8 | b, buffers);
 }
 
+void (*GXPresentHook)() = nullptr;
+
 int GXPresent() {
   GXC* c = GXCurrentContext;
+  if (GXPresentHook) GXPresentHook();
   GXTextureAge();
   ++c->frameCounter;
   int result = c->frontBufferDraw ? c->EndFrontBufferDraw(1) : c->Flip();

@@ -2,12 +2,15 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/inputhost.h"
 
 namespace {
 char programInstance;  // stands for the program's instance handle
 }
 
 int main(int argc, char** argv) {
+  // The input script (KQ7_INPUT) is read whole before anything runs: a bad line ends the run.
+  if (int code = GameInputScriptLoad()) return code;
   AppArgc = argc;
   AppArgv = argv;
   std::string commandLine;

@@ -119,6 +119,12 @@ void GLDeleteContext(void* context) {
 
 bool GLSwapBuffers(SDL_Window* window) {
   if (!window) return false;
+  // Mended: without a display (SDL's offscreen video, whose windows draw into pbuffers) the
+  // swap presents nothing and flushes nothing, so the frame is finished here: unflushed, the
+  // software renderer kept every frame's commands (memory grew by megabytes a frame without
+  // bound) and a frame read back after its swap could still be unrendered.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "offscreen") == 0 && GL.Finish) GL.Finish();
   SDL_GL_SwapWindow(window);
   return true;
 }

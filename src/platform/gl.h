@@ -121,7 +121,7 @@ void* GLCreateContext(SDL_Window* window);
 // Makes the context current on the calling thread. False on failure.
 bool GLMakeCurrent(SDL_Window* window, void* context);
 void GLDeleteContext(void* context);
-// Shows the back buffer. True when done.
+// Shows the back buffer (without a display, finishes the frame first). True when done.
 bool GLSwapBuffers(SDL_Window* window);
 // Bits of the colour (red + green + blue) and depth buffers of the current context.
 void GLFramebufferBits(int* colourBits, int* depthBits);

@@ -2,6 +2,9 @@
 // the key state, the modifier mask and the game's own key repeats.
 #include "views/input.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "gui/gui.h"
 #include "platform/input.h"
 
@@ -90,7 +93,10 @@ void KeyboardReset() {
   if (KeyDeviceExists()) GuiFlushInputEvents();
 }
 
+void (*KeyboardPollHook)() = nullptr;
+
 int KeyboardPoll() {
+  if (KeyboardPollHook) KeyboardPollHook();
   if (!KeyDeviceExists()) return 0;
   InputPump();
   int r = KeyDeviceGetState(KeyState);
@@ -152,6 +158,16 @@ void MouseShutdown() {
   MouseDeviceRelease();
 }
 
+// Mended: the motion of a poll was summed into 16 bits with wrap-around, so two fast moves of
+// 32,767 counts came out as -2 and turned the view the other way; the sums are kept wide and
+// saturate where they are stored.
+namespace {
+int16_t SaturatingMotion(int64_t sum) { return static_cast<int16_t>(std::clamp<int64_t>(sum, INT16_MIN, INT16_MAX)); }
+int32_t SaturatingSum(int32_t sum, int32_t counts) {
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t(sum) + counts, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
 int MousePoll() {
   if (!MouseDeviceExists()) return 0;
   InputPump();
@@ -170,17 +186,18 @@ int MousePoll() {
     r = MouseDeviceGetEvents(events, FreeSlots(), &count);
   }
   if (r != kInputOk && r != kInputBufferOverflow) return 0;
+  int64_t motionX = 0, motionY = 0;
   for (int i = 0; i < count; ++i) {
     const MouseDeviceEvent& e = events[i];
     int code = 9;
     switch (e.kind) {
       case 0:
-        MouseState.x += e.data;
-        MouseState.dx = static_cast<int16_t>(MouseState.dx + e.data);
+        MouseState.x = SaturatingSum(MouseState.x, e.data);
+        MouseState.dx = SaturatingMotion(motionX += e.data);
         break;
       case 1:
-        MouseState.y += e.data;
-        MouseState.dy = static_cast<int16_t>(MouseState.dy + e.data);
+        MouseState.y = SaturatingSum(MouseState.y, e.data);
+        MouseState.dy = SaturatingMotion(motionY += e.data);
         break;
       case 2:
         MouseState.z += e.data;

@@ -23,6 +23,8 @@ extern MouseStateRecord MouseState;
 int KeyboardInit(void* instance, WindowHandle window);  // 1 on success
 void KeyboardShutdown();
 int KeyboardPoll();  // 1 when the device was read
+// Called at the start of every keyboard poll (kq7's input script steps there); null: nothing.
+extern void (*KeyboardPollHook)();
 void KeyboardReset();
 // The character of a key (the shifted one when the bits hold Shift); 0 when it has none.
 int KeyboardScanToChar(int scan, uint32_t modifierBits);

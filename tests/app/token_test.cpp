@@ -194,15 +194,29 @@ TEST_F(TokenFiles, ReadLineSkipsLinesWithoutTokensAndKeepsTheRestOfALine) {
   }
 }
 
-TEST_F(TokenFiles, OverlongLinesAreSplitAlikeInBothModes) {
-  std::string path = Write("long.tok", std::string(1200, 'x') + " tail\r\n\"" + std::string(990, 'y') + "\"\nnext");
-  Tokens resource = Read(path, 0), plain = Read(path, 1);
-  EXPECT_EQ(resource, plain);
-  // 999 bytes of x (cut to one token), then the other 201 as a line of their own; the quoted
-  // run is cut too.
-  Tokens expected{std::string(kTokenSize - 1, 'x'), std::string(201, 'x'), "tail",
-                  std::string(kTokenSize - 1, 'y'), "next"};
-  EXPECT_EQ(resource, expected);
+// A line longer than the first line buffer is still one line in both modes: a long comment
+// hides everything after it, a long token is cut, and the lines after it read as before.
+TEST_F(TokenFiles, OverlongLinesStayWholeInBothModes) {
+  const std::string comment = "// " + std::string(1000, 'x') + " QuitFlight SPACE ;";
+  struct Case {
+    std::string text;
+    Tokens want;
+  } cases[] = {
+      {comment + "\nnext", {"next"}},
+      {comment + "\r\n" + comment + "\r\nnext", {"next"}},  // the buffer grows once and stays
+      {"KEY " + std::string(5000, 'a') + " tail // " + std::string(3000, 'z') + " hidden\n",
+       {"KEY", std::string(kTokenSize - 1, 'a'), "tail"}},
+      {std::string(1200, 'x') + " tail\r\n\"" + std::string(990, 'y') + "\"\nnext",
+       {std::string(kTokenSize - 1, 'x'), "tail", std::string(kTokenSize - 1, 'y'), "next"}},
+      {std::string(999, ' ') + "edge", {"edge"}},  // exactly the first buffer, no line feed
+      {std::string(998, ' ') + "x\n" + std::string(2047, ' ') + "y", {"x", "y"}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    std::string path = Write("long" + std::to_string(i++) + ".tok", c.text);
+    EXPECT_EQ(Read(path, 0), c.want) << "resource, case " << i;
+    EXPECT_EQ(Read(path, 1), c.want) << "plain, case " << i;
+  }
 }
 
 TEST_F(TokenFiles, ZeroBytesEndALineAndMissingFilesOpenNothing) {

@@ -1,7 +1,9 @@
-// The cloud, effect and crater textures: each with an alpha map of its size; the one-bit forms
-// keyed, the others graded. And the scripted events of datakit fly: a bad line is refused.
+// The cloud, effect, tracer, propeller-disc, gunsight-glass, flak and crater textures: each with
+// an alpha map of its size; the one-bit forms keyed, the others graded; smoke and discs
+// see-through. And the scripted events of datakit fly: a bad line is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -26,7 +28,8 @@ TEST(VfxTextures, EveryNamedTextureWithItsAlphaMap) {
   for (const char* must : {"cloud0", "cloud7", "cld3", "Topcld2", "nas500", "nas536", "flakb01", "flakb12", "explosion0",
                            "explosion8", "bullet1", "bullet5", "hitpf2", "expuff", "ripplex", "cmprssn", "blast",
                            "ringshock1", "ringshock5", "Gunblast", "FrontBlast", "jetwash", "jetengine", "crator1",
-                           "crator5", "crater1bit", "crater4bit"})
+                           "crator5", "crater1bit", "crater4bit", "tracer128", "tracer1bit", "Gunsight", "Prp3ClrLo",
+                           "Prp4Clr1Lo", "PrpGerClrLo", "prp4", "prpNazi2", "flak00", "flak41"})
     EXPECT_EQ(set.count(must), 1u) << must;
   for (const std::string& name : names) {
     std::vector<uint8_t> colour = datakit::ReadFile(l.data / (name + ".bmp"));
@@ -37,17 +40,27 @@ TEST(VfxTextures, EveryNamedTextureWithItsAlphaMap) {
     ASSERT_EQ(c.width, a.width) << name;
     ASSERT_EQ(c.height, a.height) << name;
     bool oneBit = name == "Topcld2" || name.rfind("flakb", 0) == 0 || name.rfind("bullet", 0) == 0 ||
-                  name.rfind("ringshock", 0) == 0 || name.find("bit") != std::string::npos;
-    int graded = 0;
+                  name.rfind("ringshock", 0) == 0 || name.find("bit") != std::string::npos || name == "prp4" ||
+                  name == "prpNazi2";
+    // Smoke puffs, flak smoke, propeller discs and the sight's glass are see-through everywhere.
+    bool seeThrough = (name.rfind("flak", 0) == 0 && name.rfind("flakb", 0) != 0) || name.rfind("Prp", 0) == 0 ||
+                      name == "Gunsight" || name.rfind("nas5", 0) == 0;
+    int graded = 0, clear = 0;
+    uint32_t most = 0;
     for (int y = 0; y < a.height; y++)
       for (int x = 0; x < a.width; x++) {
         int row = a.bottomUp ? a.height - 1 - y : y;
         uint32_t v = a.palette[a.rows[static_cast<size_t>(row) * a.width + x]] & 0xFF;
         graded += v > 0 && v < 255;
+        clear += v == 0;
+        most = std::max(most, v);
         if (oneBit && v == 0) EXPECT_EQ(c.rows[static_cast<size_t>(row) * c.width + x], 0) << name;
       }
     if (oneBit) EXPECT_EQ(graded, 0) << name;
     else EXPECT_GT(graded, 0) << name;
+    EXPECT_GT(clear, 0) << name << ": something of it is clear";
+    if (name == "Gunsight") EXPECT_GT(most, 200u) << "the sight's marks are bright on the glass";
+    else if (seeThrough) EXPECT_LT(most, 200u) << name;
   }
   fs::remove_all(root);
 }

@@ -352,7 +352,7 @@ TEST_F(GuiTest, GuiModal) {
   int pressed = GuiInputBox("Callsign", "OK", "Cancel", nullptr, "Your callsign:", name, 29);
   feeder.join();
   EXPECT_EQ(pressed, 1);
-  EXPECT_STREQ(name, "coQRed");  // the caret starts at the entry's start
+  EXPECT_STREQ(name, "RedcoQ");  // the caret starts after the preset text
   EXPECT_EQ(GuiMessageBoxPanel(), nullptr);
 
   // A three-button box: Space presses the second (black) button, Escape would take the third.

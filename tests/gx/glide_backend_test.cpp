@@ -129,10 +129,12 @@ TEST_F(GlideContext, StartAnnouncesFormatsCapabilitiesAndOffsets) {
   EXPECT_EQ(glideboard::WindowWidth(), 800);
   std::vector<int> codes;
   for (int i = 0; i < C().formatCount; ++i) codes.push_back(C().formats[i].code);
-  EXPECT_EQ(codes, (std::vector<int>{6, 68, 67, 37, 18}));
-  EXPECT_EQ(C().formats[2].alphaMask, 0xFF00u);
+  // No 8-3-3-2: textures with graded alpha take 4-4-4-4.
+  EXPECT_EQ(codes, (std::vector<int>{6, 68, 37, 18}));
+  EXPECT_EQ(C().TextureFormatOfKind(67, 0), 68);
+  EXPECT_EQ(C().formats[1].alphaMask, 0xF000u);
   EXPECT_EQ(C().formats[0].alphaShift, 31);
-  EXPECT_EQ(C().textOffsetX, 0.0f);
+  EXPECT_EQ(C().textOffsetX, 0.5f) << "glyphs sampled at their texel centres, as the board samples pixels";
   EXPECT_EQ(C().textOffsetY, 0.0f);
   EXPECT_EQ(C().textureCacheManaged, 1);
   EXPECT_EQ(C().capRgbColourKey, 1);

@@ -1,5 +1,7 @@
 // The OpenGL back-end drawing on Mesa's software renderer: the pixel-space mapping, clearing,
 // the cut-out alpha test, the specular second pass, frame-buffer reads and texture downloads.
+#include <SDL.h>
+
 #include <cstdlib>
 
 #include "gx/opengl_support.h"
@@ -25,7 +27,7 @@ TEST_F(GLContext, StartsOnMesaWithItsFormatCapabilitiesAndATopLeftPixelMapping) 
   EXPECT_EQ(C().textureCacheManaged, 1);
   EXPECT_EQ(C().capOneBitAlpha, 1);
   EXPECT_EQ(C().capRgbColourKey, 1);
-  EXPECT_EQ(C().capModulatedAlpha, 0);
+  EXPECT_EQ(C().capModulatedAlpha, 1);
   EXPECT_EQ(C().capSpecular, 0);
   EXPECT_EQ(C().bestMagFilter, 4);
   ASSERT_NE(C().gl, nullptr);
@@ -102,6 +104,64 @@ TEST_F(GLContext, CutOutModeDiscardsTexelsOfAlphaAtMostSixTenths) {
     EXPECT_EQ(Channel(low, 16) > 100, k.lowAlphaDrawn) << "blend mode " << k.blend;
     EXPECT_GT(Channel(high, 16), 100) << "blend mode " << k.blend;
   }
+}
+
+// What the back-end announces as modulated alpha it draws: in the translucent mode a texel's
+// alpha is multiplied by the vertex alpha.
+TEST_F(GLContext, TranslucentModeModulatesTextureAlphaByVertexAlpha) {
+  ASSERT_EQ(C().capModulatedAlpha, 1);
+  GXTexture* t = MakeTexture(8, false, HalfAlphaTexel);
+  ASSERT_NE(t, nullptr);
+  Bind(t);
+  State(GX_RS_BLEND, 2);
+  C().Clear(kBlack, 3);
+  Rect(0, 0, kWidth, kHeight, 0x80FFFFFFu);  // vertex alpha 128 over texels of alpha 150 and 158
+  int low = Channel(Pixel(kWidth / 8, kHeight / 2), 16), high = Channel(Pixel(kWidth * 7 / 8, kHeight / 2), 16);
+  EXPECT_NEAR(low, 150 * 128 / 255, 3);
+  EXPECT_NEAR(high, 158 * 128 / 255, 3);
+}
+
+// The front end's 2D primitives (text, 2D lines, screen rectangles) sit at 1 / the near
+// distance, beyond 1 under a near plane closer than 1: they are drawn on the nearest depth,
+// not clipped away.
+TEST_F(GLContext, ScreenPrimitivesNearerThanTheNearPlaneAreDrawnInFront) {
+  C().SetTexture(&C().nullTexture);
+  State(GX_RS_BLEND, 0);
+  State(GX_RS_DEPTH_FUNC, 4);  // less or equal
+  for (float rhw : {1.0f, 1.0f / 0.15f, 1000.0f}) {
+    C().Clear(kBlack, 3);
+    Rect(0, 0, kWidth, kHeight, kGreen, 0, 0.9f);
+    Rect(4, 4, 20, 20, kRed, 0, rhw);
+    GXScreenVertex line[2] = {gltest::V(30, 10, kBlue, 0, rhw), gltest::V(60, 10, kBlue, 0, rhw)};
+    const uint16_t pair[2] = {0, 1};
+    C().DrawLines(line, 2, pair, 2);
+    EXPECT_EQ(Rgb(Pixel(10, 10)), 0xFF0000u) << "rhw " << rhw;
+    EXPECT_EQ(Rgb(Pixel(40, 10)), 0x0000FFu) << "rhw " << rhw;
+    EXPECT_EQ(Rgb(Pixel(40, 30)), 0x00FF00u) << "rhw " << rhw;
+  }
+}
+
+// Without a display the swap of a pbuffer presents and flushes nothing: the frame is finished
+// before it, once a frame (unflushed, the software renderer kept every frame's commands).
+int Finishes = 0;
+void (*RealFinish)() = nullptr;
+void CountingFinish() {
+  ++Finishes;
+  RealFinish();
+}
+
+TEST_F(GLContext, EachFrameIsFinishedWhenPresentedWithoutADisplay) {
+  ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "offscreen");
+  RealFinish = GL.Finish;
+  GL.Finish = CountingFinish;
+  Finishes = 0;
+  for (int frame = 0; frame < 3; ++frame) {
+    C().Clear(kBlack, 3);
+    Rect(0, 0, kWidth, kHeight, kGreen);
+    EXPECT_EQ(C().Flip(), 1);
+    EXPECT_EQ(Finishes, frame + 1);
+  }
+  GL.Finish = RealFinish;
 }
 
 TEST_F(GLContext, SpecularPassAddsOnlyInOpaqueAndCutOutModes) {

@@ -1,7 +1,9 @@
 // Effect pools, lists and clock; explosions, flak, trails, gun lights and craters on the
 // recording back-end with the flight view's camera at 1000 m, a fake clock and seeded draws.
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/random.h"
 #include "render/scenelist.h"
@@ -76,6 +78,40 @@ TEST(CloudBand, StandardDecksAndStableSort) {
   }
   EXPECT_LT(seen3, seen4);
   for (CloudDeck& d : CloudDecks) d = CloudDeck{};
+}
+
+// The translucent pass draws the effects of a band only where an item of that band is queued:
+// every band an effect can start in gets exactly one, the bands at a deck's base included.
+TEST(CloudBand, EveryBandOfEffectsIsQueuedOnce) {
+  struct Case {
+    std::vector<float> bases;  // puff decks besides the standard ones
+    unsigned bands;            // the bands effects can start in, one bit each
+  } const cases[] = {{{}, 0x3Fu}, {{300, 500, 800}, 0x3Fu}, {{1000}, 0x33u}};
+  for (const Case& k : cases) {
+    for (CloudDeck& d : CloudDecks) d = CloudDeck{};
+    CloudRebuildDecks();
+    for (size_t i = 0; i < k.bases.size(); ++i) {
+      CloudDeck d = CloudPuffTemplate;
+      d.base = k.bases[i];
+      CloudSetDeck(3 + int(i), &d);
+    }
+    SceneDrawListClear();
+    SceneDrawList.viewerBand = CloudBandAt(1000.0f);
+    CloudQueueDecks();
+    int seen[6] = {};
+    for (int i = 0; i < SceneDrawList.count; ++i) {
+      const SceneDrawItem& item = SceneDrawList.items[i];
+      ASSERT_EQ(item.kind, 3);
+      ASSERT_TRUE(item.value >= 0 && item.value < 6) << item.value;
+      ++seen[item.value];
+      EXPECT_EQ(item.band, std::abs(SceneDrawList.viewerBand - item.value));
+    }
+    for (int b = 0; b < 6; ++b) EXPECT_EQ(seen[b], int((k.bands >> b) & 1u)) << "band " << b << ", " << k.bases.size();
+    // An effect at exactly the lowest deck's base lies in a queued band.
+    EXPECT_EQ(seen[CloudBandAt(1000.0f)], 1);
+  }
+  for (CloudDeck& d : CloudDecks) d = CloudDeck{};
+  SceneDrawListClear();
 }
 
 TEST(VfxMath, FastPowerBitPatterns) {

@@ -125,6 +125,27 @@ TEST_F(InputTest, MouseMotionClampsToTheDisplayAndTheWheelDoesNot) {
   EXPECT_EQ(MouseState.dx, 0);  // the motion is that of the latest poll
 }
 
+// Two fast moves in one poll: the poll's motion saturates instead of wrapping to the other way.
+TEST_F(InputTest, MouseMotionSumsSaturate) {
+  struct Case {
+    int32_t first, second;
+    int16_t want;
+  } cases[] = {{32767, 32767, 32767}, {-32768, -32768, -32768}, {20000, -30000, -10000}, {-40000, 100, -32768}};
+  for (const Case& c : cases) {
+    for (int32_t rel : {c.first, c.second}) {
+      SDL_Event e{};
+      e.type = SDL_MOUSEMOTION;
+      e.motion.xrel = rel;
+      e.motion.yrel = -rel;
+      SDL_PushEvent(&e);
+    }
+    ASSERT_EQ(MousePoll(), 1);
+    Drain();
+    EXPECT_EQ(MouseState.dx, c.want) << c.first << " " << c.second;
+    EXPECT_EQ(MouseState.dy, c.want == -32768 ? 32767 : c.want == 32767 ? -32768 : int16_t(-c.want)) << c.first;
+  }
+}
+
 // Axis positions in the joystick's own units (0 .. 65535) and what the game reads.
 TEST_F(InputTest, AxesScaleFromTheWholeRange) {
   int index = AttachStick(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 4, 10, 1);

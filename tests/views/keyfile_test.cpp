@@ -189,4 +189,24 @@ TEST_F(KeyFile, MissingFileIsWrittenFromTheDefaultsAndSavedAtExit) {
   fs::remove_all(dir);
 }
 
+// A comment longer than the token reader's first line buffer stays a comment: its tail binds
+// nothing, neither when read nor after the write-back at exit.
+TEST_F(KeyFile, AnOverlongCommentBindsNothing) {
+  fs::path dir = TempDir("comment");
+  FilesSetExeFolder((FilesWindowsPath(dir.string()) + "\\").c_str());
+  KeyBindingsLoad();
+  int quit = KeyCommandByName("QuitFlight");
+  KeyBinding before = KeyBindings[quit];
+  std::ofstream(dir / "kq7keys.txt", std::ios::binary | std::ios::app)
+      << "// " << std::string(1000, 'x') << " QuitFlight SPACE ;\r\n";
+  KeyBindingsLoad();
+  KeyBindingsSave();
+  KeyBindingsLoad();
+  const KeyBinding& after = KeyBindings[quit];
+  ASSERT_EQ(after.count, before.count);
+  for (uint32_t k = 0; k < after.count; ++k) EXPECT_NE(after.keys[k].scan, 57u);
+  EXPECT_EQ(after.keys[0].scan, before.keys[0].scan);
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -37,10 +37,10 @@ int Usage() {
                "                                (default 10); write the last frame and print\n"
                "                                the altitude, speed and heading; --time HH:MM sets the\n"
                "                                mission day's clock first and prints the sky's state;\n"
-               "                                --input pushes the events of a script at their flight times\n"
-               "                                (lines 'T down|up|press [SHIFT] [CTRL] [ALT] KEY',\n"
-               "                                'T joy axis N V', 'T joy button N down|up', 'T joy hat DIR',\n"
-               "                                'T mouse move DX DY')\n"
+               "                                --input plays an input script (the README's grammar: e.g.\n"
+               "                                'T down|up|press [SHIFT] [CTRL] [ALT] KEY', 'T joy axis N V',\n"
+               "                                'wait seconds S', 'shot NAME', 'end'); exit 2 for a bad\n"
+               "                                line, 3 for a wait unmet after 120 s\n"
                "                                --scene patrol flies the AI's patrol (a P-51 flight under\n"
                "                                the autopilot, three B-17s, a P-47 crippled at 20 s);\n"
                "                                --scene dogfight|armour|strafe flies a combat scene (two\n"
@@ -256,7 +256,7 @@ int Fly(int argc, char** argv) {
   std::string error;
   if (!datakit::RunFly(o, &r, &error)) {
     std::fprintf(stderr, "datakit: fly: %s\n", error.c_str());
-    return 1;
+    return r.inputExit ? r.inputExit : 1;  // the input script's exit codes: 2 bad line, 3 wait unmet
   }
   for (const std::string& line : r.inputDelivered) std::printf("input delivered at %s\n", line.c_str());
   if (!o.input.empty()) std::printf("%zu input events delivered\n", r.inputDelivered.size());

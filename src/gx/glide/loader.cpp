@@ -84,13 +84,18 @@ struct FormatRow {
   int bitsPerPixel, bytesPerPixel;
 };
 
-const FormatRow kFormats[5] = {
+// Mended: the board's 8-3-3-2 format is not listed, so textures with graded alpha (clouds,
+// smoke, glass, propeller discs) take 4-4-4-4 as they take a format of four bits or more on
+// the other back-ends. Packed by truncation into three bits of red and green and two of blue
+// and widened again, their colours came out up to 31 levels brighter and bluer (white clouds
+// glaring, smoke banded), the board's picture far off the others'.
+const FormatRow kFormats[4] = {
     {6, {5, 6, 5, 0}, 0, {0xF800, 0x07E0, 0x001F, 0}, {11, 5, 0, 31}, {3, 2, 3, 31}, 16, 2},
     {68, {4, 4, 4, 4}, 0, {0x0F00, 0x00F0, 0x000F, 0xF000}, {8, 4, 0, 12}, {4, 4, 4, 4}, 16, 2},
-    {67, {3, 3, 2, 8}, 0, {0x00E0, 0x001C, 0x0003, 0xFF00}, {5, 2, 0, 8}, {5, 5, 6, 0}, 16, 2},
     {37, {5, 5, 5, 1}, 0, {0x7C00, 0x03E0, 0x001F, 0x8000}, {10, 5, 0, 15}, {3, 3, 3, 7}, 16, 2},
     {18, {0, 0, 0, 0}, 8, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 8, 1},
 };
+constexpr int kFormatCount = static_cast<int>(sizeof kFormats / sizeof kFormats[0]);
 
 GXPixelFormat FormatOf(const FormatRow& r) {
   GXPixelFormat f{};
@@ -227,10 +232,14 @@ int GXInitGlide(GXC* context, int width, int height, int) {
   }
   c.textureCacheManaged = 1;
   InstallSlots(c);
-  for (int i = 0; i < 5; ++i) c.formats[i] = FormatOf(kFormats[i]);
-  c.formatCount = 5;
+  for (int i = 0; i < kFormatCount; ++i) c.formats[i] = FormatOf(kFormats[i]);
+  c.formatCount = kFormatCount;
   GlideTexMemInit(c.textureUnits);
-  c.textOffsetX = 0.0f;
+  // Mended: glyph rectangles take their texels from the texel centres (offset 0.5), as on the
+  // other back-ends: the board samples a pixel at its whole coordinates, as they do. With no
+  // offset every glyph texel was sampled on its edge, and where the text's reciprocal depth is
+  // not 1 (1 / 0.15 in the cockpit views) rounding took neighbouring texels: garbled text.
+  c.textOffsetX = 0.5f;
   c.textOffsetY = 0.0f;
   return -1;
 }

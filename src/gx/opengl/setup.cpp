@@ -230,7 +230,12 @@ int GXSetDefaultsGL() {
   GXC* c = GXCurrentContext;
   c->capOneBitAlpha = c->capMultiBitAlpha = c->capGouraudVertexAlpha = c->capAlphaTestDepth = 1;
   c->capPaletteColourKey = c->capRgbColourKey = c->capBilinear = 1;
-  c->capModulatedAlpha = c->capAlphaFormatColourKey = c->capFilteredColourKey = 0;
+  // Mended: modulated alpha is announced, as the back-end does draw it: the texture stage
+  // modulates (texture alpha times vertex alpha) and translucent triangles keep their vertex
+  // alpha. Announced as missing, the cloud decks, propeller discs and gunsight glass, which
+  // are drawn only where it is, were never drawn under OpenGL.
+  c->capModulatedAlpha = 1;
+  c->capAlphaFormatColourKey = c->capFilteredColourKey = 0;
   c->bestMinFilter = c->bestMinFilterCopy = c->bestMagFilter = c->bestMagFilterCopy = 4;
   return 0;
 }

@@ -50,6 +50,13 @@ GLfloat FogCoordinate(const GXScreenVertex& v) {
 // other back-ends' top-left rule does, whichever way OpenGL breaks the tie.
 constexpr GLfloat kPixelCentre = 0.5f - 1.0f / 128.0f;
 
+// Mended: the depth sent is 1/w held to 0..1, the range the projection keeps. The front end
+// scales the 3D vertices' w so that 1/w stays at most 1, but its 2D primitives (text, 2D
+// lines, textured screen rectangles) sit at 1 / the near distance, 6.67 under a cockpit's
+// 0.15: sent as it was, OpenGL clipped every glyph and overlay of the cockpit views. Held to
+// 1, they lie on the nearest depth, as they do on the other back-ends.
+GLfloat DepthOf(const GXScreenVertex& v) { return v.rhw < 1.0f ? (v.rhw > 0.0f ? v.rhw : 0.0f) : 1.0f; }
+
 // Arrays of one triangle batch.
 constexpr int kBatchVertices = 6000;
 struct Arrays {
@@ -63,7 +70,7 @@ struct Arrays {
     GLfloat* p = &position[count * 3];
     p[0] = v.x + kPixelCentre;
     p[1] = v.y + kPixelCentre;
-    p[2] = v.rhw;
+    p[2] = DepthOf(v);
     ColourBytes(&colour[count * 4], argb);
     GLfloat* t = &texCoord[count * 4];
     t[0] = v.u * v.rhw;
@@ -168,7 +175,7 @@ void Vertex(const GXScreenVertex& v, uint32_t rgb, bool texCoords) {
   GL.Color4ub(static_cast<GLubyte>(rgb >> 16), static_cast<GLubyte>(rgb >> 8), static_cast<GLubyte>(rgb), 255);
   if (texCoords) GL.TexCoord4f(v.u * v.rhw, v.v * v.rhw, 0.0f, v.rhw);
   if (Ctx().gl->fogCoord) Ctx().gl->fogCoord(FogCoordinate(v));
-  GL.Vertex3f(v.x + kPixelCentre, v.y + kPixelCentre, v.rhw);
+  GL.Vertex3f(v.x + kPixelCentre, v.y + kPixelCentre, DepthOf(v));
 }
 
 // The specular pass of a line or point batch: it adds onto the frame, then the blend mode's

@@ -82,12 +82,17 @@ void CloudRebuildDecks() {
 }
 
 int CloudBandAt(float altitude) {
+  // Mended: every answer is held to 5, the last band with an effect list; below the fourth
+  // deck and beyond the answers ran on to 10.
   int band = 0;
   for (int i = 0; i < 6; i++) {
     const CloudDeck& d = CloudDecks[CloudDeckOrder[i]];
     if (d.kind == 0) break;
-    if (altitude < d.base) return band;
-    if (altitude == d.base) return band + 1;
+    if (altitude < d.base) break;
+    if (altitude == d.base) {
+      band += 1;
+      break;
+    }
     band += 2;
   }
   return band < 5 ? band : 5;
@@ -101,11 +106,20 @@ int BandDistance(int band) {
 }  // namespace
 
 void CloudQueueDecks() {
+  unsigned queued = 0;  // each band once: decks of equal bases or above the fifth band share one
+  auto queue = [&queued](int band) {
+    if (queued & (1u << band)) return;
+    queued |= 1u << band;
+    if (SceneDrawItem* item = SceneDrawListAppend(3, 1.0e9f, BandDistance(band), nullptr)) item->value = band;
+  };
   for (int i = 0; i < 6; i++) {
     const CloudDeck& d = CloudDecks[i];
     if (d.kind == 0) continue;
-    int band = CloudBandAt(d.base - 1.0f);
-    if (SceneDrawItem* item = SceneDrawListAppend(3, 1.0e9f, BandDistance(band), nullptr)) item->value = band;
+    queue(CloudBandAt(d.base - 1.0f));
+    // Mended: the band of the deck's base altitude itself is queued too. Effects started at
+    // exactly a deck's base (a flight holding the altitude of its lowest deck) go to that band
+    // and were never drawn.
+    queue(CloudBandAt(d.base));
   }
 }
 

@@ -66,9 +66,20 @@ uint32_t FlyMilliseconds() { return static_cast<uint32_t>(FlyNow / (kCountsPerSe
 std::string CaptureName;
 bool CaptureWanted = false;
 int CaptureWritten = 0;
+// A picture the input script asked for (`shot`): the next frame's, before it is presented.
+FlyInputHost* ShotHost = nullptr;
 void CaptureLastFrame(int) {
-  if (!CaptureWanted) return;
   GXC& c = *GXCurrentContext;
+  if (ShotHost && !ShotHost->shot.empty()) {
+    std::string name = fs::absolute(ShotHost->shot).string();
+    name.resize(name.size() - 4);  // the writer adds ".bmp"
+    if (GXSaveScreenBMP(name.c_str(), 0, 0, c.displayWidth, c.displayHeight, 0))
+      std::printf("input line %d: shot %s\n", ShotHost->shotLine, ShotHost->shot.c_str());
+    else
+      std::fprintf(stderr, "input line %d: the picture could not be written to %s\n", ShotHost->shotLine, ShotHost->shot.c_str());
+    ShotHost->shot.clear();
+  }
+  if (!CaptureWanted) return;
   CaptureWritten = GXSaveScreenBMP(CaptureName.c_str(), 0, 0, c.displayWidth, c.displayHeight, 0);
 }
 
@@ -208,8 +219,11 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     return Fail(error, "developer menu item out of range (item 0 to 5, entry 0 to 16)");
   if (!o.player.empty() && !o.scene.empty()) return Fail(error, "the " + o.scene + " scene has its own aircraft (no --player)");
 
-  FlyInputScript script;
-  if (!o.input.empty() && !ReadFlyInput(o.input, &script, error)) return false;
+  InputScript script;
+  if (!o.input.empty() && !ReadFlyInput(o.input, &script, error)) {
+    if (report) report->inputExit = InputScriptPlayer::kExitBadScript;
+    return false;
+  }
   std::vector<FlyEvent> events;
   if (!o.events.empty() && !ReadFlyEvents(o.events, &events, error)) return false;
   size_t nextEvent = 0;
@@ -254,8 +268,10 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   // the key repeats and joystick polls run on the flight's clock.
   FilesSetExeFolder((FilesWindowsPath(fs::absolute(world.dir / "BIN").string()) + "\\").c_str());
   InputSetClock(FlyMilliseconds);
-  FlyInputPlayer inputPlayer(script);
-  if (ok) ok = inputPlayer.Start(-64, error);
+  InputScriptPlayer inputPlayer(std::move(script));
+  FlyInputHost inputHost;
+  ShotHost = &inputHost;
+  if (ok) ok = inputPlayer.Start(&inputHost, error);
   if (ok) {
     KeyBindingsLoad();
     JoystickDetect();
@@ -331,7 +347,13 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
         DevMenuSubItem = static_cast<uint16_t>(o.devMenuSub);
         DevMenuShown = 1;
       }
-      for (std::string& line : inputPlayer.Deliver(double(FlyNow) / kCountsPerSecond)) r.inputDelivered.push_back(line);
+      if (inputPlayer.Step(double(FlyNow) / kCountsPerSecond, i) == InputScriptPlayer::kExitWaitUnmet) {
+        r.inputExit = InputScriptPlayer::kExitWaitUnmet;
+        ok = Fail(error, "the input script's wait was not met");
+        break;
+      }
+      // `end` ends the flight with this frame, the last one pictured.
+      if (inputHost.ended) CaptureWanted = true;
       SimInputFrame();
       // The frame's sound is mixed from its start: a call is made in the frame that starts at its time.
       FlyRadioFrame(radioCalls, &nextRadio, double(FlyNow - counts) / kCountsPerSecond);
@@ -349,6 +371,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
       if (o.scene == "patrol") PatrolSceneFrame(&patrol, SimClock.simTime);
       if (o.track > 0) tracker.Frame(SimClock.simTime);
       if (o.afterFrame) o.afterFrame(i);
+      if (inputHost.ended) break;
     }
     if (combatScene) combatTracker.Finish();
     r.effects = FlyEffectsLine();
@@ -358,6 +381,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     r.devLines = DebugLinesDrawn();
     r.cockpit = CockpitLine();
     FlightSetFrameHook(nullptr);
+    r.inputDelivered = inputHost.delivered;
     Report(a, &r);
     r.sky = SkyLine();
     if (b17) {
@@ -389,6 +413,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
   MouseShutdown();
   JoystickForget();
   inputPlayer.Stop();
+  ShotHost = nullptr;
   JoySubsystemStop();
   InputSetClock(nullptr);
   FilesSetExeFolder(nullptr);

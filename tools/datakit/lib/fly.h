@@ -33,7 +33,7 @@ struct FlyOptions {
   float step = 1 / 30.0f;  // simulated seconds per frame
   fs::path out;            // the picture; ".bmp" is added when missing
   fs::path world;          // an installation the data kit wrote; empty: a temporary one
-  fs::path input;          // an input script (flyinput.h); empty: no input
+  fs::path input;          // an input script (views/inputscript.h); empty: no input
   std::string scene;       // "" the plain scene, "patrol" the patrol scene
   float track = 0;         // seconds between the track lines of every aircraft; 0 none
   std::function<void(const std::string&)> trackSink;  // where track and event lines go
@@ -72,6 +72,7 @@ struct FlyReport {
   bool bomberInView = false;
   float bomberScreen[2] = {};
   std::vector<std::string> inputDelivered;  // the script's lines as they were pushed
+  int inputExit = 0;  // 2: a bad script line; 3: a wait of the script unmet (the exit codes)
   // The sky after the last frame: "sky HH:MM sun X Y Z shown S moon X Y Z shown M clear R G B".
   std::string sky;
   // The live effects after the last frame (FlyEffectsLine).

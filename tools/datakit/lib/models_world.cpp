@@ -238,18 +238,11 @@ void WriteEntityModels(const fs::path& folder) {
 }
 
 std::vector<std::string> WorldTextureNames() {
-  std::vector<std::string> names = {"kitaircraft", "kitvehicle", "kitstore",  "kitmark",   "kitshadow",  "kitwreck",
-                                    "P1Common-64", "tracer128",  "tracer1bit", "Gunsight", "Gunblast",   "FrontBlast",
-                                    "Tankblast",   "jetwash",    "jetengine", "Prp3ClrLo", "Prp4Clr1Lo", "PrpGerClrLo",
-                                    "prp4",        "prpNazi2",
-                                    // the damaged skins that entering a flight loads
-                                    "190-256dam",  "p47-256dam", "p47bldam",   "p47brdam",  "p47tldam",  "p47trdam"};
-  for (int i = 0; i < 42; i++) {
-    char frame[8];
-    std::snprintf(frame, sizeof frame, "flak%02d", i);
-    names.push_back(frame);
-  }
-  return names;
+  // The tracers, blasts, propeller discs, gunsight glass and flak frames are written with their
+  // alpha maps among the effect textures (vfxtextures.cpp).
+  return {"kitaircraft", "kitvehicle", "kitstore", "kitmark", "kitshadow", "kitwreck", "P1Common-64", "Tankblast",
+          // the damaged skins that entering a flight loads
+          "190-256dam", "p47-256dam", "p47bldam", "p47brdam", "p47tldam", "p47trdam"};
 }
 
 namespace {
@@ -263,13 +256,6 @@ void WriteAll(const Layout& l) {
   uint32_t shade = 0x405020;
   for (const std::string& name : WorldTextureNames()) {
     Bmp8 texture = MakeTexture(32, false, 0x808080 + shade, 0x606060 + shade);
-    // Propeller discs are round: the corners outside the disc are the colour key.
-    if (Lower(name).rfind("prp", 0) == 0)
-      for (int y = 0; y < texture.height; ++y)
-        for (int x = 0; x < texture.width; ++x) {
-          float dx = x + 0.5f - texture.width / 2.0f, dy = y + 0.5f - texture.height / 2.0f;
-          if (dx * dx + dy * dy > texture.width * texture.width / 4.0f) texture.At(x, y) = 0;
-        }
     WriteBmp8(l.data / (name + ".bmp"), texture);
     shade = (shade * 7 + 0x102030) & 0x3F3F3F;
   }

@@ -1,6 +1,8 @@
-// Data kit: the textures of the cloud decks, the visual effects and the craters, each with its
+// Data kit: the textures of the cloud decks, the visual effects, the tracers, propeller discs,
+// gunsight glass and flak bursts of the flight view and the craters, each with its
 // alpha map "<name>a.bmp". Translucent ones are graded; the one-bit forms (the sets used on a
 // device without graded alpha) are colour-keyed with an alpha of 0 or 255.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -103,6 +105,57 @@ Texel Wash(float x, float y, int) {
   return {1.0f, Clamp01((1 - across) * (1 - y) * 1.5f)};
 }
 
+// A tracer: the head's glow in the upper left quarter (u and v below 0.5); the streak across
+// the lower half, bright along v = 0.75 and fading from the head (u = 0, and 0.5 for the second
+// form) to the tail; the upper right quarter clear.
+Texel Tracer(float x, float y, int) {
+  if (y < 0.5f) {
+    if (x >= 0.5f) return {0, 0};
+    float dx = (x - 0.25f) * 4, dy = (y - 0.25f) * 4, r = std::sqrt(dx * dx + dy * dy);
+    return {Clamp01(1.1f - 0.5f * r), Clamp01(1 - Smooth(0.25f, 0.95f, r))};
+  }
+  float across = std::fabs(y - 0.75f) * 4, along = std::fmod(x, 0.5f) * 2;
+  float core = std::exp(-std::pow(across / 0.4f, 2.0f));
+  return {Clamp01(0.6f + 0.4f * core), Clamp01(core * (1 - std::pow(along, 1.5f)) * 1.2f)};
+}
+// The reflector sight's glass: a faint tint with the sight's ring, cross and centre dot.
+Texel SightGlass(float x, float y, int) {
+  float dx = 2 * x - 1, dy = 2 * y - 1, r = std::sqrt(dx * dx + dy * dy);
+  float ring = std::exp(-std::pow((r - 0.62f) / 0.05f, 2.0f));
+  float cross = r < 0.42f && r > 0.12f && (std::fabs(dx) < 0.03f || std::fabs(dy) < 0.03f) ? 1.0f : 0.0f;
+  float dot = 1 - Smooth(0.03f, 0.06f, r);
+  float mark = std::max(ring, std::max(cross, dot));
+  return {0.35f + 0.65f * mark, 0.2f + 0.7f * mark};
+}
+// A spinning propeller's disc: the blur of the blades, faint ghosts of `blades` blades and, on
+// allied discs (variant above 10), the yellow tips as a ring.
+Texel PropDisc(float x, float y, int v) {
+  float dx = 2 * x - 1, dy = 2 * y - 1, r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+  int blades = v % 10;
+  bool tips = v > 10 && r > 0.84f && r < 0.95f;
+  float ghost = std::pow(std::fabs(std::cos(0.5f * static_cast<float>(blades) * a)), 8.0f);
+  float inside = 1 - Smooth(0.93f, 0.97f, r);
+  return {tips ? 1.0f : 0.22f, inside * (tips ? 0.5f : 0.22f + 0.12f * ghost + 0.15f * (1 - Smooth(0, 0.12f, r)))};
+}
+// The one-bit disc for devices without graded alpha: every other texel of the disc drawn.
+Texel PropStipple(float x, float y, int) {
+  int tx = static_cast<int>(x * kSide), ty = static_cast<int>(y * kSide);
+  return {0.25f, Radius(x, y) < 0.95f && (tx + ty) % 2 == 0 ? 1.0f : 0.0f};
+}
+// Smoke: a ragged puff of uneven density, see-through even at its thickest (the puffs of
+// flak, trails and gun smoke are drawn at full vertex alpha for most of their lives).
+Texel Smoke(float x, float y, int v) {
+  float r = Radius(x, y) + 0.3f * (Noise(x, y, 5, v) - 0.5f);
+  float density = (0.45f + 0.55f * Noise(x, y, 7, v + 70)) * (1 - Smooth(0.2f, 0.9f, r));
+  return {0.5f + 0.5f * Noise(x, y, 8, v + 40), 0.62f * density};
+}
+// One frame of a flak burst's smoke (variant = frame of 42), thinning as it spreads.
+Texel FlakSmoke(float x, float y, int frame) {
+  Texel t = Smoke(x, y, 200 + frame / 6);
+  t.alpha *= 1 - 0.5f * static_cast<float>(frame) / 41.0f;
+  return t;
+}
+
 struct VfxTexture {
   std::string name;
   Shape shape;
@@ -122,7 +175,7 @@ std::vector<VfxTexture> AllTextures() {
   t.push_back({"Topcld2", Puff, 98, 0xF0F0F0, true});
   for (int i = 0; i <= 36; i++) {
     std::snprintf(name, sizeof name, "nas5%02d", i);
-    t.push_back({name, Puff, i, 0xC8C8C8, false});
+    t.push_back({name, Smoke, i, 0xC8C8C8, false});
   }
   for (int i = 1; i <= 12; i++) {
     std::snprintf(name, sizeof name, "flakb%02d", i);
@@ -149,6 +202,18 @@ std::vector<VfxTexture> AllTextures() {
   t.push_back({"FrontBlast", Star, 1, 0xFFE090, false});
   t.push_back({"jetwash", Wash, 0, 0xFFA060, false});
   t.push_back({"jetengine", Disc, 0, 0xFFC080, false});
+  t.push_back({"tracer128", Tracer, 0, 0xFFC860, false});
+  t.push_back({"tracer1bit", Tracer, 0, 0xFFC860, true});
+  t.push_back({"Gunsight", SightGlass, 0, 0xFFB850, false});
+  t.push_back({"Prp3ClrLo", PropDisc, 13, 0xF0D040, false});
+  t.push_back({"Prp4Clr1Lo", PropDisc, 14, 0xF0D040, false});
+  t.push_back({"PrpGerClrLo", PropDisc, 3, 0x505050, false});
+  t.push_back({"prp4", PropStipple, 0, 0x404040, true});
+  t.push_back({"prpNazi2", PropStipple, 0, 0x404040, true});
+  for (int i = 0; i < 42; i++) {
+    std::snprintf(name, sizeof name, "flak%02d", i);
+    t.push_back({name, FlakSmoke, i, 0x5A5A5A, false});
+  }
   for (int i = 1; i <= 5; i++) {
     std::snprintf(name, sizeof name, "crator%d", i);
     t.push_back({name, CraterShape, i, 0x6A5A46, false});

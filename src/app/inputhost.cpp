@@ -1,0 +1,148 @@
+// kq7's host of the input script.
+#include "app/inputhost.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app.h"
+#include "app/statestack.h"
+#include "gx/gx.h"
+#include "gx/gxtex.h"
+#include "views/input.h"
+#include "views/inputscript.h"
+#include "world/classes.h"
+#include "world/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameHost : public InputScriptHost {
+ public:
+  InputScriptHostKind Kind() const override { return kInputHostGame; }
+  bool RunWord(const InputScriptLine& line, const InputScriptStep& step) override;
+
+  fs::path folder;          // where kq7 was started: relative shot names go there
+  std::string shot;         // the picture the next presented frame goes to ("" none)
+  int shotLine = 0;
+  bool shotWritten = false;
+};
+
+struct Session {
+  std::unique_ptr<InputScriptPlayer> player;
+  GameHost host;
+  std::chrono::steady_clock::time_point start;
+  int64_t polls = 0;
+  int exitCode = 0;
+  bool stopped = false;
+};
+Session* Current = nullptr;  // made by the load on the main thread, then the game thread's alone
+
+void Dump(InputScriptHost* host, int number) {
+  uint32_t state = StateStackTop(&GameStates);
+  char text[160];
+  std::snprintf(text, sizeof text, "input line %d: dump state %u", number, state);
+  host->Say(text);
+  if (state == kStateFlight && PlayerAircraft) {
+    const Aircraft* a = PlayerAircraft;
+    std::snprintf(text, sizeof text, "input line %d: dump player at %.1f %.1f %.1f m speed %.1f m/s", number,
+                  double(a->position[0]), double(a->position[1]), double(a->position[2]), double(a->airspeed));
+    host->Say(text);
+  }
+}
+
+bool GameHost::RunWord(const InputScriptLine& line, const InputScriptStep& step) {
+  std::string_view word = line.word->name;
+  if (word == "wait state") return StateStackTop(&GameStates) == static_cast<uint32_t>(line.values[0]);
+  if (word == "shot") {
+    // The line finishes once the picture is written, so that what follows (an end) cannot
+    // come before it.
+    if (step.stepInLine == 0) {
+      fs::path name = line.text2;
+      shot = (name.is_absolute() ? name : folder / name).string();
+      shotLine = line.number;
+      shotWritten = false;
+    }
+    if (!shotWritten) return false;
+    shotWritten = false;
+    return true;
+  }
+  if (word == "dump") {
+    Dump(this, line.number);
+  } else if (word == "end") {
+    WindowPostMessage(MainWindow, kMsgClose, 0, 0);
+  }
+  return true;
+}
+
+void TakeShot() {
+  if (!Current || Current->host.shot.empty() || !GXCurrentContext) return;
+  GameHost& h = Current->host;
+  std::string base = h.shot.substr(0, h.shot.size() - 4);  // the writer adds ".bmp"
+  GXC& c = *GXCurrentContext;
+  if (GXSaveScreenBMP(base.c_str(), 0, 0, c.displayWidth, c.displayHeight, 0)) {
+    h.Say("input line " + std::to_string(h.shotLine) + ": shot " + h.shot);
+  } else {
+    std::fprintf(stderr, "input line %d: the picture could not be written to %s\n", h.shotLine, h.shot.c_str());
+    std::fflush(stderr);
+  }
+  h.shot.clear();
+  h.shotWritten = true;
+}
+
+void StepOnPoll() {
+  Session* s = Current;
+  if (!s || s->stopped || !s->player) return;
+  double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - s->start).count();
+  if (s->player->Step(now, s->polls++) == InputScriptPlayer::kExitWaitUnmet) {
+    s->exitCode = InputScriptPlayer::kExitWaitUnmet;
+    s->stopped = true;
+    WindowPostMessage(MainWindow, kMsgClose, 0, 0);
+  }
+}
+
+}  // namespace
+
+int GameInputScriptLoad() {
+  const char* path = std::getenv("KQ7_INPUT");
+  if (!path || !*path) return 0;
+  InputScript script;
+  std::string error;
+  if (!InputScriptRead(path, &script, &error) || !InputScriptCheckHost(script, kInputHostGame, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return InputScriptPlayer::kExitBadScript;
+  }
+  static Session session;
+  session.player = std::make_unique<InputScriptPlayer>(std::move(script));
+  std::error_code ec;
+  session.host.folder = fs::current_path(ec);
+  Current = &session;
+  return 0;
+}
+
+bool GameInputScriptStart() {
+  if (!Current) return true;
+  std::string error;
+  if (!Current->player->Start(&Current->host, &error)) {
+    std::fprintf(stderr, "kq7: the input script cannot start: %s\n", error.c_str());
+    return false;
+  }
+  Current->start = std::chrono::steady_clock::now();
+  KeyboardPollHook = StepOnPoll;
+  GXPresentHook = TakeShot;
+  return true;
+}
+
+void GameInputScriptStop() {
+  if (!Current) return;
+  KeyboardPollHook = nullptr;
+  GXPresentHook = nullptr;
+  Current->stopped = true;
+  Current->player->Stop();
+}
+
+int GameInputScriptExitCode() { return Current ? Current->exitCode : 0; }
