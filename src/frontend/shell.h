@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gui/gui.h"
 
@@ -114,3 +115,11 @@ bool ShellSampleFlightRequested();
 // Pushes the sample flight's entry (with the picture KQ7_SHOT asks for); false, with the reason
 // on stderr, when it cannot start.
 bool ShellEnterSampleFlight();
+
+// ---- The input script ----------------------------------------------------------------------------
+
+// Registers the shell's words in the input script's table (once): push TEXT, hit ID [CELL],
+// menu M I, wait screen N, wait splash N.
+void ShellRegisterScriptWords();
+// The shell's line of the script's dump: "shell screen S state T".
+std::string ShellDumpLine();
