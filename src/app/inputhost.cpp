@@ -12,6 +12,7 @@
 #include "app/statestack.h"
 #include "frontend/display.h"
 #include "frontend/shell.h"
+#include "gui/gui.h"
 #include "gx/gx.h"
 #include "gx/gxtex.h"
 #include "views/input.h"
@@ -64,6 +65,9 @@ bool GameHost::RunWord(const InputScriptLine& line, const InputScriptStep& step)
     // The line finishes once the picture is written, so that what follows (an end) cannot
     // come before it.
     if (step.stepInLine == 0) {
+      // A GUI screen shows a new frame only when something on it changed: it is made to
+      // repaint, so that a still screen is taken too.
+      if (GuiSessionOpen && GuiGetRootWindow()) GuiInvalidateScreenRect(GuiGetRootWindow(), nullptr);
       fs::path name = line.text2;
       shot = (name.is_absolute() ? name : folder / name).string();
       shotLine = line.number;

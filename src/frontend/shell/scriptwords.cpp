@@ -3,6 +3,7 @@
 // splash N). The shell's state line of `dump` is ShellDumpLine.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -98,6 +99,25 @@ bool Click(InputScriptPlayer* p, int x, int y, const Step& s) {
 struct Target {
   int x = 0, y = 0;
 };
+
+// Where a click reaches the window: its centre, or else (a shaped control whose picture does
+// not cover its centre, a window partly under another) the point nearest the centre that the
+// GUI's hit test gives to it.
+Target ClickPoint(GuiWindow* w, int cx, int cy) {
+  GuiWindow* root = GuiGetRootWindow();
+  if (!root || GuiWindowFromPoint(root, GuiPoint{cx, cy}) == w) return {cx, cy};
+  const GuiRect& r = w->rect;
+  int reach = std::max(r.Width(), r.Height());
+  for (int d = 1; d <= reach; ++d)
+    for (int dy = -d; dy <= d; ++dy)
+      for (int dx = -d; dx <= d; ++dx) {
+        if (std::max(std::abs(dx), std::abs(dy)) != d) continue;
+        int x = cx + dx, y = cy + dy;
+        if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+        if (GuiWindowFromPoint(root, GuiPoint{x, y}) == w) return {x, y};
+      }
+  return {cx, cy};
+}
 Target Pending;  // where the line's first step found its window
 
 bool PlayPush(InputScriptPlayer* p, const Line& l, const Step& s) {
@@ -109,7 +129,7 @@ bool PlayPush(InputScriptPlayer* p, const Line& l, const Step& s) {
       Pending = {-1, -1};
       return false;  // waits for it
     }
-    Pending = {(w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2};
+    Pending = ClickPoint(w, (w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2);
     Step first = s;
     first.stepInLine = 0;
     return Click(p, Pending.x, Pending.y, first);
@@ -126,8 +146,10 @@ bool PlayHit(InputScriptPlayer* p, const Line& l, const Step& s) {
       Pending = {-1, -1};
       return false;
     }
-    if (l.text2.empty()) Pending = {(w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2};
-    else Pending = {w->rect.left + (cell.left + cell.right) / 2, w->rect.top + (cell.top + cell.bottom) / 2};
+    if (l.text2.empty())
+      Pending = ClickPoint(w, (w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2);
+    else
+      Pending = {w->rect.left + (cell.left + cell.right) / 2, w->rect.top + (cell.top + cell.bottom) / 2};
     Step first = s;
     first.stepInLine = 0;
     return Click(p, Pending.x, Pending.y, first);
