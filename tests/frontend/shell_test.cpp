@@ -557,3 +557,22 @@ TEST_F(ShellTest, QuickClickAndKeyInOnePassReachTheShell) {
   SimInputFrame();
   EXPECT_EQ(ShellKeyWord, 1);
 }
+
+// The mission builder releases the shell's pictures; the planner's return brings them back and
+// the shell shows the war-room panel again.
+TEST_F(ShellTest, BuilderAndBackRestoreTheShell) {
+  Show(2, 400, 300);
+  ShellOpenBuilder();
+  EXPECT_EQ(MissionKind, 3);
+  EXPECT_EQ(Shell.warPanel, nullptr);
+  EXPECT_EQ(StateStackTop(&GameStates), kStateGuiScreen);
+  GuiRunFrame();
+  Key(1);  // the planner's BACK
+  GuiRunFrame();
+  EXPECT_EQ(StateStackTop(&GameStates), kStateShell);
+  ASSERT_NE(Shell.warPanel, nullptr);
+  Frame(500, 300);
+  EXPECT_EQ(Shell.currentScreen, 2);
+  EXPECT_NE(PixelAt(ShellDisplay.primary, 300, 300), 0);
+  EXPECT_TRUE(Shell.cursorSlots[0].valid || Shell.cursorSlots[1].valid);
+}
