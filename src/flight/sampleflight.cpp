@@ -31,7 +31,9 @@
 #include "world/vehicles.h"
 #include "world/waypoints.h"
 
-const float SampleFlightStart[3] = {79400, 1000, 88300};
+// Well inside the sample ground (its tiles run from z = 88088 to 104104): the old start, 212 m
+// from its southern edge, showed no ground behind the aircraft.
+const float SampleFlightStart[3] = {79400, 1000, 92300};
 
 namespace {
 

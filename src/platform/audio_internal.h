@@ -43,6 +43,10 @@ class Device {
   Buffer* primaryBuffer = nullptr;
   std::atomic<uint64_t> framesPlayed{0};
   std::vector<float> scratch;  // mix accumulator, two channels per frame
+  // The mix's limiter: the gain applied, the gain it moves to and the frames it holds there.
+  float limiterGain = 1.0f;
+  float limiterTarget = 1.0f;
+  uint32_t limiterHold = 0;
 
   // Card sink.
   bool sdlAudio = false;

@@ -1,7 +1,7 @@
 // Mixing the playing secondary buffers into the primary format: each buffer is read at its
 // own rate (linear interpolation between frames), scaled by its volume and pan, and summed;
-// the sum is clipped into 8- or 16-bit output. With write-primary the primary buffer's bytes
-// are played as they stand.
+// a sum beyond full scale is limited (below), then written as 8- or 16-bit output. With
+// write-primary the primary buffer's bytes are played as they stand.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -104,8 +104,38 @@ void MixLocked(Device* d, uint8_t* out, uint32_t frames) {
   for (Buffer* b : d->buffers)
     if (!b->primary && b->playing && !b->lost) MixBuffer(*b, d->scratch.data(), frames, f.rate);
   const float* acc = d->scratch.data();
+  // Mended: a sum beyond full scale was clamped, so loud moments (guns over engines) clipped
+  // with flat tops on every crest. The mix now passes through a limiter: a frame that would
+  // pass full scale drops the gain at once to what brings it to full scale (so only the rising
+  // edge of a loud onset is held there), and the gain then glides over about 5 ms to what
+  // brings that peak to 0.9 of full scale, holds while the mix stays that loud and 100 ms
+  // after, and recovers with a 300 ms time constant. Past the onset the gain changes smoothly,
+  // so the limiter neither clips nor clicks; a mix that stays within full scale passes bit for
+  // bit.
+  constexpr float kCeiling = 0.9f;
+  const float rate = static_cast<float>(f.rate ? f.rate : 22050);
+  const float attack = 1.0f - std::exp(-1.0f / (0.005f * rate));
+  const float release = 1.0f - std::exp(-1.0f / (0.3f * rate));
+  const auto holdFrames = static_cast<uint32_t>(0.1f * rate);
+  float gain = d->limiterGain, target = d->limiterTarget;
+  uint32_t hold = d->limiterHold;
   for (uint32_t i = 0; i < frames; ++i) {
-    float l = std::clamp(acc[2 * i], -1.0f, 1.0f), r = std::clamp(acc[2 * i + 1], -1.0f, 1.0f);
+    const float peak = std::max(std::fabs(acc[2 * i]), std::fabs(acc[2 * i + 1]));
+    gain = gain > target ? gain - (gain - target) * attack : target;
+    if (peak * gain > 1.0f) {
+      gain = 1.0f / peak;
+      target = std::min(target, kCeiling / peak);
+      hold = holdFrames;
+    } else if (peak * target > kCeiling) {
+      hold = holdFrames;
+    } else if (hold > 0) {
+      --hold;
+    } else if (target < 1.0f) {
+      target += (1.0f - target) * release;
+      if (target > 0.99999f) target = 1.0f;
+    }
+    const float g = gain;
+    float l = std::clamp(acc[2 * i] * g, -1.0f, 1.0f), r = std::clamp(acc[2 * i + 1] * g, -1.0f, 1.0f);
     float v[2] = {l, r};
     if (f.channels == 1) v[0] = (l + r) * 0.5f;
     for (int c = 0; c < f.channels; ++c) {
@@ -118,6 +148,9 @@ void MixLocked(Device* d, uint8_t* out, uint32_t frames) {
       }
     }
   }
+  d->limiterGain = gain;
+  d->limiterTarget = target;
+  d->limiterHold = hold;
 }
 
 void ProduceLocked(Device* d, uint32_t frames) {

@@ -167,4 +167,47 @@ TEST(EffectWaves, TheLibraryCheckCountsThemAndNamesWhatIsMissing) {
   fs::remove_all(dir);
 }
 
+// The engine networks' waves as a looping server plays them: a loop (propeller, jet, damage,
+// rumble, wind, flaps, dive) played twice in a row steps from its end into its start like any
+// sample into the next, and no step is above four times its typical step; a firing stroke
+// starts and ends at silence within the 20 ms between strokes at the fastest firing rate.
+TEST(EffectWaves, EngineLoopsAreSeamlessAndStrokesShort) {
+  int loops = 0, strokes = 0;
+  for (const std::string& name : datakit::EngineRecordNameList()) {
+    std::string u = name;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (u.size() < 4 || u.compare(u.size() - 4, 4, ".WAV") != 0) continue;
+    SCOPED_TRACE(name);
+    const fs::path file = testsupport::UniqueTempDir("enginewaves") / "wave.wav";
+    const std::vector<uint8_t> bytes = datakit::EngineRecordFile(name);
+    datakit::WriteFile(file, bytes.data(), bytes.size());
+    uint32_t rate = 0;
+    const std::vector<float> s = ReadWav(file, &rate);
+    fs::remove_all(file.parent_path());
+    ASSERT_GT(s.size(), 8u);
+    if (u.rfind("IGNITION", 0) == 0 || u.rfind("COMPRESS", 0) == 0) {
+      ++strokes;
+      EXPECT_LE(double(s.size()) / rate, 0.02);
+      EXPECT_LT(std::fabs(s.front()), 0.01f);
+      EXPECT_LT(std::fabs(s.back()), 0.01f);
+      continue;
+    }
+    ++loops;
+    std::vector<float> twice = s;
+    twice.insert(twice.end(), s.begin(), s.end());
+    double sum = 0, largest = 0;
+    for (size_t i = 1; i < twice.size(); i++) {
+      const double step = std::fabs(double(twice[i]) - twice[i - 1]);
+      sum += step;
+      largest = std::max(largest, step);
+    }
+    const double typical = sum / double(twice.size() - 1);
+    EXPECT_GT(typical, 0.0);
+    EXPECT_LE(largest, 4 * typical);
+    EXPECT_LE(std::fabs(double(s.front()) - s.back()), 4 * typical) << "the seam";
+  }
+  EXPECT_GE(loops, 9);  // the propeller of each piston type, the jet's six, wind, flaps, dive
+  EXPECT_EQ(strokes, 8 * 6);
+}
+
 }  // namespace

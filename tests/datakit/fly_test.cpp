@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "datakit/lib/fly.h"
+#include "datakit/lib/terrain.h"
+#include "flight/sampleflight.h"
+#include "world/terrain.h"
 #include "support/picture.h"
 #include "support/sample_world.h"
 
@@ -101,6 +104,15 @@ INSTANTIATE_TEST_SUITE_P(BackEnds, Fly,
 // The time of day: the sky above the horizon has the clear colour of the hour, and the sky
 // line tells where the sun and moon stand. OpenGL shows 32-bit colour; the device back-end's
 // 16-bit display holds each channel to within its step.
+// The sample flight starts well inside the sample tiles: ground in every direction to beyond
+// the 2.5 km at which a level view from 1000 m meets it at the picture's lower edge.
+TEST(FlyStart, TheFlightStartsWellInsideTheSampleGround) {
+  const float west = (datakit::kSampleTileX0 - 1) * TerrainTileSize, east = datakit::kSampleTileX1 * TerrainTileSize;
+  const float south = (datakit::kSampleTileZ0 - 1) * TerrainTileSize, north = datakit::kSampleTileZ1 * TerrainTileSize;
+  const float x = SampleFlightStart[0], z = SampleFlightStart[2];
+  for (float margin : {x - west, east - x, z - south, north - z}) EXPECT_GT(margin, 3000.0f);
+}
+
 TEST(FlyTime, TheSkyOfTheHour) {
   testsupport::SampleWorldOnce::Write("flytime");
   struct Case {

@@ -1,4 +1,4 @@
-// The sound output layer: the mix of secondary buffers (rate, volume, pan, looping, clipping),
+// The sound output layer: the mix of secondary buffers (rate, volume, pan, looping, limiting),
 // cursors and locks, lost buffers, write-primary, timers on the manual clock and in real time,
 // the WAV sink and the card through SDL's dummy driver.
 #include <gtest/gtest.h>
@@ -158,15 +158,72 @@ TEST(AudioMix, EightBitSourcesAndOutputsAndClipping) {
     BufferRelease(b);
   }
   {
-    NullDevice dev(PcmFormat(1, 22050, 16));  // two loud buffers clip instead of wrapping round
+    NullDevice dev(PcmFormat(1, 22050, 16));  // two loud buffers are limited instead of wrapping round
     Buffer* a = dev.Make(PcmFormat(1, 22050, 16), Pcm16({30000, -30000}));
     Buffer* b = dev.Make(PcmFormat(1, 22050, 16), Pcm16({30000, -30000}));
     ASSERT_EQ(BufferPlay(a, 0), kOk);
     ASSERT_EQ(BufferPlay(b, 0), kOk);
-    EXPECT_EQ(Samples16(dev.Run(2)), (std::vector<int16_t>{32767, -32768}));
+    const std::vector<int16_t> out = Samples16(dev.Run(2));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], 32767);
+    EXPECT_LT(out[1], -32000);
     BufferRelease(a);
     BufferRelease(b);
   }
+}
+
+// Two loud sounds whose sum runs past full scale for a tenth of a second, then one quiet sound:
+// past the rising edge of the first crest the loud part keeps its waveform (no sample at full
+// scale, no step larger than the sum's own, one gain) and the quiet part is given back its level.
+TEST(AudioMix, ASumBeyondFullScaleIsLimitedNotClipped) {
+  NullDevice dev(PcmFormat(1, 22050, 16));
+  constexpr int kLoud = 2205, kTotal = 22050 * 2;
+  std::vector<int16_t> loud(kTotal, 0), quiet(kTotal, 0);
+  std::vector<double> sum(kTotal);
+  for (int i = 0; i < kTotal; ++i) {
+    const double s = std::sin(2 * 3.14159265358979 * 220 * i / 22050.0);
+    if (i < kLoud) loud[i] = static_cast<int16_t>(std::lrint(26000 * s));
+    quiet[i] = static_cast<int16_t>(std::lrint(8000 * s));
+    sum[i] = 2.0 * loud[i] + quiet[i];
+  }
+  Buffer* a = dev.Make(PcmFormat(1, 22050, 16), Pcm16(loud));
+  Buffer* b = dev.Make(PcmFormat(1, 22050, 16), Pcm16(loud));
+  Buffer* c = dev.Make(PcmFormat(1, 22050, 16), Pcm16(quiet));
+  for (Buffer* x : {a, b, c}) ASSERT_EQ(BufferPlay(x, 0), kOk);
+  const std::vector<int16_t> out = Samples16(dev.Run(kTotal));
+  ASSERT_EQ(out.size(), size_t(kTotal));
+  int atFull = 0, longestRun = 0, run = 0;
+  double largestStep = 0, sumLargestStep = 0;
+  for (int i = 26; i < kLoud; ++i) {  // the first crest of 220 Hz tops at frame 25
+    const bool full = std::abs(out[i]) >= 32767;
+    atFull += full;
+    run = full ? run + 1 : 0;
+    longestRun = std::max(longestRun, run);
+    if (i > 26) {
+      largestStep = std::max(largestStep, std::fabs(double(out[i]) - out[i - 1]));
+      sumLargestStep = std::max(sumLargestStep, std::fabs(sum[i] - sum[i - 1]));
+    }
+  }
+  EXPECT_EQ(longestRun, 0) << "a flat top";
+  EXPECT_EQ(atFull, 0);
+  EXPECT_LE(largestStep, sumLargestStep + 1);
+  // Once the limiter has settled (within 50 ms) the loud part is scaled as a whole: one gain
+  // within 1 %.
+  double low = 10, high = 0;
+  for (int i = 1100; i < kLoud; ++i)
+    if (std::fabs(sum[i]) > 20000) {
+      low = std::min(low, out[i] / sum[i]);
+      high = std::max(high, out[i] / sum[i]);
+    }
+  EXPECT_GT(low, 0.45);
+  EXPECT_LT(high - low, 0.01 * high);
+  // The limiter lets go smoothly: nearly two seconds after the loud part the quiet one plays
+  // within 3 % of its own level, never louder.
+  for (int i = kTotal - 2205; i < kTotal; ++i) {
+    ASSERT_LE(std::abs(out[i]), std::abs(quiet[i]) + 1) << i;
+    ASSERT_NEAR(out[i], quiet[i], 0.03 * 8000) << i;
+  }
+  for (Buffer* x : {a, b, c}) BufferRelease(x);
 }
 
 TEST(AudioBuffer, RefusalsOfFormatsSizesControlsAndRanges) {

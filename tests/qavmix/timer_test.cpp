@@ -172,6 +172,40 @@ TEST(EndOfPlay, CallbackMayUseTheLibrary) {
   EXPECT_EQ(status, 1u);
 }
 
+// The owner of a voice, on another thread, takes its callback back, closes the voice and
+// opens its next sound while the voice's end callback still runs: the next sound gets another
+// voice, so the callback, late for the owner, never stands for the new sound.
+std::atomic<int> reopened{-1};
+void OwnerMovesOnDuringTheEnd(uint32_t voice, uint32_t) {
+  ++ends;
+  std::thread owner([voice] {
+    QAVLEN_SetMIXCallback(static_cast<uint16_t>(voice), nullptr, 0);
+    QAVLEN_CloseDOVoice(static_cast<uint16_t>(voice));
+    const WaveFormat f = Pcm(1, 22050, 16);
+    DoVoiceSpec spec = Request(QAVLEN_NOGROUP, 1);
+    if (QAVLEN_OpenDOVoice(nullptr, &spec, &f, 100) == 0) reopened = spec.voice;
+  });
+  owner.join();
+}
+
+TEST(EndOfPlay, AVoiceWhoseCallbackRunsIsNotGivenToAnotherThread) {
+  Session s;
+  ends = 0;
+  reopened = -1;
+  const uint16_t v = PlayingVoice(100, false);
+  QAVLEN_SetMIXCallback(v, OwnerMovesOnDuringTheEnd, 0);
+  s.Play(200);
+  DoServiceVoices(17);
+  EXPECT_EQ(ends.load(), 1);
+  ASSERT_NE(reopened.load(), -1);
+  EXPECT_NE(reopened.load(), v);
+  // Once the callback has returned the voice is free for anyone.
+  const WaveFormat f = Pcm(1, 22050, 16);
+  DoVoiceSpec spec = Request(QAVLEN_NOGROUP, 1);
+  ASSERT_EQ(QAVLEN_OpenDOVoice(nullptr, &spec, &f, 100), 0u);
+  EXPECT_EQ(spec.voice, v);
+}
+
 TEST(TimerService, ThreadRunsPassesAndIsJoined) {
   Session s;
   TmSetManualClock(false, 0);

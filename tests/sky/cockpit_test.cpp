@@ -111,6 +111,81 @@ TEST_F(CockpitTest, TheEyeIsTheSeatPlusTheTypesConstantsAndDropsWithLoad) {
   EXPECT_NEAR(out[1], 1.53f, 1e-5f);
 }
 
+// Seen from the pilot's eye at 1 g through the cockpit view's default field (44 degrees high,
+// 4:3), each cockpit shows its airspeed, horizon, altimeter, compass and RPM dials whole: every
+// corner inside the picture and below the glare shield's lip. The altimeter reads as one.
+TEST_F(CockpitTest, EveryCockpitShowsItsFlightInstrumentsWholeInViewSix) {
+  const struct {
+    uint32_t type;
+    const char* model;
+  } cases[] = {{kP47, "P47cockpit.q5d"},       {kP47, "P47cockpitlo.q5d"},     {kP51, "P51cockpit.q5d"},
+               {kP38, "P38cockpit.q5d"},       {kMe262, "me262cockpit.q5d"},  {kBf109, "me109cockpit.q5d"},
+               {kFw190, "FW190cockpit.q5d"},   {kFw190, "FW190cockpitlo.q5d"}, {kSpitfire, "spitcockpit.q5d"}};
+  const float halfHigh = std::tan(22.0f * 3.14159265f / 180), halfWide = halfHigh * 4 / 3;
+  const float level[3] = {0, 0, 0}, oneG[3] = {0, 0, 1};
+  const auto models = datakit::CockpitModels();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const datakit::ModelDesc* m = nullptr;
+    for (const auto& [name, desc] : models)
+      if (name == c.model) m = &desc;
+    ASSERT_NE(m, nullptr);
+    float eye[3];
+    CockpitEyeOffset(c.type, oneG, level, eye);
+    // A node's corners as seen from the eye: (across, up) over the distance ahead.
+    auto corners = [&](const std::string& node, float* lowUp, float* highUp) {
+      int n = -1;
+      for (size_t i = 0; i < m->nodes.size(); i++)
+        if (m->nodes[i].name == node) n = int(i);
+      EXPECT_GE(n, 0) << node;
+      if (n < 0) return false;
+      float at[3] = {0, 0, 0};
+      for (int p = n; p >= 0; p = m->nodes[p].parent)
+        for (int k = 0; k < 3; k++) at[k] += m->nodes[p].offset[k];
+      const datakit::ModelNodeDesc& d = m->nodes[n];
+      *lowUp = 1e9f, *highUp = -1e9f;
+      bool inside = true;
+      for (size_t v = 0; v < 8; v++) {  // the node's box
+        const datakit::ModelVertexDesc& x = m->vertices[d.firstVertex + v];
+        const float rel[3] = {(at[0] + x.x) * 1.65f - eye[0], (at[1] + x.y) * 1.65f - eye[1],
+                              (at[2] + x.z) * 1.65f - eye[2]};
+        if (!(rel[2] > 0)) return false;
+        const float across = rel[0] / rel[2], up = rel[1] / rel[2];
+        inside = inside && std::fabs(across) < halfWide && std::fabs(up) < halfHigh;
+        *lowUp = std::min(*lowUp, up);
+        *highUp = std::max(*highUp, up);
+      }
+      return inside;
+    };
+    float lipLow = 0, lipHigh = 0;
+    corners("Coaming", &lipLow, &lipHigh);
+    bool hasRpm = false;
+    for (const char* dial : {"AirSpeedDial", "HorizonDial", "AltimeterDial", "RadioCompasDial", "RpmDial",
+                             "EngRpmDial", "TachDial"}) {
+      const std::string name = dial;
+      bool present = false;
+      for (const auto& n : m->nodes) present = present || n.name == name;
+      const bool rpm = name == "RpmDial" || name == "EngRpmDial" || name == "TachDial";
+      if (rpm && (hasRpm || !present)) continue;  // the first RPM gauge the panel has
+      hasRpm = hasRpm || rpm;
+      float low = 0, high = 0;
+      EXPECT_TRUE(corners(name, &low, &high)) << name << " reaches past the picture's edge";
+      EXPECT_LT(high, lipLow) << name << " is hidden under the glare shield";
+    }
+    EXPECT_TRUE(hasRpm);
+    // The altimeter's longest needle is the one that turns once a thousand: it reads hundreds.
+    auto length = [&](const char* needle) {
+      float longest = 0;
+      for (const auto& n : m->nodes)
+        if (n.name == needle)
+          for (int v = 0; v < 8; v++) longest = std::max(longest, m->vertices[n.firstVertex + v].y);
+      return longest;
+    };
+    EXPECT_GT(length("AltimeterHNdl"), length("AltimeterTNdl"));
+    EXPECT_GT(length("AltimeterHNdl"), length("AltimeterTTNdl"));
+  }
+}
+
 TEST_F(CockpitTest, KindsOutsideOneToSevenDrawNothingAndTheOthersTheirRenderer) {
   Player(kP51);
   ViewMain.mode = 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/controllers.h"
 #include "sound/sound_fixture.h"
 #include "world/events.h"
 #include "support/radio_log.h"
@@ -89,6 +90,44 @@ TEST_F(SoundTest, RefusedSoundsDoNotStopTheRadio) {
   SfxDamageEvents(ours.get(), &d, 0);
   EXPECT_EQ(ours->soundVoices, 0u);
   EXPECT_EQ(radiolog::Requests(), std::vector<std::string>{"9 -1 0"});
+}
+
+// A wingman of the first four places that crashes to destruction is reported lost, with the
+// pilot's state, only when he flies on our side: the enemy's losses are no calls of ours.
+TEST_F(SoundTest, LossReportsAreOfOurOwnFlightsOnly) {
+  auto player = Make<Aircraft>(kClassAircraft, 0x1000);
+  player->side = kSideAllied;
+  PlayerAircraft = player.get();
+  struct Case {
+    const char* what;
+    int side;
+    bool reported;
+  } cases[] = {{"our wingman", kSideAllied, true}, {"their wingman", kSideAxis, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto lead = Make<Aircraft>(kClassAircraft, 0x1003, 10, 0, 0);
+    auto third = Make<Aircraft>(kClassAircraft, 0x1003, 20, 0, 0);
+    AIPilot pilot;
+    third->ai = &pilot;
+    lead->side = third->side = c.side;
+    Aggregate flight;
+    Entity* members[4] = {};
+    // Ours fly with the player; theirs in a flight of their own, its second place empty.
+    Entity* second = c.side == kSideAllied ? player.get() : nullptr;
+    radiolog::MakeFlight(&flight, {lead.get(), second, third.get()}, members, 4);
+    third->airspeed = 120;
+    third->damagePercent = 100;
+    RadioClearLogs();
+    DamageEvent d;
+    d.kind = 4;
+    d.amount = 100;
+    SfxDamageEvents(third.get(), &d, 40);
+    EXPECT_EQ(radiolog::Asked("21 "), c.reported);
+    SfxStopOwner(third.get());
+    SfxStopOwner(lead.get());
+    third->ai = nullptr;
+    lead->parent = third->parent = player->parent = nullptr;
+  }
 }
 
 }  // namespace

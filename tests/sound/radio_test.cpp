@@ -305,12 +305,14 @@ TEST_F(RadioTest, VoiceSetsAndCaptionPrefixes) {
     EXPECT_STREQ(w->entries[1].sound.record, c.numberWave);
   }
   Player(0x1000);
+  planes_[2]->callSign[0] = 0;
   struct Prefix {
     int speaker;
     const char* caption;
     uint32_t colour;
-  } prefixes[] = {{9, " Roger.", kRadioColourOther},          {2, "Falcon 2: Roger.", kRadioColourOther},
-                  {1, "Falcon 1: Roger.", kRadioColourOwn},   {4, " Roger.", kRadioColourOther},
+  } prefixes[] = {{9, "Roger.", kRadioColourOther},           {2, "Falcon 2: Roger.", kRadioColourOther},
+                  {1, "Falcon 1: Roger.", kRadioColourOwn},   {4, "Roger.", kRadioColourOther},
+                  {3, "Roger.", kRadioColourOther},  // a wingman without a call sign: no bare ":"
                   {5, "Air Control: Roger.", kRadioColourOther}, {6, "Ground Control: Roger.", kRadioColourOther},
                   {7, "Control Tower: Roger.", kRadioColourOther}, {8, "Bomber: Roger.", kRadioColourOther}};
   for (const Prefix& p : prefixes) {

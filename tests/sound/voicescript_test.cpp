@@ -154,7 +154,7 @@ TEST_F(VoiceScriptTest, TheTwentyFirstSoundIsSkippedAndCaptionsStopAt255) {
   DoSequenceList* w = Run(Script(0, statements, {Lit(0), Lit(0, true)}), 0);
   EXPECT_EQ(w->count, 20u);
   EXPECT_EQ(w->entries[20].pauseMs, 0u);
-  EXPECT_EQ(caption_.length, 20u * 6);  // " Roger" twenty times
+  EXPECT_EQ(caption_.length, 20u * 6 - 1);  // "Roger" and " Roger" nineteen times
   // Captions of sounds that have no wave room stop too; a long prefix fills the field.
   std::string prefix(250, 'x');
   Run(Script(0, statements, {Lit(0), Lit(0, true)}), 0, {}, prefix.c_str());

@@ -44,7 +44,8 @@ inline void MakeFlight(Aggregate* flight, const std::vector<Entity*>& members, E
   flight->capacity = capacity;
   flight->count = int(members.size());
   for (int i = 0; i < capacity; i++) storage[i] = i < int(members.size()) ? members[i] : nullptr;
-  for (Entity* m : members) m->parent = flight;
+  for (Entity* m : members)
+    if (m) m->parent = flight;
 }
 
 }  // namespace radiolog

@@ -13,6 +13,9 @@ struct DigoutState {
   // Counts the rebuilds of each voice, so that work begun on a voice's former sound is not
   // finished on the sound that took its place.
   std::atomic<uint32_t> generation[QAVLEN_DO_VOICES]{};
+  // Set while the service thread runs a voice's end callback with the DO mutex given back: no
+  // other thread may choose the voice for a new sound until the callback has returned.
+  std::atomic<bool> ending[QAVLEN_DO_VOICES]{};
   // The group array, a variable-heap buffer. Its own lock keeps a lookup from reading an array
   // that a definition on another thread is replacing.
   std::mutex groupsLock;
@@ -39,6 +42,10 @@ class BusyRaised {
  private:
   DoVoiceRecord& r_;
 };
+
+// True when voice i runs its end callback on another thread than the caller's: the voice is
+// not to be chosen for a new sound yet (the callback's own thread may rebuild it).
+bool DoVoiceEndingElsewhere(uint32_t i);
 
 // Voices in use (preference 305, at most 32).
 uint32_t DoVoicesInUse();

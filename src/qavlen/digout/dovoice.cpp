@@ -68,14 +68,15 @@ int ChooseVoice(DigoutState& d, const NamePair* name, const DoVoiceSpec& spec, c
   *rc = kNoVoice;
   int firstFree = -1;
   for (uint32_t i = 0; i < inUse; ++i)
-    if (VoiceState(d.voices[i]) == 0) {
+    if (VoiceState(d.voices[i]) == 0 && !DoVoiceEndingElsewhere(i)) {
       firstFree = static_cast<int>(i);
       break;
     }
   if (std::strncmp(group.name, QAVLEN_NOGROUP, 32) == 0) {
     if (firstFree >= 0) return firstFree;
     Lowest all;
-    for (uint32_t i = 0; i < inUse; ++i) all.Offer(static_cast<int>(i), d.voices[i].currentPriority);
+    for (uint32_t i = 0; i < inUse; ++i)
+      if (!DoVoiceEndingElsewhere(i)) all.Offer(static_cast<int>(i), d.voices[i].currentPriority);
     return all.Below(p);
   }
   uint32_t g = 0, s = 0;
@@ -87,8 +88,10 @@ int ChooseVoice(DigoutState& d, const NamePair* name, const DoVoiceSpec& spec, c
     const bool sameSoundHere = SameName(r, name);
     if (inGroup) {
       ++g;
-      sameGroup.Offer(static_cast<int>(i), r.currentPriority);
-      if (sameSoundHere) sameSound.Offer(static_cast<int>(i), r.currentPriority);
+      if (!DoVoiceEndingElsewhere(i)) {
+        sameGroup.Offer(static_cast<int>(i), r.currentPriority);
+        if (sameSoundHere) sameSound.Offer(static_cast<int>(i), r.currentPriority);
+      }
     }
     if (sameSoundHere) ++s;
   }
@@ -99,7 +102,7 @@ int ChooseVoice(DigoutState& d, const NamePair* name, const DoVoiceSpec& spec, c
   Lowest others;
   for (uint32_t i = 0; i < inUse; ++i) {
     DoVoiceRecord& r = d.voices[i];
-    if (VoiceState(r) == 0 || SameGroup(r, spec.group)) continue;
+    if (VoiceState(r) == 0 || SameGroup(r, spec.group) || DoVoiceEndingElsewhere(i)) continue;
     DoGroupRecord theirs;
     if (uint32_t e = QAVLEN_GetDOGroup(r.group, &theirs)) {
       *rc = e;

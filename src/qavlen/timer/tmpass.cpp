@@ -21,6 +21,29 @@ namespace {
 
 uint8_t Midi(float level) { return static_cast<uint8_t>(std::clamp(level, 0.0f, 127.0f)); }
 
+// The voice whose end callback this thread runs, or -1.
+thread_local int endingHere = -1;
+
+// Runs voice i's end callback, read under the DO mutex (held on entry, given back on return),
+// with the mutex given back. Mended: the callback was called after the mutex was given back
+// with nothing to say that its voice still played that sound, so the owner could meanwhile
+// close the voice and start its next sound on it, and the stale callback freed that sound's
+// slot (a stream's callback was even read without the mutex). The voice is now marked as
+// ending under the mutex, together with the read of its callback, until the callback returns:
+// no other thread chooses it for a new sound meanwhile.
+void CallEnd(DigoutState& d, uint32_t i) {
+  const auto voice = static_cast<uint16_t>(i);
+  d.ending[i].store(true);
+  const QAVLEN_MixCallback callback = MixVoiceCallback(voice, nullptr);
+  qav::Release(Mutex::Do);
+  if (callback) {
+    endingHere = static_cast<int>(i);
+    callback(voice, 1);
+    endingHere = -1;
+  }
+  d.ending[i].store(false);
+}
+
 // Claims voice i when it is playing and not busy; the DO mutex is held on true.
 bool Claim(DigoutState& d, uint32_t i) {
   if (!qav::TryTake(Mutex::Do)) return false;
@@ -57,11 +80,8 @@ void FadeIn(DigoutState& d, uint32_t i, uint32_t dt) {
 // stream) unless it was rebuilt meanwhile. The DO mutex is held on entry and given back.
 void EndVoice(DigoutState& d, uint32_t i, bool closeVoice, bool closeStream) {
   const auto voice = static_cast<uint16_t>(i);
-  uint32_t user = 0;
-  const QAVLEN_MixCallback callback = MixVoiceCallback(voice, &user);
   const uint32_t generation = d.generation[i].load();
-  qav::Release(Mutex::Do);
-  if (callback) callback(voice, 1);
+  CallEnd(d, i);
   if (!closeVoice && !closeStream) return;
   if (!StillTheSame(d, i, generation)) return;
   if (closeStream) {
@@ -114,14 +134,20 @@ void Stream(DigoutState& d, uint32_t i) {
   // The network's functions take the LNK mutex before DO: it is called with DO given back.
   QAVLEN_SendLNKNetwork(LNKCMD_TICK, nullptr, network);
   if (keepOpen || MixVoicePadded(static_cast<uint16_t>(i)) < bufferBytes) return;
-  uint32_t user = 0;
-  const QAVLEN_MixCallback callback = MixVoiceCallback(static_cast<uint16_t>(i), &user);
-  if (d.generation[i].load() != generation) return;
-  if (callback) callback(static_cast<uint16_t>(i), 1);
+  qav::Take(Mutex::Do);
+  if (d.generation[i].load() != generation) {
+    qav::Release(Mutex::Do);
+    return;
+  }
+  CallEnd(d, i);
   if (QAVLEN_ShutDownLNKNetwork(network) == 0) QAVLEN_DestroyLNKNetwork(network);
 }
 
 }  // namespace
+
+bool DoVoiceEndingElsewhere(uint32_t i) {
+  return i < QAVLEN_DO_VOICES && Digout().ending[i].load() && endingHere != static_cast<int>(i);
+}
 
 void DoServiceVoices(uint32_t dt) {
   DigoutState& d = Digout();

@@ -19,8 +19,11 @@ bool IsHuman(const Entity* target) {
 }
 
 // The loss report of an aircraft of the first four places of its flight.
+// Mended: any side's loss was reported, so an enemy's crash made our flight call "We lost
+// number three"; only our side's losses are reported.
 void LossReport(Entity* target, float before) {
   if (target->ClassWord() != kClassAircraft || !(before < 100.0f) || !target->IsDestroyed()) return;
+  if (!PlayerSide(target)) return;
   auto* a = static_cast<Aircraft*>(target);
   AIPilot* pilot = a->ai ? a->ai->AsPilot() : nullptr;
   if (!pilot) return;

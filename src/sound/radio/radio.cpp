@@ -227,7 +227,8 @@ void WritePrefix(int speaker, RadioCaption* caption) {
     if (flight && flight->ClassWord() == kClassAggregate) {
       auto* g = static_cast<Aggregate*>(flight);
       Entity* m = g->members && speaker <= g->capacity ? g->members[speaker - 1] : nullptr;
-      if (m && m->ClassWord() == kClassAircraft) {
+      // Mended: a member without a call sign gave the caption a bare ":" prefix; it gets none.
+      if (m && m->ClassWord() == kClassAircraft && static_cast<Aircraft*>(m)->callSign[0] != 0) {
         const char* callSign = static_cast<Aircraft*>(m)->callSign;
         std::snprintf(caption->text, sizeof caption->text, "%.*s:", int(sizeof static_cast<Aircraft*>(m)->callSign), callSign);
       }

@@ -117,7 +117,9 @@ void AppendCaption(const char* text) {
   const uint32_t room = kRadioCaptionSize - 1;  // captions stop at 255 characters
   if (c->length > room) c->length = room;
   if (c->length > 0 && c->text[c->length - 1] == ':' && text[0] == ',') text++;
-  if (c->length < room) {
+  // Mended: the separating blank was written before the first text too, so a caption without
+  // prefix began with a blank; it now separates texts only.
+  if (c->length > 0 && c->length < room) {
     c->text[c->length] = ' ';
     if (text[0] != ',') c->length++;
   }

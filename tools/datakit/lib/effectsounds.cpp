@@ -37,6 +37,20 @@ bool IsEngine(const std::string& name) {
   return false;
 }
 
+// The engine networks' looping waves: the propeller, the jet's engine, damage and rumble, the
+// wind's flaps and dive noise.
+bool IsNetworkLoop(const std::string& name) {
+  std::string u = Upper(name);
+  return u.rfind("LOOP_", 0) == 0 || u.rfind("ME262ENGINE", 0) == 0 || u.rfind("ME262DAMAGE", 0) == 0 ||
+         u.rfind("ME262RUMBLE", 0) == 0 || u == "FLAPS.WAV" || u == "DIVE.WAV";
+}
+
+// The piston network's firing waves, played once per ignition or compression stroke.
+bool IsFiring(const std::string& name) {
+  std::string u = Upper(name);
+  return u.rfind("IGNITION", 0) == 0 || u.rfind("COMPRESS", 0) == 0;
+}
+
 bool IsWind(const std::string& name) {
   std::string u = Upper(name);
   return u.find("WIND") != std::string::npos || u.rfind("WARDST", 0) == 0 || u == "ROADRUME.AIF" ||
@@ -57,19 +71,65 @@ struct Noise {
 
 int16_t Clip(float v) { return static_cast<int16_t>(std::lround(std::fmax(-32767.0f, std::fmin(32767.0f, v)))); }
 
+// One second of a hum whose partials (base, twice and three times) all complete whole cycles,
+// so that the wave loops without a seam. The third partial is in opposite phase: the steepest
+// step of the sum is then less than twice its typical step (in phase, three times).
+void Hum(std::vector<int16_t>& out, uint32_t base, float level) {
+  for (uint32_t f = 0; f < kRate; f++) {
+    float t = static_cast<float>(f) / kRate;
+    float v = 0.55f * std::sin(kTwoPi * base * t) + 0.3f * std::sin(kTwoPi * 2 * base * t) -
+              0.15f * std::sin(kTwoPi * 3 * base * t);
+    out.push_back(Clip(v * level));
+  }
+}
+
+// One second of noise through a one-pole low-pass filter of coefficient k, filtered round the
+// loop (the filter runs over the noise twice and the second pass is kept), so that the last
+// sample leads into the first as any sample into the next.
+std::vector<float> LoopNoise(Noise& noise, float k) {
+  std::vector<float> white(kRate), out(kRate);
+  for (float& w : white) w = noise.Next();
+  float low = 0;
+  for (int pass = 0; pass < 2; pass++)
+    for (uint32_t f = 0; f < kRate; f++) {
+      low += (white[f] - low) * k;
+      out[f] = low;
+    }
+  return out;
+}
+
 std::vector<int16_t> Signal(const std::string& name) {
   Noise noise(name);
   std::vector<int16_t> out;
   int shots = EffectWaveShotsPerSecond(name);
   if (IsEngine(name)) {
-    // One second of a steady hum whose partials all complete whole cycles, so the loop is
-    // seamless; the fundamental differs a little by family and state.
-    uint32_t base = 50 + (static_cast<uint32_t>(noise.Next() * 8.0f + 8.0f) % 16) * 2;
-    for (uint32_t f = 0; f < kRate; f++) {
+    // A steady hum; the fundamental differs a little by family and state.
+    Hum(out, 50 + (static_cast<uint32_t>(noise.Next() * 8.0f + 8.0f) % 16) * 2, 5000.0f);
+  } else if (IsNetworkLoop(name)) {
+    // The engine networks' loops were quarter-second bursts fading to silence, so a looping
+    // server clicked four times a second. They are one-second seamless loops: the propeller
+    // and the jet a hum (the jet's high and with a breath of noise), the damage, rumble,
+    // flaps and dive waves low-passed noise.
+    const std::string u = Upper(name);
+    if (u.rfind("LOOP_", 0) == 0) {
+      Hum(out, 60 + (static_cast<uint32_t>(noise.Next() * 8.0f + 8.0f) % 16) * 2, 4500.0f);
+    } else if (u.rfind("ME262ENGINE", 0) == 0) {
+      std::vector<float> breath = LoopNoise(noise, 0.3f);
+      Hum(out, 420, 3500.0f);
+      for (uint32_t f = 0; f < kRate; f++) out[f] = Clip(out[f] + breath[f] * 2500.0f);
+    } else {
+      const bool low = u.rfind("ME262RUMBLE", 0) == 0 || u.rfind("ME262DAMAGE", 0) == 0;
+      for (float v : LoopNoise(noise, low ? 0.05f : 0.15f)) out.push_back(Clip(v * (low ? 11000.0f : 7000.0f)));
+    }
+  } else if (IsFiring(name)) {
+    // One stroke: a 15 ms thump of a low tone under a raised-cosine envelope, so it starts and
+    // ends at silence and strokes following each other at any rate join without a step.
+    const uint32_t frames = kRate * 15 / 1000;
+    const float tone = 70.0f + 30.0f * (noise.Next() * 0.5f + 0.5f);
+    for (uint32_t f = 0; f < frames; f++) {
       float t = static_cast<float>(f) / kRate;
-      float v = 0.55f * std::sin(kTwoPi * base * t) + 0.3f * std::sin(kTwoPi * 2 * base * t) +
-                0.15f * std::sin(kTwoPi * 3 * base * t);
-      out.push_back(Clip(v * 5000.0f));
+      float env = 0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(f) / static_cast<float>(frames));
+      out.push_back(Clip(std::sin(kTwoPi * tone * t) * env * 8000.0f));
     }
   } else if (shots > 0) {
     // One second of shots, each a sharp noise burst; 10 dB above the engines' hum.
@@ -80,11 +140,9 @@ std::vector<int16_t> Signal(const std::string& name) {
       out.push_back(Clip(noise.Next() * env * 32000.0f));
     }
   } else if (IsWind(name)) {
-    float low = 0;
-    for (uint32_t f = 0; f < kRate; f++) {
-      low += (noise.Next() - low) * 0.08f;
-      out.push_back(Clip(low * 9000.0f));
-    }
+    // Filtered round the loop: the old wave ended where its noise happened to be and stepped
+    // back to its start at every turn.
+    for (float v : LoopNoise(noise, 0.08f)) out.push_back(Clip(v * 9000.0f));
   } else {
     // A quarter-second burst: a tone under noise, fading out.
     uint32_t frames = kRate / 4;

@@ -16,6 +16,8 @@ namespace {
 // The model file's units: the game loads cockpits at the world scale 1.65.
 constexpr float kWorldScale = 1.65f;
 constexpr uint8_t kTexPanel = 0, kTexDial = 1, kTexNeedle = 2, kTexDamage = 3;
+// The panel's top edge below the eye and the dials' radius, in the model's units.
+constexpr float kPanelTop = 0.066f, kDialRadius = 0.019f;
 const float kZero[3] = {0, 0, 0};
 
 struct Builder {
@@ -56,17 +58,19 @@ struct DialSpec {
   std::vector<std::string> needles;
 };
 
+// Needles are listed longest first: the altimeter's hundreds needle is the long one, as the
+// clock's second hand.
 // The Fw 190's panel: the flight instruments, the engine and fuel gauges, the clock.
 const std::vector<DialSpec>& Fw190Dials() {
   static const std::vector<DialSpec> dials = {
       {"AirSpeedDial", {"AirSpeedNdl"}},
       {"HorizonDial", {"ArtifHorizonNdl"}},
-      {"AltimeterDial", {"AltimeterTTNdl", "AltimeterTNdl", "AltimeterHNdl"}},
+      {"AltimeterDial", {"AltimeterHNdl", "AltimeterTNdl", "AltimeterTTNdl"}},
       {"RadioCompasDial", {"RadioCompasNdlL", "RadioCompasNdlS"}},
-      {"VsiDial", {"VSINdl"}},
-      {"ClockDial", {"ClockHNdl", "ClockMNdl", "ClockSNdl"}},
-      {"BoostDial", {"BoostNdl"}},
       {"RpmDial", {"RpmNdl"}},
+      {"VsiDial", {"VSINdl"}},
+      {"ClockDial", {"ClockSNdl", "ClockMNdl", "ClockHNdl"}},
+      {"BoostDial", {"BoostNdl"}},
       {"FuelPressDial", {"FuelPressNdl"}},
       {"OxygenDial", {"OxygenNdl"}},
       {"FuelDial", {"FuelNdlR", "FuelLftNdl", "FuelRgtNdl"}},
@@ -79,14 +83,14 @@ const std::vector<DialSpec>& Fw190Dials() {
   return dials;
 }
 
-// The other types' panels: the six flight and engine instruments.
+// The other types' panels: the six flight and engine instruments, the RPM fifth.
 const std::vector<DialSpec>& StandardDials() {
   static const std::vector<DialSpec> dials = {
       {"AirSpeedDial", {"AirSpeedNdl"}},     {"HorizonDial", {"ArtifHorizonNdl"}},
-      {"AltimeterDial", {"AltimeterTTNdl", "AltimeterTNdl", "AltimeterHNdl"}},
+      {"AltimeterDial", {"AltimeterHNdl", "AltimeterTNdl", "AltimeterTTNdl"}},
       {"RadioCompasDial", {"RadioCompasNdlL", "RadioCompasNdlS"}},
-      {"VsiDial", {"VSINdl"}},               {"TachDial", {"TachNdl"}},
-      {"ClockDial", {"ClockHNdl", "ClockMNdl", "ClockSNdl"}},
+      {"TachDial", {"TachNdl"}},             {"VsiDial", {"VSINdl"}},
+      {"ClockDial", {"ClockSNdl", "ClockMNdl", "ClockHNdl"}},
       {"FuelDial", {"FuelNdl"}},
   };
   return dials;
@@ -107,7 +111,8 @@ std::vector<DialSpec> FighterDials(unsigned extras) {
   if (extras & kTurn) d.push_back({"TurnDial", {"TunNBankNdl"}});
   if (extras & kTape) d.push_back({"DirectionDial", {"DirectionTape"}});
   if (extras & kTurbo) d.push_back({"TurboDial", {"TurboNdl", "TurboTTNdl"}});
-  if (extras & kJetRpm) d.push_back({"EngRpmDial", {"EngRpmNdlL", "EngRpmNdlR"}});
+  // The jet's engine RPM gauge takes the tachometer's place in the top row.
+  if (extras & kJetRpm) d.insert(d.begin() + 4, {"EngRpmDial", {"EngRpmNdlL", "EngRpmNdlR"}});
   return d;
 }
 
@@ -123,15 +128,26 @@ struct CockpitSpec {
   bool yoke = false;  // a control wheel on a yoke in place of the stick
 };
 
+// Dial i's centre on the panel, from the eye: rows of six 0.07 apart, the first two 0.046
+// apart, the further ones lower on the panel, wholly below the picture.
+void DialPlace(size_t i, float* x, float* y) {
+  const size_t row = i / 6;
+  *x = -0.175f + 0.07f * static_cast<float>(i % 6);
+  *y = row < 2 ? -0.094f - 0.046f * static_cast<float>(row) : -0.23f - 0.046f * static_cast<float>(row - 2);
+}
+
 ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
   Builder b;
   float ex = s.eye[0] / kWorldScale, ey = s.eye[1] / kWorldScale, ez = s.eye[2] / kWorldScale;
   int root = b.Group("Base_Grp", -1, 0, 0, 0);
-  // The panel: its face toward the pilot 0.42 ahead of the eye, its top edge 0.1 below it.
-  const float panelAt[3] = {ex, ey - 0.3f, ez + 0.42f};
-  int panel = b.Box("Panel", root, panelAt, -0.36f, -0.2f, 0, 0.36f, 0.2f, 0.04f, kTexPanel);
-  const float coamingAt[3] = {ex, ey - 0.1f, ez + 0.42f};
-  b.Box("Coaming", root, coamingAt, -0.36f, 0, -0.07f, 0.36f, 0.035f, 0.3f, kTexPanel);
+  // The panel: its face toward the pilot 0.42 ahead of the eye, its top edge 0.066 below it,
+  // under a thin glare shield. The cockpit view's field is 44 degrees high at 4:3, so 0.42
+  // ahead it shows 0.17 below the eye and 0.226 to each side: the top row of dials (airspeed,
+  // horizon, altimeter, compass, RPM and the climb indicator) and the second row lie whole
+  // within it; further rows sit below the picture's edge.
+  const float panelAt[3] = {ex, ey, ez + 0.42f};
+  int panel = b.Box("Panel", root, panelAt, -0.36f, -0.40f, 0, 0.36f, -kPanelTop, 0.04f, kTexPanel);
+  b.Box("Coaming", root, panelAt, -0.36f, -kPanelTop, -0.02f, 0.36f, -kPanelTop + 0.006f, 0.2f, kTexPanel);
   for (int side = 0; side < 2; side++) {
     float sign = side ? 1.0f : -1.0f;
     const float sillAt[3] = {ex + sign * 0.38f, ey - 0.62f, ez};
@@ -148,8 +164,8 @@ ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
     const float topAt[3] = {ex, ey + 0.24f, ez + 0.55f};
     b.Box("WindscreenTop", root, topAt, -0.31f, -0.012f, -0.012f, 0.31f, 0.012f, 0.012f, kTexPanel);
   }
-  // The gunsight above the panel, on the line of sight.
-  const float sightAt[3] = {ex, ey - 0.075f, ez + 0.38f};
+  // The gunsight on the glare shield, below the line of sight.
+  const float sightAt[3] = {ex, ey - 0.045f, ez + 0.38f};
   b.Box("Target", root, sightAt, -0.012f, -0.015f, -0.002f, 0.012f, 0.015f, 0.002f, kTexNeedle);
   if (s.yoke) {
     int yoke = b.Group("Yoke_Grp", root, ex, ey - 0.78f, ez + 0.3f);
@@ -161,21 +177,22 @@ ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
     int stick = b.Group("Stick_Grp", root, ex, ey - 0.78f, ez + 0.18f);
     b.Box("Stick", stick, kZero, -0.012f, 0, -0.012f, 0.012f, 0.34f, 0.012f, kTexPanel);
   }
-  // The dials in rows of six over the panel's face.
+  // The dials in rows of six over the panel's face (the panel's node is level with the eye).
   size_t count = s.dials < dials.size() ? s.dials : dials.size();
   for (size_t i = 0; i < count; i++) {
     if (s.damaged && i % 5 == 3) continue;  // shot away
-    float x = -0.3f + 0.12f * static_cast<float>(i % 6), y = 0.13f - 0.105f * static_cast<float>(i / 6);
-    b.Dial(dials[i].name, panel, x, y, 0.042f, dials[i].needles);
+    float x, y;
+    DialPlace(i, &x, &y);
+    b.Dial(dials[i].name, panel, x, y, kDialRadius, dials[i].needles);
   }
   if (s.ammoBars)
     for (size_t i = 0; i < kAmmoBars.size(); i++) {
-      const float at[3] = {-0.3f + 0.05f * static_cast<float>(i), -0.19f, -0.003f};
-      b.Box(kAmmoBars[i], panel, at, -0.012f, 0, -0.002f, 0.012f, 0.08f, 0, kTexNeedle);
+      const float at[3] = {-0.12f + 0.06f * static_cast<float>(i), -0.235f, -0.003f};
+      b.Box(kAmmoBars[i], panel, at, -0.012f, 0, -0.002f, 0.012f, 0.05f, 0, kTexNeedle);
     }
   if (s.damaged)
     for (int i = 0; i < 3; i++) {
-      const float at[3] = {-0.2f + 0.17f * static_cast<float>(i), 0.02f * static_cast<float>(i), -0.006f};
+      const float at[3] = {-0.14f + 0.14f * static_cast<float>(i), -0.1f - 0.02f * static_cast<float>(i), -0.006f};
       b.Box("PanelDam0" + std::to_string(i + 1), panel, at, -0.03f, -0.02f, -0.001f, 0.03f, 0.02f, 0, kTexDamage);
     }
   return b.m;
@@ -247,7 +264,7 @@ const char* const kInstrumentSets[3][6] = {
     {"SAirSpeed.q5d", "SAltimeter.q5d", "SArtifHorizon.q5d", "SRadioCompas.q5d", "SVsi.q5d", "SRPM.q5d"},
 };
 const std::vector<std::string> kInstrumentNeedles[6] = {
-    {"AirSpeedNdl"}, {"AltimeterTTNdl", "AltimeterTNdl", "AltimeterHNdl"}, {"ArtifHorizonNdl"},
+    {"AirSpeedNdl"}, {"AltimeterHNdl", "AltimeterTNdl", "AltimeterTTNdl"}, {"ArtifHorizonNdl"},
     {"RadioCompasNdlL", "RadioCompasNdlS"}, {"VSINdl"}, {"RpmNdl"},
 };
 
