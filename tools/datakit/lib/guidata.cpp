@@ -411,6 +411,7 @@ std::vector<uint8_t> EncodeBmp24(const Bmp24& p) {
   uint32_t stride = (uint32_t(p.width) * 3 + 3) & ~3u;
   uint32_t bits = stride * uint32_t(p.height);
   std::vector<uint8_t> out;
+  out.reserve(54 + size_t(bits));
   out.push_back('B');
   out.push_back('M');
   Put32(out, 54 + bits);
@@ -428,13 +429,14 @@ std::vector<uint8_t> EncodeBmp24(const Bmp24& p) {
   Put32(out, 0);
   Put32(out, 0);
   for (int y = p.height - 1; y >= 0; --y) {
-    for (int x = 0; x < p.width; ++x) {
-      const uint8_t* q = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
-      out.push_back(q[2]);
-      out.push_back(q[1]);
-      out.push_back(q[0]);
+    size_t at = out.size();
+    out.resize(at + stride, 0);
+    const uint8_t* q = &p.rgb[size_t(y) * size_t(p.width) * 3];
+    for (int x = 0; x < p.width; ++x, q += 3) {
+      out[at + size_t(x) * 3] = q[2];
+      out[at + size_t(x) * 3 + 1] = q[1];
+      out[at + size_t(x) * 3 + 2] = q[0];
     }
-    for (uint32_t pad = uint32_t(p.width) * 3; pad < stride; ++pad) out.push_back(0);
   }
   return out;
 }
