@@ -251,9 +251,18 @@ bool CheckShellArt(const std::string& name, const std::vector<uint8_t>& bytes, s
 
 namespace {
 
+// Seeds of the loader's fuzz target: the small pictures (cursor, corner buttons, a label pair).
+void SeedShellBitmaps(const fs::path& dir) {
+  for (const ShellArtFile& f : ShellArt())
+    if (f.picture.width * f.picture.height <= 64 * 64) {
+      std::vector<uint8_t> bytes = EncodeBmp24(f.picture);
+      WriteFile(dir / f.name, bytes.data(), bytes.size());
+    }
+}
+
 const Registrar regShellArt{Format{
     "shell", "the front-end shell's rooms, panels, labels and splash screens (24-bit, in shell.sqd)", WriteShellArt,
-    85, nullptr, nullptr, {}}};
+    85, nullptr, nullptr, {{"shell_bitmap", SeedShellBitmaps}}}};
 
 }  // namespace
 
