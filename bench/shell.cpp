@@ -43,12 +43,8 @@ void OpenShell() {
   ShellLoadBitmap("backdn.bmp", &Shell.backButton);
   ShellLoadBitmap("qwikup.bmp", &Shell.menuButton);
   ShellLoadCursor("arrow2.bmp");
-  dd::SurfaceDesc desc;
-  desc.flags = dd::kSdCaps | dd::kSdWidth | dd::kSdHeight;
-  desc.width = 800;
-  desc.height = 600;
-  desc.caps = dd::kScOffscreen | dd::kScVideoMemory;
-  Shell.viewCacheAvailable = ShellDisplay.draw->CreateSurface(desc, &Shell.viewCache) == dd::kOk;
+  Shell.viewCache = ShellCreateSurface(800, 600, true);
+  Shell.viewCacheAvailable = Shell.viewCache != nullptr;
   StateStackPush(&GameStates, kStateShell, ShellFrame, 0);
   open = true;
 }

@@ -45,6 +45,8 @@ uint16_t ShellLoadBitmap(const char* name, ShellSlot* slot);
 // The same from bytes in memory (the data kit's check and the tests).
 dd::Surface* ShellBitmapFromBytes(const uint8_t* data, size_t size, uint16_t* width, uint16_t* height);
 void ShellReleaseSurface(ShellSlot* slot);
+// An off-screen plain surface of the display's format; null without a display or memory.
+dd::Surface* ShellCreateSurface(uint32_t width, uint32_t height, bool videoMemory);
 void ShellReleaseImages();
 void ShellLoadCursor(const char* name);
 void ShellDrawCursor();

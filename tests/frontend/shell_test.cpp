@@ -97,13 +97,8 @@ class ShellTest : public ::testing::Test {
     ShellLoadBitmap("backdn.bmp", &Shell.backButton);
     ShellLoadBitmap("qwikup.bmp", &Shell.menuButton);
     ShellLoadCursor("arrow2.bmp");
-    dd::SurfaceDesc desc;
-    desc.flags = dd::kSdCaps | dd::kSdWidth | dd::kSdHeight;
-    desc.width = 800;
-    desc.height = 600;
-    desc.caps = dd::kScOffscreen | dd::kScVideoMemory;
-    Shell.viewCacheAvailable = ShellDisplay.draw->CreateSurface(desc, &Shell.viewCache) == dd::kOk;
-    if (!Shell.viewCacheAvailable) Shell.viewCache = nullptr;
+    Shell.viewCache = ShellCreateSurface(800, 600, true);
+    Shell.viewCacheAvailable = Shell.viewCache != nullptr;
     StateStackPush(&GameStates, kStateShell, ShellFrame, 0);
   }
   void Stop() {

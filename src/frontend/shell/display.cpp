@@ -52,17 +52,6 @@ bool IsSharedPanel(const dd::Surface* s) {
   return s && (s == Shell.infoPanel || s == Shell.warPanel || s == Shell.hangarPanel);
 }
 
-dd::Surface* CreatePlain(uint32_t width, uint32_t height, bool videoMemory) {
-  if (!ShellDisplay.draw || width == 0 || height == 0) return nullptr;
-  dd::SurfaceDesc desc;
-  desc.flags = dd::kSdCaps | dd::kSdWidth | dd::kSdHeight;
-  desc.width = width;
-  desc.height = height;
-  desc.caps = dd::kScOffscreen | (videoMemory ? dd::kScVideoMemory : dd::kScSystemMemory);
-  dd::Surface* s = nullptr;
-  return ShellDisplay.draw->CreateSurface(desc, &s) == dd::kOk ? s : nullptr;
-}
-
 void SetBlackKey(dd::Surface* s) {
   dd::ColourKey key{0, 0};
   if (s) s->SetColourKey(dd::kColourKeySrcBlt, &key);
@@ -106,6 +95,17 @@ void UpperName(const char* name, char* out, size_t size) {
 }  // namespace
 
 // ---- Display -----------------------------------------------------------------------------------
+
+dd::Surface* ShellCreateSurface(uint32_t width, uint32_t height, bool videoMemory) {
+  if (!ShellDisplay.draw || width == 0 || height == 0) return nullptr;
+  dd::SurfaceDesc desc;
+  desc.flags = dd::kSdCaps | dd::kSdWidth | dd::kSdHeight;
+  desc.width = width;
+  desc.height = height;
+  desc.caps = dd::kScOffscreen | (videoMemory ? dd::kScVideoMemory : dd::kScSystemMemory);
+  dd::Surface* s = nullptr;
+  return ShellDisplay.draw->CreateSurface(desc, &s) == dd::kOk ? s : nullptr;
+}
 
 int ShellInitDisplay() {
   // What the splash screens made is released first, so that a second set-up holds no objects
@@ -192,7 +192,7 @@ dd::Surface* ShellBitmapFromBytes(const uint8_t* data, size_t size, uint16_t* ou
   if (width <= 0 || height <= 0 || width > 8192 || height > 4096) return nullptr;
   uint64_t stride = (uint64_t(width) * 3 + 3) & ~uint64_t(3);
   if (bitsOffset < 54 || bitsOffset > size || stride * uint64_t(height) > size - bitsOffset) return nullptr;
-  dd::Surface* s = CreatePlain(uint32_t(width), uint32_t(height), false);
+  dd::Surface* s = ShellCreateSurface(uint32_t(width), uint32_t(height), false);
   if (!s) return nullptr;
   dd::SurfaceDesc desc;
   if (s->Lock(&desc, dd::kLockWait) == dd::kOk) {
@@ -246,8 +246,8 @@ void ShellLoadCursor(const char* name) {
   ResFileOpen(&file, nullptr, upper, 0);
   dd::Surface* image = file.data ? ShellBitmapFromBytes(file.data, file.size, &w, &h) : nullptr;
   ResFileClose(&file);
-  Shell.cursor = CreatePlain(16, 16, true);
-  if (!Shell.cursor) Shell.cursor = CreatePlain(16, 16, false);
+  Shell.cursor = ShellCreateSurface(16, 16, true);
+  if (!Shell.cursor) Shell.cursor = ShellCreateSurface(16, 16, false);
   if (Shell.cursor) {
     Shell.cursor->Blt(nullptr, nullptr, nullptr, dd::kBltColourFill | dd::kBltWait, 0);
     if (image) {
@@ -258,8 +258,8 @@ void ShellLoadCursor(const char* name) {
   }
   if (image) image->Release();
   for (ShellCursorSlot& c : Shell.cursorSlots) {
-    c.save = CreatePlain(17, 16, true);
-    if (!c.save) c.save = CreatePlain(17, 16, false);
+    c.save = ShellCreateSurface(17, 16, true);
+    if (!c.save) c.save = ShellCreateSurface(17, 16, false);
   }
 }
 

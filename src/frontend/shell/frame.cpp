@@ -56,27 +56,16 @@ void BlankTwice() {
   ShellClearBackBuffer();
 }
 
-dd::Surface* MakeSurface(uint32_t w, uint32_t h, bool video) {
-  if (!ShellDisplay.draw) return nullptr;
-  dd::SurfaceDesc desc;
-  desc.flags = dd::kSdCaps | dd::kSdWidth | dd::kSdHeight;
-  desc.width = w;
-  desc.height = h;
-  desc.caps = dd::kScOffscreen | (video ? dd::kScVideoMemory : dd::kScSystemMemory);
-  dd::Surface* s = nullptr;
-  return ShellDisplay.draw->CreateSurface(desc, &s) == dd::kOk ? s : nullptr;
-}
-
 void MakeMovieSurface() {
   if (Shell.movieSurface) Shell.movieSurface->Release();
-  Shell.movieSurface = MakeSurface(320, 240, false);
+  Shell.movieSurface = ShellCreateSurface(320, 240, false);
   dd::ColourKey key{0, 0};
   if (Shell.movieSurface) Shell.movieSurface->SetColourKey(dd::kColourKeySrcBlt, &key);
 }
 
 void MakeViewCache() {
   if (Shell.viewCache) Shell.viewCache->Release();
-  Shell.viewCache = MakeSurface(800, 600, true);
+  Shell.viewCache = ShellCreateSurface(800, 600, true);
   // Out of video memory: the shell scrolls by copying the panel directly.
   Shell.viewCacheAvailable = Shell.viewCache ? 1 : 0;
   Shell.lastDrawnOffset = -1;
