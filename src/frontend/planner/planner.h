@@ -1,0 +1,73 @@
+// The mission planner's icon tables, per-side limits, icon pictures and the services its
+// operations share.
+#pragma once
+
+#include <cstdint>
+
+class Entity;
+struct GuiWindow;
+struct FlightWaypoint;
+
+// A group icon (flight, division, air base) or an object icon (ground vehicle, structure).
+struct PlannerIconEntry {
+  GuiWindow* window;
+  Entity* object;
+  int32_t image;  // index into PlannerIconImages; odd = highlighted
+};
+// A way point icon.
+struct PlannerWayPointIconEntry {
+  GuiWindow* window;
+  FlightWaypoint* record;
+};
+
+constexpr int kPlannerGroupIcons = 128;
+constexpr int kPlannerWayPointIcons = 128;
+constexpr int kPlannerObjectIcons = 256;
+constexpr int kPlannerWaySets = 19;
+constexpr int kPlannerFlightsPerSide = 40;
+
+extern PlannerIconEntry PlannerGroupIcons[kPlannerGroupIcons];
+extern PlannerWayPointIconEntry PlannerWayPointIcons[kPlannerWayPointIcons];
+extern PlannerIconEntry PlannerObjectIcons[kPlannerObjectIcons];
+extern int PlannerGroupIconCount, PlannerWayPointIconCount, PlannerObjectIconCount;
+// Placed flights and divisions per side, Allied [0] and Axis [1].
+extern int PlannerFlightCounts[2], PlannerDivisionCounts[2];
+// The way sets in use and the current one (1-based; 0 none).
+extern int PlannerWaySetCount, PlannerCurrentWaySet;
+
+// The icon pictures: 120 names in pairs (even normal, odd highlighted), and the 38 way-set
+// start pictures (set s: 2s - 2 and 2s - 1).
+extern const char* const PlannerIconImages[120];
+extern const char* const PlannerWaySetImages[38];
+
+// What a placement asks for.
+enum PlannerPlaceKind : int { kPlaceFlight = 0, kPlaceDivision = 1, kPlaceObject = 2, kPlaceWaySet = 3, kPlaceWayPoint = 4 };
+// The message that refuses a placement of the kind for the side (1 Allied, 2 Axis), with its
+// title in *title; null when it may go ahead.
+const char* PlannerPlaceLimit(int kind, int side, const char** title);
+// A placed (or duplicated) group raises its side's counter, a deleted one lowers it.
+void PlannerCountGroup(int kind, int side, int delta);
+
+// The highlighted picture of a new icon.
+int PlannerFlightPicture(const Entity* firstMember);
+int PlannerDivisionPicture(int side, int nameIndex);
+int PlannerAirBasePicture(int side);
+int PlannerObjectPicture(const Entity* entity);
+
+// Steps the world point in the bit directions (0: right and forward; 1 -z, 2 +z, 4 -x, 8 +x) by
+// 6000 / zoom until it lies inside the map.
+void PlannerNudgeIntoMap(float point[3], int bits, int zoom);
+
+// Clears the icon tables, counters, way sets and bookings (at opening).
+void PlannerClearTables();
+void PlannerClearBookings();
+int PlannerDivisionNameCount(int side);
+
+// Bridge structures (0x2000, 0x2002, 0x2004).
+bool EntityIsBridge(const Entity* entity);
+
+// The division member records (SHERMANM4, STUG3) and division templates, Allied [0], Axis [1].
+struct PlannerCreationRecord;
+struct PlannerGroupTemplate;
+extern PlannerCreationRecord PlannerDivisionMembers[2];
+extern PlannerGroupTemplate PlannerDivisionTemplates[2];

@@ -1,0 +1,240 @@
+// The mission planner's bookings, limits, entity creator, icon pictures and nudging.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "flight/driving.h"
+#include "frontend/callsigns.h"
+#include "frontend/planner/planner.h"
+#include "frontend/plannergroups.h"
+#include "frontend/plannermissions.h"
+#include "missions/missionfile.h"
+#include "world/class_support.h"
+#include "world/groups.h"
+
+class PlannerTables : public ClassTest {
+ protected:
+  void SetUp() override {
+    ClassTest::SetUp();
+    PlannerClearTables();
+  }
+  void TearDown() override {
+    PlannerClearTables();
+    ClassTest::TearDown();
+  }
+  Aggregate* Flight(int side, int squad = -1, int number = -1) {
+    auto* g = EntityNew<Aggregate>();
+    g->side = side;
+    auto* info = new (PoolAlloc(PoolSimNoFree, sizeof(FlightInfo), 1)) FlightInfo{squad, number, 1, 0};
+    g->extra = info;
+    return g;
+  }
+  Aggregate* Division(int side) {
+    auto* g = EntityNew<Aggregate>();
+    g->side = side;
+    EXPECT_EQ(GroupAllocMembers(g), 1);  // name index -1
+    return g;
+  }
+  static FlightInfo* Info(Aggregate* g) { return static_cast<FlightInfo*>(g->extra); }
+};
+
+TEST_F(PlannerTables, CallsignBookings) {
+  struct Case {
+    const char* what;
+    int side, takenFrom, takenTo;  // slots booked beforehand (inclusive; -1 none)
+    int held;                      // slot the flight holds, -1 none
+    int squad, number;
+    int slot;
+  } cases[] = {
+      {"free slot as asked", 1, -1, -1, -1, 2, 3, 11},
+      {"taken: the next free", 1, 11, 11, -1, 2, 3, 12},
+      {"wraps to 0", 1, 11, 39, -1, 2, 3, 0},
+      {"all 40 taken", 1, 0, 39, -1, 0, 0, -1},
+      {"any: first free", 1, 0, 4, -1, -1, -1, 5},
+      {"call sign past 9 counts as any", 1, 0, 0, -1, 10, 0, 1},
+      {"flight past 3 counts as any", 1, 0, 0, -1, 2, 4, 1},
+      {"negative flight counts as any", 1, 0, 0, -1, 2, -7, 1},
+      {"held slot is freed first", 1, 0, 39, 20, 5, 0, 20},
+      {"Axis book apart", 2, -1, -1, -1, 9, 3, 39},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlannerClearBookings();
+    int32_t* book = CallSignBookings[c.side == 1 ? 0 : 1];
+    if (c.takenFrom >= 0)
+      for (int s = c.takenFrom; s <= c.takenTo; s++) book[s] = 1;
+    Aggregate* f = c.held >= 0 ? Flight(c.side, c.held / 4, c.held % 4) : Flight(c.side);
+    EXPECT_EQ(PlannerAssignCallsign(f, c.squad, c.number), c.slot);
+    if (c.slot >= 0) {
+      EXPECT_EQ(book[c.slot], 1);
+      EXPECT_EQ(Info(f)->squad * 4 + Info(f)->flight, c.slot);
+    } else {
+      EXPECT_EQ(Info(f)->squad, -1);  // keeps what it held
+    }
+    EXPECT_EQ(CallSignBookings[c.side == 1 ? 1 : 0][c.slot < 0 ? 0 : c.slot], 0) << "the other side's book";
+  }
+  EXPECT_EQ(PlannerAssignCallsign(nullptr, 0, 0), -1);
+}
+
+TEST_F(PlannerTables, DivisionNameBookings) {
+  // Every Allied name taken: -1, the division keeps -1 and shows the default picture.
+  for (int side : {1, 2}) {
+    PlannerClearBookings();
+    int n = PlannerDivisionNameCount(side);
+    EXPECT_EQ(n, side == 1 ? 33 : 28);
+    for (int i = 0; i < n; i++) EXPECT_EQ(PlannerAssignDivisionName(Division(side), -1), i);
+    Aggregate* d = Division(side);
+    EXPECT_EQ(PlannerAssignDivisionName(d, -1), -1);
+    EXPECT_EQ(static_cast<GroupExtra*>(d->extra)->division, -1);
+    EXPECT_EQ(PlannerDivisionPicture(side, -1), 115);
+  }
+  PlannerClearBookings();
+  Aggregate* a = Division(2);
+  EXPECT_EQ(PlannerAssignDivisionName(a, 27), 27);
+  EXPECT_EQ(PlannerAssignDivisionName(Division(2), 27), 0) << "wraps at the Axis table's 28";
+  EXPECT_EQ(PlannerAssignDivisionName(Division(2), 28), 1) << "past the table counts as any";
+  EXPECT_EQ(PlannerAssignDivisionName(Division(2), -40), 2);
+  EXPECT_EQ(PlannerAssignDivisionName(a, 5), 5) << "the old booking is freed";
+  EXPECT_EQ(DivisionNameBookings[1][27], 0);
+  EXPECT_EQ(DivisionNameBookings[0][0], 0);
+}
+
+TEST_F(PlannerTables, PlacementLimits) {
+  struct Case {
+    const char* what;
+    int kind, side;
+    void (*fill)();
+    const char* text;
+    const char* title;
+  } cases[] = {
+      {"41st Allied flight", kPlaceFlight, 1, [] { PlannerFlightCounts[0] = 40; }, "Exceeded Maximimum Allied Flights",
+       "Placement Error"},
+      {"Axis flight beside 40 Allied", kPlaceFlight, 2, [] { PlannerFlightCounts[0] = 40; }, nullptr, nullptr},
+      {"41st Axis flight", kPlaceFlight, 2, [] { PlannerFlightCounts[1] = 40; }, "Exceeded Maximimum Axis Flights",
+       "Placement Error"},
+      {"one more after a delete", kPlaceFlight, 1,
+       [] { PlannerFlightCounts[0] = 40, PlannerCountGroup(kPlaceFlight, 1, -1); }, nullptr, nullptr},
+      {"129th group before side counters", kPlaceFlight, 1,
+       [] { PlannerGroupIconCount = 128, PlannerFlightCounts[0] = 40; }, "Too Many Flights and Divisions", "Mission Error"},
+      {"34th Allied division", kPlaceDivision, 1, [] { PlannerDivisionCounts[0] = 33; },
+       "Exceeded Maximimum Allied Divisions", "Placement Error"},
+      {"33rd Allied division", kPlaceDivision, 1, [] { PlannerDivisionCounts[0] = 32; }, nullptr, nullptr},
+      {"29th Axis division", kPlaceDivision, 2, [] { PlannerDivisionCounts[1] = 28; }, "Exceeded Maximimum Axis Divisions",
+       "Placement Error"},
+      {"28th Axis division", kPlaceDivision, 2, [] { PlannerDivisionCounts[1] = 27; }, nullptr, nullptr},
+      {"20th way set", kPlaceWaySet, 1, [] { PlannerWaySetCount = 19; }, "Too Many Way Sets", "Mission Error"},
+      {"19th way set", kPlaceWaySet, 1, [] { PlannerWaySetCount = 18; }, nullptr, nullptr},
+      {"129th way point", kPlaceWayPoint, 1, [] { PlannerWayPointIconCount = 128; }, "Too Many Waypoints", "Mission Error"},
+      {"257th object", kPlaceObject, 1, [] { PlannerObjectIconCount = 256; }, "Too Many Flights and Divisions",
+       "Mission Error"},
+      {"256th object", kPlaceObject, 1, [] { PlannerObjectIconCount = 255; }, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlannerClearTables();
+    c.fill();
+    const char* title = "unset";
+    const char* text = PlannerPlaceLimit(c.kind, c.side, &title);
+    EXPECT_STREQ(text, c.text);
+    EXPECT_STREQ(title, c.title);
+  }
+  PlannerClearTables();
+  PlannerCountGroup(kPlaceDivision, 2, -1);
+  EXPECT_EQ(PlannerDivisionCounts[1], 0) << "never below zero";
+}
+
+TEST_F(PlannerTables, CreatedEntitiesFollowTheirClassRoad) {
+  auto* p51 = static_cast<Aircraft*>(PlannerCreateEntity(&PlannerAircraftTemplates[0]));
+  ASSERT_NE(p51, nullptr);
+  EXPECT_EQ(p51->ClassWord(), uint32_t{kClassAircraft});
+  EXPECT_STREQ(p51->callSign, "Leader");
+  EXPECT_EQ(p51->side, 1);
+  EXPECT_NE(p51->ai, nullptr);
+  EXPECT_EQ(EntityFindById(p51->id), nullptr) << "not added to the world";
+  EXPECT_EQ(PlannerFlightPicture(p51), 51);
+
+  // The division member records: the Axis one is side 2.
+  EXPECT_EQ(PlannerDivisionMembers[0].side, 1);
+  EXPECT_EQ(PlannerDivisionMembers[1].side, 2);
+  EXPECT_EQ(PlannerDivisionTemplates[1].memberCount, 8);
+  for (const PlannerCreationRecord& r : PlannerDivisionMembers) {
+    auto* v = static_cast<GroundVehicle*>(PlannerCreateEntity(&r));
+    ASSERT_NE(v, nullptr) << r.typeName;
+    EXPECT_EQ(v->ClassWord(), uint32_t{kClassVehicle});
+    EXPECT_EQ(v->side, r.side);
+    EXPECT_NE(v->ai, nullptr);
+    EXPECT_NE(v->dynamics, nullptr);
+    EXPECT_NE(v->params, nullptr);
+  }
+
+  struct StructureCase {
+    uint32_t subtype;
+    bool bridge;
+    int side, picture;
+  } structures[] = {{0x2002, true, 1, 119}, {0x2000, true, 2, 119}, {0x2008, false, 1, 75}, {0x2032, false, 2, 107}};
+  for (const StructureCase& c : structures) {
+    EntityType* type = EntityTypeGetByCodes(kClassStructure, c.subtype);
+    ASSERT_NE(type, nullptr) << std::hex << c.subtype;
+    PlannerCreationRecord r{};
+    std::strncpy(r.typeName, type->name, sizeof r.typeName - 1);
+    r.side = c.side;
+    auto* s = static_cast<Structure*>(PlannerCreateEntity(&r));
+    ASSERT_NE(s, nullptr) << type->name;
+    EXPECT_EQ(s->scale, 1.0f);
+    EXPECT_EQ(s->city[0], 0);
+    EXPECT_EQ(EntityIsBridge(s), c.bridge);
+    EXPECT_EQ(PlannerObjectPicture(s), c.picture);
+  }
+  PlannerCreationRecord unknown{"NOSUCHTYPE", {0, 0}, 1};
+  EXPECT_EQ(PlannerCreateEntity(&unknown), nullptr);
+  // A type name filling the record with no terminator is read within the record.
+  PlannerCreationRecord full{};
+  std::memset(full.typeName, 'A', sizeof full.typeName);
+  EXPECT_EQ(PlannerCreateEntity(&full), nullptr);
+  EXPECT_FALSE(EntityIsBridge(nullptr));
+}
+
+TEST_F(PlannerTables, IconPictures) {
+  struct Name {
+    int index;
+    const char* name;
+  } names[] = {{0, "ALwp_B.bmp"},          {1, "ALwp_Bhi.bmp"},       {49, "ALwp_Zhi.bmp"},     {50, "AL_fgter.bmp"},
+               {51, "AL_fgterhi.bmp"},     {71, "AL_INFreghi.bmp"},   {72, "AL_aa.BMP"},        {81, "AL_armorHI.BMP"},
+               {82, "AX_fgter.bmp"},       {113, "AX_armorHi.BMP"},   {114, "ALAirFld_sml.bmp"}, {117, "AXAirFld_sml.bmp"},
+               {119, "Bridge.bmp"}};
+  for (const Name& n : names) EXPECT_STREQ(PlannerIconImages[n.index], n.name) << n.index;
+  EXPECT_STREQ(PlannerWaySetImages[0], "ALa01.bmp");
+  EXPECT_STREQ(PlannerWaySetImages[37], "ALa19hi.bmp");
+  struct Division {
+    int side, index, picture;
+  } divisions[] = {{1, 0, 59},  {1, 4, 53},  {1, 6, 63},  {1, 14, 63}, {1, 15, 61}, {1, 32, 61}, {1, 33, 115},
+                   {2, 1, 91},  {2, 2, 85},  {2, 5, 97},  {2, 7, 95},  {2, 15, 93}, {2, 27, 93}, {2, 28, 115}};
+  for (const Division& d : divisions) EXPECT_EQ(PlannerDivisionPicture(d.side, d.index), d.picture) << d.side << " " << d.index;
+  EXPECT_EQ(PlannerAirBasePicture(1), 115);
+  EXPECT_EQ(PlannerAirBasePicture(2), 117);
+  EXPECT_EQ(PlannerFlightPicture(nullptr), 115);
+}
+
+TEST_F(PlannerTables, NudgeKeepsPointsInsideTheMap) {
+  struct Case {
+    float x, z;
+    int bits, zoom;
+  } cases[] = {{236000, 1000, 0, 1}, {236236, 152152, 0, 12}, {-10, -10, 0, 0}, {100, 100, 4, 5}, {5e9f, 5e9f, 0, 1}};
+  for (const Case& c : cases) {
+    float p[3] = {c.x, 0, c.z};
+    PlannerNudgeIntoMap(p, c.bits, c.zoom);
+    EXPECT_GE(p[0], 0.0f);
+    EXPECT_LE(p[0], 236236.0f) << c.x;
+    EXPECT_GE(p[2], 0.0f);
+    EXPECT_LE(p[2], 152152.0f) << c.z;
+  }
+  float inside[3] = {1000, 0, 1000};
+  PlannerNudgeIntoMap(inside, 0, 6);
+  EXPECT_FLOAT_EQ(inside[0], 2000);  // one step right and forward
+  EXPECT_FLOAT_EQ(inside[2], 2000);
+  float nan[3] = {NAN, 0, 5};
+  PlannerNudgeIntoMap(nan, 0, 1);
+  EXPECT_TRUE(std::isnan(nan[0]));
+}
