@@ -71,3 +71,30 @@ struct PlannerCreationRecord;
 struct PlannerGroupTemplate;
 extern PlannerCreationRecord PlannerDivisionMembers[2];
 extern PlannerGroupTemplate PlannerDivisionTemplates[2];
+
+// A node of the way-set list (newest first): the picture of one way point icon.
+struct PlannerWaySetNode {
+  int32_t image;  // odd = highlighted; kind 0 from PlannerWaySetImages, kind 1 from PlannerIconImages
+  int32_t kind;   // 0 the start of a set, 1 a lettered point
+  int32_t icon;   // index into PlannerWayPointIcons
+  int32_t set;    // 1-based
+  PlannerWaySetNode* next;
+};
+extern PlannerWaySetNode* PlannerWaySets;
+// The letter the next point of the current set gets (1 = B).
+extern int PlannerNextLetter;
+
+// The name of the node's picture (a set past the 19th shows the 19th's start picture).
+const char* PlannerWaySetNodePicture(const PlannerWaySetNode* node);
+// The list side of starting a set and adding a lettered point to the current set, for the icon
+// at the index; both answer the new node.
+PlannerWaySetNode* PlannerStartWaySetNode(int icon);
+PlannerWaySetNode* PlannerAddWayPointNode(int icon);
+void PlannerSelectWaySet(int icon);
+void PlannerHighlightWaySetNode(int icon);
+void PlannerUnhighlightWaySets();
+// After the icon at `freed` was removed and the last icon (at `moved`) took its place: drops the
+// removed icon's node, re-letters its set and renumbers the sets above an emptied one.
+void PlannerRemoveWaySetNode(int freed, int moved);
+void PlannerFreeWaySets();
+void PlannerResetWaySetLetters();

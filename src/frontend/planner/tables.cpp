@@ -162,6 +162,8 @@ void PlannerClearTables() {
   PlannerGroupIconCount = PlannerWayPointIconCount = PlannerObjectIconCount = 0;
   PlannerFlightCounts[0] = PlannerFlightCounts[1] = 0;
   PlannerDivisionCounts[0] = PlannerDivisionCounts[1] = 0;
-  PlannerWaySetCount = PlannerCurrentWaySet = 0;
+  PlannerFreeWaySets();
+  PlannerResetWaySetLetters();
+  PlannerWaySetCount = 0;
   PlannerClearBookings();
 }
