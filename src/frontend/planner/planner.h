@@ -98,3 +98,21 @@ void PlannerUnhighlightWaySets();
 void PlannerRemoveWaySetNode(int freed, int moved);
 void PlannerFreeWaySets();
 void PlannerResetWaySetLetters();
+
+// The large map (left of the screen, under the icons) and the small overview map.
+struct GuiImageView;
+extern GuiImageView* PlannerLargeMap;
+extern GuiImageView* PlannerSmallMap;
+constexpr float kPlannerWorldWidth = 236236.0f;   // world x, east
+constexpr float kPlannerWorldHeight = 152152.0f;  // world z, north; 0 at the image's bottom row
+
+// World point <-> large-map window pixel through the view's scroll rect, image and window
+// sizes; 0 (nothing written) without a view or with an empty size.
+int PlannerWorldToMapIn(const GuiImageView* view, const float world[3], int32_t out[2]);
+int PlannerMapToWorldIn(const GuiImageView* view, const int32_t point[2], float out[3]);
+// The same on PlannerLargeMap.
+int PlannerWorldToMap(const float world[3], int32_t out[2]);
+int PlannerMapToWorld(const int32_t point[2], float out[3]);
+// Brings the other map in step with the changed one (or neither for null), moves every icon to
+// its object and records the large map's centre and zoom in MissionZoom.
+void PlannerSyncMaps(GuiImageView* changed);
