@@ -7,6 +7,7 @@
 #include "frontend/planner/planner.h"
 #include "gui/guimenus.h"
 #include "missions/missionfile.h"
+#include "views/input.h"
 
 namespace {
 
@@ -111,6 +112,52 @@ TEST(PlannerMaps, SyncKeepsTheFrameAndTheLargeMapInStep) {
   PlannerSyncMaps(&large);
   EXPECT_EQ(MissionZoom.present, 0) << "nothing without both maps";
   PlannerLargeMap = nullptr;
+}
+
+TEST(PlannerMaps, ArrowKeysScrollUnlessCtrlOrAltIsHeld) {
+  struct Case {
+    const char* what;
+    uint32_t modifiers;
+    bool scrolls;
+  } cases[] = {{"none", 0, true},          {"left Shift", 0x100, true},  {"right Shift", 0x200, true},
+               {"left Ctrl", 0x400, false}, {"right Ctrl", 0x800, false}, {"both Ctrl", 0xC00, false},
+               {"left Alt", 0x1000, false}, {"right Alt", 0x2000, false}};
+  struct Key {
+    uint32_t scan;
+    int dx, dy;
+  } keys[] = {{200, 0, -10}, {203, -10, 0}, {205, 10, 0}, {208, 0, 10}};
+  for (const Case& c : cases)
+    for (const Key& k : keys) {
+      GuiImageView v = LargeView(5, 800, 500);
+      GuiRect before = v.scroll;
+      EXPECT_EQ(PlannerLargeMapKey(&v, k.scan, c.modifiers), c.scrolls ? 1 : 0) << c.what << " " << k.scan;
+      GuiRect want = before;
+      if (c.scrolls) want = {before.left + k.dx, before.top + k.dy, before.right + k.dx, before.bottom + k.dy};
+      EXPECT_EQ(v.scroll, want) << c.what << " " << k.scan;
+    }
+  GuiImageView v = LargeView(5, 800, 500);
+  EXPECT_EQ(PlannerLargeMapKey(&v, 0x1E, 0), 0) << "other keys are not the map's";
+}
+
+TEST(PlannerMaps, NCentresUnderThePointer) {
+  GuiImageView v = LargeView(5, 800, 500);
+  // Outside the view: not handled.
+  MouseSetPosition(v.rect.right + 5, v.rect.top + 5, 0);
+  EXPECT_EQ(PlannerLargeMapKey(&v, 0x31, 0), 0);
+  // At the view's right-hand quarter: the centre moves a quarter of the scroll width right.
+  int32_t px = v.rect.left + 3 * kClientW / 4, py = v.rect.top + kClientH / 2;
+  MouseSetPosition(px, py, 0);
+  int32_t x, y, z;
+  MouseGetPosition(&x, &y, &z);
+  if (x != px || y != py) GTEST_SKIP() << "the pointer is kept to a smaller screen";
+  int width = v.scroll.right - v.scroll.left;
+  int32_t cx = (v.scroll.left + v.scroll.right - 1) / 2;
+  EXPECT_EQ(PlannerLargeMapKey(&v, 0x31, 0x100), 1);
+  EXPECT_NEAR((v.scroll.left + v.scroll.right - 1) / 2, cx + width / 4, 1);
+  MouseGetPosition(&x, &y, &z);
+  EXPECT_EQ(x, (v.rect.left + v.rect.right - 1) / 2);
+  EXPECT_EQ(y, (v.rect.top + v.rect.bottom - 1) / 2);
+  EXPECT_EQ(PlannerLargeMapKey(&v, 0x31, 0x400), 0);
 }
 
 }  // namespace

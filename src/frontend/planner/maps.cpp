@@ -6,6 +6,7 @@
 #include "gui/gui.h"
 #include "gui/guimenus.h"
 #include "missions/missionfile.h"
+#include "views/input.h"
 #include "world/entity.h"
 #include "world/waypoints.h"
 
@@ -108,4 +109,57 @@ void PlannerSyncMaps(GuiImageView* v) {
   MissionZoom.centreX = static_cast<float>((large->scroll.left + large->scroll.right - 1) / 2.0);
   MissionZoom.centreY = static_cast<float>((large->scroll.top + large->scroll.bottom - 1) / 2.0);
   MissionZoom.level = large->zoom;
+}
+
+namespace {
+
+constexpr uint32_t kScanN = 0x31, kScanUp = 200, kScanLeft = 203, kScanRight = 205, kScanDown = 208;
+constexpr uint32_t kCtrlOrAlt = 0x3C00;
+constexpr uint32_t kMsgViewChanged = 52;
+
+bool PointerIn(const GuiImageView* v, int32_t* x, int32_t* y) {
+  int32_t z;
+  MouseGetPosition(x, y, &z);
+  const GuiRect& r = v->rect;
+  return *x >= r.left && *x < r.right && *y >= r.top && *y < r.bottom;
+}
+
+void Offset(GuiImageView* v, int32_t dx, int32_t dy) {
+  v->scroll.left += dx, v->scroll.right += dx;
+  v->scroll.top += dy, v->scroll.bottom += dy;
+  RunUpdate(v);
+}
+
+}  // namespace
+
+bool PlannerCentreUnderPointer(GuiImageView* v) {
+  int32_t px, py;
+  if (!v || !PointerIn(v, &px, &py) || v->rect.Width() <= 0 || v->rect.bottom <= v->rect.top) return false;
+  const GuiRect& s = v->scroll;
+  double ix = s.left + double(s.right - s.left) * (px - v->rect.left) / v->rect.Width();
+  double iy = s.top + double(s.bottom - s.top) * (py - v->rect.top) / (v->rect.bottom - v->rect.top);
+  int32_t cx = (s.left + s.right - 1) / 2, cy = (s.top + s.bottom - 1) / 2;
+  int32_t dx = Clamp32(ix) - cx, dy = Clamp32(iy) - cy;
+  if (dx || dy) Offset(v, dx, dy);
+  return true;
+}
+
+int32_t PlannerLargeMapKey(GuiImageView* v, uint32_t scan, uint32_t modifiers) {
+  // Either Ctrl key or either Alt key makes the key a shortcut, not a map key; Shift does not.
+  if (!v || (modifiers & kCtrlOrAlt)) return 0;
+  switch (scan) {
+    case kScanN: {
+      if (!PlannerCentreUnderPointer(v)) return 0;
+      const GuiRect& r = v->rect;
+      MouseSetPosition((r.left + r.right - 1) / 2, (r.top + r.bottom - 1) / 2, 0);
+      break;
+    }
+    case kScanUp: Offset(v, 0, -10); break;
+    case kScanLeft: Offset(v, -10, 0); break;
+    case kScanRight: Offset(v, 10, 0); break;
+    case kScanDown: Offset(v, 0, 10); break;
+    default: return 0;
+  }
+  if (v->parent) GuiSendMessage(v->parent, kMsgViewChanged, reinterpret_cast<GuiParam>(v), 0);
+  return 1;
 }

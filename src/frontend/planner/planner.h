@@ -116,3 +116,10 @@ int PlannerMapToWorld(const int32_t point[2], float out[3]);
 // Brings the other map in step with the changed one (or neither for null), moves every icon to
 // its object and records the large map's centre and zoom in MissionZoom.
 void PlannerSyncMaps(GuiImageView* changed);
+
+// Centres the view's scroll rect on the image point under the pointer when the pointer lies in
+// the view; answers whether it did.
+bool PlannerCentreUnderPointer(GuiImageView* view);
+// The large map's keys: N centres under the pointer, the arrows scroll by 10 pixels; none with
+// a Ctrl or Alt key held. Answers 1 when handled (the parent then hears 52 (view, 0)).
+int32_t PlannerLargeMapKey(GuiImageView* view, uint32_t scan, uint32_t modifiers);
