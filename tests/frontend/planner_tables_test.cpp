@@ -12,7 +12,10 @@
 #include "frontend/plannermissions.h"
 #include "missions/missionfile.h"
 #include "world/class_support.h"
+#include "gui/guimenus.h"
 #include "world/groups.h"
+#include "world/terrain.h"
+#include "world/waypoints.h"
 
 class PlannerTables : public ClassTest {
  protected:
@@ -33,6 +36,7 @@ class PlannerTables : public ClassTest {
   }
   Aggregate* Division(int side) {
     auto* g = EntityNew<Aggregate>();
+    g->type = EntityTypeGetByCodes(kClassAggregate, 0x6002);
     g->side = side;
     EXPECT_EQ(GroupAllocMembers(g), 1);  // name index -1
     return g;
@@ -237,4 +241,56 @@ TEST_F(PlannerTables, NudgeKeepsPointsInsideTheMap) {
   float nan[3] = {NAN, 0, 5};
   PlannerNudgeIntoMap(nan, 0, 1);
   EXPECT_TRUE(std::isnan(nan[0]));
+}
+
+TEST_F(PlannerTables, MovingIconsMovesTheirObjects) {
+  GuiImageView map;
+  map.rect = {0, 38, 574, 600};
+  map.imageWidth = 2400, map.imageHeight = 1546;
+  map.scroll = {0, 0, 2400, 1546};
+  PlannerLargeMap = &map;
+  GuiWindow groupIcon, pointIcon, objectIcon, stranger;
+
+  Entity* flight = Make("P51");  // any entity stands for a placed object
+  Aggregate* g = Division(1);
+  g->position[0] = 1000, g->position[1] = 50, g->position[2] = 2000;
+  Entity* member = Make("P51", 1, 1100, 2100);
+  member->position[1] = 60;
+  GroupAddMember(g, member);
+  PlannerGroupIcons[PlannerGroupIconCount++] = {&groupIcon, g, 50};
+  FlightWaypoint record{};
+  PlannerWayPointIcons[PlannerWayPointIconCount++] = {&pointIcon, &record};
+  PlannerObjectIcons[PlannerObjectIconCount++] = {&objectIcon, flight, 74};
+
+  int32_t at[2] = {287, 281};
+  float want[3] = {0, 0, 0};
+  ASSERT_EQ(PlannerMapToWorld(at, want), 1);
+  float ground = TerrainHeightAt(want, nullptr);
+  PlannerMoveIcon(&groupIcon, at, 1000);
+  EXPECT_FLOAT_EQ(g->position[0], want[0]);
+  EXPECT_FLOAT_EQ(g->position[2], want[2]);
+  EXPECT_FLOAT_EQ(PlannerIconHeight(&groupIcon), 1000);
+  EXPECT_FLOAT_EQ(member->position[0] - g->position[0], 100) << "members keep their offsets";
+  EXPECT_FLOAT_EQ(member->position[1] - g->position[1], 10);
+  EXPECT_FLOAT_EQ(member->position[2] - g->position[2], 100);
+
+  PlannerMoveIcon(&pointIcon, at, 500);
+  EXPECT_FLOAT_EQ(record.position[0], want[0]);
+  EXPECT_FLOAT_EQ(record.position[1], ground + 500);
+  EXPECT_FLOAT_EQ(PlannerIconHeight(&pointIcon), 500);
+
+  PlannerMoveIcon(&objectIcon, at, NAN);
+  EXPECT_FLOAT_EQ(flight->position[1], ground) << "a height that is not a number counts as 0";
+  EXPECT_EQ(PlannerIconHeight(&objectIcon), 0.0f);
+  EXPECT_EQ(PlannerIconHeight(&stranger), -1.0f);
+  EXPECT_EQ(PlannerIconHeight(nullptr), -1.0f);
+
+  PlannerHighlightIcon(&PlannerGroupIcons[0]);
+  PlannerHighlightIcon(&PlannerGroupIcons[0]);
+  EXPECT_EQ(PlannerGroupIcons[0].image, 51);
+  PlannerSetIconImage(&PlannerObjectIcons[0], 75);
+  PlannerUnhighlightIcons();
+  EXPECT_EQ(PlannerGroupIcons[0].image, 50);
+  EXPECT_EQ(PlannerObjectIcons[0].image, 74);
+  PlannerLargeMap = nullptr;
 }

@@ -123,3 +123,14 @@ bool PlannerCentreUnderPointer(GuiImageView* view);
 // The large map's keys: N centres under the pointer, the arrows scroll by 10 pixels; none with
 // a Ctrl or Alt key held. Answers 1 when handled (the parent then hears 52 (view, 0)).
 int32_t PlannerLargeMapKey(GuiImageView* view, uint32_t scan, uint32_t modifiers);
+
+// Moves the icon's object to the world point under the map point, at the height above the
+// ground there (a group with all its members), then the icon itself.
+void PlannerMoveIcon(GuiWindow* icon, const int32_t mapPoint[2], float height);
+// The height above the ground of the icon's group or way point (0 for an object, -1 for none).
+float PlannerIconHeight(GuiWindow* icon);
+// Picture changes of group and object icons: highlight (even index + 1), every icon normal, and
+// any index; each shows the picture on the icon's window.
+void PlannerHighlightIcon(PlannerIconEntry* entry);
+void PlannerUnhighlightIcons();
+void PlannerSetIconImage(PlannerIconEntry* entry, int32_t image);
