@@ -294,3 +294,60 @@ TEST_F(PlannerTables, MovingIconsMovesTheirObjects) {
   EXPECT_EQ(PlannerObjectIcons[0].image, 74);
   PlannerLargeMap = nullptr;
 }
+
+TEST_F(PlannerTables, PlacingGroupsAndObjects) {
+  GuiImageView map;
+  map.rect = {0, 38, 574, 600};
+  map.imageWidth = 2400, map.imageHeight = 1546;
+  map.scroll = {0, 0, 2400, 1546};
+  int32_t at[2] = {300, 200};
+  float p[3] = {0, 0, 0};
+  ASSERT_EQ(PlannerMapToWorldIn(&map, at, p), 1);
+  float ground = TerrainHeightAt(p, nullptr);
+
+  struct Flight {
+    uint32_t side, typeCode;
+    float heading, vz;
+    int picture;
+  } flights[] = {{1, 0x1000, 1.572f, 100.0f, 51}, {2, 0x1003, 4.72f, -100.0f, 83}};
+  for (const Flight& f : flights) {
+    PlannerPlacementRequest = {1, 3, f.typeCode, f.side, {0, -1}};
+    int icon = PlannerPlaceGroup(&map, at[0], at[1]);
+    ASSERT_GE(icon, 0);
+    auto* g = static_cast<Aggregate*>(PlannerGroupIcons[icon].object);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->side, int(f.side));
+    EXPECT_NEAR(g->position[0], p[0], 1);
+    EXPECT_NEAR(g->position[2], p[2], 1);
+    EXPECT_FLOAT_EQ(g->position[1], ground + 5000.0f / 3.275f);
+    EXPECT_FLOAT_EQ(g->attitude[0], f.heading);
+    EXPECT_EQ(g->velocity[0], 0);
+    EXPECT_EQ(g->velocity[2], f.vz);
+    ASSERT_EQ(g->count, 1);
+    EXPECT_EQ(g->members[0]->Subtype(), f.typeCode);
+    EXPECT_EQ(PlannerGroupIcons[icon].image, f.picture);
+    EXPECT_EQ(Info(g)->squad * 4 + Info(g)->flight, 0) << "the side's first call sign";
+    EXPECT_EQ(EntityFindById(g->id), g);
+    EXPECT_EQ(PlannerPlacementRequest.active, 0u);
+  }
+
+  PlannerPlacementRequest = {1, 1, 0, 1, {0, -1}};
+  int icon = PlannerPlaceGroup(&map, at[0], at[1]);
+  ASSERT_EQ(icon, 2);
+  auto* d = static_cast<Aggregate*>(PlannerGroupIcons[icon].object);
+  EXPECT_EQ(d->Subtype(), 0x6002u);
+  EXPECT_EQ(static_cast<GroupExtra*>(d->extra)->division, 0);
+  EXPECT_EQ(PlannerGroupIcons[icon].image, 59);
+  EXPECT_EQ(PlannerGroupIcons[0].image, 50) << "earlier icons are shown normal";
+
+  int o = PlannerPlaceObject(&map, at, &PlannerDivisionMembers[0]);
+  ASSERT_EQ(o, 0);
+  Entity* tank = PlannerObjectIcons[0].object;
+  ASSERT_NE(tank, nullptr);
+  EXPECT_FLOAT_EQ(tank->position[1], ground);
+  EXPECT_EQ(PlannerObjectIcons[0].image, PlannerObjectPicture(tank));
+  EXPECT_EQ(PlannerObjectIconCount, 1);
+  PlannerObjectIconCount = 256;
+  EXPECT_EQ(PlannerPlaceObject(&map, at, &PlannerDivisionMembers[0]), 0);
+  EXPECT_EQ(PlannerObjectIconCount, 256);
+}

@@ -134,3 +134,22 @@ float PlannerIconHeight(GuiWindow* icon);
 void PlannerHighlightIcon(PlannerIconEntry* entry);
 void PlannerUnhighlightIcons();
 void PlannerSetIconImage(PlannerIconEntry* entry, int32_t image);
+
+// A pending placement (the next click on the large map places it).
+struct PlannerPlacementRecord {
+  uint32_t active;
+  uint32_t kind;      // 1 division, 3 flight, 5 way set, 6 object
+  uint32_t typeCode;  // the aircraft type of a flight, the object's type code
+  uint32_t side;      // 1 Allied, 2 Axis
+  int32_t spare[2];
+};
+extern PlannerPlacementRecord PlannerPlacementRequest;
+// A new flight or division of the pending request at the large-map point (its limits checked
+// by the caller); answers the new group icon's index, -1 when the group could not be made.
+int PlannerPlaceGroup(GuiImageView* map, int32_t x, int32_t y);
+// A new object of the record at the map point on the ground; answers its icon's index, 0 when
+// the table is full or the type unknown.
+int PlannerPlaceObject(GuiImageView* map, const int32_t point[2], const PlannerCreationRecord* record);
+// The icon of the group or object already stored at the table's count; answers its index.
+int PlannerAddGroupIcon(GuiImageView* map, const int32_t point[2]);
+int PlannerAddObjectIcon(GuiImageView* map, const int32_t point[2]);
