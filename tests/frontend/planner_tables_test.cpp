@@ -351,3 +351,23 @@ TEST_F(PlannerTables, PlacingGroupsAndObjects) {
   EXPECT_EQ(PlannerPlaceObject(&map, at, &PlannerDivisionMembers[0]), 0);
   EXPECT_EQ(PlannerObjectIconCount, 256);
 }
+
+TEST_F(PlannerTables, WorldIconsAreKeptBridgesAndAirBases) {
+  EntityType* bridge = EntityTypeGetByCodes(kClassStructure, 0x2002);
+  EntityType* building = EntityTypeGetByCodes(kClassStructure, 0x2008);
+  EntityType* base = EntityTypeGetByCodes(kClassAggregate, 0x6003);
+  ASSERT_TRUE(bridge && building && base);
+  Entity* kept = Make(bridge->name);
+  kept->flags |= kEntityKeep;
+  Make(bridge->name);  // a mission's bridge: not a world icon
+  Make(building->name)->flags |= kEntityKeep;
+  Entity* airbase = Make(base->name);
+  airbase->side = 2;
+  PlannerAddWorldIcons();
+  ASSERT_EQ(PlannerObjectIconCount, 1);
+  EXPECT_EQ(PlannerObjectIcons[0].object, kept);
+  EXPECT_EQ(PlannerObjectIcons[0].image, 118) << "shown normal once a later icon came";
+  ASSERT_EQ(PlannerGroupIconCount, 1);
+  EXPECT_EQ(PlannerGroupIcons[0].object, airbase);
+  EXPECT_EQ(PlannerGroupIcons[0].image, 117);
+}

@@ -152,3 +152,20 @@ int PlannerPlaceObject(GuiImageView* map, const int32_t point[2], const PlannerC
   ClearRequest();
   return index;
 }
+
+void PlannerAddWorldIcons() {
+  // The icons' drag panels learn they are not the user's (owner flag 0) with their windows.
+  for (Entity* e = EntityFirst(); e; e = EntityNext()) {
+    int32_t point[2] = {0, 0};
+    PlannerWorldToMap(e->position, point);
+    if (EntityIsBridge(e) && (e->flags & kEntityKeep)) {
+      if (PlannerObjectIconCount >= kPlannerObjectIcons) continue;
+      PlannerObjectIcons[PlannerObjectIconCount].object = e;
+      PlannerAddObjectIcon(PlannerLargeMap, point);
+    } else if (e->ClassWord() == kClassAggregate && e->Subtype() == 0x6003) {
+      if (PlannerGroupIconCount >= kPlannerGroupIcons) continue;
+      PlannerGroupIcons[PlannerGroupIconCount].object = e;
+      PlannerAddGroupIcon(PlannerLargeMap, point);
+    }
+  }
+}

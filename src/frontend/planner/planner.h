@@ -153,3 +153,6 @@ int PlannerPlaceObject(GuiImageView* map, const int32_t point[2], const PlannerC
 // The icon of the group or object already stored at the table's count; answers its index.
 int PlannerAddGroupIcon(GuiImageView* map, const int32_t point[2]);
 int PlannerAddObjectIcon(GuiImageView* map, const int32_t point[2]);
+// At opening: an object icon for every kept bridge of the world and a group icon for every air
+// base; neither can be dragged.
+void PlannerAddWorldIcons();
