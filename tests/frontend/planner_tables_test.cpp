@@ -371,3 +371,48 @@ TEST_F(PlannerTables, WorldIconsAreKeptBridgesAndAirBases) {
   EXPECT_EQ(PlannerGroupIcons[0].object, airbase);
   EXPECT_EQ(PlannerGroupIcons[0].image, 117);
 }
+
+TEST_F(PlannerTables, DuplicatesStayInsideTheMapAndRespectLimits) {
+  GuiImageView map;
+  map.rect = {0, 38, 574, 600};
+  map.imageWidth = 2400, map.imageHeight = 1546;
+  map.scroll = {0, 0, 2400, 1546};
+  map.zoom = 1;
+  PlannerLargeMap = &map;
+  int32_t east[2] = {573, 300};
+  PlannerPlacementRequest = {1, 3, 0x1000, 1, {0, -1}};
+  int icon = PlannerPlaceGroup(&map, east[0], east[1]);
+  ASSERT_GE(icon, 0);
+  PlannerCountGroup(kPlaceFlight, 1, 1);
+  auto* flight = static_cast<Aggregate*>(PlannerGroupIcons[icon].object);
+  const char *message, *title;
+  auto* copy = static_cast<Aggregate*>(PlannerDuplicate(flight, &message, &title));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(message, nullptr);
+  EXPECT_LE(copy->position[0], 236236.0f);
+  EXPECT_GE(copy->position[0], 0.0f);
+  EXPECT_LE(copy->position[2], 152152.0f);
+  ASSERT_EQ(copy->count, 1);
+  EXPECT_STREQ(static_cast<Aircraft*>(copy->members[0])->callSign, "Leader");
+  EXPECT_FLOAT_EQ(copy->members[0]->position[0] - copy->position[0],
+                  flight->members[0]->position[0] - flight->position[0]);
+  EXPECT_EQ(Info(copy)->squad * 4 + Info(copy)->flight, 1) << "the next call sign";
+  EXPECT_EQ(PlannerFlightCounts[0], 2);
+  EXPECT_EQ(PlannerGroupIconCount, 2);
+
+  PlannerFlightCounts[0] = 40;
+  EXPECT_EQ(PlannerDuplicate(flight, &message, &title), nullptr);
+  EXPECT_STREQ(message, "Exceeded Maximimum Allied Flights");
+  EXPECT_STREQ(title, "Placement Error");
+  EXPECT_EQ(PlannerGroupIconCount, 2);
+
+  Entity* tank = PlannerCreateEntity(&PlannerDivisionMembers[1]);
+  EntityAdd(tank, 1, -1);
+  Entity* tankCopy = PlannerDuplicate(tank, &message, &title);
+  ASSERT_NE(tankCopy, nullptr);
+  EXPECT_EQ(tankCopy->side, 2);
+  EXPECT_EQ(tankCopy->type, tank->type);
+  EXPECT_FLOAT_EQ(tankCopy->position[0], tank->position[0] + 6000);
+  EXPECT_EQ(PlannerObjectIconCount, 1);
+  PlannerLargeMap = nullptr;
+}

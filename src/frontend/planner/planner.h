@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class Entity;
+class Aggregate;
 struct GuiWindow;
 struct FlightWaypoint;
 
@@ -156,3 +157,14 @@ int PlannerAddObjectIcon(GuiImageView* map, const int32_t point[2]);
 // At opening: an object icon for every kept bridge of the world and a group icon for every air
 // base; neither can be dragged.
 void PlannerAddWorldIcons();
+
+// Copies the source's common fields (and those of the class code's class: 0x1000 aircraft,
+// 0x3000 ground vehicles) into the new entity, which is not yet in the world.
+void PlannerCopyEntity(Entity* copy, Entity* source, uint32_t classCode);
+// Copies a flight with its planes or a division with its vehicles (each member added to the
+// world); the copy books its own call sign or division name.
+void PlannerCopyGroup(Aggregate* copy, Aggregate* source);
+// Duplicates the selected flight, division or object one nudge right and forward of it and
+// gives it an icon; answers the copy, or null with the refusing message (and its title) when a
+// limit is reached or the selection cannot be copied.
+Entity* PlannerDuplicate(Entity* selected, const char** message, const char** title);
