@@ -85,7 +85,7 @@ TEST_F(ScreenTest, BadScriptsAndOpenScreens) {
   struct Case { const char* script; int code; const char* says; };
   const Case cases[] = {
       {"push 3D OPTIONS\nfrobnicate 3\n", 2, "line 2: unknown word \"frobnicate\""},
-      {"wait frames 1\nwait splash 1\n", 2, "line 2: expected wait frames"},
+      {"wait frames 1\nwait splash 1\n", 2, "line 2: \"wait splash\" is not taken here"},
       {"hit\n", 2, "line 1: expected hit ID [CELL]"},
       {"push 3D OPTIONS\n", 3, "options still open 600 frames after the script's last line"},
   };

@@ -26,7 +26,7 @@ TEST(ShellScriptWords, GrammarRows) {
   const ParseCase cases[] = {
       {"push OK\npush \"REFLY MISSION\"\nhit 100\nhit 7 NORM\nmenu 1 2\nwait screen 5\nwait splash 3\ndump\n", 0, ""},
       {"2 push BACK\n@40 hit -1\n", 0, ""},
-      {"push\n", 1, "push TEXT"},
+      {"push\n", 1, "text of a window"},
       {"wait screen 5\npush \"open\n", 2, "quoted"},
       {"hit\n", 1, "hit ID [CELL]"},
       {"hit x\n", 1, "hit ID [CELL]"},
@@ -141,7 +141,8 @@ TEST(ShellScriptWords, PushAndHitClickTheirWindow) {
   EXPECT_FALSE(player.Finished());  // hit waits for window 43
   GuiRect other{300, 300, 340, 320};
   GuiCreateWindow(GuiGetRootWindow(), &other, GuiWindowProc, 43, 0, nullptr, 1);
-  for (int i = 0; i < 3; ++i) player.Step(6 + i, 10 + i);
+  // Down, held, up, and one step more for the GUI to take the release.
+  for (int i = 0; i < 5; ++i) player.Step(6 + i, 10 + i);
   EXPECT_TRUE(player.Finished());
   MouseGetPosition(&x, &y, nullptr);
   EXPECT_EQ(x, 320);

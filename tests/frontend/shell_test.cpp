@@ -433,7 +433,7 @@ TEST_F(ShellTest, HubOpensClosesAndLeadsToThePlaces) {
   EXPECT_EQ(StateStackTop(&GameStates), kStateGuiScreen);
   EXPECT_EQ(ShellModeKind, 15);
   GuiRunFrame();
-  Key(1);  // the stand-in's BACK
+  ClickAt(ChildWithText(GuiGetRootWindow(), "CANCEL"));  // the set-up screen's CANCEL
   GuiRunFrame();
   EXPECT_EQ(StateStackTop(&GameStates), kStateShell);
   Frame(400, 300);
