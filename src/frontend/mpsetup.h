@@ -1,0 +1,26 @@
+// The multiplayer set-up screen's handlers (the host's and a client's) and what the quick
+// mission set-up reads of the multiplayer set-up.
+#pragma once
+
+#include <cstdint>
+
+#include "gui/gui.h"
+
+constexpr int kMpSetupPlayers = 8;
+
+// The multiplayer set-up as the quick-mission screen reads it: whether this machine hosts, and
+// the side of each player (1 friend, 2 enemy).
+struct MpSetupRequest {
+  int32_t host = 0;
+  int32_t playerCount = 0;
+  int32_t playerSides[kMpSetupPlayers] = {};
+};
+
+// NOT YET BUILT: stand-ins until the multiplayer set-up screen lands (standin_mpsetup.cpp).
+// The host's and a client's handlers of the set-up's main window (timer-driven; chained
+// before the window's own, whose handler is kept in user slot 15).
+int32_t MpSetupHostProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+int32_t MpSetupClientProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+// Forwards a list's selection change (11) to the window's parent with the list id (the
+// frame's own handler is kept in user slot 15).
+int32_t MpSetupForwardSelection(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
