@@ -20,6 +20,7 @@
 #include "missions/filetokens.h"
 #include "missions/kills.h"
 #include "missions/missionfile.h"
+#include "missions/quicksetup.h"
 #include "missions/triggers.h"
 #include "render/visual.h"
 #include "sound/music.h"
@@ -362,6 +363,9 @@ int QuickMissionCreateFlights(QuickSetupRecord* setup, int side, int flight, int
 
 int QuickMissionGenerate(int multiplayer) {
   QuickSetupRecord& s = QuickSetup;
+  // The screen's selections first, while the set-up screen is up; without it the record is
+  // taken as it was filled. Nothing is made for a flight without a type.
+  if (QuickSetupReadControls() < 0) return 0;
   if (s.flights[0][0].planes <= 0) {
     GuiMessageBox("Plane Required", "OK", nullptr, nullptr, "First flight on Friend side must have at least one plane.");
     return 0;

@@ -44,9 +44,10 @@ struct QuickTarget {
   int32_t id = -1;
 };
 
-// Generates from QuickSetup and writes the file with MissionSave (QuickMissionSave when
-// multiplayer): the writer's result, or 0 after the "Plane Required" box when the first
-// friendly flight has no planes (nothing is generated then).
+// Reads the set-up screen's selections into QuickSetup while the screen is up
+// (QuickSetupReadControls), generates from QuickSetup and writes the file with MissionSave
+// (QuickMissionSave when multiplayer): the writer's result, or 0 after the "Plane Required"
+// box when the first friendly flight has no planes (nothing is generated then).
 int QuickMissionGenerate(int multiplayer);
 // 0, or -1 when the first enemy flight cannot be found again after it was made.
 int QuickMissionCreateFlights(QuickSetupRecord* setup, int side, int flight, int multiplayer, const QuickTarget& target);

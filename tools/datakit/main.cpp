@@ -86,6 +86,12 @@ int Usage() {
                "       datakit gui OUT_DIR      run a headless GUI session and write its gallery pages\n"
                "                                (buttons, labels, text, scroll, dialogs, menus, imageview, lists, filedialog)\n"
                "                                as 800x600 BMPs; print the menus', image view's, lists' and file dialog's notes\n"
+               "       datakit screens [--world W] OUT_DIR\n"
+               "                                walk through the mission browser, the quick-mission set-up\n"
+               "                                (single player and multiplayer host) and the campaign list;\n"
+               "                                write missions.bmp, quick.bmp and quick_mp.bmp and print\n"
+               "                                each type's missions, the first summary, the Me262\n"
+               "                                load-outs, the boxes, FLY's start and each campaign\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -334,6 +340,7 @@ int main(int argc, char** argv) {
     if (cmd == "netfly") return datakit::NetFlyMain(argc, argv);
     if (cmd == "quick") return datakit::QuickMain(argc, argv);
     if (cmd == "campaign") return datakit::CampaignMain(argc, argv);
+    if (cmd == "screens") return datakit::ScreensMain(argc, argv);
     if (cmd == "gui") {
       if (argc != 3) return Usage();
       std::string error;

@@ -464,6 +464,11 @@ void WriteGuiBitmaps(const fs::path& folder) {
   const int button[4] = {6, 6, 6, 6};
   FrameStyles(folder, "TEXTBUTTON.BMP", 4, button, 8, 0x282828, 0xE8E8D8, 0xB8B8A8);
   ListBitmaps(folder);
+  // The mission screens: the screen's frame, the panels inside it and the briefing field.
+  const int outer[4] = {14, 14, 14, 14}, inner[4] = {8, 8, 8, 8};
+  FrameStyles(folder, "DialogA.bmp", 1, outer, 16, 0x3A4A44, 0x8CA090, 0x1C2622);
+  FrameStyles(folder, "DialogB.bmp", 1, inner, 12, 0x6A5A3A, 0xC0A870, 0x2C3A34);
+  FrameStyles(folder, "TxtFldC.bmp", 4, thin, 8, 0x505850, 0x9098A0, 0xF4F0E0);
   const int frame[4] = {10, 10, 10, 10};
   FrameStyles(folder, "framepanel.bmp", 1, frame, 12, 0x6A5A3A, 0xC0A870, 0x3A3428,
               {{"STUD", {0, 34, 12, 46}}}, 14);

@@ -6,5 +6,7 @@ namespace datakit {
 
 int QuickMain(int argc, char** argv);
 int CampaignMain(int argc, char** argv);
+// `datakit screens [--world W] OUT_DIR`: the mission screens walked through (screens.cpp).
+int ScreensMain(int argc, char** argv);
 
 }  // namespace datakit
