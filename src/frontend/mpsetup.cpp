@@ -94,11 +94,12 @@ void Drain(GuiWindow* w, void (*entry)(void*, const NetEvent*)) {
 }
 
 void ChatLine(const NetEvent* e) {
-  if (!MpSetup.chat || !GuiIsWindowAlive(MpSetup.chat)) return;
+  GuiWindow* chat = QuickScreen.chat;
+  if (!chat || !GuiIsWindowAlive(chat)) return;
   char text[sizeof e->body + 1];
   std::memcpy(text, e->body, sizeof e->body);
   text[sizeof e->body] = 0;
-  ChatWindowAddLine(MpSetup.chat, text);
+  ChatWindowAddLine(chat, text);
 }
 
 // The lobby message of a set-up event. `client`: this machine is a client.
@@ -174,7 +175,7 @@ int32_t MpSetupHostProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) 
         MpSetup.stepColumn = 0;
         MpSetup.stepRow = 0;
       }
-      if (MpSetup.stepColumn < 2) {
+      if (MpSetup.stepColumn < 2 && w == QuickScreen.main) {
         if (MpSetup.stepRow < 4) QuickSetupNotifySelection(MpSetup.stepColumn, MpSetup.stepRow);
         if (++MpSetup.stepRow > 3) {
           MpSetup.stepRow = 0;

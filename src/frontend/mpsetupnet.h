@@ -18,7 +18,6 @@ struct MpSetupState {
   int32_t applying;                    // a client is applying its host's selection
   int32_t boxPending;                  // an unknown message asks for the "Under Development" box
   int32_t boxOpen;                     // that box is up
-  GuiWindow* chat;                     // the chat window (null: chat lines are dropped)
 };
 extern MpSetupState MpSetup;
 
