@@ -107,6 +107,10 @@ void Gunners(AIPilot* p, bool b17) {
         AIGunLeadSolution(p, n);
     }
     AIGunnerAim(p, g, kGunnerTolerance, n);
+    // Mended: a gunner fired at any target he was aimed at within the 11 km of the search, so
+    // the bombers' guns hammered at fighters 7.5 km off. He tracks it from there and opens
+    // fire within the range at which a fighter's guns bear.
+    if (n->range > kForwardRange) WeaponStopGun(w, k);
     float aim[2] = {g->aimYaw, g->aimPitch};
     if (AIFindTargetInCone(p, aim, n->range, p->friendAircraft) != -1) WeaponStopGun(w, k);
     if (b17 && k == kGunTop && std::fabs(g->aimYaw) > 3.05f && g->aimPitch < 0.16f) WeaponStopGun(w, k);

@@ -266,17 +266,15 @@ void AIPilotStateCombat(AIPilot* p) {
     p->substate = 0;
     return;
   }
-  if (p->combatTactic == 0) {
-    p->combatTactic = ChooseTactic(p, a);
-    if (Tactic(p->combatTactic)) {
-      if (!(n->flags & kContactTurret))
-        AITurretSolution(p, n, a->weapons ? a->weapons->guns : nullptr);
-      const TacticRow& row = kTactics[p->combatTactic - 6];
-      AIPilotSetInterceptPoint(p, a, target, n, row.angle, row.height, row.speed);
-    }
-  }
+  if (p->combatTactic == 0) p->combatTactic = ChooseTactic(p, a);
   if (Tactic(p->combatTactic)) {
     if (!(n->flags & kContactTurret)) AITurretSolution(p, n, a->weapons ? a->weapons->guns : nullptr);
+    // Mended: the intercept point was set once, when the tactic was chosen, and then flown to
+    // while the target flew on, dived away or was replaced by another air target: the pilot
+    // chased a point kilometres from any enemy. It is set anew every frame from the present
+    // air target.
+    const TacticRow& row = kTactics[p->combatTactic - 6];
+    AIPilotSetInterceptPoint(p, a, target, n, row.angle, row.height, row.speed);
     AIPilotPressAttack(p, n);
     if (Started(p)) return;
     limit = 3.0f;

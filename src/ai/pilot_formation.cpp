@@ -165,6 +165,9 @@ void AIPilotSetInterceptPoint(AIPilot* p, Entity* owner, Entity* target, Contact
   p->desiredSpeed = speed + bonus;
 }
 
+constexpr float kInterceptArrival = 250.0f;  // m, horizontally
+constexpr float kInterceptPassed = 1000.0f;
+
 void AIPilotPressAttack(AIPilot* p, ContactNode* contact) {
   Aircraft* a = aicommon::PilotAircraft(p);
   if (!a || !contact) return;
@@ -180,8 +183,14 @@ void AIPilotPressAttack(AIPilot* p, ContactNode* contact) {
       p->combatTactic = 0;
     }
   }
+  // Mended: the tactic ended only within 15.8 m (the root of 250) of its intercept point, which
+  // a fighter turning a kilometre wide misses and then circles for ever, kilometres from the
+  // fight. It ends within 250 m of the point, or once the aircraft has passed it (the point
+  // lies behind, within a turn's width).
   float dx = p->steerPoint[0] - a->position[0], dz = p->steerPoint[2] - a->position[2];
-  if (dx * dx + dz * dz < 250) {
+  float d2 = dx * dx + dz * dz;
+  bool passed = dx * a->velocity[0] + dz * a->velocity[2] < 0 && d2 < kInterceptPassed * kInterceptPassed;
+  if (d2 < kInterceptArrival * kInterceptArrival || passed) {
     p->substate = 0;
     p->combatTactic = 0;
   }

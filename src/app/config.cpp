@@ -323,7 +323,7 @@ int ConfigWrite(const char* path, const ConfigKey* keys) {
   if (exists) ok = ::fchmod(fileno(out), old.st_mode & 07777) == 0 && ok;
   ok = fsync(fileno(out)) == 0 && ok;
   ok = std::fclose(out) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return 1;
+  if (ok && FilesRename(temp, target)) return 1;
   std::remove(temp.c_str());
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "frontend/shell.h"
 #include "gui/gui.h"
 #include "missions/mission.h"
+#include "missions/missionfile.h"
 #include "multi/net.h"
 #include "platform/image.h"
 #include "sound/sound.h"
@@ -65,10 +66,18 @@ void RestoreScreenSaver() {
   ScreenSaverWasOn = 0;
 }
 
-// A mission that a trigger action scheduled: read it and get its groups and triggers ready.
-void LoadPendingMission() {
+}  // namespace
+
+int LoadPendingMission() {
   PlannerReset();
-  MissionRead(PendingMissionName, 0);
+  // Mended: the next mission's bare name was looked for only in the archives and the working
+  // folder, never among the missions, so a LOADNEXTMISSION loaded nothing. It is read from the
+  // folder of the mission flown when it is there.
+  char beside[sizeof MissionFileName + sizeof PendingMissionName];
+  MissionNameBeside(MissionFileName, PendingMissionName, beside, sizeof beside);
+  bool there = false;
+  if (std::FILE* f = MissionFileName[0] ? std::fopen(beside, "rb") : nullptr) there = true, std::fclose(f);
+  int read = MissionRead(there ? beside : PendingMissionName, 0);
   PendingMissionLoad = 0;
   TriggerCinemaFlag = 0;
   for (Entity* group = EntityFirstLocalGroup(); group; group = EntityNextLocalGroup()) {
@@ -81,9 +90,8 @@ void LoadPendingMission() {
   ViewSelectFront();
   TriggerBindAll(MissionTriggers);
   AutopilotFlag = 0;
+  return read;
 }
-
-}  // namespace
 
 int GameSetupFailed(int code, const char* reason) {
   // The failure releases what was started, restores the screen saver and says why, instead

@@ -10,6 +10,10 @@ extern uint8_t QuitAfterFlight;    // the program ends after the flight instead 
 extern uint32_t PendingMissionLoad;     // a mission was scheduled by a trigger action
 extern char PendingMissionName[260];    // its file name
 
+// The mission a trigger action scheduled, read at the start of a pass of the main loop, its
+// groups and triggers made ready; 1 when it was read (else MissionReadFault says why).
+int LoadPendingMission();
+
 // 0 after a normal shutdown; 4 or 5 when the keyboard or the mouse cannot be set up.
 int GameMain();
 void CmdLineParse(int argc, char** argv);

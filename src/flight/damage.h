@@ -30,8 +30,10 @@ struct PartEffectNode {
 };
 
 // Codes 1..6 post a system hit at that location; 10..13 propeller damage; 14..16 gear legs;
-// 20, 21 flaps; any other code nothing.
+// 20, 21 flaps; 22 (kDmgAirframeWrecked) an airframe wrecked by striking the ground; any other
+// code nothing.
 void DmgApplyHit(Aircraft* aircraft, int code, float amount);
+constexpr int kDmgAirframeWrecked = 22;
 // Once per simulated frame: structural over-stress of every local aircraft.
 void DmgOverstress();
 using DamageModelFn = int (*)(Aircraft* aircraft, float amount, int location, int kind);

@@ -8,6 +8,7 @@
 
 #include "gx/gx.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 #include "gx/gxtex.h"
 #include "gx/texture_internal.h"
 
@@ -140,9 +141,10 @@ int GXSaveScreenBMP(const char* name, int x0, int y0, int x1, int y1, int lockMo
         bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
                   std::fwrite(dib, 1, dibSize, file) == dibSize;
         ok = std::fclose(file) == 0 && ok;
-        if (ok)
+        if (ok) {
           written = 1;
-        else
+          FilesNoteCreated(path);
+        } else
           std::remove(path.c_str());
       }
       GXDIBFree(dib);

@@ -233,7 +233,7 @@ int CampaignWriteCsd(const char* statusFile, int index) {
   if (existed && PathIsReadOnly(path)) PathSetReadOnly(path, 0);
   std::string temporary = std::string(path) + ".new";
   bool ok = n > 0 && FilesWriteWhole(temporary.c_str(), text, static_cast<size_t>(n)) &&
-            FilesRename(temporary.c_str(), path);
+            FilesRename(FilesHostPath(temporary.c_str(), true), FilesHostPath(path, false));
   if (!ok) FilesDelete(temporary.c_str());
   if (PathFileExists(path)) PathSetReadOnly(path, 1);
   return ok ? 1 : 0;

@@ -83,8 +83,14 @@ extern int MissionEditMode;
 // ---- Readers ---------------------------------------------------------------------------------
 
 // Modes: 0 the whole mission, 1 a ground file (no flights, no flight waypoints), 2 an air file
-// read on top of a ground file. 1 when the file was read, 0 when it cannot be opened.
+// read on top of a ground file. 1 when the file was read; 0 when it cannot be opened, is empty,
+// is no mission file or is a pair file naming a file that cannot be read, with the reason in
+// MissionReadFault.
 int MissionRead(const char* fileName, int mode);
+constexpr int kMissionFaultSize = 320;
+extern char MissionReadFault[kMissionFaultSize];
+// `name` in the folder of the file `beside` (as written, '/' or '\\' separated).
+void MissionNameBeside(const char* beside, const char* name, char* out, size_t size);
 // Player 8 reads for the host, 0..7 for that player's slot; any other player is refused (0).
 int MissionReadMulti(const char* fileName, int player);
 int MissionClearTables();

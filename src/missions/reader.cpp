@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ai/controllers.h"
@@ -36,6 +37,7 @@ ZoomInfo MissionZoom;
 int MissionLoaded;
 MissionTag* MissionTags;
 int MissionEditMode;
+char MissionReadFault[kMissionFaultSize];
 
 namespace {
 
@@ -44,6 +46,19 @@ constexpr int kMaxAggregateDepth = 4;  // army groups hold flights and divisions
 constexpr int kMaxPairDepth = 2;       // a pair file names mission files, not pair files
 int PairDepth = 0;
 int AggregateDepth = 0;
+
+// Mended: the reals of a file were taken as written, and a speed of 1e38 or a position of 1e30
+// reached the flight model and the sky as infinities and not-a-number attitudes, and from there
+// float-to-integer conversions used as indexes. They are held at read to ranges far beyond any
+// mission: places within 1000 km (the world is some 232 km across), speeds within 1000 m/s,
+// angles within ten turns and fuel within 0..100 percent.
+constexpr float kPlaceLimit = 1e6f;
+constexpr float kSpeedLimit = 1000;
+constexpr float kAngleLimit = 3600;
+float Within(float v, float limit) { return std::fmax(-limit, std::fmin(limit, v)); }
+float NextPlace(TokenFile* f) { return Within(NextReal(f), kPlaceLimit); }
+float NextSpeed(TokenFile* f) { return Within(NextReal(f), kSpeedLimit); }
+float NextAngle(TokenFile* f) { return Within(NextReal(f), kAngleLimit) * kDegrees; }
 
 // The multiplayer reader's slot while it reads; -1 for the single-player reader.
 int ReadSlot = -1;
@@ -185,27 +200,27 @@ Entity* MissionReadEntity(TokenFile* f, int member) {
       Next(f, t);
       if (air) CopyCut(air->mpCallSign, sizeof air->mpCallSign, t);
     } else if (Is(t, ".FuelPercent")) {
-      float v = NextReal(f);
+      float v = std::fmax(0.0f, std::fmin(100.0f, NextReal(f)));
       if (air) air->fuelLoad = v * 0.01f;
     } else if (Is(t, ".PositionX")) {
-      e->position[0] = NextReal(f);
+      e->position[0] = NextPlace(f);
     } else if (Is(t, ".PositionY")) {
-      e->position[1] = NextReal(f);
+      e->position[1] = NextPlace(f);
     } else if (Is(t, ".PositionZ")) {
-      e->position[2] = NextReal(f);
+      e->position[2] = NextPlace(f);
     } else if (Is(t, ".TileXYAlt")) {
       int x = NextInt(f), y = NextInt(f);
-      e->position[0] = static_cast<float>(static_cast<double>(x) * 4004 - 2002);
-      e->position[2] = static_cast<float>(static_cast<double>(y) * 4004 - 2002);
-      e->position[1] = NextReal(f);
+      e->position[0] = Within(static_cast<float>(static_cast<double>(x) * 4004 - 2002), kPlaceLimit);
+      e->position[2] = Within(static_cast<float>(static_cast<double>(y) * 4004 - 2002), kPlaceLimit);
+      e->position[1] = NextPlace(f);
     } else if (Is(t, ".Yaw")) {
-      e->attitude[0] = NextReal(f) * kDegrees;
+      e->attitude[0] = NextAngle(f);
     } else if (Is(t, ".Pitch")) {
-      e->attitude[1] = NextReal(f) * kDegrees;
+      e->attitude[1] = NextAngle(f);
     } else if (Is(t, ".Roll")) {
-      e->attitude[2] = NextReal(f) * kDegrees;
+      e->attitude[2] = NextAngle(f);
     } else if (Is(t, ".Speed")) {
-      speed = NextReal(f);
+      speed = NextSpeed(f);
       haveSpeed = true;
       // Along the heading, as the aggregates and the flight model take it: (sin, cos). The
       // (cos, sin) of old files' reader sent an entity off sideways.
@@ -433,19 +448,19 @@ Aggregate* MissionReadAggregate(TokenFile* f, int keepFlights) {
         ReadDivisionInfo(f, division, g->commander);
       }
     } else if (Is(t, ".PositionX")) {
-      g->position[0] = NextReal(f);
+      g->position[0] = NextPlace(f);
     } else if (Is(t, ".PositionY")) {
-      g->position[1] = NextReal(f);
+      g->position[1] = NextPlace(f);
     } else if (Is(t, ".PositionZ")) {
-      g->position[2] = NextReal(f);
+      g->position[2] = NextPlace(f);
     } else if (Is(t, ".Yaw")) {
-      g->attitude[0] = NextReal(f) * kDegrees;
+      g->attitude[0] = NextAngle(f);
     } else if (Is(t, ".Pitch")) {
-      g->attitude[1] = NextReal(f) * kDegrees;
+      g->attitude[1] = NextAngle(f);
     } else if (Is(t, ".Roll")) {
-      g->attitude[2] = NextReal(f) * kDegrees;
+      g->attitude[2] = NextAngle(f);
     } else if (Is(t, ".Speed")) {
-      float s = NextReal(f);
+      float s = NextSpeed(f);
       g->velocity[0] = std::sin(g->attitude[0]) * s;
       g->velocity[1] = 0;
       g->velocity[2] = std::cos(g->attitude[0]) * s;
@@ -473,11 +488,11 @@ void MissionReadWaypoint(TokenFile* f, int keep) {
     } else if (Is(t, ".ID")) {
       place = NextInt(f);
     } else if (Is(t, ".PosX")) {
-      w->position[0] = NextReal(f);
+      w->position[0] = NextPlace(f);
     } else if (Is(t, ".PosY")) {
-      w->position[1] = NextReal(f);
+      w->position[1] = NextPlace(f);
     } else if (Is(t, ".PosZ")) {
-      w->position[2] = NextReal(f);
+      w->position[2] = NextPlace(f);
     } else if (Is(t, ".Type")) {
       Next(f, t);
       for (int i = 0; i < 6; i++)
@@ -485,7 +500,7 @@ void MissionReadWaypoint(TokenFile* f, int keep) {
     } else if (Is(t, ".TargetID")) {
       w->targetId = NextInt(f);
     } else if (Is(t, ".TargetSpeed")) {
-      w->speed = NextReal(f);
+      w->speed = NextSpeed(f);
     } else if (Is(t, ".ICONHIDDEN")) {
       w->iconHidden = 1;
     } else if (Is(t, ".Notes")) {
@@ -504,11 +519,11 @@ void MissionReadWaypoint(TokenFile* f, int keep) {
     } else if (Is(t, ".ActionInfo")) {
       while (Next(f, t) && !Is(t, ".EndActionInfo")) {
         if (Is(t, ".Radius")) {
-          w->radius = NextReal(f);
+          w->radius = NextPlace(f);
         } else if (Is(t, ".Time")) {
-          w->time = NextReal(f);
+          w->time = NextPlace(f);
         } else if (Is(t, ".Altitude")) {
-          w->altitude = NextReal(f);
+          w->altitude = NextPlace(f);
         } else if (Is(t, ".TargetClass")) {
           char words[kTokenSize] = {};
           ReadWordList(f, ".EndTargetClass", words, sizeof words, true);
@@ -548,11 +563,11 @@ void MissionReadVehicleWaypoint(TokenFile* f) {
     } else if (Is(t, ".TagIdentifier")) {
       key = NextKey(f), haveKey = true;
     } else if (Is(t, ".PosX")) {
-      p[0] = NextReal(f), have[0] = true;
+      p[0] = NextPlace(f), have[0] = true;
     } else if (Is(t, ".PosY")) {
-      p[1] = NextReal(f), have[1] = true;
+      p[1] = NextPlace(f), have[1] = true;
     } else if (Is(t, ".PosZ")) {
-      p[2] = NextReal(f), have[2] = true;
+      p[2] = NextPlace(f), have[2] = true;
     } else if (Is(t, ".Action")) {
       Next(f, t);
       for (int i = 0; i < 4; i++)
@@ -595,8 +610,9 @@ bool SafeRelative(const char* name) {
   return true;
 }
 
-// The pair file's names, relative to the folder of the pair file.
-void Beside(const char* pairName, const char* name, char* out, size_t size) {
+}  // namespace
+
+void MissionNameBeside(const char* pairName, const char* name, char* out, size_t size) {
   const char* slash = nullptr;
   for (const char* p = pairName; *p; p++)
     if (*p == '/' || *p == '\\') slash = p;
@@ -610,25 +626,47 @@ void Beside(const char* pairName, const char* name, char* out, size_t size) {
   AppendCut(out, size, name, false);
 }
 
-void ReadPair(TokenFile* f, const char* pairName) {
+namespace {
+
+// The reason for the player's eyes: bytes of a file that is no text are shown as '?'.
+void Printable(char* text) {
+  for (char* c = text; *c; c++)
+    if (static_cast<unsigned char>(*c) < 0x20 || static_cast<unsigned char>(*c) >= 0x7F) *c = '?';
+}
+
+void Refuse(const char* why, const char* name) {
+  std::snprintf(MissionReadFault, sizeof MissionReadFault, "%s: %s", name, why);
+  Printable(MissionReadFault);
+}
+
+// 1 when both files the pair names were read.
+int ReadPair(TokenFile* f, const char* pairName) {
   char t[6][kTokenSize] = {};
   for (auto& token : t) Next(f, token);
   // Names from outside stay beside the pair file: a name that climbs out of its folder, is
   // absolute or names another pair file beyond the nesting bound is refused.
-  if (PairDepth >= kMaxPairDepth) return;
+  if (PairDepth >= kMaxPairDepth) return Refuse("a pair file names another pair file", pairName), 0;
   const char* air = t[1];
   const char* ground = t[3];
+  if (!SafeRelative(ground) || !SafeRelative(air))
+    return Refuse("not a mission file (nor a pair file naming two beside it)", pairName), 0;
   char path[2 * kTokenSize];
   PairDepth++;
-  if (SafeRelative(ground)) {
-    Beside(pairName, ground, path, sizeof path);
-    MissionRead(path, 1);
-  }
-  if (SafeRelative(air)) {
-    Beside(pairName, air, path, sizeof path);
-    MissionRead(path, 2);
+  MissionNameBeside(pairName, ground, path, sizeof path);
+  int read = MissionRead(path, 1);
+  if (read) {
+    MissionNameBeside(pairName, air, path, sizeof path);
+    read = MissionRead(path, 2);
   }
   PairDepth--;
+  if (!read) {
+    char inner[kMissionFaultSize];
+    CopyCut(inner, sizeof inner, MissionReadFault);
+    std::snprintf(MissionReadFault, sizeof MissionReadFault, "%s: a pair file naming what cannot be read (%s)", pairName,
+                  inner);
+    Printable(MissionReadFault);
+  }
+  return read;
 }
 
 }  // namespace
@@ -645,17 +683,26 @@ int MissionRead(const char* name, int mode) {
     MissionResetState();
   }
   CopyCut(MissionFileName, sizeof MissionFileName, name);
+  MissionReadFault[0] = 0;
   if (!TokenFileOpen(f, name, 0) && !TokenFileOpen(f, name, 1)) {
     TokenFileDestroy(f);
+    Refuse("cannot be opened", name);
     return 0;
   }
   ReadSlot = -1;
   char t[kTokenSize];
-  Next(f, t);
-  if (!Is(t, ".Mission")) {
-    ReadPair(f, name);
+  // Mended: an empty file, random bytes and a pair file whose files are missing were read
+  // "successfully" into an empty world without a player. A file is a mission only when it
+  // starts with ".Mission", or when it is a pair file both of whose files read.
+  if (!Next(f, t)) {
     TokenFileDestroy(f);
-    return 1;
+    Refuse("empty", name);
+    return 0;
+  }
+  if (!Is(t, ".Mission")) {
+    int read = ReadPair(f, name);
+    TokenFileDestroy(f);
+    return read;
   }
   Next(f, t);  // version
   SimClock.dayHours = 12;
@@ -671,9 +718,9 @@ int MissionRead(const char* name, int mode) {
       SimClock.dayMinutes = static_cast<uint32_t>(m);
     } else if (Is(t, ".ZoomInfo")) {
       Next(f, t);
-      MissionZoom.centreX = NextReal(f);
+      MissionZoom.centreX = NextPlace(f);
       Next(f, t);
-      MissionZoom.centreY = NextReal(f);
+      MissionZoom.centreY = NextPlace(f);
       Next(f, t);
       MissionZoom.level = NextInt(f);
       MissionZoom.present = 1;
@@ -726,7 +773,7 @@ int MissionReadMulti(const char* name, int player) {
       for (int i = 0; i < 6; i++) {
         Next(f, t);
         v[i] = i == 5 ? 0 : NextInt(f);
-        if (i == 5) SimClock.daySeconds = NextReal(f);
+        if (i == 5) SimClock.daySeconds = std::fmax(0.0f, std::fmin(86400.0f, NextReal(f)));
       }
       SimClock.days = static_cast<uint32_t>(v[2]);
       SimClock.dayHours = static_cast<uint32_t>(v[3]);

@@ -44,6 +44,22 @@ float Horizontal(const Entity* e) {
 
 const char* SideWord(const Entity* e) { return e->side == 2 ? "Axis" : "Allied"; }
 
+// Mended: a text that the reader took as one quoted token ("Yorkshire Blue 1") was written
+// bare and read back as three. A text is written so that it reads as the one token it is:
+// quoted when it holds a blank or could be taken for a quote or a comment (inside quotes, a
+// quote mark becomes an apostrophe and a line break a blank).
+const char* OneToken(const char* text, char* out, size_t size) {
+  bool quote = text[0] == '"' || (text[0] == '/' && text[1] == '/');
+  for (const char* c = text; *c && !quote; c++) quote = *c == ' ' || *c == '\t' || *c == '\n' || *c == '\r';
+  if (!quote) return text;
+  size_t n = 0;
+  out[n++] = '"';
+  for (const char* c = text; *c && n + 2 < size; c++) out[n++] = *c == '"' ? '\'' : (*c == '\n' || *c == '\r') ? ' ' : *c;
+  out[n++] = '"';
+  out[n] = 0;
+  return out;
+}
+
 // Aggregates keep no nation of their own: the nation of their side.
 const char* NationOf(const Aggregate* g) { return g->side == 2 ? "German" : "American"; }
 
@@ -150,7 +166,7 @@ int Finish(std::FILE* f, const std::string& target) {
   bool ok = WriteOk && std::fflush(f) == 0 && !std::ferror(f);
   ok = std::fclose(f) == 0 && ok;
   std::string temp = TempName(target);
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+  if (!ok || !FilesRename(temp, target)) {
     std::remove(temp.c_str());
     return 0;
   }
@@ -207,8 +223,9 @@ int WriteEntityBlock(std::FILE* f, Entity* e, bool quick) {
     Put(f, "%s.PlaneWayPoints\t%d\n", tab, a->flightIndex + 1);
     // An empty call sign would leave the keyword without its word, and the reader would take
     // the next keyword as the call sign: it is written as "none".
-    Put(f, "%s.Callsign  %s\n", tab, a->callSign[0] ? a->callSign : "none");
-    Put(f, "\t.MPCallsign  %s\n", a->mpCallSign[0] ? a->mpCallSign : "none");
+    char word[2 * sizeof a->callSign + 3];
+    Put(f, "%s.Callsign  %s\n", tab, OneToken(a->callSign[0] ? a->callSign : "none", word, sizeof word));
+    Put(f, "\t.MPCallsign  %s\n", OneToken(a->mpCallSign[0] ? a->mpCallSign : "none", word, sizeof word));
     Put(f, "%s.FuelPercent \t %f\n", tab, a->fuelLoad * 100.0f);
     int skill = a->ai ? static_cast<AIPilot*>(a->ai)->skill : 0;
     if (skill >= 1 && skill <= 4) Put(f, "%s.Skill\t%s\n", tab, SkillNames[skill - 1]);

@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +14,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -60,18 +64,114 @@ bool Exists(const std::string& host) {
   return ::stat(host.c_str(), &st) == 0;
 }
 
-// The entry of `folder` that is `name` without regard to case; exact spelling first.
-std::optional<std::string> FindComponent(const std::string& folder, const std::string& name) {
-  std::string exact = folder.empty() ? name : (folder.back() == '/' ? folder + name : folder + "/" + name);
-  if (Exists(exact)) return name;
-  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!d) return std::nullopt;
-  std::optional<std::string> best;
+std::string Join(const std::string& folder, const std::string& name);
+
+std::string Folded(const std::string& name) {
+  std::string f = name;
+  for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return f;
+}
+
+// The listings of the folders read for look-ups whose case differs from the file's and for
+// wildcard finds: per folder, each folded name with its spellings on disk (sorted, so the first
+// is the one a look-up gives). Read once, brought up to date by the program's own creates,
+// renames and deletes (FilesNoteCreated, FilesNoteRemoved), and read again when a name is not
+// found in it, or a spelling it gives has gone, unless the folder is known unchanged since: its
+// modification time is the one seen before the read, and that lay over a second before the
+// read (a change within the same tick of the file system's clock could leave the time as it
+// was). (Each such look-up read the whole folder: 2,192 reads of the 781-entry data folder at
+// start.)
+struct Listing {
+  std::unordered_map<std::string, std::set<std::string>> names;
+  timespec modified{};  // the folder's, seen before it was read
+  bool settled = false;  // `modified` lay over a second before the read
+};
+
+struct Listings {
+  std::mutex lock;
+  std::unordered_map<std::string, Listing> folders;
+  uint64_t reads = 0;
+};
+
+Listings& L() {
+  static Listings* l = new Listings;
+  return *l;
+}
+
+std::string ListedFolder(const std::string& folder) {
+  std::string key = folder.empty() ? "." : folder;
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
+// The spelling the listing gives for the name; held under the lock.
+std::optional<std::string> Listed(const Listing& listing, const std::string& folded) {
+  auto it = listing.names.find(folded);
+  if (it == listing.names.end() || it->second.empty()) return std::nullopt;
+  return *it->second.begin();
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Whether the folder's listing is held and the folder unchanged since it was read; held under the lock.
+bool Unchanged(const std::string& key, const Listing** out) {
+  auto it = L().folders.find(key);
+  if (it == L().folders.end() || !it->second.settled) return false;
+  struct stat st;
+  if (::stat(key.c_str(), &st) != 0 || !SameTime(st.st_mtim, it->second.modified)) return false;
+  *out = &it->second;
+  return true;
+}
+
+// Reads the folder's listing and keeps it; null when the folder cannot be read. Held under the lock.
+const Listing* ReadListing(const std::string& key) {
+  ++L().reads;
+  Listing listing;
+  struct stat st;
+  DIR* d = ::stat(key.c_str(), &st) == 0 ? ::opendir(key.c_str()) : nullptr;
+  if (!d) {
+    L().folders.erase(key);
+    return nullptr;
+  }
+  listing.modified = st.st_mtim;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  listing.settled = now.tv_sec - st.st_mtim.tv_sec > 1;
   while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0 && (!best || *best > e->d_name)) best = e->d_name;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    listing.names[Folded(e->d_name)].insert(e->d_name);
   }
   ::closedir(d);
-  return best;
+  Listing& kept = L().folders[key];
+  kept = std::move(listing);
+  return &kept;
+}
+
+// The entry of `folder` that is `name` without regard to case; exact spelling first, and of
+// the other spellings the lowest in byte order.
+std::optional<std::string> FindComponent(const std::string& folder, const std::string& name) {
+  if (Exists(Join(folder, name))) return name;
+  const std::string key = ListedFolder(folder), folded = Folded(name);
+  std::lock_guard<std::mutex> g(L().lock);
+  auto it = L().folders.find(key);
+  if (it != L().folders.end()) {
+    std::optional<std::string> listed = Listed(it->second, folded);
+    // A spelling that has gone since (another program removed or renamed it) reads the folder again.
+    if (listed && Exists(Join(folder, *listed))) return listed;
+    const Listing* same = nullptr;
+    if (!listed && Unchanged(key, &same)) return std::nullopt;
+  }
+  const Listing* listing = ReadListing(key);
+  if (!listing) return std::nullopt;
+  return Listed(*listing, folded);
+}
+
+// Splits a host path into its folder and last name; false when it has no name.
+bool SplitHost(const std::string& host, std::string* folder, std::string* name) {
+  size_t cut = host.find_last_of('/');
+  *folder = ListedFolder(cut == std::string::npos ? "" : (cut == 0 ? "/" : host.substr(0, cut)));
+  *name = cut == std::string::npos ? host : host.substr(cut + 1);
+  return !name->empty() && *name != "." && *name != "..";
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -209,21 +309,28 @@ bool FilesFind(const char* pathWithPattern, std::vector<FileFindEntry>& out) {
   std::string hostFolder = folder.empty() ? "." : FilesHostPath(folder.c_str(), true);
   if (hostFolder.empty()) return false;
   if (pattern.empty()) pattern = "*";
-  DIR* d = ::opendir(hostFolder.c_str());
-  if (!d) return false;
-  while (dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (!WildMatch(pattern.c_str(), e->d_name)) continue;
+  // The folder's listing, read again unless it is known unchanged.
+  std::vector<std::string> names;
+  {
+    const std::string key = ListedFolder(hostFolder);
+    std::lock_guard<std::mutex> g(L().lock);
+    const Listing* listing = nullptr;
+    if (!Unchanged(key, &listing)) listing = ReadListing(key);
+    if (!listing) return false;
+    for (const auto& [folded, spellings] : listing->names)
+      for (const std::string& name : spellings)
+        if (WildMatch(pattern.c_str(), name.c_str())) names.push_back(name);
+  }
+  for (std::string& name : names) {
     FileFindEntry entry;
-    entry.name = e->d_name;
     struct stat st;
-    if (::stat(Join(hostFolder, e->d_name).c_str(), &st) == 0) {
+    if (::stat(Join(hostFolder, name).c_str(), &st) == 0) {
       entry.isFolder = S_ISDIR(st.st_mode);
       entry.size = static_cast<uint64_t>(st.st_size);
     }
+    entry.name = std::move(name);
     out.push_back(std::move(entry));
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end(), [](const FileFindEntry& a, const FileFindEntry& b) { return a.name < b.name; });
   return true;
 }
@@ -241,7 +348,42 @@ bool FilesDelete(const char* path) {
   std::string host = FilesHostPath(path, true);
   struct stat st;
   if (host.empty() || ::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  return ::unlink(host.c_str()) == 0;
+  if (::unlink(host.c_str()) != 0) return false;
+  FilesNoteRemoved(host);
+  return true;
+}
+
+void FilesNoteCreated(const std::string& hostPath) {
+  std::string folder, name;
+  if (!SplitHost(hostPath, &folder, &name)) return;
+  std::lock_guard<std::mutex> g(L().lock);
+  auto it = L().folders.find(folder);
+  if (it != L().folders.end()) it->second.names[Folded(name)].insert(name);
+
+}
+
+void FilesNoteRemoved(const std::string& hostPath) {
+  std::string folder, name;
+  if (!SplitHost(hostPath, &folder, &name)) return;
+  std::lock_guard<std::mutex> g(L().lock);
+  auto it = L().folders.find(folder);
+  if (it == L().folders.end()) return;
+  auto entry = it->second.names.find(Folded(name));
+  if (entry == it->second.names.end()) return;
+  entry->second.erase(name);
+  if (entry->second.empty()) it->second.names.erase(entry);
+}
+
+bool FilesRename(const std::string& fromHost, const std::string& toHost) {
+  if (std::rename(fromHost.c_str(), toHost.c_str()) != 0) return false;
+  FilesNoteRemoved(fromHost);
+  FilesNoteCreated(toHost);
+  return true;
+}
+
+uint64_t FilesListingReads() {
+  std::lock_guard<std::mutex> g(L().lock);
+  return L().reads;
 }
 
 std::string FilesWindowsPath(const std::string& hostPath) {
@@ -341,11 +483,6 @@ bool FilesWriteWhole(const char* path, const void* data, size_t size) {
   }
   if (::close(fd) != 0) ok = false;
   if (!ok) ::unlink(host.c_str());
+  if (ok) FilesNoteCreated(host);
   return ok;
-}
-
-bool FilesRename(const char* from, const char* to) {
-  std::string a = FilesHostPath(from, true), b = FilesHostPath(to, false);
-  if (a.empty() || b.empty()) return false;
-  return ::rename(a.c_str(), b.c_str()) == 0;
 }

@@ -75,5 +75,13 @@ bool FilesReadAll(int fd, void* buffer, size_t size);  // exactly size bytes fro
 // symbolic link in the file's place is not followed.
 bool FilesWriteWhole(const char* path, const void* data, size_t size);
 
-// Renames a file, replacing the target (both Windows paths; the target's folder must exist).
-bool FilesRename(const char* from, const char* to);
+// Look-ups without regard to case keep a listing of each folder they read. The program's own
+// creates, renames and deletes bring it up to date (those through this file do so themselves;
+// code that makes or removes files by host path tells it here); a name not found in a listing
+// reads the folder again.
+void FilesNoteCreated(const std::string& hostPath);
+void FilesNoteRemoved(const std::string& hostPath);
+// Renames a file by host path (std::rename) and notes both names; false when it failed.
+bool FilesRename(const std::string& fromHost, const std::string& toHost);
+// How many times a folder was read for look-ups (a test and benchmark figure).
+uint64_t FilesListingReads();

@@ -78,6 +78,10 @@ struct Board {
   GlideVertex last[3] = {};
   TmuState tmu[2];
   std::map<DecodeKey, std::unique_ptr<Decoded>> decoded;
+  // The texture the last look-up found (consecutive triangles mostly share one); null when
+  // nothing is remembered. Cleared with the entries of `decoded`.
+  DecodeKey lastKey{};
+  Decoded* lastDecoded = nullptr;
 };
 
 Board& B() {
@@ -155,8 +159,14 @@ uint32_t DecodeTexel(int32_t format, const uint8_t* p, const uint32_t* palette) 
 
 void ForgetDecoded(int tmu) {
   Board& b = B();
+  b.lastDecoded = nullptr;
   for (auto it = b.decoded.begin(); it != b.decoded.end();)
     it = std::get<0>(it->first) == tmu ? b.decoded.erase(it) : std::next(it);
+}
+
+// A level's key map; null when none of its texels is keyed.
+const uint8_t* KeyMap(const Decoded& d, size_t level) {
+  return d.keyed[level].empty() ? nullptr : d.keyed[level].data();
 }
 
 // The texture a unit's source names, decoded (white colour with the texels' alpha when
@@ -169,8 +179,12 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
   if (info.largeLod < 0 || info.smallLod > kLod1 || info.largeLod > info.smallLod) return nullptr;
   uint32_t key = b.chromaMode ? (b.chromaValue & 0x00FFFFFFu) : 0xFFFFFFFFu;
   DecodeKey k{unit, t.start, info.largeLod, info.smallLod, info.format, whiteColour, key};
+  if (b.lastDecoded && b.lastKey == k) return b.lastDecoded;
   auto found = b.decoded.find(k);
-  if (found != b.decoded.end()) return found->second.get();
+  if (found != b.decoded.end()) {
+    b.lastKey = k;
+    return b.lastDecoded = found->second.get();
+  }
   auto d = std::make_unique<Decoded>();
   int bpp = BytesPerTexel(info.format);
   for (int32_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
@@ -185,17 +199,20 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
       keyed[i] = (c & 0x00FFFFFFu) == key ? 1 : 0;
       texels[i] = whiteColour ? (c | 0x00FFFFFFu) : c;
     }
+    // Without a keyed texel the level needs no key map (and its samples skip the key look-ups).
+    if (std::find(keyed.begin(), keyed.end(), 1) == keyed.end()) keyed.clear();
     d->texels.push_back(std::move(texels));
     d->keyed.push_back(std::move(keyed));
   }
   for (size_t i = 0; i < d->texels.size(); ++i) {
     int side = SideOfLod(info.largeLod + int32_t(i));
-    d->texture.levels.push_back({d->texels[i].data(), d->keyed[i].data(), side, side});
+    d->texture.levels.push_back({d->texels[i].data(), KeyMap(*d, i), side, side});
   }
   d->texture.hasAlpha = FormatHasAlpha(info.format);
   Decoded* out = d.get();
   b.decoded.emplace(k, std::move(d));
-  return out;
+  b.lastKey = k;
+  return b.lastDecoded = out;
 }
 
 // What one combine unit multiplies together.
@@ -280,7 +297,8 @@ int FogAt(float w) {
   if (index >= float(kFogTableSize - 1)) return table[kFogTableSize - 1];
   int i = int(index);
   float f = index - float(i);
-  return int(std::lround(float(table[i]) * (1 - f) + float(table[i + 1]) * f));
+  // lround of a value of 0 to 255: a half added in double is exact, and rounds halves up.
+  return int(double(float(table[i]) * (1 - f) + float(table[i + 1]) * f) + 0.5);
 }
 
 void GenerateFog(uint8_t* table, float density, bool squared) {
@@ -317,12 +335,17 @@ raster::DepthTarget DepthBuffer() {
 
 constexpr float kOowScale = 1.0f / 16.0f;  // 1/w of 16 (w = 1/16) is the nearest depth kept
 
-// Builds the rasteriser state and vertices for a triangle of board vertices.
-bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in, int n) {
+// The combine terms of the board's state, which the vertices' colours follow.
+struct Terms {
+  Term colour, alpha;
+};
+
+// Builds the rasteriser state of the board's current state; false when nothing is drawn.
+bool PrepareState(raster::State& s, Terms* terms) {
   Board& b = B();
   if (!b.open) return false;
-  Term colour = Evaluate(b.colourCombine, false);
-  Term alpha = Evaluate(b.alphaCombine, true);
+  Term colour = terms->colour = Evaluate(b.colourCombine, false);
+  Term alpha = terms->alpha = Evaluate(b.alphaCombine, true);
   int unit = 0;
   if (b.units > 1 && b.tmu[0].rgbFunc == kFuncBlend && b.tmu[0].detailMax >= 0.5f) unit = 1;
   Decoded* tex = nullptr;
@@ -344,7 +367,7 @@ bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in
         tex->texture.levels.clear();
         for (size_t i = 0; i < tex->texels.size(); ++i) {
           int side = SideOfLod(t.info.largeLod + int32_t(i));
-          tex->texture.levels.push_back({tex->texels[i].data(), tex->keyed[i].data(), side, side});
+          tex->texture.levels.push_back({tex->texels[i].data(), KeyMap(*tex, i), side, side});
         }
       }
     }
@@ -373,8 +396,15 @@ bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in
   s.clipTop = int(b.clip[1]);
   s.clipRight = int(b.clip[2]);
   s.clipBottom = int(b.clip[3]);
-  if (s.clipRight <= s.clipLeft || s.clipBottom <= s.clipTop) return false;  // nothing inside
+  return s.clipRight > s.clipLeft && s.clipBottom > s.clipTop;  // else nothing inside
+}
 
+// The rasteriser vertices of board vertices under the state PrepareState made; `fogs`, when
+// given, holds each vertex's FogOf.
+void PrepareVertices(const raster::State& s, const Terms& terms, raster::Vertex* out, const GlideVertex* const* in,
+                     int n, const int* fogs = nullptr) {
+  Board& b = B();
+  const Term &colour = terms.colour, &alpha = terms.alpha;
   uint32_t k = b.constant;
   for (int i = 0; i < n; ++i) {
     const GlideVertex& v = *in[i];
@@ -388,12 +418,19 @@ bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in
     uint32_t a = Channel(alpha, v.a, k >> 24);
     r.diffuse = a << 24 | red << 16 | green << 8 | blue;
     uint32_t fog = 255;
-    if (s.fog) fog = 255u - uint32_t(FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f));
+    if (s.fog) fog = 255u - uint32_t(fogs ? fogs[i] : FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f));
     r.specular = fog << 24;
     float w = v.oow != 0 ? 1.0f / v.oow : 0.0f;
     r.u = v.tmu[0].sow * w / 256.0f;
     r.v = v.tmu[0].tow * w / 256.0f;
   }
+}
+
+// Builds the rasteriser state and vertices for a triangle of board vertices.
+bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in, int n) {
+  Terms terms;
+  if (!PrepareState(s, &terms)) return false;
+  PrepareVertices(s, terms, out, in, n);
   return true;
 }
 
@@ -440,6 +477,7 @@ void ResetState() {
   b.rgbMask = true;
   b.fogMode = kFogDisable;
   b.decoded.clear();
+  b.lastDecoded = nullptr;
 }
 
 // ---- entry points ---------------------------------------------------------------------
@@ -574,30 +612,41 @@ int FogOf(const GlideVertex& v) { return FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f)
 // is split depends on the edge alone, so neighbours split a shared edge alike (no cracks),
 // and on the table, not on whether fog is on, so that a second pass over the same triangle
 // (fog off) meets exactly the depths of the first.
-bool NeedsSplit(const GlideVertex& a, const GlideVertex& b) {
-  float dx = a.x - b.x, dy = a.y - b.y;
-  return dx * dx + dy * dy >= 64.0f && std::abs(FogOf(a) - FogOf(b)) > 6;
+// A vertex with its fog, worked out once however many pieces share it.
+struct Fogged {
+  GlideVertex v;
+  int fog;
+};
+
+bool NeedsSplit(const Fogged& a, const Fogged& b) {
+  float dx = a.v.x - b.v.x, dy = a.v.y - b.v.y;
+  return dx * dx + dy * dy >= 64.0f && std::abs(a.fog - b.fog) > 6;
 }
 
-void DrawFogged(const GlideVertex& a, const GlideVertex& b, const GlideVertex& c, int budget) {
-  const GlideVertex* v[3] = {&a, &b, &c};
+// The pieces of one triangle share its state, made once.
+void DrawFogged(const Fogged& a, const Fogged& b, const Fogged& c, int budget, const raster::State& state,
+                const Terms& terms) {
+  const Fogged* v[3] = {&a, &b, &c};
   int split = -1;
   float longest = -1;
   for (int e = 0; e < 3 && budget > 0; ++e) {
-    const GlideVertex &p = *v[e], &q = *v[(e + 1) % 3];
+    const GlideVertex &p = v[e]->v, &q = v[(e + 1) % 3]->v;
     float d = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
-    if (d > longest && NeedsSplit(p, q)) longest = d, split = e;
+    if (d > longest && NeedsSplit(*v[e], *v[(e + 1) % 3])) longest = d, split = e;
   }
   if (split >= 0) {
-    const GlideVertex &p = *v[split], &q = *v[(split + 1) % 3], &r = *v[(split + 2) % 3];
-    GlideVertex m = Midpoint(p, q);
-    DrawFogged(p, m, r, budget - 1);
-    DrawFogged(m, q, r, budget - 1);
+    const Fogged &p = *v[split], &q = *v[(split + 1) % 3], &r = *v[(split + 2) % 3];
+    Fogged m;
+    m.v = Midpoint(p.v, q.v);
+    m.fog = FogOf(m.v);
+    DrawFogged(p, m, r, budget - 1, state, terms);
+    DrawFogged(m, q, r, budget - 1, state, terms);
     return;
   }
-  raster::State state;
+  const GlideVertex* in[3] = {&a.v, &b.v, &c.v};
+  const int fogs[3] = {a.fog, b.fog, c.fog};
   raster::Vertex out[3];
-  if (!Prepare(state, out, v, 3)) return;
+  PrepareVertices(state, terms, out, in, 3, fogs);
   DrawRaster(state, out[0], out[1], out[2]);
 }
 
@@ -605,7 +654,10 @@ void grDrawTriangle(const GlideVertex* a, const GlideVertex* b, const GlideVerte
   Note("grDrawTriangle");
   B().last[0] = *a, B().last[1] = *b, B().last[2] = *c;
   if (B().fogTable[kFogTableSize - 1] != B().fogTable[0]) {
-    DrawFogged(*a, *b, *c, 24);
+    raster::State s;
+    Terms terms;
+    if (!PrepareState(s, &terms)) return;
+    DrawFogged({*a, FogOf(*a)}, {*b, FogOf(*b)}, {*c, FogOf(*c)}, 24, s, terms);
     return;
   }
   const GlideVertex* in[3] = {a, b, c};

@@ -222,8 +222,14 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   for (int i = 0; i < 3; ++i) {
     if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || std::fabs(v[i]->x) > 1e6f || std::fabs(v[i]->y) > 1e6f)
       return -1;
-    fx[i] = std::llround(double(v[i]->x) * 16.0);
-    fy[i] = std::llround(double(v[i]->y) * 16.0);
+    // Nearest 1/16, halves away from zero (llround): the double sum is exact, as a float's
+    // 24 bits times 16 plus a half fit its 53.
+    auto round16 = [](float p) {
+      double d = double(p) * 16.0;
+      return int64_t(d >= 0 ? d + 0.5 : d - 0.5);
+    };
+    fx[i] = round16(v[i]->x);
+    fy[i] = round16(v[i]->y);
   }
   int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fy[1] - fy[0]) * (fx[2] - fx[0]);
   if (area == 0) return -1;
@@ -282,7 +288,9 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
       if (k == 0 && s.alphaShading == 2) return 255.0f;
       return float(Ch(flat ? first.diffuse : q.diffuse, sh));
     });
-    t->pc[4 + k] = plane([&](const Vertex& q) { return float(Ch(s.flatShade ? first.specular : q.specular, sh)); });
+    // The specular alpha is the vertex fog, its colour the specular add: made only when used.
+    if (k == 0 ? s.fog && s.fogTable == FogTable::None : s.specular)
+      t->pc[4 + k] = plane([&](const Vertex& q) { return float(Ch(s.flatShade ? first.specular : q.specular, sh)); });
   }
   // The level of detail matters with mip levels or when the two filters differ.
   auto linearMin = s.min == Filter::Linear || s.min == Filter::MipLinear || s.min == Filter::LinearMipLinear;
@@ -323,20 +331,47 @@ uint64_t DrawRows(const ColourTarget& target, const DepthTarget* depth, const St
   j.zWrite = j.zTest && s.zWrite;
   j.droppedDepth = s.droppedWritesDepth && j.zWrite;
   j.zBits = depth ? depth->bits : 16;
-  const SpanFn wide = gWide.load(std::memory_order_relaxed) ? WideSpan(F, j) : nullptr;
+  j.room = depth ? std::min(target.width, depth->width) : target.width;
+  WideTables tables;
+  const SpanFn wide = gWide.load(std::memory_order_relaxed) ? WideSpan(F, j, &tables) : nullptr;
   uint64_t count = 0;
-  for (int y = std::max(t.y0, top), last = std::min(t.y1, bottom); y <= last; ++y) {
-    int64_t py = int64_t(y) * 16;
+  const int first = std::max(t.y0, top), last = std::min(t.y1, bottom);
+  // Each edge's value at px = 0 is c = dx * (py - ay) + dy * ax + bias, rising by dx * 16 a row;
+  // the span's end it gives is floor(c / (|dy| * 16)), kept as quotient and remainder and
+  // stepped row by row (the same integers as dividing anew, without a division a row).
+  struct Walk {
+    int64_t q, r, d, stepQ, stepR, c, stepC;
+  } walk[3];
+  for (int k = 0; k < 3; ++k) {
+    const Edge& e = t.e[k];
+    Walk& w = walk[k];
+    w.c = e.dx * (int64_t(first) * 16 - e.ay) + e.dy * e.ax + e.bias;
+    w.stepC = e.dx * 16;
+    w.d = (e.dy < 0 ? -e.dy : e.dy) * 16;
+    if (w.d == 0) continue;
+    w.q = FloorDiv(w.c, w.d);
+    w.r = w.c - w.q * w.d;
+    w.stepQ = FloorDiv(w.stepC, w.d);
+    w.stepR = w.stepC - w.stepQ * w.d;
+  }
+  for (int y = first; y <= last; ++y) {
     // The span of the row: where all three edge functions are non-negative.
     int64_t xa = t.x0, xb = t.x1;
-    for (const Edge& e : t.e) {
-      int64_t c = e.dx * (py - e.ay) + e.dy * e.ax + e.bias;  // edge value at px = 0
-      if (e.dy == 0) {
-        if (c < 0) xb = xa - 1;
-      } else if (e.dy > 0) {
-        xb = std::min(xb, FloorDiv(c, e.dy * 16));
-      } else {
-        xa = std::max(xa, -FloorDiv(c, -e.dy * 16));
+    for (int k = 0; k < 3; ++k) {
+      Walk& w = walk[k];
+      const int64_t dy = t.e[k].dy;
+      if (dy == 0) {
+        if (w.c < 0) xb = xa - 1;
+        w.c += w.stepC;
+        continue;
+      }
+      if (dy > 0) xb = std::min(xb, w.q);
+      else xa = std::max(xa, -w.q);
+      w.q += w.stepQ;
+      w.r += w.stepR;
+      if (w.r >= w.d) {
+        w.r -= w.d;
+        ++w.q;
       }
     }
     if (xa > xb) continue;
@@ -348,6 +383,18 @@ uint64_t DrawRows(const ColourTarget& target, const DepthTarget* depth, const St
     const float fy = float(y);
     row.zb = t.pz.b * fy; row.wb = t.pw.b * fy; row.ub = t.pu.b * fy; row.vb = t.pv.b * fy;
     for (int k = 0; k < 8; ++k) row.cb[k] = t.pc[k].b * fy;
+    if (y < last) {
+      // The next row's pixels, near this row's span, asked for while this row is shaded: the
+      // spans of small triangles are too short for the processor to see the next row coming.
+      const uint8_t* next = row.colour + target.pitch;
+      __builtin_prefetch(next + xa * 2);
+      __builtin_prefetch(next + xb * 2);
+      if (row.depth) {
+        const int bytes = depth->bits == 16 ? 2 : 4;
+        __builtin_prefetch(row.depth + depth->pitch + xa * bytes);
+        __builtin_prefetch(row.depth + depth->pitch + xb * bytes);
+      }
+    }
     if (wide) {
       count += wide(j, row, int(xa), int(xb));
     } else {

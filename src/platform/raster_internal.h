@@ -244,6 +244,12 @@ struct Setup {
 // Flags of the specialised pixel loops.
 enum : unsigned { kTex = 1, kZ16 = 2, kBlend = 4, kFog = 8, kSpec = 16, kLoopKinds = 32 };
 
+// Room for the eight-pixel shader's tables of one triangle (its flat colours and texture
+// levels), made once per triangle rather than once per row.
+struct alignas(32) WideTables {
+  unsigned char bytes[1536];
+};
+
 // What every pixel of one triangle shares.
 struct Job {
   const ColourTarget* target = nullptr;
@@ -252,6 +258,8 @@ struct Job {
   const Setup* t = nullptr;
   bool zTest = false, zWrite = false, droppedDepth = false;
   int zBits = 16;
+  int room = 0;  // pixels in a row of the colour target and the depth buffer alike
+  const WideTables* wide = nullptr;  // filled by WideSpan
 };
 
 // One row of a triangle: where it is stored and the row's part (b * y) of every plane.
@@ -420,7 +428,8 @@ using SpanFn = uint64_t (*)(const Job& j, const Row& row, int xa, int xb);
 bool WideSupported();
 
 // The eight-pixel shader for loop kind `kind` when the processor has it and the triangle's
-// state is one it covers; null otherwise (the pixels are then shaded one at a time).
-SpanFn WideSpan(unsigned kind, const Job& j);
+// state is one it covers, with its tables made in `tables` (and named in the job); null
+// otherwise (the pixels are then shaded one at a time).
+SpanFn WideSpan(unsigned kind, Job& j, WideTables* tables);
 
 }  // namespace raster::detail

@@ -13,8 +13,13 @@
 #define RASTER_WIDE 0
 #endif
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <new>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace raster::detail {
 
@@ -34,6 +39,9 @@ bool WideSupported() {
 #endif
 
 namespace {
+
+// Textures with more levels than this (over 32768 texels a side) are shaded one pixel at a time.
+constexpr int kWideLevels = 16;
 
 using F8 = __m256;
 using I8 = __m256i;
@@ -168,13 +176,239 @@ inline I8 Texels(const uint32_t* texels, I8 at) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), at, 4);
 }
 
-// Lanes whose texel is keyed. The byte is read within its aligned 4-byte word, which lies in
-// the table: its size is a multiple of 4 (checked before choosing this shader).
-inline I8 Keyed(const uint8_t* keyed, I8 at) {
-  I8 word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(keyed), _mm256_srli_epi32(at, 2), 4);
+// One level of a texture as the vector form samples it: a power-of-two wrap folds to a mask
+// (-1: clamped on that axis).
+struct LevelInfo {
+  const uint32_t* texels = nullptr;
+  const uint8_t* keyed = nullptr;
+  int w = 1, h = 1, maskU = -1, maskV = -1;
+  int rowShift = -1;      // log2 of a power-of-two width, else -1
+  bool keyWords = false;  // the key table's size is a multiple of 4: its bytes are read as words
+};
+
+// The level's addressing the vector form covers: power-of-two wrap or clamp on each axis.
+inline bool MakeLevelInfo(const TextureLevel& tl, const State& s, LevelInfo* l) {
+  if (!tl.texels || tl.width < 1 || tl.height < 1 || int64_t(tl.width) * tl.height > (int64_t(1) << 28)) return false;
+  auto axis = [](Address mode, int size, int* mask) {
+    if (mode == Address::Clamp) return true;
+    if (mode != Address::Wrap || (size & (size - 1)) != 0) return false;
+    *mask = size - 1;
+    return true;
+  };
+  l->texels = tl.texels;
+  l->keyed = tl.keyed;
+  l->w = tl.width, l->h = tl.height;
+  l->maskU = l->maskV = -1;
+  l->keyWords = (int64_t(tl.width) * tl.height) % 4 == 0;
+  l->rowShift = (tl.width & (tl.width - 1)) == 0 ? __builtin_ctz(unsigned(tl.width)) : -1;
+  return axis(s.addressU, tl.width, &l->maskU) && axis(s.addressV, tl.height, &l->maskV);
+}
+
+// Lanes whose texel is keyed. With `keyWords` the byte is read within its aligned 4-byte word,
+// which lies in the table; otherwise byte by byte.
+inline I8 Keyed(const LevelInfo& l, I8 at) {
+  if (!l.keyWords) {
+    alignas(32) int32_t index[8], out[8];
+    _mm256_store_si256(reinterpret_cast<I8*>(index), at);
+    for (int k = 0; k < 8; ++k) out[k] = l.keyed[index[k]] ? -1 : 0;
+    return _mm256_load_si256(reinterpret_cast<const I8*>(out));
+  }
+  I8 word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(l.keyed), _mm256_srli_epi32(at, 2), 4);
   I8 shift = _mm256_slli_epi32(And(at, SetI(3)), 3);
   I8 byte = And(_mm256_srlv_epi32(word, shift), SetI(0xFF));
   return _mm256_xor_si256(_mm256_cmpeq_epi32(byte, _mm256_setzero_si256()), SetI(-1));
+}
+
+// Eight samples of one level: the channels (blue, green, red, alpha), the lanes the colour key
+// removes, and the lanes whose bilinear sample is partly keyed (left to the one-pixel shader).
+// Alpha is left out (255) when `withAlpha` is false.
+struct Texel8 {
+  I8 c[4];
+  I8 keyed, partial;
+};
+
+inline void Sample8(const LevelInfo& l, bool linear, bool withAlpha, F8 u, F8 v, Texel8* out) {
+  const F8 width = SetF(float(l.w)), height = SetF(float(l.h));
+  const I8 rowLength = SetI(l.w);
+  const __m128i rowShift = _mm_cvtsi32_si128(l.rowShift);
+  // Where row j starts: a shift for a power-of-two width.
+  auto rowStart = [&](I8 j) { return l.rowShift >= 0 ? _mm256_sll_epi32(j, rowShift) : Mul(j, rowLength); };
+  out->keyed = out->partial = _mm256_setzero_si256();
+  if (!linear) {
+    I8 i = Address8(Floor8(_mm256_mul_ps(u, width)), l.maskU, l.w);
+    I8 jj = Address8(Floor8(_mm256_mul_ps(v, height)), l.maskV, l.h);
+    I8 at = Add(rowStart(jj), i);
+    I8 texel = Texels(l.texels, at);
+    if (l.keyed) out->keyed = Keyed(l, at);
+    out->c[2] = And(_mm256_srli_epi32(texel, 16), SetI(0xFF));
+    out->c[1] = And(_mm256_srli_epi32(texel, 8), SetI(0xFF));
+    out->c[0] = And(texel, SetI(0xFF));
+    out->c[3] = withAlpha ? _mm256_srli_epi32(texel, 24) : SetI(255);
+    return;
+  }
+  F8 fs = _mm256_sub_ps(_mm256_mul_ps(u, width), SetF(0.5f));
+  F8 ft = _mm256_sub_ps(_mm256_mul_ps(v, height), SetF(0.5f));
+  I8 i0 = Floor8(fs), j0 = Floor8(ft);
+  I8 ax = Weight256x8(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(i0)));
+  I8 ay = Weight256x8(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(j0)));
+  I8 bx = Sub(SetI(256), ax), by = Sub(SetI(256), ay);
+  I8 i0a = Address8(i0, l.maskU, l.w), i1a = Address8(Add(i0, SetI(1)), l.maskU, l.w);
+  I8 r0 = rowStart(Address8(j0, l.maskV, l.h)), r1 = rowStart(Address8(Add(j0, SetI(1)), l.maskV, l.h));
+  I8 at[4] = {Add(r0, i0a), Add(r0, i1a), Add(r1, i0a), Add(r1, i1a)};
+  I8 c[4];
+  if (Bits(_mm256_cmpeq_epi32(i1a, Add(i0a, SetI(1)))) == 0xFF) {
+    // Each row's two texels lie side by side: fetched as one 64-bit word a lane, half the
+    // elements to gather. The word ends within the row, at texel i0 + 1 < width.
+    auto pairs = [&](I8 start, I8* left, I8* right) {
+      const auto* base = reinterpret_cast<const long long*>(l.texels);
+      F8 lo = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(start), 4));
+      F8 hi = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(start, 1), 4));
+      *left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0x88)), 0xD8);
+      *right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(lo, hi, 0xDD)), 0xD8);
+    };
+    pairs(at[0], &c[0], &c[1]);
+    pairs(at[2], &c[2], &c[3]);
+  } else {
+    for (int k = 0; k < 4; ++k) c[k] = Texels(l.texels, at[k]);
+  }
+  if (!l.keyed) {
+    // Unkeyed, the weights part into x and y: each row's texels are first mixed by x in 16-bit
+    // lanes (two channels a word; a channel times its weight, and their sum, stay below 65536),
+    // then the rows by y in 32-bit lanes. The same sums as the four products.
+    const I8 low = SetI(0x00FF00FF), lane16 = SetI(0xFFFF);
+    const I8 wx0 = Or(bx, _mm256_slli_epi32(bx, 16)), wx1 = Or(ax, _mm256_slli_epi32(ax, 16));
+    auto row = [&](I8 left, I8 right, int shift) {
+      I8 a = And(_mm256_srli_epi32(left, shift), low), b = And(_mm256_srli_epi32(right, shift), low);
+      return _mm256_add_epi16(_mm256_mullo_epi16(a, wx0), _mm256_mullo_epi16(b, wx1));
+    };
+    I8 top[2] = {row(c[0], c[1], 0), row(c[0], c[1], 8)}, bottom[2] = {row(c[2], c[3], 0), row(c[2], c[3], 8)};
+    auto mix = [&](I8 t, I8 b) { return _mm256_srli_epi32(Add(Add(Mul(t, by), Mul(b, ay)), SetI(32768)), 16); };
+    out->c[0] = mix(And(top[0], lane16), And(bottom[0], lane16));
+    out->c[2] = mix(_mm256_srli_epi32(top[0], 16), _mm256_srli_epi32(bottom[0], 16));
+    out->c[1] = mix(And(top[1], lane16), And(bottom[1], lane16));
+    out->c[3] = withAlpha ? mix(_mm256_srli_epi32(top[1], 16), _mm256_srli_epi32(bottom[1], 16)) : SetI(255);
+    return;
+  }
+  I8 w[4] = {Mul(bx, by), Mul(ax, by), Mul(bx, ay), Mul(ax, ay)};
+  {
+    // Keyed texels take no part; the sample is keyed when they hold more than half the weight.
+    I8 used = SetI(65536);
+    for (int k = 0; k < 4; ++k) {
+      I8 gone = Keyed(l, at[k]);
+      used = Sub(used, And(gone, w[k]));
+      w[k] = AndNot(gone, w[k]);
+    }
+    out->keyed = _mm256_cmpgt_epi32(SetI(32768), used);
+    // Partly keyed samples divide by the weight left: the one-pixel shader does those.
+    I8 whole = Or(_mm256_cmpeq_epi32(used, SetI(65536)), _mm256_cmpeq_epi32(used, _mm256_setzero_si256()));
+    out->partial = _mm256_xor_si256(whole, SetI(-1));
+  }
+  // Each channel: (sum of texel * weight + 32768) >> 16; all weights zero give 0.
+  out->c[3] = SetI(255);
+  for (int ch = 0; ch < (withAlpha ? 4 : 3); ++ch) {
+    I8 acc = SetI(32768);
+    for (int k = 0; k < 4; ++k) {
+      I8 value = ch == 3 ? _mm256_srli_epi32(c[k], 24) : And(_mm256_srli_epi32(c[k], 8 * ch), SetI(0xFF));
+      acc = Add(acc, Mul(value, w[k]));
+    }
+    out->c[ch] = _mm256_srli_epi32(acc, 16);
+  }
+}
+
+// The levels of a triangle's texture and its filters, for the spans of one row.
+struct Levels {
+  int count = 0;
+  LevelInfo level[kWideLevels];
+  bool magLinear = false, minLinear = false, mip = false, between = false, alpha = false;
+  Levels(const Setup& t, const State& s) {
+    if (!t.textured) return;
+    count = t.needLod ? int(std::min<size_t>(s.texture->levels.size(), kWideLevels)) : 1;
+    for (int k = 0; k < count; ++k) MakeLevelInfo(s.texture->levels[size_t(k)], s, &level[k]);
+    magLinear = t.level0.linear;
+    alpha = !t.level0.opaque;
+    switch (s.min) {
+      case Filter::Nearest: break;
+      case Filter::Linear: minLinear = true; break;
+      case Filter::MipNearest: mip = true; break;
+      case Filter::MipLinear: mip = minLinear = true; break;
+      case Filter::LinearMipNearest: mip = between = true; break;
+      case Filter::LinearMipLinear: mip = between = minLinear = true; break;
+    }
+    if (count == 1) mip = between = false;
+  }
+};
+
+// Overwrites the lanes `take` of `into` with the sample.
+inline void Take(Texel8* into, const Texel8& sample, I8 take) {
+  for (int ch = 0; ch < 4; ++ch) into->c[ch] = Select(take, sample.c[ch], into->c[ch]);
+  into->keyed = Select(take, sample.keyed, into->keyed);
+  into->partial = Or(into->partial, And(take, sample.partial));
+}
+
+// The levels (bit set) named by the lanes `in` of `level`.
+inline unsigned LevelsNamed(I8 level, I8 in) {
+  I8 bits = And(_mm256_sllv_epi32(SetI(1), level), in);
+  __m128i x = _mm_or_si128(_mm256_castsi256_si128(bits), _mm256_extracti128_si256(bits, 1));
+  x = _mm_or_si128(x, _mm_shuffle_epi32(x, 0x4E));
+  x = _mm_or_si128(x, _mm_shuffle_epi32(x, 0xB1));
+  return unsigned(_mm_cvtsi128_si32(x));
+}
+
+// SampleTexture at eight levels of detail, for the lanes `want`: at 0 or below the magnifying
+// filter on level 0; above it the minifying filter on the level, or between the two levels,
+// the detail picks. Lanes of a level of detail that is not a number or past +-1e6 are added
+// to `rare` (SampleTexture takes those as 0).
+inline Texel8 MipSample8(const Levels& m, F8 u, F8 v, F8 lod, I8 want, I8* rare) {
+  Texel8 out;
+  for (I8& c : out.c) c = _mm256_setzero_si256();
+  out.keyed = out.partial = _mm256_setzero_si256();
+  const I8 mag = AsI(_mm256_cmp_ps(lod, _mm256_setzero_ps(), _CMP_LE_OQ));
+  const I8 minify = AsI(_mm256_and_ps(_mm256_cmp_ps(lod, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                      _mm256_cmp_ps(lod, SetF(1e6f), _CMP_LT_OQ)));
+  *rare = Or(*rare, AndNot(Or(mag, minify), want));
+  Texel8 sample;
+  if (Bits(And(mag, want))) {
+    Sample8(m.level[0], m.magLinear, m.alpha, u, v, &sample);
+    Take(&out, sample, mag);
+  }
+  const I8 in = And(minify, want);
+  if (!Bits(in)) return out;
+  const I8 last = SetI(m.count - 1);
+  if (!m.mip) {
+    Sample8(m.level[0], m.minLinear, m.alpha, u, v, &sample);
+    Take(&out, sample, minify);
+  } else if (!m.between) {
+    I8 level = _mm256_min_epi32(Floor8(_mm256_add_ps(lod, SetF(0.5f))), last);
+    for (unsigned set = LevelsNamed(level, in); set; set &= set - 1) {
+      int k = __builtin_ctz(set);
+      Sample8(m.level[k], m.minLinear, m.alpha, u, v, &sample);
+      Take(&out, sample, And(minify, _mm256_cmpeq_epi32(level, SetI(k))));
+    }
+  } else {
+    // Two levels and the fraction between them: each channel a float lerp, rounded.
+    I8 l0 = _mm256_min_epi32(Floor8(lod), last);
+    I8 l1 = _mm256_min_epi32(Add(l0, SetI(1)), last);
+    I8 same = _mm256_cmpeq_epi32(l0, l1);
+    F8 t = _mm256_andnot_ps(_mm256_castsi256_ps(same), _mm256_sub_ps(lod, _mm256_cvtepi32_ps(l0)));
+    Texel8 near = out, far = out;
+    for (unsigned set = LevelsNamed(l0, in) | LevelsNamed(l1, in); set; set &= set - 1) {
+      int k = __builtin_ctz(set);
+      I8 isNear = And(minify, _mm256_cmpeq_epi32(l0, SetI(k))), isFar = And(minify, _mm256_cmpeq_epi32(l1, SetI(k)));
+      Sample8(m.level[k], m.minLinear, m.alpha, u, v, &sample);
+      Take(&near, sample, isNear);
+      Take(&far, sample, isFar);
+    }
+    Texel8 mixed;
+    for (int ch = 0; ch < 4; ++ch) {
+      F8 a = _mm256_cvtepi32_ps(near.c[ch]), b = _mm256_cvtepi32_ps(far.c[ch]);
+      mixed.c[ch] = Channel8(_mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t)));
+    }
+    I8 nearHalf = AsI(_mm256_cmp_ps(t, SetF(0.5f), _CMP_LT_OQ));
+    mixed.keyed = Select(nearHalf, near.keyed, far.keyed);
+    mixed.partial = Or(near.partial, far.partial);
+    Take(&out, mixed, minify);
+  }
+  return out;
 }
 
 inline I8 Load16(const uint8_t* p) {
@@ -204,11 +438,14 @@ inline I8 ColourAt(const Setup& t, const Row& row, const FlatColours& flat, int 
 
 // Eight pixels of a row from x, the first `n` in the span.
 template <unsigned F>
-[[gnu::always_inline]] inline uint64_t Shade8(const Job& j, const Row& row, const FlatColours& flat, int x, int n) {
+[[gnu::always_inline]] inline uint64_t Shade8(const Job& j, const Row& row, const FlatColours& flat, const Levels& levels,
+                                              int x, int n) {
   constexpr bool textured = F & kTex, z16 = F & kZ16, blend = F & kBlend, fogOn = F & kFog, spec = F & kSpec;
   const State& s = *j.s;
   const Setup& t = *j.t;
-  const bool wholeGroup = n == 8;
+  // Eight pixels inside the row are loaded and stored whole, the lanes past the span keeping
+  // what they held; only a group at the row's end is copied lane by lane.
+  const bool wholeGroup = x + 8 <= j.room;
   const I8 lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   I8 live = _mm256_cmpgt_epi32(SetI(n), lanes);
   const F8 fx = _mm256_cvtepi32_ps(Add(SetI(x), lanes));
@@ -251,72 +488,49 @@ template <unsigned F>
   const I8 da = ColourAt(t, row, flat, 0, fx);
   I8 r = dr, g = dg, b = db, a = da;
   if constexpr (textured) {
-    const Level0& l = t.level0;
     F8 u = At(t.pu, row.ub, fx), v = At(t.pv, row.vb, fx);
+    F8 du_dx = SetF(t.pu.a), dv_dx = SetF(t.pv.a), du_dy = SetF(t.pu.b), dv_dy = SetF(t.pv.b);
     if (t.persp) {
       F8 inv = _mm256_div_ps(SetF(1.0f), rhw);
       F8 divide = _mm256_cmp_ps(rhw, _mm256_setzero_ps(), _CMP_NEQ_UQ);
       u = _mm256_blendv_ps(u, _mm256_mul_ps(u, inv), divide);
       v = _mm256_blendv_ps(v, _mm256_mul_ps(v, inv), divide);
+      if (t.needLod) {
+        auto slope = [&](float planeSlope, F8 value, float wSlope, F8 flat) {
+          F8 d = _mm256_mul_ps(_mm256_sub_ps(SetF(planeSlope), _mm256_mul_ps(value, SetF(wSlope))), inv);
+          return _mm256_blendv_ps(flat, d, divide);
+        };
+        du_dx = slope(t.pu.a, u, t.pw.a, du_dx); dv_dx = slope(t.pv.a, v, t.pw.a, dv_dx);
+        du_dy = slope(t.pu.b, u, t.pw.b, du_dy); dv_dy = slope(t.pv.b, v, t.pw.b, dv_dy);
+      }
+    }
+    F8 lod = _mm256_setzero_ps();
+    if (t.needLod) {
+      // The largest squared texel step of x and y; its log2 halved, from the float's bits.
+      auto square = [](F8 a) { return _mm256_mul_ps(a, a); };
+      const F8 texW = SetF(t.texW), texH = SetF(t.texH);
+      F8 rx = _mm256_add_ps(square(_mm256_mul_ps(du_dx, texW)), square(_mm256_mul_ps(dv_dx, texH)));
+      F8 ry = _mm256_add_ps(square(_mm256_mul_ps(du_dy, texW)), square(_mm256_mul_ps(dv_dy, texH)));
+      F8 rho2 = _mm256_blendv_ps(rx, ry, _mm256_cmp_ps(rx, ry, _CMP_LT_OQ));
+      I8 bits = AsI(rho2);
+      F8 exponent = _mm256_cvtepi32_ps(Sub(And(_mm256_srli_epi32(bits, 23), SetI(0xFF)), SetI(127)));
+      F8 mantissa = _mm256_castsi256_ps(Or(And(bits, SetI(0x007FFFFF)), SetI(0x3F800000)));
+      F8 log2 = _mm256_add_ps(exponent, _mm256_sub_ps(mantissa, SetF(1.0f)));
+      lod = _mm256_add_ps(_mm256_mul_ps(SetF(0.5f), log2), SetF(s.lodBias));
+      lod = _mm256_blendv_ps(SetF(-100.0f), lod, _mm256_cmp_ps(rho2, _mm256_setzero_ps(), _CMP_GT_OQ));
     }
     // Coordinates past any texture's repeat (or not numbers) sample at 0.
     u = _mm256_and_ps(u, _mm256_and_ps(_mm256_cmp_ps(u, SetF(-1e6f), _CMP_GT_OQ), _mm256_cmp_ps(u, SetF(1e6f), _CMP_LT_OQ)));
     v = _mm256_and_ps(v, _mm256_and_ps(_mm256_cmp_ps(v, SetF(-1e6f), _CMP_GT_OQ), _mm256_cmp_ps(v, SetF(1e6f), _CMP_LT_OQ)));
-    const F8 width = SetF(float(l.w)), height = SetF(float(l.h));
-    const I8 rowLength = SetI(l.w);
-    I8 keyed = _mm256_setzero_si256();
-    I8 tr, tg, tb, ta;
-    if (!l.linear) {
-      I8 i = Address8(Floor8(_mm256_mul_ps(u, width)), l.maskU, l.w);
-      I8 jj = Address8(Floor8(_mm256_mul_ps(v, height)), l.maskV, l.h);
-      I8 at = Add(Mul(jj, rowLength), i);
-      I8 texel = Texels(l.texels, at);
-      if (l.keyed) keyed = Keyed(l.keyed, at);
-      tr = And(_mm256_srli_epi32(texel, 16), SetI(0xFF));
-      tg = And(_mm256_srli_epi32(texel, 8), SetI(0xFF));
-      tb = And(texel, SetI(0xFF));
-      ta = _mm256_srli_epi32(texel, 24);
+    Texel8 texel;
+    if (t.needLod) {
+      texel = MipSample8(levels, u, v, lod, live, &rare);
     } else {
-      F8 fs = _mm256_sub_ps(_mm256_mul_ps(u, width), SetF(0.5f));
-      F8 ft = _mm256_sub_ps(_mm256_mul_ps(v, height), SetF(0.5f));
-      I8 i0 = Floor8(fs), j0 = Floor8(ft);
-      I8 ax = Weight256x8(_mm256_sub_ps(fs, _mm256_cvtepi32_ps(i0)));
-      I8 ay = Weight256x8(_mm256_sub_ps(ft, _mm256_cvtepi32_ps(j0)));
-      I8 bx = Sub(SetI(256), ax), by = Sub(SetI(256), ay);
-      I8 w[4] = {Mul(bx, by), Mul(ax, by), Mul(bx, ay), Mul(ax, ay)};
-      I8 i0a = Address8(i0, l.maskU, l.w), i1a = Address8(Add(i0, SetI(1)), l.maskU, l.w);
-      I8 r0 = Mul(Address8(j0, l.maskV, l.h), rowLength), r1 = Mul(Address8(Add(j0, SetI(1)), l.maskV, l.h), rowLength);
-      I8 at[4] = {Add(r0, i0a), Add(r0, i1a), Add(r1, i0a), Add(r1, i1a)};
-      I8 c[4];
-      for (int k = 0; k < 4; ++k) c[k] = Texels(l.texels, at[k]);
-      if (l.keyed) {
-        // Keyed texels take no part; the sample is keyed when they hold more than half the weight.
-        I8 used = SetI(65536);
-        for (int k = 0; k < 4; ++k) {
-          I8 gone = Keyed(l.keyed, at[k]);
-          used = Sub(used, And(gone, w[k]));
-          w[k] = AndNot(gone, w[k]);
-        }
-        keyed = _mm256_cmpgt_epi32(SetI(32768), used);
-        // Partly keyed samples divide by the weight left: the one-pixel shader does those.
-        I8 whole = Or(_mm256_cmpeq_epi32(used, SetI(65536)), _mm256_cmpeq_epi32(used, _mm256_setzero_si256()));
-        rare = Or(rare, AndNot(whole, live));
-      }
-      // Each channel: (sum of texel * weight + 32768) >> 16; all weights zero give 0. An opaque
-      // texture's alpha is not needed.
-      I8 sum[4];
-      sum[3] = SetI(255);
-      for (int ch = 0; ch < (l.opaque ? 3 : 4); ++ch) {
-        I8 acc = SetI(32768);
-        for (int k = 0; k < 4; ++k) {
-          I8 value = ch == 3 ? _mm256_srli_epi32(c[k], 24) : And(_mm256_srli_epi32(c[k], 8 * ch), SetI(0xFF));
-          acc = Add(acc, Mul(value, w[k]));
-        }
-        sum[ch] = _mm256_srli_epi32(acc, 16);
-      }
-      tb = sum[0]; tg = sum[1]; tr = sum[2]; ta = sum[3];
+      Sample8(levels.level[0], levels.magLinear, levels.alpha, u, v, &texel);
     }
-    if (l.opaque) ta = SetI(255);
+    rare = Or(rare, And(texel.partial, live));
+    const I8 keyed = texel.keyed;
+    const I8 tb = texel.c[0], tg = texel.c[1], tr = texel.c[2], ta = texel.c[3];
     live = AndNot(rare, live);
     if (s.colourKey) live = AndNot(keyed, live);
     switch (s.textureBlend) {
@@ -348,8 +562,36 @@ template <unsigned F>
     b = Min255(Add(b, ColourAt(t, row, flat, 7, fx)));
   }
   if constexpr (fogOn) {
+    I8 f = SetI(255);
     if (t.vertexFog) {
-      I8 f = ColourAt(t, row, flat, 4, fx);
+      f = ColourAt(t, row, flat, 4, fx);
+    } else if (t.tableFog) {
+      F8 ff = SetF(1.0f);
+      switch (s.fogTable) {
+        case FogTable::Linear:
+          if (s.fogEnd != s.fogStart) ff = _mm256_div_ps(_mm256_sub_ps(SetF(s.fogEnd), z), SetF(s.fogEnd - s.fogStart));
+          break;
+        case FogTable::Exp:
+        case FogTable::Exp2: {
+          // By distance (1 / rhw): the library's exp for each pixel, as the one-pixel shader has it.
+          alignas(32) float w[8], out[8];
+          _mm256_store_ps(w, rhw);
+          for (int k = 0; k < 8; ++k) {
+            float dist = w[k] > 0 ? 1.0f / w[k] : 1e30f;
+            float d = s.fogDensity * dist;
+            out[k] = s.fogTable == FogTable::Exp ? std::exp(-s.fogDensity * dist) : std::exp(-d * d);
+          }
+          ff = _mm256_load_ps(out);
+          break;
+        }
+        case FogTable::None: break;
+      }
+      // std::clamp to 0..1 (a value that is not a number stays so, and Channel makes it 0).
+      ff = _mm256_blendv_ps(ff, _mm256_setzero_ps(), _mm256_cmp_ps(ff, _mm256_setzero_ps(), _CMP_LT_OQ));
+      ff = _mm256_blendv_ps(ff, SetF(1.0f), _mm256_cmp_ps(SetF(1.0f), ff, _CMP_LT_OQ));
+      f = Channel8(_mm256_mul_ps(ff, SetF(255.0f)));
+    }
+    if (t.vertexFog || t.tableFog) {
       r = Mix255(r, SetI(t.fogR), f);
       g = Mix255(g, SetI(t.fogG), f);
       b = Mix255(b, SetI(t.fogB), f);
@@ -432,11 +674,21 @@ template <unsigned F>
   return count;
 }
 
+// What the spans of one triangle share, made once.
+struct Tables {
+  FlatColours flat;
+  Levels levels;
+  Tables(const Setup& t, const State& s) : flat(t), levels(t, s) {}
+};
+static_assert(sizeof(Tables) <= sizeof(WideTables) && alignof(Tables) <= alignof(WideTables));
+
 template <unsigned F>
 uint64_t ShadeSpan(const Job& j, const Row& row, int xa, int xb) {
-  const FlatColours flat(*j.t);
+  const Tables& tables = *reinterpret_cast<const Tables*>(j.wide);
+  const FlatColours& flat = tables.flat;
+  const Levels& levels = tables.levels;
   uint64_t count = 0;
-  for (int x = xa; x <= xb; x += 8) count += Shade8<F>(j, row, flat, x, std::min(8, xb - x + 1));
+  for (int x = xa; x <= xb; x += 8) count += Shade8<F>(j, row, flat, levels, x, std::min(8, xb - x + 1));
   return count;
 }
 
@@ -454,23 +706,29 @@ constexpr std::array<SpanFn, kLoopKinds> kSpans = MakeSpanTable(std::make_index_
 #pragma GCC pop_options
 #endif
 
-SpanFn WideSpan(unsigned kind, const Job& j) {
+SpanFn WideSpan(unsigned kind, Job& j, WideTables* tables) {
   if (!WideSupported() || kind >= kLoopKinds) return nullptr;
   const Setup& t = *j.t;
   if (t.textured) {
-    const Level0& l = t.level0;
-    if (t.needLod || l.w < 1 || l.h < 1 || int64_t(l.w) * l.h > (int64_t(1) << 28)) return nullptr;
-    if ((l.maskU < 0 && l.addrU != Address::Clamp) || (l.maskV < 0 && l.addrV != Address::Clamp)) return nullptr;
-    if (l.keyed && (int64_t(l.w) * l.h) % 4 != 0) return nullptr;
+    // Every level the triangle may sample must have addressing the vector form covers.
+    const std::vector<TextureLevel>& levels = j.s->texture->levels;
+    size_t used = t.needLod ? levels.size() : 1;
+    if (used > size_t(kWideLevels)) return nullptr;
+    for (size_t k = 0; k < used; ++k) {
+      LevelInfo l;
+      if (!MakeLevelInfo(levels[k], *j.s, &l)) return nullptr;
+    }
   }
-  if (t.tableFog) return nullptr;
+  static_assert(std::is_trivially_destructible_v<Tables>);
+  new (tables->bytes) Tables(t, *j.s);
+  j.wide = tables;
   return kSpans[kind];
 }
 
 #else
 
 bool WideSupported() { return false; }
-SpanFn WideSpan(unsigned, const Job&) { return nullptr; }
+SpanFn WideSpan(unsigned, Job&, WideTables*) { return nullptr; }
 
 #endif
 

@@ -241,9 +241,7 @@ bool KeyBindingsWriteFile(const char* path) {
       return false;
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
+  if (!FilesRename(temporary, path)) {
     std::remove(temporary.c_str());
     return false;
   }

@@ -162,6 +162,9 @@ void DamageAircraft(Aircraft* a, Entity* attacker, DamageEvent d) {
     }
   } else {
     DmgApplyHit(a, d.location, d.amount);
+    // An airframe wrecked on the ground counts as one its routine destroyed.
+    if (before < 100 && a->damagePercent >= 100 && a != PlayerAircraft)
+      MissionCountKill(a->Subtype(), DmgKillShare(a, PlayerAircraft ? PlayerAircraft->id : kNoEntity));
   }
   if ((d.kind == 3 || d.kind == 8) && !(a->flags & kEntityReplica)) {
     FlightStateAddRates(a->flightState, d.kick[0], d.kick[1], d.kick[2]);

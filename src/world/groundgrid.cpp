@@ -117,21 +117,31 @@ int TerrainGridCell(float local) {
 void TerrainGridBuild(TerrainTile* tile) {
   constexpr int kCells = kTerrainGridCells * kTerrainGridCells;
   auto* start = static_cast<uint32_t*>(PoolAlloc(PoolSimShapeOther, sizeof(uint32_t) * (kCells + 1), 1));
-  // Two passes: count each cell's triangles, then place them in file order.
+  // The cells of every triangle, found once in file order; then counted and placed by cell,
+  // each cell keeping file order.
+  struct Listed {
+    int cell;
+    const MeshGroup* group;
+    int face;
+  };
+  std::vector<Listed> listed;
   for (const MeshGroup* g = tile->groups; g; g = g->next)
-    for (int f = 0; f < g->faceCount; f++) ForEachTriangleCell(g, f, [&](int c) { start[c + 1]++; });
+    for (int f = 0; f < g->faceCount; f++)
+      ForEachTriangleCell(g, f, [&](int c) {
+        listed.push_back({c, g, f});
+        start[c + 1]++;
+      });
   for (int c = 0; c < kCells; c++) start[c + 1] += start[c];
   TerrainGridTriangle* items = nullptr;
   if (start[kCells]) {
     items = static_cast<TerrainGridTriangle*>(
         PoolAlloc(PoolSimShapeOther, sizeof(TerrainGridTriangle) * start[kCells], 0));
     std::vector<uint32_t> fill(start, start + kCells);
-    for (const MeshGroup* g = tile->groups; g; g = g->next)
-      for (int f = 0; f < g->faceCount; f++)
-        ForEachTriangleCell(g, f, [&](int c) {
-          const uint16_t* idx = g->indices + f * 3;
-          items[fill[c]++] = {&g->vertices[idx[0]], &g->vertices[idx[1]], &g->vertices[idx[2]], g->planes + f * 4};
-        });
+    for (const Listed& l : listed) {
+      const uint16_t* idx = l.group->indices + l.face * 3;
+      items[fill[l.cell]++] = {&l.group->vertices[idx[0]], &l.group->vertices[idx[1]], &l.group->vertices[idx[2]],
+                               l.group->planes + l.face * 4};
+    }
   }
   tile->gridStart = start;
   tile->gridTriangles = items;

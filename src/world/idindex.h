@@ -72,9 +72,13 @@ class IdIndex {
     nodes_[i] = node;
   }
 
-  // Ids count up from a player's base: the counter bits index the table directly, and the
-  // player number in the top byte moves each player's ids to a range of their own.
-  size_t Home(uint32_t id) const { return (id + (id >> 24) * 0x9E3779B1u) & mask_; }
+  // Ids count up from a player's base: twice the counter bits index the table, and the player
+  // number in the top byte moves each player's ids to a range of their own. As the table is
+  // never more than half full, consecutive ids take every other slot with an empty one between:
+  // a look-up of ids in order still reads them eight to a cache line, and the occupied runs stay
+  // short. (With the counter bits indexing the table directly, consecutive ids made one run, and
+  // an erase walked the whole run after its hole: destroying 10,000 entities cost N^2/2 probes.)
+  size_t Home(uint32_t id) const { return (size_t(id) * 2 + (id >> 24) * 0x9E3779B1u) & mask_; }
 
   // The slot of the id, or kNone. The table always has an empty slot, so the probe ends.
   size_t Lookup(uint32_t id) const {

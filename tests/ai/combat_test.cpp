@@ -105,6 +105,30 @@ TEST_F(Combat, B17CrewDamageSilencesItsPosition) {
   }
 }
 
+// A gunner tracks a fighter from the search range but opens fire only within the range at
+// which guns bear (915): not at 7.5 km nor at 2 km, at 600.
+TEST_F(Combat, B17GunnerOpensFireOnlyWithinGunRange) {
+  for (float range : {7500.0f, 2000.0f, 916.0f, 600.0f}) {
+    SCOPED_TRACE(range);
+    Aircraft* b17 = Plane("B17", 1, 0, 1000, 0);
+    WeaponBlock* w = Guns(b17);
+    Aircraft* fighter = Plane("BF109", 2, 0, 1000, -range);  // behind: the tail gun
+    AIPilot* p = Pilot(b17);
+    for (int& b : TickTimers.blinks) b = 1;
+    AIContactsUpdateAircraft(p, 1);
+    p->targetIds[kGunTail] = static_cast<int32_t>(fighter->id);
+    bool fired = false;
+    for (int i = 0; i < 300; i++) {
+      AIGunnersB17(p);
+      fired |= WeaponGunById(w, kGunTail)->firing != 0;
+    }
+    EXPECT_EQ(p->targetIds[kGunTail], static_cast<int32_t>(fighter->id)) << "tracked all the same";
+    EXPECT_EQ(fired, range < 915);
+    EntityDestroy(fighter, 1);
+    EntityDestroy(b17, 1);
+  }
+}
+
 TEST_F(Combat, B17GunnerTakesTheTurretSolutionOnlyClose) {
   for (float range : {800.0f, 600.0f}) {
     SCOPED_TRACE(range);
@@ -202,6 +226,26 @@ TEST_F(Combat, SecondOfAFlightOfThreeTakesTheComplement) {
   Pilot(b)->state = kPilotCombat;
   AIPilotStateCombat(Pilot(b));
   EXPECT_EQ(Pilot(b)->combatTactic, 11);
+}
+
+// The intercept point of a tactic follows the air target: moved or replaced, the point moves
+// with it instead of staying where the tactic was chosen.
+TEST_F(Combat, TacticInterceptPointFollowsTheAirTarget) {
+  Aircraft* a = Plane("P51", 1, 0, 1000, 0);
+  Aircraft* enemy = Plane("BF109", 2, 0, 1000, 9000);
+  AIPilot* p = Pilot(a);
+  p->state = kPilotCombat;
+  p->combatTactic = 9;  // "DRAG TR": straight at the target's future place, 100 above
+  p->targetIds[0] = static_cast<int32_t>(enemy->id);
+  AIPilotStateCombat(p);
+  ASSERT_EQ(p->combatTactic, 9);
+  float before[3] = {p->steerPoint[0], p->steerPoint[1], p->steerPoint[2]};
+  EXPECT_NEAR(before[1], 1100, 1);
+  enemy->position[0] = -6000, enemy->position[1] = 300;  // dived away to the west
+  AIPilotStateCombat(p);
+  ASSERT_EQ(p->state, kPilotCombat);
+  EXPECT_LT(p->steerPoint[0], before[0] - 4000);
+  EXPECT_NEAR(p->steerPoint[1], 400, 1);
 }
 
 TEST_F(Combat, AttackStateByTypePair) {

@@ -186,6 +186,35 @@ TEST_F(Steering, InterceptLooksAtMostSevenSecondsAhead) {
   ContactListRemove(n, &n);
 }
 
+// A combat tactic ends at its intercept point: within 250 of it, or once the aircraft has
+// passed it by less than a turn's width; a point far behind is turned back to.
+TEST_F(Steering, TacticEndsAtOrPastItsInterceptPoint) {
+  struct Case {
+    const char* what;
+    float x, z;  // the intercept point from the aircraft (flying +z)
+    bool ends;
+  } cases[] = {{"200 ahead", 0, 200, true},      {"2000 ahead", 0, 2000, false}, {"120 to the side", 120, 0, true},
+               {"600 behind", 300, -500, true}, {"3000 behind", 0, -3000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Aircraft* me = Plane("P51", 1, 0, 1000, 0, 150);
+    Aircraft* target = Plane("BF109", 2, 0, 1000, 9000, 100);
+    ContactNode* n = ContactNodeNew(target, nullptr);
+    AIBearingSolution(me->ai, n);
+    AIPilot* p = Pilot(me);
+    p->state = kPilotCombat;
+    p->combatTactic = 9;
+    p->substate = 3;
+    p->steerPoint[0] = c.x, p->steerPoint[1] = 1000, p->steerPoint[2] = c.z;
+    AIPilotPressAttack(p, n);
+    EXPECT_EQ(p->combatTactic == 0, c.ends);
+    EXPECT_EQ(p->state, kPilotCombat);  // the target is 9 km off: no attack yet
+    ContactListRemove(n, &n);
+    EntityDestroy(target, 1);
+    EntityDestroy(me, 1);
+  }
+}
+
 TEST_F(Steering, NonFiniteOutputsStartAgainFromZero) {
   Aircraft* a = Plane("P51", 1, 0, 1000, 0, 110);
   AIPilot* p = Pilot(a);

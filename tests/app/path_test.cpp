@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
 #include "app/path.h"
+#include "platform/files.h"
 #include "res_fixture.h"
 
 namespace {
@@ -148,6 +150,64 @@ TEST_F(PathFilesTest, DrivesExeFolderAndDiscFolders) {
   EXPECT_EQ(std::strncmp(exe, "C:\\", 3), 0);
   EXPECT_EQ(exe[std::strlen(exe) - 1], '\\');
   EXPECT_EQ(PathGetExeFolder(exe, 3), 0);
+}
+
+// Look-ups without regard to case read a folder once and follow what the program makes,
+// renames and deletes there; what another program does is found by reading it again.
+TEST_F(PathFilesTest, CaseFoldedLookupsFollowMadeRenamedAndDeletedFiles) {
+  datakit::WriteText(dir_ / "data" / "Alpha.txt", "a");
+  datakit::WriteText(dir_ / "data" / "fOO", "1");
+  datakit::WriteText(dir_ / "data" / "Foo", "2");
+  auto host = [](const char* path) { return FilesHostPath(path, true); };
+  EXPECT_EQ(host("DATA\\ALPHA.TXT"), "data/Alpha.txt");
+  const uint64_t reads = FilesListingReads();
+  EXPECT_EQ(host("DATA\\FOO"), "data/Foo");  // of two spellings, the lower in byte order
+  EXPECT_EQ(host("data\\alpha.TXT"), "data/Alpha.txt");
+  EXPECT_EQ(FilesListingReads(), reads);  // one listing served them all
+
+  // Made by the program: listed at once (the name was missing from the listing before, which
+  // read the folder again then).
+  ASSERT_TRUE(FilesWriteWhole("DATA\\Beta.Txt", "b", 1));
+  const uint64_t made = FilesListingReads();
+  EXPECT_EQ(host("data\\BETA.TXT"), "data/Beta.Txt");
+  ASSERT_TRUE(FilesRename("data/Beta.Txt", "data/Gamma.txt"));
+  EXPECT_EQ(host("DATA\\GAMMA.TXT"), "data/Gamma.txt");
+  EXPECT_EQ(FilesListingReads(), made);
+  EXPECT_EQ(host("DATA\\BETA.TXT"), "");
+  ASSERT_TRUE(FilesDelete("data\\GAMMA.TXT"));
+  EXPECT_EQ(host("data\\gamma.txt"), "");
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "Gamma.txt"));
+
+  // Another program's changes: a new file is found, a removed spelling gives way to another.
+  datakit::WriteText(dir_ / "data" / "Delta.txt", "d");
+  EXPECT_EQ(host("DATA\\DELTA.TXT"), "data/Delta.txt");
+  fs::remove(dir_ / "data" / "Alpha.txt");
+  datakit::WriteText(dir_ / "data" / "ALPHA.TXT", "A");
+  EXPECT_EQ(host("data\\alpha.txt"), "data/ALPHA.TXT");
+  fs::remove(dir_ / "data" / "Foo");
+  EXPECT_EQ(host("Data\\foo"), "data/fOO");
+  // Files written through a path the look-up resolved keep their folder's listing whole.
+  ASSERT_TRUE(FilesWriteWhole("DATA\\delta.txt", "e", 1));  // the existing file, rewritten
+  EXPECT_EQ(host("DATA\\DELTA.TXT"), "data/Delta.txt");
+  EXPECT_EQ(FilesDelete("DATA\\DELTA.TXT"), true);
+  EXPECT_EQ(host("DATA\\DELTA.TXT"), "");
+
+  // A folder last changed long ago is read once for finds and for names it lacks; a file
+  // another program makes there changes its time, and the next find and look-up see it.
+  fs::last_write_time(dir_ / "data", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  std::vector<FileFindEntry> found;
+  ASSERT_TRUE(FilesFind("DATA\\*.TXT", found));
+  const uint64_t settled = FilesListingReads();
+  ASSERT_TRUE(FilesFind("data\\*", found));
+  EXPECT_EQ(found.size(), 2u);  // ALPHA.TXT, fOO
+  EXPECT_EQ(host("DATA\\MISSING.TXT"), "");
+  EXPECT_EQ(FilesListingReads(), settled);
+  datakit::WriteText(dir_ / "data" / "Epsilon.txt", "e");
+  ASSERT_TRUE(FilesFind("DATA\\*.txt", found));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].name, "Epsilon.txt");
+  EXPECT_EQ(found[1].size, 1u);
+  EXPECT_EQ(host("data\\EPSILON.TXT"), "data/Epsilon.txt");
 }
 
 }  // namespace

@@ -45,11 +45,25 @@ TEST_F(Models, HeavyHitsAreSpreadAndCutInTenSlices) {
   EXPECT_EQ(a->damagePercent, 1);  // raised to 1
 }
 
-TEST_F(Models, AircraftWithoutWeaponsTakeNoDamage) {
-  Aircraft* a = Plane();
-  EXPECT_EQ(Hit(a, 50, 1), 0);
-  EXPECT_EQ(a->damage.leftWing, 0);
-  EXPECT_EQ(a->damagePercent, 0);
+// An unarmed aircraft (load-out NONE, no weapon block) takes the same damage as an armed one
+// from the same hits, up to its destruction.
+TEST_F(Models, AircraftWithoutWeaponsAreDamagedAsArmedOnes) {
+  for (const char* type : {"P51", "B17"}) {
+    Aircraft* unarmed = Plane(type);
+    Aircraft* armed = Plane(type, 50, 0);
+    Arm(armed, 29);
+    int broke[2] = {};
+    for (int i = 0; i < 6; i++) {
+      Draws::Fallback() = 16384;
+      Aircraft* planes[2] = {unarmed, armed};
+      for (int k = 0; k < 2; k++) broke[k] |= Hit(planes[k], 40, 5 - i % 2 * 4);
+    }
+    EXPECT_GT(unarmed->damage.fuselage, 0) << type;
+    EXPECT_EQ(unarmed->damage.fuselage, armed->damage.fuselage) << type;
+    EXPECT_EQ(unarmed->damage.leftWing, armed->damage.leftWing) << type;
+    EXPECT_EQ(unarmed->damagePercent, armed->damagePercent) << type;
+    EXPECT_EQ(broke[0], broke[1]) << type;
+  }
 }
 
 TEST_F(Models, P51OuterWingLosesItsTipAt75Point1) {

@@ -122,7 +122,9 @@ int Recorder(Aircraft*, float amount, int location, int) {
 
 TEST_F(DamageTest, SpreadSharesAndItsFixedTailShare) {
   Aircraft* a = Plane();
-  EXPECT_EQ(DmgSpreadHit(Recorder, a, 100, 1, 0), 0);  // no weapon block: immune
+  Calls[0] = 0;
+  EXPECT_EQ(DmgSpreadHit(Recorder, a, 100, 1, 0), 0);  // no weapon block: spread all the same
+  EXPECT_EQ(Calls[0], 3);
   Arm(a, 29);
   struct Case {
     int location;

@@ -50,6 +50,44 @@ TEST_F(Scenario, NoseFirstIntoTheGroundEndsDestroyed) {
   EXPECT_NE(a->flightStep, FlightStepOnGround);
 }
 
+// Ground strikes that no airframe survives destroy the aircraft, armed or not; a slow belly
+// landing does not. Each is flown from just above the ground into it and followed for 3 s.
+TEST_F(Scenario, StrikesNoAirframeSurvivesDestroyIt) {
+  struct Case {
+    const char* name;
+    const char* type;
+    bool armed;
+    float speed, dive;  // m/s along the path, degrees below the horizon
+    float pitch;        // degrees, nose up
+    bool destroyed;
+  } cases[] = {
+      {"unarmed 175 m/s dive", "P51", false, 175, 30, -30, true},
+      {"armed 175 m/s dive", "P51", true, 175, 30, -30, true},
+      {"105 m/s 15 degree dive", "P51", true, 105, 15, -15, true},
+      {"unarmed 105 m/s 15 degree dive", "P51", false, 105, 15, -15, true},
+      {"bomber's 105 m/s 15 degree dive", "B17", true, 105, 15, -15, true},
+      {"wheels up at 520 km/h", "P51", true, 144.4f, 1.5f, -4, true},
+      {"belly landing at 150 km/h", "P51", true, 41.7f, 2, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntityDestroyAll();
+    posted_.clear();
+    Aircraft* a = Plane(c.type);
+    FlightInitAircraft(a);
+    if (c.armed) Arm(a, 0);
+    a->flightStep = FlightStepAirborne;
+    float d = c.dive * 0.0174533f;
+    Attitude(a, 0, c.pitch * 0.0174533f, 0);
+    a->position[1] = ShapeOf(a).radius + 0.5f;
+    Move(a, 0, -c.speed * std::sin(d), c.speed * std::cos(d));
+    for (int i = 0; i < 90 && a->flightStep; i++) Frame(a);
+    std::printf("%s: damage %.1f %%\n", c.name, a->damagePercent);
+    EXPECT_EQ(a->IsDestroyed(), c.destroyed) << a->damagePercent;
+    EXPECT_EQ(a->damage.crew[9] >= 100, c.destroyed) << "the pilot";
+  }
+}
+
 TEST_F(Scenario, GentleLandingRollsToAStopOnTheRunway) {
   AirbaseTable[0].centre[0] = AirbaseTable[0].centre[2] = 0;
   AirbaseTable[0].centre[1] = 0;

@@ -5,6 +5,8 @@
 #include "ai/controllers.h"
 #include "flight/model/coefficients.h"
 #include "flight/model/controls.h"
+#include "views/input.h"
+#include "views/view.h"
 #include "flight_fixture.h"
 
 namespace {
@@ -136,6 +138,103 @@ TEST_F(Physics, RefusedTypeDoesNotFly) {
   Fly(a, 1);
   EXPECT_EQ(a->position[1], 1000);
   EXPECT_EQ(a->position[2], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A pilot's measures of the data kit's P-51 flown as the player (the manual law with its load
+// limit): the load factor of full aft stick, and a level turn at a bank held with the stick.
+class PilotMeasures : public FlightTest {
+ protected:
+  void SetUp() override {
+    FlightTest::SetUp();
+    FlightValues = FlightStepValues{};
+    FlightBailoutReset();
+  }
+  void TearDown() override {
+    *FlightInputVector() = FlightInput{0, 0, 256, 0, 0, 0};
+    FlightTest::TearDown();
+  }
+  // The player's P-51 trimmed level at the altitude and airspeed.
+  Aircraft* Player(float altitude, float speed, FlightTrim* trim) {
+    Aircraft* a = MakeAircraft(P51(), altitude);
+    auto* pilot = new (PoolAlloc(PoolSimNoFree, sizeof(AIPilot), 1)) AIPilot;
+    pilot->status = 3;
+    a->ai = pilot;
+    a->flags |= kEntityLocalPlayer;
+    PlayerAircraft = a;
+    a->airspeed = speed;
+    *FlightInputVector() = FlightInput{0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(FlightTrimLevel(a, trim));
+    a->flightStep = FlightStepAirborne;
+    return a;
+  }
+};
+
+// Full aft stick from level flight: the most load in the next two seconds. The load limit
+// leaves about 5 degrees of elevator at 175 m/s.
+TEST_F(PilotMeasures, FullAftStickPullsFiveGAt175) {
+  struct Case {
+    float speed, least;
+  } cases[] = {{111, 3.5f}, {140, 4.2f}, {175, 5.0f}};
+  for (const Case& c : cases) {
+    FlightTrim trim;
+    Aircraft* a = Player(1000, c.speed, &trim);
+    FlightInput* input = FlightInputVector();
+    float most = 0;
+    for (int i = 0; i < 60; i++) {
+      *input = FlightInput{0, 256, trim.throttleWord, 0, 0, 0};
+      a->Update(kFrame);
+      most = std::fmax(most, a->loads[2]);
+    }
+    std::printf("full aft stick at %.0f m/s: %.2f g, elevator %.1f\n", c.speed, most, a->elevator);
+    EXPECT_GE(most, c.least) << c.speed;
+    EXPECT_LT(most, 9.0f) << c.speed;
+  }
+}
+
+// A level turn at 60 degrees of bank on the power that holds 120 m/s level: the pilot holds the
+// bank with the roll stick and the altitude with the pitch stick, and the aircraft settles into
+// a steady 2 g turn without sinking.
+TEST_F(PilotMeasures, LevelSixtyDegreeTurnAtCruisePower) {
+  FlightTrim trim;
+  Aircraft* a = Player(1000, 120, &trim);
+  FlightInput* input = FlightInputVector();
+  float start = a->position[1], low = 0, high = 0, turned = 0, last = a->attitude[0];
+  const float kBank = 60 * 0.0174533f;
+  const int kSeconds = 40;
+  float bankSum = 0;
+  for (int i = 0; i < kSeconds * 30; i++) {
+    float bankError = kBank - a->attitude[2];
+    bankSum += bankError * kFrame;
+    int roll = static_cast<int>(
+        std::fmax(-256.0f, std::fmin(256.0f, 600 * bankError + 150 * bankSum - 150 * a->flightState->p)));
+    float climb = a->velocity[1], height = a->position[1] - start;
+    int pitch = static_cast<int>(std::fmax(-256.0f, std::fmin(256.0f, 140 - 12 * climb - 1.5f * height)));
+    *input = FlightInput{roll, pitch, trim.throttleWord, 0, 0, 0};
+    a->Update(kFrame);
+    if (i < 10 * 30) {
+      last = a->attitude[0];
+      continue;
+    }
+    float d = a->attitude[0] - last;
+    if (d > 3.14159f) d -= 6.28318f;
+    if (d < -3.14159f) d += 6.28318f;
+    turned += d, last = a->attitude[0];
+    low = std::fmin(low, a->position[1] - start), high = std::fmax(high, a->position[1] - start);
+  }
+  float rate = turned / (kSeconds - 10) / 0.0174533f;
+  std::printf("60 degree turn: bank %.1f, altitude %.0f .. %.0f m, climb %.1f m/s, %.1f m/s, %.1f deg/s, %.2f g\n",
+              a->attitude[2] / 0.0174533f, low, high, a->velocity[1], a->airspeed, rate, a->loads[2]);
+  EXPECT_NEAR(a->attitude[2], kBank, 3 * 0.0174533f);
+  EXPECT_GE(low, -50.0f);
+  EXPECT_LE(high, 50.0f);
+  EXPECT_NEAR(a->velocity[1], 0, 1.0f);
+  EXPECT_NEAR(a->loads[2], 2.0f, 0.2f);
+  EXPECT_GT(a->airspeed, 80.0f);
+  EXPECT_GT(rate, 7.0f);
 }
 
 }  // namespace

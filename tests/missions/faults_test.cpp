@@ -2,6 +2,7 @@
 // campaigns and peers, and each must read without harm.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "mission_fixture.h"
@@ -102,13 +103,66 @@ TEST_F(Faults, EndOfFileInsideBlocksEndsThem) {
       ".Mission 0.1 .Trigger .Action .AWAKEOBJ .TagIdentifier 5 .Placement",
       ".Mission 0.1 .MissionSummary a b",
       ".Mission 0.1 .TimeNDate .Hour",
-      "Pair a",
-      "",
   };
   for (const char* text : cut) {
     SessionReset();
     EXPECT_EQ(Read(text), 1) << text;
   }
+}
+
+// What is no mission is refused, with the file named in the reason: an empty file, random
+// bytes, a pair file cut short, and pair files naming a missing file or themselves.
+TEST_F(Faults, WhatIsNoMissionIsRefused) {
+  Write("good.mis", Mission(Plane("P51", 1)));
+  std::string bytes;
+  uint32_t x = 12345;
+  for (int i = 0; i < 4096; i++) x = x * 1103515245u + 12345u, bytes += static_cast<char>(x >> 24);
+  const std::string refused[] = {
+      "",
+      " \n\t\n",
+      bytes,
+      "Pair a",
+      "Pair a missing.mis b good.mis c None\n",
+      "Pair a good.mis b missing.mis c None\n",
+      "Pair a f.mis b f.mis c None\n",
+  };
+  for (const std::string& text : refused) {
+    SessionReset();
+    MissionReadFault[0] = 0;
+    EXPECT_EQ(Read(text), 0) << text.substr(0, 40);
+    EXPECT_NE(std::string(MissionReadFault).find("f.mis"), std::string::npos) << MissionReadFault;
+    EXPECT_EQ(PlayerAircraft, nullptr);
+  }
+  SessionReset();
+  EXPECT_EQ(Read("Pair a good.mis b good.mis c None\n"), 1);
+  EXPECT_STREQ(MissionReadFault, "");
+  EXPECT_NE(ByKey(1), nullptr);
+}
+
+// Absurd numbers are held to ranges far beyond any mission at read: they no longer reach the
+// flight model and the sky as infinities.
+TEST_F(Faults, AbsurdRealsAreHeldToFiniteRanges) {
+  ASSERT_EQ(Read(Mission(Plane("P51", 1, ".PositionX 1e30 .PositionY -1e30 .PositionZ 3e38 .Yaw 1e38 .Pitch -1e37"
+                                         " .Speed 1e38 .FuelPercent 1e20") +
+                         ".Aggregate .Type Flight .PositionX 1e30 .Yaw 1e30 .Speed -1e38 " + Plane("P51", 2) +
+                         ".EndAggregate\n.Waypoint .Set 1 .ID 1 .PosX 1e30 .PosY 1e30 .PosZ -1e30 .TargetSpeed 1e38"
+                         " .ActionInfo .Radius 1e38 .Time 1e38 .Altitude 1e38 .EndActionInfo .EndWayPoint\n")),
+            1);
+  auto* a = static_cast<Aircraft*>(ByKey(1));
+  ASSERT_NE(a, nullptr);
+  for (float v : {a->position[0], a->position[1], a->position[2]}) EXPECT_LE(std::fabs(v), 1e6f);
+  for (float v : {a->attitude[0], a->attitude[1], a->attitude[2]}) EXPECT_LE(std::fabs(v), 63.0f);
+  EXPECT_LE(std::fabs(a->airspeed), 1000.0f);
+  EXPECT_LE(a->fuelLoad, 1.0f);
+  for (float v : {a->velocity[0], a->velocity[1], a->velocity[2]}) EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 1000);
+  Aggregate* flight = FirstGroup(0x6000);
+  ASSERT_NE(flight, nullptr);
+  EXPECT_LE(std::fabs(flight->position[0]), 1e6f);
+  for (float v : {flight->velocity[0], flight->velocity[2]}) EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 1000);
+  FlightWaypoint* w = FlightWaypointTable[0][0];
+  ASSERT_NE(w, nullptr);
+  for (float v : {w->position[0], w->position[1], w->position[2], w->speed, w->radius, w->time, w->altitude})
+    EXPECT_LE(std::fabs(v), 1e6f);
 }
 
 TEST_F(Faults, NestingIsBounded) {
@@ -119,7 +173,7 @@ TEST_F(Faults, NestingIsBounded) {
   ASSERT_EQ(Read(Mission(deep)), 1);
   // A pair file that names itself reads its parts only a few deep.
   std::string self = Write("self.mis", "Pair a self.mis b self.mis c None\n");
-  EXPECT_EQ(MissionRead(self.c_str(), 0), 1);
+  EXPECT_EQ(MissionRead(self.c_str(), 0), 0);
 }
 
 TEST_F(Faults, UnknownOrWrongClassEntitiesAreSkippedWhole) {
@@ -160,7 +214,7 @@ TEST_F(Faults, PairFileNamesStayBesideThePairFile) {
     SessionReset();
     std::string pair = (dir_ / "sub" / "pair.mis").string();
     std::ofstream(pair) << "Pair a " << name << " b " << name << " c None\n";
-    EXPECT_EQ(MissionRead(pair.c_str(), 0), 1);
+    EXPECT_EQ(MissionRead(pair.c_str(), 0), 0);
     EXPECT_EQ(ByKey(1), nullptr) << name;
   }
 }

@@ -53,8 +53,6 @@ std::string SelectedText(GuiWindow* list) {
 
 bool Disabled(GuiWindow* w) { return (w->state & kGuiStateDisabled) != 0; }
 
-std::vector<std::string> Texts(const char* const* texts, int n) { return {texts, texts + n}; }
-
 // Each message box is answered with Enter (its first button) and its title kept.
 std::vector<std::string> boxes;
 void AnswerWithEnter(GuiWindow* panel) {

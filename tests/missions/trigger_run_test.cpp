@@ -720,6 +720,48 @@ TEST_F(Triggers, SampleMissionsThroughTheFlightSession) {
   }
 }
 
+// The data kit's run reads the mission a LOADNEXTMISSION schedules, as the main loop does, and
+// says so; a next mission that cannot be read is named with the reason. What is no mission is
+// refused before the flight.
+TEST_F(Triggers, TheDataKitRunLoadsTheNextMissionAndRefusesWhatIsNone) {
+  // Beside the mission that schedules it.
+  fs::path next = Write("next.mis", Mission(Member("P51", 12, "A12", 81000, 1200, 88000) +
+                                            ".Trigger .Name arrived .EndString .Check .TIME 0.5 .EndCheck .Action"
+                                            " .ENDSIM .EndAction .EndTrigger\n"));
+  struct Case {
+    const char* next;
+    std::vector<std::string> expected;
+  } cases[] = {{"next.mis", {"next mission next.mis read", "trigger arrived fired", "end ENDSIM at"}},
+               {"gone.mis", {"next mission gone.mis cannot be read: gone.mis: cannot be opened", "end time at"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    SessionReset();
+    std::vector<std::string> lines;
+    datakit::MissionRunOptions o;
+    o.file = Write("first.mis", Mission(Member("P51", 11, "A11", 80000, 1000, 88000) +
+                                        ".Trigger .Name onward .EndString .Check .TIME 1 .EndCheck .Action"
+                                        " .LOADNEXTMISSION .MissionName " + c.next + " .EndString .EndAction"
+                                        " .EndTrigger\n"));
+    o.seconds = 3;
+    o.sink = [&](const std::string& line) { lines.push_back(line); };
+    datakit::MissionRunReport report;
+    std::string error;
+    ASSERT_TRUE(datakit::RunMissionInSession(o, &report, &error)) << error;
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    for (const auto& want : c.expected) EXPECT_NE(all.find(want), std::string::npos) << want << "\n" << all;
+  }
+  fs::remove(next);
+  SessionReset();
+  datakit::MissionRunOptions o;
+  o.file = Write("noise.mis", std::string("\x8f\x01\xfe garbage \x7f\x02 bytes\x03", 22));
+  o.seconds = 1;
+  o.sink = [](const std::string&) {};
+  std::string error;
+  EXPECT_FALSE(datakit::RunMissionInSession(o, nullptr, &error));
+  EXPECT_NE(error.find("noise.mis"), std::string::npos) << error;
+}
+
 TEST_F(Triggers, ReflyReadsTheFirstFrameCopyAgain) {
   // Where the session's data patterns find missions.
   fs::create_directories(World().dir / "DATA" / "missions");

@@ -112,3 +112,32 @@ TEST_F(Writers, NameRule) {
     EXPECT_STREQ(out, c.file) << c.name;
   }
 }
+
+// Call signs that read as one quoted token are written so that they read back the same, by
+// both writers, and the second writing equals the first.
+TEST_F(Writers, CallSignsReadBackAsOneToken) {
+  const char* signs[][2] = {{"\"Yorkshire Blue 1\"", "Yorkshire Blue 1"},
+                            {"\"\t//tab  and two\"", "\t//tab  and two"},
+                            {"Plain", "Plain"},
+                            {"\"//slashes\"", "//slashes"}};
+  for (const auto& s : signs) {
+    SCOPED_TRACE(s[1]);
+    SessionReset();
+    std::string text = std::string(".Mission 0.1\n.Entity .TypeName P51 .TagIdentifier 2 .IsPlayer .CALLSIGN ") + s[0] +
+                       " .MPCallSign " + s[0] + " .PositionY 1000 .EndEntity\n.EndMission\n";
+    ASSERT_EQ(MissionRead(Write("c.mis", text).c_str(), 0), 1);
+    ASSERT_NE(PlayerAircraft, nullptr);
+    ASSERT_STREQ(PlayerAircraft->callSign, s[1]);
+    for (bool quick : {false, true}) {
+      std::string first = (dir_ / "first.mis").string(), second = (dir_ / "second.mis").string();
+      ASSERT_EQ(quick ? QuickMissionSave(first.c_str()) : MissionSave(first.c_str()), 1);
+      SessionReset();
+      ASSERT_EQ(MissionRead(first.c_str(), 0), 1);
+      ASSERT_NE(PlayerAircraft, nullptr);
+      EXPECT_STREQ(PlayerAircraft->callSign, s[1]) << quick;
+      EXPECT_STREQ(PlayerAircraft->mpCallSign, s[1]) << quick;
+      ASSERT_EQ(quick ? QuickMissionSave(second.c_str()) : MissionSave(second.c_str()), 1);
+      EXPECT_EQ(Slurp(first), Slurp(second)) << quick;
+    }
+  }
+}

@@ -2,6 +2,7 @@
 // same colours, depths and counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -156,6 +157,116 @@ TEST(RasterWide, EightPixelShaderMatchesOnePixelShader) {
   }
   SetWidePixels(true);
   EXPECT_GT(drawn, 60000u);
+}
+
+// A texture with its whole chain of levels down to 1x1, keyed or not.
+struct MipTex {
+  std::vector<std::vector<uint32_t>> texels;
+  std::vector<std::vector<uint8_t>> keys;
+  Texture texture;
+};
+
+MipTex MakeMipTexture(std::mt19937& rng, int w, int h, bool keyed, bool alpha) {
+  MipTex m;
+  for (int lw = w, lh = h;; lw = std::max(1, lw / 2), lh = std::max(1, lh / 2)) {
+    std::vector<uint32_t> t(size_t(lw * lh));
+    std::vector<uint8_t> k(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+      t[i] = rng();
+      k[i] = uint8_t(rng() % 5 == 0);
+    }
+    m.texels.push_back(std::move(t));
+    m.keys.push_back(std::move(k));
+    if (lw == 1 && lh == 1) break;
+  }
+  for (size_t l = 0; l < m.texels.size(); ++l) {
+    int lw = std::max(1, w >> l), lh = std::max(1, h >> l);
+    m.texture.levels.push_back({m.texels[l].data(), keyed ? m.keys[l].data() : nullptr, lw, lh});
+  }
+  m.texture.hasAlpha = alpha;
+  return m;
+}
+
+// Mip-mapped textures of every size class under every filter, clamped and wrapped, with every
+// kind of fog, drawn on a ground plane running from the near plane to the horizon (so every
+// level of each is sampled, and the magnifying filter near the eye) and on a small far triangle:
+// the eight-pixel shader gives the very pixels of the one-pixel shader.
+TEST(RasterWide, MipLevelsAndTableFogMatchOnePixelShader) {
+  if (!WidePixels()) GTEST_SKIP() << "no eight-pixel shader on this processor";
+  std::mt19937 rng(57);
+  const int sizes[][2] = {{1, 1}, {2, 2}, {4, 1}, {8, 8}, {16, 4}, {64, 64}, {256, 256}, {32, 256}};
+  const Filter mins[] = {Filter::Nearest, Filter::Linear, Filter::MipNearest, Filter::MipLinear,
+                         Filter::LinearMipNearest, Filter::LinearMipLinear};
+  const FogTable fogs[] = {FogTable::None, FogTable::Linear, FogTable::Exp, FogTable::Exp2};
+  const int w = 96, h = 64;
+  int cases = 0;
+  uint64_t drawn = 0;
+  for (auto& size : sizes)
+    for (int keyed = 0; keyed < 2; ++keyed) {
+      MipTex tex = MakeMipTexture(rng, size[0], size[1], keyed, rng() % 2);
+      for (Filter mag : {Filter::Nearest, Filter::Linear})
+        for (Filter min : mins)
+          for (Address address : {Address::Wrap, Address::Clamp}) {
+            State s;
+            s.texture = &tex.texture;
+            s.mag = mag, s.min = min;
+            s.addressU = s.addressV = address;
+            s.lodBias = cases % 3 == 0 ? 0.0f : Pick(rng, -1, 1);
+            s.textureBlend = TextureBlend(1 + cases % 8);
+            s.colourKey = keyed;
+            s.alphaTest = cases % 4 == 1;
+            s.alphaFunc = Compare::Greater;
+            s.alphaRef = 100;
+            s.blend = cases % 3 == 1;
+            s.src = BlendFactor::SrcAlpha, s.dst = BlendFactor::InvSrcAlpha;
+            s.fog = cases % 5 != 0;
+            s.fogTable = fogs[cases % 4];
+            s.fogColour = rng();
+            s.fogStart = 0.2f, s.fogEnd = 0.95f, s.fogDensity = Pick(rng, 0.05f, 1.5f);
+            s.dither = cases % 2;
+            s.zFunc = Compare::LessEqual;
+            ++cases;
+            // The ground plane: rhw from 1 at the bottom row to 0.002 at the horizon, repeating
+            // the texture 24 times across (wrapped) or once (clamped, past its edges too).
+            float reach = address == Address::Wrap ? 24.0f : 1.3f;
+            auto vertex = [&](float x, float y, float rhw, float u, float v) {
+              Vertex q;
+              q.x = x, q.y = y, q.z = 1.0f - rhw * 0.9f, q.rhw = rhw;
+              q.diffuse = rng() | 0x80000000u, q.specular = rng();
+              q.u = u, q.v = v;
+              return q;
+            };
+            std::vector<Vertex> vs = {vertex(-40, float(h), 1.0f, -reach / 2, 0),
+                                      vertex(float(w) + 40, float(h), 1.0f, reach / 2, 0),
+                                      vertex(float(w) + 900, 2.0f, 0.002f, reach / 2, reach),
+                                      vertex(-900, 2.0f, 0.002f, -reach / 2, reach),
+                                      vertex(10, 5, 0.5f, 0.1f, 0.1f),
+                                      vertex(14.5f, 5.5f, 0.5f, 0.9f, 0.3f),
+                                      vertex(11, 9, 0.5f, 0.2f, 0.8f)};
+            std::vector<uint16_t> idx = {0, 1, 2, 0, 2, 3, 4, 5, 6};
+            auto draw = [&](bool wide, std::vector<uint8_t>* colour, std::vector<uint8_t>* depth, Stats* stats) {
+              colour->assign(size_t(w * h * 2), 0x5A);
+              depth->assign(size_t(w * h * 2), 0xFF);
+              ColourTarget ct{colour->data(), w, h, w * 2, PixelLayout::Rgb565};
+              DepthTarget dt{depth->data(), w, h, w * 2, 16};
+              SetWidePixels(wide);
+              DrawIndexedTriangles(ct, &dt, s, vs.data(), int(vs.size()), idx.data(), int(idx.size()), stats);
+            };
+            std::vector<uint8_t> c1, d1, c8, d8;
+            Stats one, eight;
+            draw(false, &c1, &d1, &one);
+            draw(true, &c8, &d8, &eight);
+            SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << (keyed ? " keyed" : "") << " mag "
+                                            << int(mag) << " min " << int(min) << " address " << int(address)
+                                            << " fog " << int(s.fogTable));
+            ASSERT_EQ(c8, c1);
+            ASSERT_EQ(d8, d1);
+            ASSERT_EQ(eight.pixels, one.pixels);
+            drawn += one.pixels;
+          }
+    }
+  SetWidePixels(true);
+  EXPECT_GT(drawn, uint64_t(cases) * 2000);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/maths.h"
 #include "flight/collide.h"
 #include "flight/collide/post.h"
+#include "flight/damage.h"
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
 #include "flight/groundframe.h"
@@ -31,6 +32,23 @@ constexpr uint32_t kV1 = 0x100F;
 // met again at the same spot with no time left, and the passes would never end. Past the cap
 // it becomes a wreck.
 constexpr int kMaxPasses = 16;
+// An airframe that strikes the ground sinking at this speed or faster, or sliding along it at
+// this speed or faster, is wrecked (a wheels-up landing is survived well below it).
+constexpr float kFatalSink = 15.0f;   // m/s into the ground
+constexpr float kFatalSlide = 90.0f;  // m/s along the ground
+
+// The strike at the moment of contact: destroyed when no airframe survives it.
+void FatalStrike(Aircraft* a, const float groundNormal[3]) {
+  if (a->damagePercent >= 100) return;
+  float into = 0;
+  for (int i = 0; i < 3; i++) into -= a->velocity[i] * groundNormal[i];
+  float along = 0;
+  for (int i = 0; i < 3; i++) {
+    float v = a->velocity[i] + into * groundNormal[i];
+    along += v * v;
+  }
+  if (into >= kFatalSink || std::sqrt(along) >= kFatalSlide) collide::PostDamage(kNoEntity, a->id, kDmgAirframeWrecked, 4, 100);
+}
 
 // The search's contact flags and the ground of its last coast: one set for all aircraft.
 struct SearchState {
@@ -270,6 +288,11 @@ void CollisionGroundContact(Aircraft* a) {
       a->flightStep = nullptr;
       return;
     }
+    // Mended: the crash damage alone left airframes whole that no real one survives (see
+    // FatalStrike).
+    float ground[3];
+    TerrainHeightAt(a->position, ground);
+    FatalStrike(a, ground);
     CollisionGroundImpulse(a, offset, bodyPoint, n, t, 1.0f);
     float at[3] = {a->position[0] + offset[0], a->position[1] + offset[1], a->position[2] + offset[2]};
     float puffAngles[3] = {0, std::atan2(n[1], n[2]), 0};

@@ -1,5 +1,6 @@
 // The frame that every damage routine shares, the interpreter of its rule tables, and the
 // binding of aircraft kinds to their routines.
+#include <cmath>
 #include <algorithm>
 
 #include "flight/damage.h"
@@ -203,7 +204,9 @@ float WeightedSum(const Profile& p, const Aircraft* a) {
 }  // namespace
 
 int Run(const Profile& p, DamageModelFn self, Aircraft* a, float amount, int location, int kind) {
-  if (!a->weapons) return 0;
+  // Mended: an aircraft without a weapon block (load-out NONE) was immune to every hit, crash
+  // and trigger damage. Every aircraft is damaged; the gun and store rules find no gun or store
+  // on an unarmed aircraft and do nothing.
   float before = a->damagePercent;
   float rest = amount * p.factor;
   int slices = 5, spread = 0;
@@ -225,6 +228,9 @@ int Run(const Profile& p, DamageModelFn self, Aircraft* a, float amount, int loc
   }
   float percent = WeightedSum(p, a);
   if ((p.raise == kBelowOne && percent < 1) || (p.raise == kExactlyZero && percent == 0)) percent = 1;
+  // A destroyed aircraft stays destroyed: an airframe wrecked on the ground is destroyed
+  // whatever the sum of its parts says.
+  if (before >= 100) percent = std::fmax(percent, 100.0f);
   a->damagePercent = percent;
   return (before < 100 && percent >= 100) || spread;
 }

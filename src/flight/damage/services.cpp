@@ -56,6 +56,12 @@ void DmgApplyHit(Aircraft* a, int code, float amount) {
     float before = *leg;
     *leg += amount;
     if (before < 70 && *leg > 70) Radio(a, kPartGearLeg);
+  } else if (code == kDmgAirframeWrecked) {
+    // Mended: a strike on the ground that no airframe survives left a flying aircraft and a
+    // live pilot, since the crash damage of the impulse grows only with the root of its energy
+    // (a 27 m/s sink left 88.5 %). The aircraft is destroyed and its pilot killed.
+    a->damage.crew[9] = std::fmax(a->damage.crew[9], 100.0f);
+    a->damagePercent = std::fmax(a->damagePercent, 100.0f);
   } else if (code == 20 || code == 21) {
     float* flap = code == 20 ? &a->damage.leftFlap : &a->damage.rightFlap;
     float before = *flap;
@@ -99,7 +105,7 @@ void DmgOverstress() {
 }
 
 int DmgSpreadHit(DamageModelFn model, Aircraft* a, float amount, int location, int kind) {
-  if (!a->weapons) return 0;
+  // Mended: no longer immune without a weapon block (see the damage routines).
   int any = 0;
   auto call = [&](int to, float share) {
     float f = static_cast<float>(RandomRuntime()) * 1.5259255e-05f + 0.65f;

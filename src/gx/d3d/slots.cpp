@@ -447,9 +447,16 @@ int GXReadFBDX(GXFrameBufferLock* lock, int column, int row, int bytes, void* de
 int GXReadFB(uint32_t* colour, int x, int y) {
   DX& dx = Dx();
   dx.lpD3DDevice->SetRenderState(kRsFlushBatch, 0);
-  if (GXReadFBDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(GXReadFBDelayMs));
+  // Mended: the wait for a card that may still be drawing was taken before every read, 10 ms a
+  // pixel (over 5 s of the capability tests at start-up), though our device has drawn
+  // everything once its flush returns. The order stays flush, wait, lock: the lock is first
+  // tried without waiting, and only a surface that answers it is still drawing gets the wait.
   SurfaceDesc d;
-  Result r = dx.lpBackBuffer->Lock(&d, kLockWait);
+  Result r = dx.lpBackBuffer->Lock(&d, 0);
+  if (r == kErrWasStillDrawing) {
+    if (GXReadFBDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(GXReadFBDelayMs));
+    r = dx.lpBackBuffer->Lock(&d, kLockWait);
+  }
   if (r != kOk) {
     GXDebugPrint("Unable to Lock() lpBackBuffer in GXReadFB.  Error code: 0x%x", uint32_t(r));
     return 0;

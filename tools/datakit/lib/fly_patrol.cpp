@@ -151,11 +151,12 @@ void FlyTracker::Frame(float t) {
     float agl = a->position[1] - TerrainHeightAt(a->position, nullptr);
     std::snprintf(line, sizeof line,
                   "track t=%.2f id=%u type=%s flight=%d place=%d state=%d mode=%d status=%d x=%.1f y=%.1f z=%.1f "
-                  "agl=%.1f speed=%.1f heading=%.1f wp=%d",
+                  "agl=%.1f speed=%.1f heading=%.1f wp=%d target=%d tactic=%d",
                   static_cast<double>(t), a->id, a->type ? a->type->name : "?", a->flightIndex, place, p ? p->state : -1,
                   p ? p->steeringMode : -1, p ? p->status : -1, static_cast<double>(a->position[0]),
                   static_cast<double>(a->position[1]), static_cast<double>(a->position[2]), static_cast<double>(agl),
-                  static_cast<double>(a->airspeed), static_cast<double>(heading), a->waypointIndex);
+                  static_cast<double>(a->airspeed), static_cast<double>(heading), a->waypointIndex,
+                  p ? p->targetIds[0] : -1, p ? p->combatTactic : -1);
     sink_(line);
   }
 }

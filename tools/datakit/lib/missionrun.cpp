@@ -6,6 +6,7 @@
 
 #include "app/clock.h"
 #include "app/config.h"
+#include "app/gamemain.h"
 #include "app/mem.h"
 #include "app/random.h"
 #include "app/statestack.h"
@@ -86,7 +87,8 @@ bool RunMissionInSession(const MissionRunOptions& o, MissionRunReport* report, s
   MissionKind = 1;
   FlightFirstFrame = 1;
   StateStackInit(&GameStates);
-  if (ok && !MissionRead(file.string().c_str(), 0)) ok = Fail(error, "the mission file cannot be read: " + file.string());
+  if (ok && !MissionRead(file.string().c_str(), 0))
+    ok = Fail(error, std::string("the mission file cannot be read: ") + MissionReadFault);
   if (ok) {
     uint32_t startCamera = StartCameraEnabled;
     StartCameraEnabled = 0;
@@ -97,6 +99,20 @@ bool RunMissionInSession(const MissionRunOptions& o, MissionRunReport* report, s
     int frames = static_cast<int>(std::ceil(o.seconds / kStep - 1e-4f));
     int64_t counts = static_cast<int64_t>(std::llround(kStep * kCountsPerSecond));
     for (int i = 0; i < frames && StateStackTop(&GameStates) == kStateFlight; i++) {
+      // The mission a LOADNEXTMISSION scheduled, read where the main loop reads it: at the
+      // start of the next pass. The autopilot goes on flying the new player's aircraft.
+      if (PendingMissionLoad) {
+        std::string name = PendingMissionName;
+        int read = LoadPendingMission();
+        AutopilotFlag = 1;
+        char line[kMissionFaultSize + 300];
+        if (read)
+          std::snprintf(line, sizeof line, "%.2f next mission %s read", double(SimClock.simTime), name.c_str());
+        else
+          std::snprintf(line, sizeof line, "%.2f next mission %s cannot be read: %s", double(SimClock.simTime),
+                        name.c_str(), MissionReadFault);
+        Print(line);
+      }
       RunNow += counts;
       StateStackRunTop(&GameStates);
       r.frames++;

@@ -151,7 +151,7 @@ bool CheckMission(const fs::path& p, std::string& report) {
     }
     NetDriver.GetMasks = saved;
   } else if (!MissionRead(file.string().c_str(), 0)) {
-    report += "cannot be opened\n";
+    report += std::string("cannot be read: ") + MissionReadFault + "\n";
     ok = false;
   } else {
     report += Describe(CountWorld()) + "\n";
