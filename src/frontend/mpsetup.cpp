@@ -34,7 +34,7 @@ namespace {
 // front of it (the toolkit's lists keep their state in slots 0 and 1).
 constexpr uint32_t kPreviousSlot = 15;
 constexpr uint32_t kListSlot = 5;  // the set-up window: the id of the list that reported last
-constexpr uint32_t kArmyGroupClass = 0x6001;
+constexpr uint32_t kArmyGroupSubtype = 0x6001;  // the aggregate class, kind 1
 
 int32_t CallPrevious(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
   auto previous = reinterpret_cast<GuiHandler>(w->user[kPreviousSlot]);
@@ -289,7 +289,7 @@ int SetupStartMission(int seat) {
   MissionLoaded = 1;
   PlannerGroupIconCount = 0;
   for (Entity* g = EntityFirstLocalGroup(); g; g = EntityNextLocalGroup()) {
-    if (g->ClassWord() == kArmyGroupClass) continue;
+    if (g->Subtype() == kArmyGroupSubtype) continue;
     // Mended: the table was filled without a bound; a mission with more groups ran past it.
     if (PlannerGroupIconCount >= kPlannerGroupIconsMax) break;
     PlannerGroupIcons[PlannerGroupIconCount++] = {g, nullptr};
