@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/gamemain.h"
 #include "app/statestack.h"
 #include "flight/sampleflight.h"
 #include "gx/gx.h"
@@ -99,6 +100,9 @@ void ShellEnter(int firstEntry) {
     ReadShotSettings();
     ReadFlightSettings();
     SampleFlightSetFrameHook(OnFlightFrame);
+    // The flight is all there is until the front end lands: leaving it (Esc) ends the program,
+    // which ran empty frames for ever before.
+    QuitAfterFlight = 1;
     std::string error;
     if (SampleFlightEnter(nullptr, &error)) return;
     std::fprintf(stderr, "kq7: the sample flight cannot start: %s\n", error.c_str());

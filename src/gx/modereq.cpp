@@ -55,6 +55,8 @@ void GXWindowThreadModeRequest(GXModeRequest* request) {
       static const int kRefresh[3] = {1, 1, 0};
       for (int refresh : kRefresh) {
         if (GXGlideOpenWindow(request->window, code, refresh, 0, 0, 2, 1)) {
+          // The window takes the board's size, as it takes a display mode's.
+          if (SDL_Window* window = WindowNativeHandle(request->window)) SDL_SetWindowSize(window, request->width, request->height);
           request->status = 2;
           request->result = 1;
           return;

@@ -376,7 +376,7 @@ Result Surface::Flip(Surface* target, uint32_t flags) {
   std::swap(d_->memory, back->memory);
   ++d_->version;
   ++back->version;
-  if (d_->driver->window) PresentToWindow(WindowNativeHandle(d_->driver->window), this);
+  if (d_->driver->window) PresentToWindow(d_->driver->window, this);
   return kOk;
 }
 
@@ -915,7 +915,7 @@ Result DrawObject::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitC
       driver_->modeSet = true;
       // A window shows the display: it takes the mode's size.
       if (driver_->window)
-        if (SDL_Window* w = WindowNativeHandle(driver_->window)) SDL_SetWindowSize(w, int(width), int(height));
+        WindowSetSize(driver_->window, int(width), int(height));
       return kOk;
     }
   return kErrInvalidMode;
@@ -1078,22 +1078,16 @@ Result DisplayCreate(const Guid* id, DrawObject** out) {
   return kErrNotFound;
 }
 
-bool PresentToWindow(SDL_Window* window, const Surface* surface) {
+bool PresentToWindow(WindowHandle window, const Surface* surface) {
   if (!window || !surface) return false;
   const SurfaceData& s = *surface->data();
   raster::ColourTarget t = ColourTargetOf(s);
   if (!t.pixels) return false;
-  // The window's own pixels, not a renderer's texture: the copy is a plain blit.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  SDL_Surface* dest = SDL_GetWindowSurface(window);
-  if (!dest) return false;
   Uint32 format = t.layout == raster::PixelLayout::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(t.pixels, t.width, t.height, 16, t.pitch, format);
-  if (!src) return false;
-  bool ok = (dest->w == t.width && dest->h == t.height ? SDL_BlitSurface(src, nullptr, dest, nullptr)
-                                                       : SDL_BlitScaled(src, nullptr, dest, nullptr)) == 0;
-  SDL_FreeSurface(src);
-  return ok && SDL_UpdateWindowSurface(window) == 0;
+  // Mended: the copy ran on the game thread, beside the window thread's event pump on one X
+  // connection (Xlib aborted, or waited for an event the other thread had taken); SDL's video
+  // is the window thread's alone.
+  return WindowPresentPixels(window, t.pixels, t.width, t.height, t.pitch, format);
 }
 
 }  // namespace dd

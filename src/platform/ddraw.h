@@ -436,9 +436,9 @@ Result DisplayEnumerateDrivers(int (*callback)(const Guid* id, const char* descr
                                void* context);
 Result DisplayCreate(const Guid* id, DrawObject** out);
 
-// Copies a 16-bit surface into an SDL window (scaled when the sizes differ). False when there
-// is no window or the surface cannot be shown.
-bool PresentToWindow(SDL_Window* window, const Surface* surface);
+// Copies a 16-bit surface into a window on its window thread (WindowPresentPixels). False when
+// there is no SDL window or the surface cannot be shown.
+bool PresentToWindow(WindowHandle window, const Surface* surface);
 
 // A view of a 16-bit surface for the rasteriser (pixels null when it is not 16-bit).
 raster::ColourTarget ColourTargetOf(const SurfaceData& surface);

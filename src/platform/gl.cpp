@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/window_internal.h"
+
 GLEntryPoints GL{};
 const char* GLMissingEntryPoint = nullptr;
 
@@ -90,15 +92,19 @@ bool GLPrepareWindow(SDL_Window* window) {
   // A window made without OpenGL support gets it the way SDL's own OpenGL renderer gets it:
   // SDL re-creates the window's native surface with OpenGL support when such a renderer is
   // made on it. The renderer itself is dropped again at once.
-  int count = SDL_GetNumRenderDrivers();
-  for (int i = 0; i < count; ++i) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRenderDriverInfo(i, &info) != 0 || std::strcmp(info.name, "opengl") != 0) continue;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, i, 0);
-    if (!renderer) return false;
-    SDL_DestroyRenderer(renderer);
-    break;
-  }
+  // Mended: on the window thread. Re-made on the game thread, the native window's creation
+  // waited for its map event while the window thread's pump could take that event first.
+  auto prepare = [](void* w) {
+    auto* window = static_cast<SDL_Window*>(w);
+    int count = SDL_GetNumRenderDrivers();
+    for (int i = 0; i < count; ++i) {
+      SDL_RendererInfo info{};
+      if (SDL_GetRenderDriverInfo(i, &info) != 0 || std::strcmp(info.name, "opengl") != 0) continue;
+      if (SDL_Renderer* renderer = SDL_CreateRenderer(window, i, 0)) SDL_DestroyRenderer(renderer);
+      break;
+    }
+  };
+  if (!windowlayer::RunOnVideoThread(prepare, window)) prepare(window);
   return (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0;
 }
 

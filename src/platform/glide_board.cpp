@@ -443,18 +443,10 @@ void DrawRaster(const raster::State& s, const raster::Vertex& a, const raster::V
 // The window's pixels get the front buffer (nothing without an SDL window).
 void Present() {
   Board& b = B();
-  SDL_Window* window = b.window ? WindowNativeHandle(b.window) : nullptr;
-  if (!window) return;
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  SDL_Surface* dest = SDL_GetWindowSurface(window);
-  if (!dest) return;
+  if (!b.window || !WindowNativeHandle(b.window)) return;
   raster::ColourTarget t = Target(kBufferFront);
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(t.pixels, t.width, t.height, 16, t.pitch, SDL_PIXELFORMAT_RGB565);
-  if (!src) return;
-  if (dest->w == t.width && dest->h == t.height) SDL_BlitSurface(src, nullptr, dest, nullptr);
-  else SDL_BlitScaled(src, nullptr, dest, nullptr);
-  SDL_FreeSurface(src);
-  SDL_UpdateWindowSurface(window);
+  // Mended: on the window thread, which owns SDL's video (see WindowPresentPixels).
+  WindowPresentPixels(b.window, t.pixels, t.width, t.height, t.pitch, SDL_PIXELFORMAT_RGB565);
 }
 
 void ResetState() {

@@ -412,6 +412,14 @@ PlatformWindow* FirstCloseTarget() {
   return nullptr;
 }
 
+bool AnyWindowFocused() {
+  auto& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  for (PlatformWindow* w : s.windows)
+    if (w->native && w->focused) return true;
+  return false;
+}
+
 bool PostTo(PlatformWindow* window, uint32_t message, WParam wParam, LParam lParam) {
   return WindowPostMessage(window, message, wParam, lParam);
 }

@@ -88,6 +88,15 @@ bool WindowPostMessage(WindowHandle window, uint32_t message, WParam wParam, LPa
 struct SDL_Window;
 SDL_Window* WindowNativeHandle(WindowHandle window);
 
+// Shows 16-bit pixels (SDL pixel format `sdlFormat`, RGB565 or RGB555) in the window: on the
+// window thread, which owns SDL's video, whichever thread calls. The window has the display
+// mode's size; where the desktop keeps it at another size the picture is scaled to it keeping
+// its aspect, the bars black. False when the window has no SDL window or the copy failed.
+bool WindowPresentPixels(WindowHandle window, const void* pixels, int width, int height, int pitch,
+                         uint32_t sdlFormat);
+// Sets the window's size on the window thread.
+void WindowSetSize(WindowHandle window, int width, int height);
+
 // Size of the primary display; false when there is no display.
 bool DisplayPrimarySize(int* width, int* height);
 

@@ -15,6 +15,7 @@ struct PlatformWindow {
   uint32_t flags = 0;
   SDL_Window* native = nullptr;
   bool splash = false;
+  bool focused = false;  // SDL's last focus event for it said gained (video thread only)
   PlatformWindow* parent = nullptr;  // the splash's owner, which gets the focus back
   std::vector<std::string> texts;  // splash lines
 };
@@ -37,6 +38,7 @@ bool RunOnVideoThread(void (*call)(void*), void* context);
 // Window registry, window.cpp.
 PlatformWindow* FindByNative(SDL_Window* native);
 PlatformWindow* FirstCloseTarget();  // the earliest live native window that is not a splash
+bool AnyWindowFocused();  // one of the program's live native windows has the focus
 bool PostTo(PlatformWindow* window, uint32_t message, WParam wParam, LParam lParam);
 
 }  // namespace windowlayer

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <dlfcn.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -54,6 +55,48 @@ const char* FindFont() {
   return nullptr;
 }
 
+// Mended: the OpenGL back-end draws and swaps on the game thread while the window thread reads
+// the X connection's events; Xlib is made safe for two threads before SDL opens its display
+// (SDL itself does not). The software back-ends present on the window thread.
+void MakeXlibThreadSafe() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!std::getenv("DISPLAY") || (driver && *driver && ::strcasecmp(driver, "x11") != 0)) return;
+  // The same library SDL loads; it stays loaded.
+  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!xlib) return;
+  if (auto init = reinterpret_cast<int (*)()>(::dlsym(xlib, "XInitThreads"))) init();
+}
+
+bool Headless(const char* driver) {
+  return driver && (::strcasecmp(driver, "offscreen") == 0 || ::strcasecmp(driver, "dummy") == 0);
+}
+
+// SDL's video on the desktop's display; where that display cannot be opened (no X server, a
+// broken DISPLAY) and no driver was asked for, the headless driver, said in one line.
+bool StartVideo() {
+  static bool told = false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  // An X display alone: X11, without SDL trying (and complaining about) Wayland first.
+  if (x && *x && !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  bool desktop = (x && *x) || (wayland && *wayland);
+  if (started && (!desktop || !Headless(SDL_GetCurrentVideoDriver()))) return true;
+  if (desktop && !told) {
+    told = true;
+    std::fprintf(stderr, "window: the display %s cannot be opened (%s); running headless\n",
+                 x && *x ? x : wayland, started ? "no desktop driver" : SDL_GetError());
+  }
+  if (started) return true;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
 }  // namespace
 
 namespace windowlayer {
@@ -71,7 +114,8 @@ bool VideoAcquire() {
   // and SIGTERM arrive as SDL's quit event, which becomes the close request.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  MakeXlibThreadSafe();
+  if (!StartVideo()) {
     std::fprintf(stderr, "window: cannot start the video: %s\n", SDL_GetError());
     return false;
   }
@@ -96,6 +140,11 @@ bool IsVideoThread() {
 }
 
 void PumpVideoEvents() {
+  // The program has the focus while one of its windows has it. Mended: the main window's
+  // focus alone counted, so the start-up box taking the focus halted the game until the box
+  // went, which waited for the game's first picture: for ever. Another program taking the
+  // focus still halts the game.
+  static int programFocused = -1;  // -1 before the first focus event
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     // Keyboard, mouse and joystick events go to the input layer; it sees the focus too.
@@ -115,10 +164,13 @@ void PumpVideoEvents() {
         if (!window->splash) PostTo(window, kMsgClose, 0, 0);
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (!window->splash) PostTo(window, kMsgSetFocus, 0, 0);
-        break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (!window->splash) PostTo(window, kMsgKillFocus, 0, 0);
+        window->focused = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        if (int focused = AnyWindowFocused() ? 1 : 0; focused != programFocused) {
+          programFocused = focused;
+          if (PlatformWindow* target = FirstCloseTarget())
+            PostTo(target, focused ? kMsgSetFocus : kMsgKillFocus, 0, 0);
+        }
         break;
       case SDL_WINDOWEVENT_ENTER:
         PostTo(window, kMsgSetCursor, 0, 0);
@@ -189,7 +241,67 @@ bool DisplayIsVisible() {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
     driver = std::getenv("SDL_VIDEODRIVER");
   }
-  return !(driver && (::strcasecmp(driver, "offscreen") == 0 || ::strcasecmp(driver, "dummy") == 0));
+  return !Headless(driver);
+}
+
+namespace {
+
+struct PresentCall {
+  WindowHandle window;
+  const void* pixels;
+  int width, height, pitch;
+  uint32_t format;
+  bool ok = false;
+};
+
+void PresentOnVideoThread(void* context) {
+  auto& p = *static_cast<PresentCall*>(context);
+  SDL_Window* window = WindowNativeHandle(p.window);
+  if (!window) return;
+  // The window's own pixels, not a renderer's texture: the copy is a plain blit.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  SDL_Surface* dest = SDL_GetWindowSurface(window);
+  if (!dest) return;
+  SDL_Surface* src =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(p.pixels), p.width, p.height, 16, p.pitch, p.format);
+  if (!src) return;
+  int result = 0;
+  if (dest->w == p.width && dest->h == p.height) {
+    result = SDL_BlitSurface(src, nullptr, dest, nullptr);
+  } else {
+    // Scaled to the window keeping the aspect, centred between black bars.
+    SDL_Rect fit{0, 0, dest->w, dest->h};
+    if (int64_t(dest->w) * p.height > int64_t(dest->h) * p.width) fit.w = int(int64_t(dest->h) * p.width / p.height);
+    else fit.h = int(int64_t(dest->w) * p.height / p.width);
+    fit.x = (dest->w - fit.w) / 2;
+    fit.y = (dest->h - fit.h) / 2;
+    SDL_FillRect(dest, nullptr, SDL_MapRGB(dest->format, 0, 0, 0));
+    result = SDL_BlitScaled(src, nullptr, dest, &fit);
+  }
+  SDL_FreeSurface(src);
+  p.ok = result == 0 && SDL_UpdateWindowSurface(window) == 0;
+}
+
+}  // namespace
+
+bool WindowPresentPixels(WindowHandle window, const void* pixels, int width, int height, int pitch,
+                         uint32_t sdlFormat) {
+  if (!pixels || width <= 0 || height <= 0 || !WindowNativeHandle(window)) return false;
+  PresentCall call{window, pixels, width, height, pitch, sdlFormat};
+  return windowlayer::RunOnVideoThread(PresentOnVideoThread, &call) && call.ok;
+}
+
+void WindowSetSize(WindowHandle window, int width, int height) {
+  struct Size {
+    WindowHandle window;
+    int width, height;
+  } size{window, width, height};
+  windowlayer::RunOnVideoThread(
+      [](void* c) {
+        auto& s = *static_cast<Size*>(c);
+        if (SDL_Window* w = WindowNativeHandle(s.window)) SDL_SetWindowSize(w, s.width, s.height);
+      },
+      &size);
 }
 
 bool DisplayPrimarySize(int* width, int* height) {

@@ -335,7 +335,7 @@ std::vector<InputScriptWord>& Table() {
       {"wait frames", "N", kAll, ParseWaitFrames, PlayWaitFrames, true},
       {"wait seconds", "S", kAll, ParseWaitSeconds, PlayWaitSeconds, true},
       {"wait state", "N", kAll, ParseWaitState, nullptr, true},
-      {"shot", "NAME", kAll, ParseShot, nullptr, false},
+      {"shot", "NAME", kAll, ParseShot, nullptr, true},  // a host may wait for the picture
       {"dump", "", kInputHostGame | kInputHostScreen, ParseNothing, nullptr, false},
       {"end", "", kAll, ParseNothing, nullptr, false},
   };
@@ -529,7 +529,18 @@ bool InputScriptPlayer::Start(InputScriptHost* host, std::string* error) {
   SDL_JoystickSetVirtualAxis(static_cast<SDL_Joystick*>(joystick_), 2, static_cast<Sint16>(std::lround(p) - 32768));
   SDL_JoystickUpdate();
   InputPump();  // the device's arrival reaches its slot
-  return true;
+  // With a window thread the arrival is taken there: wait for it (at most two seconds), so
+  // that the game's joystick detection that follows finds the stick.
+  for (int tries = 0; tries < 400; ++tries) {
+    for (uint32_t slot = 0; slot < kJoySlots; ++slot) {
+      JoyPositionEx pos{};
+      pos.size = 52;  // the record size the reads answer to
+      if (JoyGetPosEx(slot, &pos) == kJoyOk) return true;
+    }
+    SDL_Delay(5);
+  }
+  if (error) *error = "the virtual joystick did not arrive";
+  return false;
 }
 
 void InputScriptPlayer::SetPointer(int x, int y) {
@@ -573,7 +584,7 @@ int InputScriptPlayer::Step(double now, int64_t frame) {
       }
       return 0;
     }
-    if (l.word->waits) {
+    if (std::string_view(l.word->name).starts_with("wait ")) {
       char at[48];
       std::snprintf(at, sizeof at, " met at %.3f s", now);
       host_->Say("input line " + std::to_string(l.number) + ": " + words + at);

@@ -94,7 +94,7 @@ struct InputScriptWord {
   // Played by the module (input words); null: answered by the host (RunWord).
   // Answers true when the line has finished, false to run it again at the next step.
   bool (*play)(InputScriptPlayer* player, const InputScriptLine& line, const InputScriptStep& step);
-  bool waits;  // unmet, it counts towards the wait limit and reports when met
+  bool waits;  // unmet, it counts towards the wait limit (the wait words also report when met)
 };
 
 // Adds a word to the table; false when its name is taken or the entry is incomplete.

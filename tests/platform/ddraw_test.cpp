@@ -608,31 +608,42 @@ TEST(DisplayDevice, ArbitraryStatesAndVerticesAreSafe) {
   tex->Release();
 }
 
+// The front buffer fills a window of its size; in a wider window it is scaled keeping its
+// aspect between black bars.
 TEST(DisplayDevice, FlipPresentsTheFrontBufferInAWindow) {
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("present", 0, 0, 32, 24, 0);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
-  {
-    Display d(32, 24);
-    d.Clear(0xFF0000);
-    ASSERT_EQ(d.front->Flip(nullptr, 0), kOk);
-    ASSERT_TRUE(PresentToWindow(window, d.front));
+  ASSERT_TRUE(WindowRegisterClass("DDrawPresent", WindowDefaultProc));
+  auto pixelAt = [](SDL_Window* window, int x, int y) {
     SDL_Surface* shown = SDL_GetWindowSurface(window);
-    ASSERT_NE(shown, nullptr);
+    if (!shown) return 0xDEADu;
     SDL_LockSurface(shown);
     Uint8 r, g, b;
     Uint32 pixel = 0;
-    std::memcpy(&pixel, static_cast<uint8_t*>(shown->pixels) + 5 * shown->pitch + 5 * shown->format->BytesPerPixel,
+    std::memcpy(&pixel, static_cast<uint8_t*>(shown->pixels) + y * shown->pitch + x * shown->format->BytesPerPixel,
                 shown->format->BytesPerPixel);
     SDL_GetRGB(pixel, shown->format, &r, &g, &b);
     SDL_UnlockSurface(shown);
-    EXPECT_EQ(r, 255);
-    EXPECT_EQ(g, 0);
-    EXPECT_EQ(b, 0);
-    EXPECT_FALSE(PresentToWindow(nullptr, d.front));
+    return (unsigned(r) << 16) | (unsigned(g) << 8) | b;
+  };
+  for (int width : {32, 64}) {
+    WindowHandle window = WindowCreate("DDrawPresent", "present", 0, 0, width, 24, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+      Display d(32, 24);
+      d.Clear(0xFF0000);
+      ASSERT_EQ(d.front->Flip(nullptr, 0), kOk);
+      ASSERT_TRUE(PresentToWindow(window, d.front));
+      SDL_Window* native = WindowNativeHandle(window);
+      EXPECT_EQ(pixelAt(native, 5 + (width - 32) / 2, 5), 0xFF0000u) << width;
+      EXPECT_EQ(pixelAt(native, width / 2, 23), 0xFF0000u) << width;
+      if (width > 32) {
+        EXPECT_EQ(pixelAt(native, 5, 5), 0u);
+        EXPECT_EQ(pixelAt(native, width - 5, 20), 0u);
+      }
+      EXPECT_FALSE(PresentToWindow(nullptr, d.front));
+    }
+    WindowDestroy(window);
   }
-  SDL_DestroyWindow(window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  WindowUnregisterClass("DDrawPresent");
 }
 
 }  // namespace

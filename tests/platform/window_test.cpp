@@ -167,6 +167,45 @@ TEST_F(WindowLayer, DesktopWindowEventsBecomeMessages) {
   WindowDestroy(w);
 }
 
+// The focus moving to another window of the program (the start-up box) leaves the program
+// focused; leaving them all, it is lost. The messages go to the main window.
+TEST_F(WindowLayer, FocusCountsForTheProgramsWindowsTogether) {
+  Watchdog dog(10s, "focus among own windows");
+  WindowHandle main = WindowCreate("TestRecording", "main", 0, 0, 64, 48, kWindowPopup);
+  WindowHandle box = WindowCreate("TestRecording", "box", 0, 0, 16, 16, kWindowPopup);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(box, nullptr);
+  auto push = [](WindowHandle w, uint8_t e) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(WindowNativeHandle(w));
+    event.window.event = e;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+  };
+  auto focusMessages = [&](size_t count) {
+    std::vector<uint32_t> got;
+    WindowMessage m;
+    push(main, SDL_WINDOWEVENT_CLOSE);  // the end of the batch
+    while (WindowGetMessage(&m) && m.message != kMsgClose) {
+      EXPECT_EQ(m.window, main);
+      if (m.message == kMsgSetFocus || m.message == kMsgKillFocus) got.push_back(m.message);
+    }
+    EXPECT_LE(got.size(), count);
+    return got.empty() ? 0u : got.back();
+  };
+  push(main, SDL_WINDOWEVENT_FOCUS_GAINED);
+  focusMessages(1);  // none when an earlier window had the focus
+  push(main, SDL_WINDOWEVENT_FOCUS_LOST);
+  push(box, SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_EQ(focusMessages(2), kMsgSetFocus);
+  push(box, SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_EQ(focusMessages(1), kMsgKillFocus);
+  push(main, SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_EQ(focusMessages(1), kMsgSetFocus);
+  WindowDestroy(box);
+  WindowDestroy(main);
+}
+
 // Until the controls land, the keyboard's Esc is the close request of the program's window.
 TEST_F(WindowLayer, ScreenSaverIsAskedAndSwitchedFromTheGameThread) {
   Watchdog dog(10s, "screen saver calls");
