@@ -27,9 +27,13 @@ class CampaignSelect : public MissionTest {
     World();
     ResMount("UI\\*.*");
     std::string error;
-    static bool open = datakit::GuiDisplayOpen(&error);
-    ASSERT_TRUE(open) << error;
+    ASSERT_TRUE(datakit::GuiDisplayOpen(&error)) << error;
     GuiInit();
+  }
+  // The GUI goes with the suite: later suites of this program run without one.
+  static void TearDownTestSuite() {
+    GuiShutdown();
+    datakit::GuiDisplayClose();
   }
   void SetUp() override {
     MissionTest::SetUp();
