@@ -189,6 +189,8 @@ int GuiCountInputEvents();
 
 int GuiOpenSession(GuiHandler rootHandler, int inFlight);
 void GuiEndSession();
+// 1 while the open session is the in-flight one (drawn over the flight), else 0.
+int GuiSessionInFlight();
 int GuiCloseSession();
 void GuiRunFrame();
 void GuiRunFrameInFlight();

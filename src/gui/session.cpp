@@ -237,6 +237,8 @@ int GuiOpenSession(GuiHandler rootHandler, int inFlight) {
 
 void GuiEndSession() { GuiSession.endRequested = true; }
 
+int GuiSessionInFlight() { return GuiSession.open && GuiSession.inFlight ? 1 : 0; }
+
 int GuiCloseSession() {
   if (GuiSession.root && GuiRegistered(GuiSession.root)) GuiSendMessage(GuiSession.root, kGuiSessionClosing, 0, 0);
   if (GuiSession.root) GuiDestroyWindow(GuiSession.root);

@@ -12,6 +12,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/gui.h"
+#include "gui/guibitmap.h"
+#include "gui/guicontrols.h"
 #include "platform/input.h"
 #include "views/input.h"
 #include "views/keys.h"
@@ -188,6 +191,43 @@ bool ParseShot(Line* l, std::string* why) {
   return true;
 }
 
+// ---- The GUI words (kq7 and the data kit's screens) ----
+
+// A text: one double-quoted string, or the rest of the line.
+bool ParseGuiText(Line* l, std::string* why) {
+  std::string text = l->rest;
+  if (!text.empty() && text.front() == '"') {
+    if (text.size() < 2 || text.back() != '"' || text.find('"', 1) != text.size() - 1)
+      return Why(why, "a quoted text is one string in double quotes");
+    text = text.substr(1, text.size() - 2);
+  }
+  if (text.empty()) return Why(why, "push wants the text of a window");
+  l->text2 = text;
+  return true;
+}
+
+bool ParseHit(Line* l, std::string* why) {
+  if (l->args.empty() || l->args.size() > 2 || !ParseInt(l->args[0], -2147483647L, 2147483647L, &l->values[0]))
+    return Why(why, "expected hit ID [CELL] (a window id and a cell name of its bitmap)");
+  if (l->args.size() == 2) {
+    if (l->args[1].size() > 4) return Why(why, "a cell name has at most four characters");
+    l->text2 = l->args[1];
+  }
+  return true;
+}
+
+bool ParseMenu(Line* l, std::string* why) {
+  if (l->args.size() != 2 || !ParseInt(l->args[0], 0, 65535, &l->values[0]) || !ParseInt(l->args[1], 0, 65535, &l->values[1]))
+    return Why(why, "expected menu M I (numbers from 0 to 65535)");
+  return true;
+}
+
+bool ParseWaitScreen(Line* l, std::string* why) {
+  if (l->args.size() != 1 || !ParseInt(l->args[0], 0, 65535, &l->values[0]))
+    return Why(why, "expected wait screen N (a screen number)");
+  return true;
+}
+
 bool ParseNothing(Line* l, std::string* why) {
   if (!l->args.empty()) return Why(why, std::string(l->word->name) + " takes no arguments");
   return true;
@@ -317,6 +357,82 @@ bool PlayWaitFrames(InputScriptPlayer*, const Line& l, const Step& s) {
 
 bool PlayWaitSeconds(InputScriptPlayer*, const Line& l, const Step& s) { return s.now - s.startClock >= l.amount - 1e-9; }
 
+// The GUI words' target: the topmost shown window (enabled, for a text) that matches, in the
+// order windows are drawn (a parent below its children, earlier siblings below later ones).
+void FindTopmost(GuiWindow* w, const Line& l, bool byText, GuiWindow** found) {
+  if (!w || (w->state & kGuiStateHidden)) return;
+  if (byText ? (w->text && l.text2 == w->text && !(w->state & kGuiStateDisabled)) : w->id == l.values[0]) *found = w;
+  for (uint32_t i = 0; i < w->childCount; ++i) FindTopmost(w->children[i], l, byText, found);
+}
+
+// Where a GUI word clicks: the window's centre, or that of its bitmap's cell; false while no
+// such window is shown (the line waits).
+bool GuiTargetPoint(const Line& l, bool byText, int* x, int* y) {
+  if (!GuiSessionOpen) return false;
+  GuiWindow* found = nullptr;
+  FindTopmost(GuiGetRootWindow(), l, byText, &found);
+  if (!found) return false;
+  GuiRect r = found->rect;
+  if (!byText && !l.text2.empty()) {
+    GuiRect cell;
+    if (!found->bitmap || !GuiFindBitmapRect(found->bitmap, l.text2.c_str(), &cell)) return false;
+    r = {r.left + cell.left, r.top + cell.top, r.left + cell.right, r.top + cell.bottom};
+  }
+  // A bitmap control takes clicks on its picture: the centre of its image cell.
+  const GuiWindowClass* ops = found->ops;
+  if ((l.text2.empty() || byText) &&
+      (ops == &GuiPushButtonOps || ops == &GuiSwitchOps || ops == &GuiBitmapControlOps)) {
+    const GuiRect& c = static_cast<const GuiBitmapControl*>(found)->imageCell;
+    r = {r.left + c.left, r.top + c.top, r.left + c.right, r.top + c.bottom};
+  }
+  *x = (r.left + r.right) / 2;
+  *y = (r.top + r.bottom) / 2;
+  // Shown means not covered: the window (or a child of it) is what takes a click there.
+  GuiWindow* under = GuiWindowFromPoint(GuiGetRootWindow(), {*x, *y});
+  return !byText || GuiIsDescendant(found, under);
+}
+
+// A click on a found target, as `click` makes it: down, held two steps, up, and a step for the
+// GUI to answer it. The steps spent waiting for the window come first; the point found is kept
+// until the line ends.
+bool PlayGuiClick(InputScriptPlayer* p, const Line& l, const Step& s, bool byText) {
+  static struct { const Line* line = nullptr; int firstStep = 0, x = 0, y = 0; } pending;
+  // The line's first step only lets the input before it (a button's release) reach the GUI,
+  // so that the pointer's arrival below is heard after it.
+  if (s.stepInLine == 0) {
+    pending.line = nullptr;
+    return false;
+  }
+  if (pending.line != &l) {
+    pending.line = nullptr;
+    int x = 0, y = 0;
+    if (!GuiTargetPoint(l, byText, &x, &y)) return false;
+    pending = {&l, s.stepInLine, x, y};
+    // The GUI hears the pointer arrive before the button (the window under it lights up).
+    GuiInputEvent move{2, 9, (uint32_t(x) << 16) | uint32_t(y)};
+    GuiPushInputEvent(&move);
+    p->SetPointer(x, y);
+    p->PushButton(SDL_BUTTON_LEFT, true);
+  }
+  int held = s.stepInLine - pending.firstStep;
+  if (held < 2) return false;
+  if (held == 2) {
+    p->PushButton(SDL_BUTTON_LEFT, false);
+    return false;
+  }
+  // One step more: the GUI has answered the click before the next line runs.
+  pending.line = nullptr;
+  return true;
+}
+bool PlayPush(InputScriptPlayer* p, const Line& l, const Step& s) { return PlayGuiClick(p, l, s, true); }
+bool PlayHit(InputScriptPlayer* p, const Line& l, const Step& s) { return PlayGuiClick(p, l, s, false); }
+
+bool PlayMenu(InputScriptPlayer*, const Line& l, const Step&) {
+  if (GuiSessionOpen)
+    GuiPostMessage(GuiGetRootWindow(), kGuiMenuChosen, GuiParam(l.values[0]), GuiParam(l.values[1]), 0);
+  return true;
+}
+
 std::vector<InputScriptWord>& Table() {
   constexpr unsigned kAll = kInputHostAll;
   static std::vector<InputScriptWord> table = {
@@ -338,6 +454,11 @@ std::vector<InputScriptWord>& Table() {
       {"shot", "NAME", kAll, ParseShot, nullptr, true},  // a host may wait for the picture
       {"dump", "", kInputHostGame | kInputHostScreen, ParseNothing, nullptr, false},
       {"end", "", kAll, ParseNothing, nullptr, false},
+      // The GUI words, played here for every host that runs GUI screens.
+      {"push", "TEXT", kInputHostGame | kInputHostScreen, ParseGuiText, PlayPush, true},
+      {"hit", "ID [CELL]", kInputHostGame | kInputHostScreen, ParseHit, PlayHit, true},
+      {"menu", "M I", kInputHostGame | kInputHostScreen, ParseMenu, PlayMenu, false},
+      {"wait screen", "N", kInputHostScreen, ParseWaitScreen, nullptr, true},
   };
   return table;
 }

@@ -15,6 +15,7 @@
 #include "datakit/lib/flysound.h"
 #include "datakit/lib/sounds.h"
 #include "datakit/lib/voicedata.h"
+#include "qavlen/qavlen.h"
 #include "support/sample_world.h"
 #include "support/wav_read.h"
 
@@ -95,6 +96,48 @@ TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
   s = fly(6, {{"SimEngineVolume", "0"}, {"SimEffectVolume", "0"}, {"SimVoiceVolume", "0"}}, &rate);
   EXPECT_LT(Rms(s, rate, 0, 4.0f), 0.002f);
   EXPECT_GT(Rms(s, rate, 5.5f, 6.0f), 0.01f);
+  fs::remove_all(dir);
+}
+
+// The engine alone at a steady throttle, captured at 16 bits, for the four engine families'
+// sample waves (the P-51's, the P-47's and the Spitfire's propellers play at their own pitches,
+// the jet has its own network): no sample steps from the one before by more than four times
+// the typical step (a propeller loop whose pitch converter came up a frame short played a
+// silent sample, heard as a click every few hundred milliseconds).
+TEST_F(FlySound, TheEngineAtASteadyThrottlePlaysWithoutSpikes) {
+  fs::path dir = testsupport::UniqueTempDir("flysound");
+  ASSERT_EQ(QAVLEN_SetPref(303, 16), 0);
+  struct EightBitsAfter {
+    ~EightBitsAfter() { QAVLEN_SetPref(303, 8); }
+  } restore;
+  for (const char* type : {"P51", "P47", "SPITFIRE", "ME262"}) {
+    SCOPED_TRACE(type);
+    datakit::FlyOptions o;
+    o.seconds = 4;
+    o.width = 160, o.height = 120;
+    o.out = dir / "last.bmp";
+    o.wav = dir / "engine.wav";
+    o.world = testsupport::SampleWorldOnce::Folder();
+    o.player = type;
+    o.settings = {{"SimEffectVolume", "0"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}};
+    datakit::FlyReport r;
+    std::string error;
+    ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+    uint32_t rate = 0;
+    const std::vector<float> s = ReadWav(o.wav, &rate);
+    ASSERT_GT(rate, 0u);
+    ASSERT_GT(s.size(), size_t(3 * rate));
+    double sum = 0;
+    std::vector<double> steps;
+    for (size_t i = rate + 1; i < s.size(); i++) steps.push_back(std::fabs(double(s[i]) - s[i - 1]));
+    for (double d : steps) sum += d;
+    const double typical = sum / double(steps.size());
+    EXPECT_GT(typical, 1e-4);  // the engine sounds, and at 16 bits
+    int spikes = 0;
+    double largest = 0;
+    for (double d : steps) spikes += d > 4 * typical, largest = std::max(largest, d);
+    EXPECT_EQ(spikes, 0) << "largest step " << largest / typical << " times the typical";
+  }
   fs::remove_all(dir);
 }
 

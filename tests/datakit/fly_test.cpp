@@ -348,4 +348,30 @@ TEST_F(Fly, ThePlayersTypeChoosesTheCockpitAndTheCockpitViewsShowIt) {
   fs::remove_all(dir, ec);
 }
 
+// The P-47's front view without cockpit draws its sight from the first node of the gunsight
+// model alone, in the reflector glass's colour (the node was an empty group: no sight at all).
+TEST_F(Fly, TheP47FrontViewShowsItsGunsight) {
+  fs::path dir = testsupport::UniqueTempDir("flysight");
+  datakit::FlyOptions o = Options(0, 320, 240, 0.1f);
+  o.seconds = 0.3f;
+  o.player = "P47", o.view = 11;
+  o.out = dir / "sight.bmp";
+  o.world = testsupport::SampleWorldOnce::Folder();
+  datakit::FlyReport r;
+  std::string error;
+  ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+  Picture p;
+  ASSERT_TRUE(ReadBmp(o.out, &p));
+  // Warm amber pixels about the picture's centre: neither sky, ground, cloud nor the Fortress.
+  int amber = 0;
+  for (int y = p.height * 3 / 10; y < p.height * 7 / 10; y++)
+    for (int x = p.width * 3 / 10; x < p.width * 7 / 10; x++) {
+      const uint8_t* c = p.At(x, y);
+      amber += c[0] > 200 && c[2] < 150 && c[0] - c[2] > 80;
+    }
+  EXPECT_GE(amber, 100);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 }  // namespace

@@ -142,6 +142,41 @@ TEST_F(Converters, PitchReadsLargeInputsInPiecesAndNeverWritesPastTheRequest) {
     }
 }
 
+// Pulled chunk after chunk from a source that does not run dry, the converter fills every
+// request whole, and its output is one continuous resampling of the input: output j lies at
+// input position j times the pitch, one frame late. (An estimate of the input to read came
+// up a frame short at most pitches, and the chunk ended a frame early: a click downstream.)
+TEST_F(Converters, PitchFillsEveryRequestWithOneContinuousResampling) {
+  std::vector<int16_t> in(200000);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = int16_t(int(i * 37 % 4001) - 2000);
+  for (uint32_t channels : {1u, 2u})
+    for (uint32_t pitch : {0x5555u, 0xE38Eu, LNK_ONE, 0x10C4Au, 0x15EB8u, 0x2A3D7u}) {
+      SCOPED_TRACE(testing::Message() << channels << " channels, pitch " << pitch);
+      const uint32_t n = Chain("PITCH", channels, 16, Wide(in));
+      ASSERT_EQ(Write(n, converter_, 1, pitch), QAVLEN_OK);
+      const uint32_t frameBytes = 2 * channels;
+      std::vector<int16_t> out;
+      for (uint32_t chunk : {441u, 220u, 221u, 1000u, 3u, 441u, 441u, 512u})
+        for (int repeat = 0; repeat < 4; ++repeat) {
+          const Pulled p = Pull(n, converter_, chunk * frameBytes);
+          ASSERT_EQ(p.rc, QAVLEN_OK);
+          ASSERT_EQ(p.bytes.size(), chunk * frameBytes) << "after " << out.size() / channels << " frames";
+          const std::vector<int16_t> got = Narrow(p.bytes);
+          out.insert(out.end(), got.begin(), got.end());
+        }
+      // The source holds interleaved frames: channel c of frame i is in[i * channels + c].
+      auto input = [&](int64_t frame, uint32_t c) -> int64_t { return frame < 0 ? 0 : in[frame * channels + c]; };
+      for (size_t j = 0; j < out.size() / channels; ++j) {
+        const uint64_t x = uint64_t{j} * pitch;
+        const int64_t k = int64_t(x >> 16), f = int64_t(x & 0xFFFF);
+        for (uint32_t c = 0; c < channels; ++c)
+          ASSERT_EQ(out[j * channels + c], int16_t((input(k - 1, c) * (65536 - f) + input(k, c) * f) >> 16))
+              << "frame " << j << " channel " << c;
+      }
+      Done(n);
+    }
+}
+
 TEST_F(Converters, AmplifierBendsTowardsTheTable) {
   Table({{100, 200}, {200, 100}, {0x90, 0x10}});
   uint32_t n = Chain("NLA", 1, 8, {100, 200, 100, 200, 100, 200});

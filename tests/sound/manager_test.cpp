@@ -131,7 +131,17 @@ TEST_F(SoundTest, VoicesEndingOnTheServiceThreadWhileTheGameWalksTheSlots) {
   run = false;
   service.join();
   libraryMs_ = ms;  // the library's clock goes on from where the thread left it, never back
+  // Every voice ends within a quarter second of output; its end may be seen by the library's own
+  // service thread, so the test plays on until the slots are empty (a slot left in use for good
+  // still fails).
+  auto empty = [&] {
+    SfxScopedLock lock(SoundState.effectsLock);
+    for (int i = 0; i < SfxManager.slotCount; i++)
+      if (SfxManager.slots[i].inUse) return false;
+    return true;
+  };
   PlayOn(600);
+  EXPECT_TRUE(PlayOnUntil(empty));
   EXPECT_EQ(SfxCountVoices(9, a.get(), false), 0);
   EXPECT_EQ(SfxCountVoices(kSfxKeypress, nullptr, false), 0);
   EXPECT_EQ(a->soundVoices, 0u);

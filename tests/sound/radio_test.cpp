@@ -3,6 +3,7 @@
 // German speaking German), voice volume 0, captions off, pause, voice sets and prefixes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -194,13 +195,30 @@ TEST_F(RadioTest, ElevenMessagesOnePlaysNineWaitTheEleventhDropsTheOldestOrIsLos
   PlayOn(20);
   EXPECT_EQ(Kind(Q().playing), 9);
   EXPECT_EQ(Radio.heardCount, heard + 1);
-  // A message that ends by itself: its stream's end starts the next one.
+  // A message that ends by itself: its stream's end starts the next one. The library's own
+  // service thread runs passes on the real clock, and a pass here leaves alone a voice that
+  // thread holds at that moment, so the passes it takes for the stream to end depend on the
+  // machine's load: the output plays on (the game's clock standing, so that the waiting message
+  // does not expire meanwhile) until the next message plays, read under the radio's lock.
   RadioStopAll();
   RadioSay(31, 7, 0);
   RadioSay(39, 7, 0);
   ASSERT_EQ(Kind(Q().playing), 31);
-  for (int i = 0; i < 600 && Kind(Q().playing) == 31; i++) PlayOn(10);
-  EXPECT_EQ(Kind(Q().playing), 39);
+  auto playing = [&] {
+    SfxScopedLock hold(SoundState.radioLock);
+    return Kind(Q().playing);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (playing() != 39 && std::chrono::steady_clock::now() < deadline) {
+    libraryMs_ += 10;
+    TmSetManualClock(true, libraryMs_);
+    if (audio::Device* d = MixOutputDevice()) {
+      audio::DeviceAdvance(d, 221);
+      audio::DeviceTakeCapture(d);
+    }
+    TmServicePass();
+  }
+  EXPECT_EQ(playing(), 39);
 }
 
 TEST_F(RadioTest, WaitingMessagesExpireAfterTheirDurationLongerForGermanSpeakingGerman) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -165,6 +167,20 @@ class SoundTest : public ::testing::Test {
       TmServicePass();
     }
     return count ? sum / double(count) : 0;
+  }
+
+  // Plays the output on in steps of 10 ms until `done` holds; false when it still does not after
+  // `wallSeconds` of real time. The library's own service thread runs passes of its own on the
+  // real clock, and a pass here leaves alone a voice that thread holds at that moment: how many
+  // passes here it takes for a voice to end or a stream to move on depends on the machine's
+  // load, so a test waits for the event, not for a count of passes.
+  bool PlayOnUntil(const std::function<bool()>& done, double wallSeconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      PlayOn(10);
+    }
+    return true;
   }
 
   // The slot of a voice in use for the id, or null.

@@ -14,6 +14,7 @@
 #include "datakit/lib/netfly.h"
 #include "datakit/lib/quickrun.h"
 #include "datakit/lib/scene.h"
+#include "datakit/lib/screen.h"
 #include "datakit/lib/terrain_scene.h"
 
 namespace {
@@ -92,6 +93,13 @@ int Usage() {
                "                                write missions.bmp, quick.bmp and quick_mp.bmp and print\n"
                "                                each type's missions, the first summary, the Me262\n"
                "                                load-outs, the boxes, FLY's start and each campaign\n"
+               "       datakit screen NAME [--world W] [--script FILE] OUT_DIR\n"
+               "                                open a front-end screen (options) in a headless GUI session\n"
+               "                                on W (or a temporary world), W/BIN/kq7.ini its settings; the\n"
+               "                                input script drives it a GUI frame a step ('push TEXT', 'hit ID\n"
+               "                                [CELL]', 'shot NAME' into OUT_DIR, 'dump'); prints 'screen\n"
+               "                                closed, state S'; exit 2 for a bad line, 3 for an unmet wait\n"
+               "                                or a screen still open 600 frames after the script's end\n"
                "       datakit help             list the formats\n");
   return 2;
 }
@@ -339,6 +347,7 @@ int main(int argc, char** argv) {
     if (cmd == "mission") return Mission(argc, argv);
     if (cmd == "netfly") return datakit::NetFlyMain(argc, argv);
     if (cmd == "quick") return datakit::QuickMain(argc, argv);
+    if (cmd == "screen") return datakit::ScreenMain(argc, argv);
     if (cmd == "campaign") return datakit::CampaignMain(argc, argv);
     if (cmd == "screens") return datakit::ScreensMain(argc, argv);
     if (cmd == "gui") {

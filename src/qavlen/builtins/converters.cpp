@@ -35,8 +35,11 @@ struct VolState {
 
 struct PitchState {
   Converter c;      // control: the pitch ratio (16.16)
-  uint32_t phase;   // 16.16 position in the current input, in frames
-  uint32_t previous[2];  // the last frame of the previous input, per channel
+  // 16.16 position of the next output in the next input, in frames; below 0 (at a pitch under
+  // 1) it lies between the last two frames already read.
+  int64_t phase;
+  uint32_t previous[2];  // the last frame read, per channel
+  uint32_t earlier[2];   // the frame before it
   LnkPullRequest pull;
 };
 
@@ -92,7 +95,7 @@ QAVLEN_Result Init(Kind k, LnkNetworkBlock* block, uint32_t object, void* at) {
       auto* p = static_cast<PitchState*>(at);
       c->control.value = LNK_ONE;
       p->phase = 0;
-      p->previous[0] = p->previous[1] = c->format.bitsPerSample == 8 ? 128 : 0;
+      p->previous[0] = p->previous[1] = p->earlier[0] = p->earlier[1] = c->format.bitsPerSample == 8 ? 128 : 0;
       break;
     }
     case Kind::Nla:
@@ -173,26 +176,27 @@ inline int64_t SampleAt(const uint8_t* frame, bool wide, uint32_t channel) {
   return wide ? int64_t{LeI16(frame + 2 * channel)} : int64_t{frame[channel]};
 }
 
-// The previous input's last frame (kept as the sample's bits).
-inline int64_t Previous(const PitchState* s, bool wide, uint32_t channel) {
-  const uint32_t v = s->previous[channel];
+// A frame already read (kept as the sample's bits): -1 the last, -2 the one before.
+inline int64_t Kept(const PitchState* s, bool wide, int64_t index, uint32_t channel) {
+  const uint32_t v = index == -1 ? s->previous[channel] : s->earlier[channel];
   return wide ? int64_t{static_cast<int16_t>(v)} : int64_t{v};
 }
 
-// Resamples `frames` input frames into `out` (room for `room` frames); returns the frames written.
+// Resamples `frames` input frames into `out` (room for `room` frames); returns the frames
+// written. An output at position x (16.16) lies between input frames floor(x) - 1 and floor(x).
 uint32_t Resample(PitchState* s, const uint8_t* in, uint32_t frames, uint8_t* out, uint32_t room) {
   const bool wide = s->c.format.bitsPerSample == 16;
   const uint32_t channels = s->c.format.channels;
   const uint32_t fs = channels * (wide ? 2 : 1);
-  const uint64_t pitch = s->c.control.value;
-  uint64_t phase = s->phase;
+  const int64_t pitch = s->c.control.value;
+  int64_t phase = s->phase;
   uint32_t written = 0;
-  while ((phase >> 16) < frames && written < room) {
-    const uint64_t k = phase >> 16;
-    const int64_t f = static_cast<int64_t>(phase & 0xFFFF);
+  auto at = [&](int64_t k, uint32_t ch) { return k < 0 ? Kept(s, wide, k, ch) : SampleAt(in + k * fs, wide, ch); };
+  while ((phase >> 16) < int64_t{frames} && written < room) {
+    const int64_t k = phase >> 16;
+    const int64_t f = phase & 0xFFFF;
     for (uint32_t ch = 0; ch < channels; ++ch) {
-      const int64_t a = k == 0 ? Previous(s, wide, ch) : SampleAt(in + (k - 1) * fs, wide, ch);
-      const int64_t b = SampleAt(in + k * fs, wide, ch);
+      const int64_t a = at(k - 1, ch), b = at(k, ch);
       const int64_t v = (a * (65536 - f) + b * f) >> 16;
       if (wide) PutLeU16(out + written * fs + 2 * ch, static_cast<uint16_t>(v));
       else out[written * fs + ch] = static_cast<uint8_t>(v);
@@ -200,13 +204,23 @@ uint32_t Resample(PitchState* s, const uint8_t* in, uint32_t frames, uint8_t* ou
     ++written;
     phase += pitch;
   }
-  for (uint32_t ch = 0; ch < channels; ++ch)
-    s->previous[ch] = static_cast<uint32_t>(SampleAt(in + (frames - 1) * fs, wide, ch)) & (wide ? 0xFFFF : 0xFF);
-  const uint64_t consumed = uint64_t{frames} << 16;
-  s->phase = static_cast<uint32_t>(phase > consumed ? phase - consumed : 0);
+  const uint32_t mask = wide ? 0xFFFF : 0xFF;
+  for (uint32_t ch = 0; ch < channels && frames > 0; ++ch) {
+    const int64_t before = at(int64_t{frames} - 2, ch);
+    s->earlier[ch] = static_cast<uint32_t>(before) & mask;
+    s->previous[ch] = static_cast<uint32_t>(SampleAt(in + (frames - 1) * fs, wide, ch)) & mask;
+  }
+  s->phase = phase - (int64_t{frames} << 16);
   return written;
 }
 
+// Mended: the input read for a request was an estimate (the pitch times the request, held to
+// what the room allowed) that at many pitches came up a frame short, so the converter answered
+// a frame short and the mixer downstream filled the frame with silence: a click every few
+// tens or hundreds of milliseconds in a propeller loop. The input read now is exactly what
+// the request's frames consume (at a pitch under 1 the last output may lie before the end of
+// what was read: the two frames kept serve it), so a source that does not run dry fills every
+// request.
 QAVLEN_Result TalkPitch(LnkNetworkBlock* block, PitchState* s, LnkDataRequest* r) {
   if (QAVLEN_Result rc = LnkReadInput(block, &s->c.control, r->timeMs)) return rc;
   r->returnedBytes = 0;
@@ -214,22 +228,23 @@ QAVLEN_Result TalkPitch(LnkNetworkBlock* block, PitchState* s, LnkDataRequest* r
   const bool wide = f.bitsPerSample == 16;
   if ((f.bitsPerSample != 8 && !wide) || (f.channels != 1 && f.channels != 2)) return QAVLEN_OK;
   const uint32_t fs = f.channels * (wide ? 2u : 1u);
-  const uint64_t pitch = s->c.control.value;
-  uint64_t needed = (pitch * r->requestedBytes) >> 16;
-  if ((f.channels == 2 || wide) && (needed & 1)) needed += 1;
-  if (f.channels == 2 && wide && needed % 4) needed += needed % 4 + 4;
-  if (needed == 0) return QAVLEN_ERR_NET_OUT_OF_DATA;
-  // Held to the request: no more input than the frames that fill the caller's data area, read
-  // in pieces of the function's own 1024-byte request (the input of a larger pitch or request
-  // ran past both).
+  const int64_t pitch = s->c.control.value;
   const uint32_t room = r->requestedBytes / fs;
-  const uint64_t fit = (uint64_t{s->phase} + uint64_t{room} * pitch) >> 16;
-  uint64_t remaining = std::min(needed, fit * fs);
-  const uint32_t pieceMax = kLnkPullBytes / fs * fs;
+  if (pitch == 0 || room == 0) return QAVLEN_ERR_NET_OUT_OF_DATA;
+  // Read in pieces of the function's own 1024-byte request (the input of a larger pitch or
+  // request ran past both), each no more than the outputs still wanted consume.
+  const uint32_t pieceFrames = kLnkPullBytes / fs;
   uint8_t* out = LnkRequestData(r);
   uint32_t written = 0;
-  while (remaining > 0) {
-    const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(remaining, pieceMax));
+  while (written < room) {
+    // The last output still wanted lies between frames floor(x) - 1 and floor(x).
+    const int64_t last = s->phase + int64_t{room - written - 1} * pitch;
+    const int64_t needed = (last >> 16) + 1;
+    if (needed <= 0) {  // served by the frames kept
+      written += Resample(s, nullptr, 0, out + written * fs, room - written);
+      continue;
+    }
+    const uint32_t piece = static_cast<uint32_t>(std::min<int64_t>(needed, pieceFrames)) * fs;
     s->pull.request = LnkDataRequest{piece, 0, r->timeMs};
     if (QAVLEN_Result rc = QAVLEN_TalkLNKNetFunc(LNKCMD_TALK, &s->pull, block, s->c.sourceObject)) {
       if (written && rc == QAVLEN_ERR_NET_OUT_OF_DATA) break;
@@ -243,7 +258,6 @@ QAVLEN_Result TalkPitch(LnkNetworkBlock* block, PitchState* s, LnkDataRequest* r
       return QAVLEN_ERR_NET_OUT_OF_DATA;
     }
     written += Resample(s, s->pull.data, frames, out + written * fs, room - written);
-    remaining -= uint64_t{frames} * fs;
     if (got < piece) break;
   }
   r->returnedBytes = written * fs;

@@ -384,6 +384,109 @@ void ListBitmaps(const fs::path& folder) {
   FrameStyles(folder, "EDITCTRL.BMP", 4, thin, 8, 0x505850, 0x9098A0, 0xFAF6E8);
 }
 
+// ---- The game options' bitmaps ----
+
+// Capital letters, digits and a few signs, 5 x 7 dots each, for the titles of the headers.
+const char* Glyph(char c) {
+  static const std::pair<char, const char*> kGlyphs[] = {
+      {'A', "01110100011000111111100011000110001"}, {'C', "01110100011000010000100001000101110"},
+      {'D', "11110100011000110001100011000111110"}, {'E', "11111100001000011110100001000011111"},
+      {'G', "01110100011000010111100011000101111"}, {'I', "01110001000010000100001000010001110"},
+      {'L', "10000100001000010000100001000011111"}, {'M', "10001110111010110001100011000110001"},
+      {'N', "10001110011010110011100011000110001"}, {'O', "01110100011000110001100011000101110"},
+      {'P', "11110100011000111110100001000010000"}, {'R', "11110100011000111110101001001010001"},
+      {'S', "01111100001000001110000010000111110"}, {'T', "11111001000010000100001000010000100"},
+      {'U', "10001100011000110001100011000101110"}, {'Y', "10001100010101000100001000010000100"},
+      {'3', "11110000010000101110000010000111110"}, {'H', "10001100011000111111100011000110001"},
+      {'B', "11110100011000111110100011000111110"}, {'K', "10001100101010011000101001001010001"},
+      {'W', "10001100011000110101101011101110001"}, {'F', "11111100001000011110100001000010000"},
+      {'V', "10001100011000110001100010101000100"}, {'X', "10001100010101000100010101000110001"}};
+  for (const auto& [ch, dots] : kGlyphs)
+    if (ch == c) return dots;
+  return nullptr;
+}
+
+void DotText(Bmp24& b, int x, int y, int scale, const std::string& text, uint32_t colour) {
+  for (char c : text) {
+    if (const char* dots = Glyph(c))
+      for (int r = 0; r < 7; ++r)
+        for (int k = 0; k < 5; ++k)
+          if (dots[r * 5 + k] == '1') b.Fill(x + k * scale, y + r * scale, x + (k + 1) * scale, y + (r + 1) * scale, colour);
+    x += 6 * scale;
+  }
+}
+
+// A switch: one picture per position stacked downwards ("SEL1" .. "SELn"), "DIS" below them,
+// and the hot cells "HIT1" .. "HITn" in the coordinates of one picture.
+void SwitchPictures(const fs::path& folder, const std::string& name, int w, int h, const std::vector<GuiRect>& hits,
+                    const std::vector<GuiPoint>& tips, GuiPoint pivot) {
+  const int n = int(hits.size());
+  Bmp24 b = Blank(w, h * (n + 1), 0x23281F);
+  std::vector<NamedCell> cells;
+  for (int p = 0; p <= n; ++p) {
+    int y0 = p * h;
+    Bevel(b, {0, y0, w, y0 + h}, 0x2E3529, 0x6A7560, 0x101410);
+    for (int k = 0; k < n; ++k) {  // the stops
+      GuiPoint t = tips[size_t(k)];
+      b.Fill(t.x - 2, y0 + t.y - 2, t.x + 3, y0 + t.y + 3, p < n && k == p ? 0xE8C848 : 0x7C8470);
+    }
+    // The lever from the pivot towards the chosen stop (the disabled look has none lit).
+    GuiPoint t = tips[size_t(p < n ? p : 0)];
+    for (int i = 0; i <= 16; ++i) {
+      int x = pivot.x + (t.x - pivot.x) * i * 3 / 64, y = pivot.y + (t.y - pivot.y) * i * 3 / 64;
+      b.Fill(x - 3, y0 + y - 3, x + 4, y0 + y + 4, p < n ? 0xC8CCC0 : 0x808080);
+    }
+    b.Fill(pivot.x - 7, y0 + pivot.y - 7, pivot.x + 8, y0 + pivot.y + 8, 0x5A5E54);
+    b.Fill(pivot.x - 5, y0 + pivot.y - 5, pivot.x + 6, y0 + pivot.y + 6, 0x9AA090);
+    cells.push_back({p < n ? "SEL" + std::to_string(p + 1) : "DIS", {0, y0, w, y0 + h}});
+  }
+  for (int k = 0; k < n; ++k) cells.push_back({"HIT" + std::to_string(k + 1), hits[size_t(k)]});
+  WritePair(folder, name, b, cells);
+}
+
+// The option pages: headers with their titles, the framed dialog, the switches, the green
+// and brown buttons and the 3D setup's metal panel.
+void OptionsBitmaps(const fs::path& folder) {
+  const std::pair<const char*, const char*> headers[] = {
+      {"HdrOptions.bmp", "OPTIONS"},  {"Hdr3DSet.bmp", "3D SETUP"},    {"Hdr3DOpt.bmp", "3D OPTIONS"},
+      {"HdrSnd.bmp", "SOUND"},        {"HdrGame.bmp", "GAMEPLAY"},     {"HdrCntrl.bmp", "CONTROLLERS"}};
+  for (const auto& [file, title] : headers) {
+    Bmp24 b = Blank(800, 40, 0x4A3E24);
+    Bevel(b, {0, 0, 800, 40}, 0x4A3E24, 0xC8B880, 0x1C160C);
+    DotText(b, 20, 9, 3, title, 0xF0E6C0);
+    // A three-piece bar: the titled left end, a plain middle tiled and the right end.
+    WritePair(folder, file, b, {{"MINH", {0, 0, 390, 40}}, {"FILH", {390, 0, 410, 40}}, {"MAXH", {410, 0, 800, 40}}});
+  }
+  const int e[4] = {12, 12, 12, 12};
+  Bmp24 dialog = Blank(48, 48, 0x101410);
+  std::vector<NamedCell> cells;
+  NinePiece(dialog, cells, 0, 0, e, 24, GuiFrameCellNames[0], 0x3A4A38, 0x8CA080, 0x141C18);
+  WritePair(folder, "OptionDialog.bmp", dialog, cells);
+  Bmp24 metal = Blank(48, 48, 0x505860);
+  cells.clear();
+  NinePiece(metal, cells, 0, 0, e, 24, GuiFrameCellNames[0], 0x6A747C, 0xC8D0D8, 0x4A525A);
+  WritePair(folder, "metalPanel.bmp", metal, cells);
+  ButtonBitmap(folder, "ButGrn.bmp", 0x2A6A30);
+  ButtonBitmap(folder, "ButBrn.bmp", 0x6A4A28);
+  // Five stops on an arc around the knob, LOW at the lower left to HIGH at the lower right;
+  // each hot cell is wide enough that the end labels, laid from 25 pixels outside the end
+  // cells, leave the middle of the cells free to click.
+  std::vector<GuiRect> hits;
+  std::vector<GuiPoint> tips;
+  for (int k = 0; k < 5; ++k) {
+    double a = (210.0 - 60.0 * k) * M_PI / 180.0;
+    int x = 50 + int(std::lround(32 * std::cos(a))), y = 55 - int(std::lround(32 * std::sin(a)));
+    tips.push_back({x, y});
+    hits.push_back({x - 14, y - 14, x + 14, y + 14});
+  }
+  SwitchPictures(folder, "rot5pos.bmp", 100, 100, hits, tips, {50, 55});
+  // Levers: the hot cells half the switch wide in its middle, one band per position, kept off
+  // the top and bottom edges so that the labels above and below clear the captions around.
+  SwitchPictures(folder, "tog3pos.bmp", 75, 60, {{19, 8, 56, 22}, {19, 22, 56, 36}, {19, 36, 56, 50}},
+                 {{37, 12}, {60, 29}, {37, 46}}, {20, 29});
+  SwitchPictures(folder, "tog2pos.bmp", 75, 60, {{19, 8, 56, 29}, {19, 29, 56, 50}}, {{37, 13}, {37, 45}}, {37, 29});
+}
+
 }  // namespace
 
 Bmp24 BigPicture() {
@@ -480,6 +583,7 @@ void WriteGuiBitmaps(const fs::path& folder) {
   DragBitmap(folder);
   MenuBitmaps(folder);
   BigPictureFile(folder);
+  OptionsBitmaps(folder);
 }
 
 // ---- Fonts ------------------------------------------------------------------------------------------

@@ -107,6 +107,11 @@ std::string Time(int h, int m) { return ".TimeNDate\n.Hour\t" + std::to_string(h
 const char* const kCap = ".Radius\t\t3000\n.Time\t\t\t300\n.Altitude\t\t1500\n";
 std::string Summary(const std::string& text) { return ".MissionSummary" + text + "\n.EndMissionSummary\n.EndMission\n"; }
 
+// Where the player's flights start: over the sample ground (its south edge is z = 88088), with
+// their waypoints and targets still ahead to the north; the ground attacks start short of the
+// column on the road at z = 90000.
+constexpr float kPlayerZ = 90000, kAttackZ = 88800;
+
 std::string PlayerFlight(unsigned key, const char* type, const char* loadout, float z) {
   return Flight(".Aggregate", key, 80000, 1000, z, 0, 120, 1, 0, 0,
                 Aircraft({type, key + 1, true, 1, "Ambrose11", 80000, 1000, z, 0, 120, "ACE", loadout}, 1) +
@@ -123,7 +128,7 @@ std::string EnemyFighters(unsigned key, float z) {
 
 std::string Sa01() {
   std::string s = kHead + Time(9, 30) + ".ZoomInfo\n.Centerx  80000.000000\n.Centery  95000.000000\n.ZoomLevel 2\n\n";
-  s += PlayerFlight(1001, "P51", "P51_BOMBER_500LB", 88000) + EnemyFighters(1101, 100000) + "\n\n";
+  s += PlayerFlight(1001, "P51", "P51_BOMBER_500LB", kPlayerZ) + EnemyFighters(1101, 100000) + "\n\n";
   s += Waypoint(1, 1, 80000, 1000, 92000, 120, "Transit", "", " Climb out over Liege and");
   s += Waypoint(1, 2, 80000, 600, 96920, 110, "Strike", "", " Drop on the stone bridge");
   s += Waypoint(1, 3, 78500, 300, 93500, 90, "Land");
@@ -141,7 +146,7 @@ std::string Sa01() {
 
 std::string Sx01() {
   std::string s = kHead + Time(14, 0);
-  s += PlayerFlight(2001, "P51", "P51_FIGHTER", 88000) + "\n\n";
+  s += PlayerFlight(2001, "P51", "P51_FIGHTER", kPlayerZ) + "\n\n";
   s += Waypoint(1, 1, 80000, 1000, 92000, 120, "Transit");
   s += "\n\n";
   // The objective lies far beyond the fuel of a short flight: it stays open.
@@ -160,7 +165,7 @@ std::string Tanks(unsigned key) {
 
 std::string Ta01() {
   std::string s = kHead + Time(11, 15);
-  s += PlayerFlight(3001, "P47", "P47_BOMBER_500LB_ROCKETS", 86000) + Tanks(3101) + "\n\n";
+  s += PlayerFlight(3001, "P47", "P47_BOMBER_500LB_ROCKETS", kAttackZ) + Tanks(3101) + "\n\n";
   s += Waypoint(1, 1, 81000, 800, 89000, 110, "Armed Recon",
                 ".Radius\t\t2000\n.Time\t\t\t240\n.Altitude\t\t800\n.TargetClass\tAxis Armor\t.EndTargetClass\n");
   s += "\n\n";
@@ -192,7 +197,7 @@ std::string Tx01() {
 
 std::string TriggersMis() {
   std::string s = kHead + Time(12, 0);
-  s += PlayerFlight(5001, "P51", "P51_AUX_FUEL", 88000) + EnemyFighters(5101, 100000);
+  s += PlayerFlight(5001, "P51", "P51_AUX_FUEL", kPlayerZ) + EnemyFighters(5101, 100000);
   // An army group holding a flight and a division.
   s += ".Aggregate\n.Type ArmyGroup\n.PositionX 82000.00\n.PositionY 200.00\n.PositionZ 92000.00\n.Yaw 0.00000\n"
        ".Speed 0.0000\n.SIDE = Axis\n.Nation\t German\n.Info\n.Name  Heeresgruppe B .EndName\nID = 7\n"
@@ -296,7 +301,7 @@ std::string Sa02Ground() {
 }
 
 std::string Sa02Air() {
-  std::string s = kHead + Time(16, 20) + PlayerFlight(7001, "P51", "P51_BOMBER_ROCKETS", 86000) + "\n\n";
+  std::string s = kHead + Time(16, 20) + PlayerFlight(7001, "P51", "P51_BOMBER_ROCKETS", kAttackZ) + "\n\n";
   s += Waypoint(1, 1, 81000, 700, 90000, 110, "Strike") + "\n\n";
   s += ".Trigger\n\t.Name Air .EndString\n\t.Check\n\t\t.TIME 45.000000\n\t.EndCheck\n\t.Action\n\t\t.ENDSIM\n"
        "\t.EndAction\n.EndTrigger\n";
@@ -309,8 +314,8 @@ std::string QuickMulti() {
   for (int i = 0; i < 3; i++) {
     int side = i == 2 ? 2 : 1;
     std::string call = std::string(side == 2 ? "Rot" : "Baddog") + std::to_string(i + 1);
-    s += Flight(opens[i], 0, 80000.0f + 500 * i, 1000, 88000, side == 2 ? 180.0f : 0, 120, side, i == 2 ? 0 : 1, i % 4,
-                Aircraft({side == 2 ? "BF109" : "P51", 0, false, i + 1, call.c_str(), 80000.0f + 500 * i, 1000, 88000,
+    s += Flight(opens[i], 0, 80000.0f + 500 * i, 1000, kPlayerZ, side == 2 ? 180.0f : 0, 120, side, i == 2 ? 0 : 1, i % 4,
+                Aircraft({side == 2 ? "BF109" : "P51", 0, false, i + 1, call.c_str(), 80000.0f + 500 * i, 1000, kPlayerZ,
                           side == 2 ? 180.0f : 0, 120, "Veteran", side == 2 ? "ME109_FIGHTER" : "P51_FIGHTER"},
                          side, true),
                 true);
@@ -326,8 +331,8 @@ std::string QuickMulti() {
 std::string MultiPlayerMis() {
   std::string s = kHead;
   s += ".TimeNDate\n.Unused 0\n.Unused 0\n.Day 1\n.Hour 15\n.Minute 10\n.Second 30.0\n\n";
-  s += Flight(".Aggregate", 8001, 80000, 1000, 88000, 0, 120, 1, 0, 0,
-              Aircraft({"P51", 8002, false, 1, "Ambrose11", 80000, 1000, 88000, 0, 120, "ACE", "P51_FIGHTER"}, 1));
+  s += Flight(".Aggregate", 8001, 80000, 1000, kPlayerZ, 0, 120, 1, 0, 0,
+              Aircraft({"P51", 8002, false, 1, "Ambrose11", 80000, 1000, kPlayerZ, 0, 120, "ACE", "P51_FIGHTER"}, 1));
   s += Tanks(8101);
   const char* opens[] = {".Slave0Aggregate", ".Slave1Aggregate", ".Slave2Aggregate"};
   for (int i = 0; i < 3; i++)

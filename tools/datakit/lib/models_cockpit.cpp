@@ -208,18 +208,23 @@ ModelDesc Instrument(const std::vector<std::string>& needles) {
   return b.m;
 }
 
-// The gunsight of the front view without cockpit: a ring of bars and a cross about the origin.
+// The gunsight of the front view without cockpit: a ring of bars and a cross about the origin,
+// all one mesh on the first node. A front view draws the model whole with its own texture, or
+// (the P-47's) only the first node's mesh with the reflector glass's texture: the bars' texture
+// coordinates all lie on the glass picture's bright centre, so in either they draw the sight.
 ModelDesc Gunsight() {
   Builder b;
-  int root = b.Group("Base_Grp", -1, 0, 0, 0);
+  std::vector<ModelVertexDesc> v;
+  std::vector<uint16_t> t;
   const float r = 0.04f;
   for (int i = 0; i < 12; i++) {
-    float a = static_cast<float>(i) * 6.2831853f / 12;
-    const float at[3] = {r * std::sin(a), r * std::cos(a), 0};
-    b.Box("Ring" + std::to_string(i + 1), root, at, -0.004f, -0.004f, 0, 0.004f, 0.004f, 0.001f, kTexNeedle);
+    float a = static_cast<float>(i) * 6.2831853f / 12, x = r * std::sin(a), y = r * std::cos(a);
+    AddBox(v, t, x - 0.004f, y - 0.004f, 0, x + 0.004f, y + 0.004f, 0.001f);
   }
-  b.Box("CrossH", root, kZero, -0.025f, -0.0007f, 0, 0.025f, 0.0007f, 0.001f, kTexNeedle);
-  b.Box("CrossV", root, kZero, -0.0007f, -0.025f, 0, 0.0007f, 0.025f, 0.001f, kTexNeedle);
+  AddBox(v, t, -0.025f, -0.0007f, 0, 0.025f, 0.0007f, 0.001f);
+  AddBox(v, t, -0.0007f, -0.025f, 0, 0.0007f, 0.025f, 0.001f);
+  for (ModelVertexDesc& x : v) x.u = x.v = 0.5f;
+  b.m.AddNode("Base_Grp", -1, kZero, v, t, {kTexNeedle});
   return b.m;
 }
 
