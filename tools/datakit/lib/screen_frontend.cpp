@@ -15,9 +15,14 @@ namespace datakit {
 
 namespace {
 
-struct WeatherRun {
+struct WeatherOptions {
   int hour = -1, minutes = 0;  // --time; -1: the clock as it is
   int weather = 0;             // --form weather
+};
+WeatherOptions Options;  // those of the next run: a run takes them and leaves the defaults
+
+struct WeatherRun {
+  int weather = 0;
   WeatherTimeResult result{};
   bool open = false;
 };
@@ -69,8 +74,8 @@ bool WeatherScreenOption(const std::string& name, const std::string& value, std:
       if (why) *why = "--time takes HH:MM (00:00 .. 23:59), not '" + value + "'";
       return false;
     }
-    Weather.hour = h;
-    Weather.minutes = m;
+    Options.hour = h;
+    Options.minutes = m;
     return true;
   }
   if (name == "form") {
@@ -78,7 +83,7 @@ bool WeatherScreenOption(const std::string& name, const std::string& value, std:
       if (why) *why = "--form takes weather or time, not '" + value + "'";
       return false;
     }
-    Weather.weather = value == "weather";
+    Options.weather = value == "weather";
     return true;
   }
   if (why) *why = "weather has no option --" + name;
@@ -86,10 +91,13 @@ bool WeatherScreenOption(const std::string& name, const std::string& value, std:
 }
 
 bool WeatherScreenOpen(GuiWindow* root, std::string* error) {
-  if (Weather.hour >= 0) {
-    SimClock.dayHours = uint32_t(Weather.hour);
-    SimClock.dayMinutes = uint32_t(Weather.minutes);
+  if (Options.hour >= 0) {
+    SimClock.dayHours = uint32_t(Options.hour);
+    SimClock.dayMinutes = uint32_t(Options.minutes);
   }
+  Weather = WeatherRun{};
+  Weather.weather = Options.weather;
+  Options = WeatherOptions{};
   GuiRect r{0, 0, 1, 1};
   GuiWindow* host = GuiCreateWindow(root, &r, WeatherHost, -1, 0, nullptr, 1);
   if (!host || !GuiPostMessage(host, kGuiRootCommand + kRunDialog, 0, 0, 0)) {
