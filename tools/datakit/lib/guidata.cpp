@@ -575,8 +575,6 @@ void WriteGuiBitmaps(const fs::path& folder) {
   const int frame[4] = {10, 10, 10, 10};
   FrameStyles(folder, "framepanel.bmp", 1, frame, 12, 0x6A5A3A, 0xC0A870, 0x3A3428,
               {{"STUD", {0, 34, 12, 46}}}, 14);
-  // The campaign screen's side box.
-  FrameStyles(folder, "metalpanel.bmp", 1, thin, 12, 0x485058, 0xB8C0C8, 0x687078);
   ScrollBitmap(folder);
   SwitchBitmap(folder);
   SliderBitmaps(folder);
