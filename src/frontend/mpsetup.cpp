@@ -66,6 +66,8 @@ void ApplySelection(GuiWindow* setup, const NetEvent* e) {
   // Mended: a short message was read past its end and one naming no window reached a null
   // window; both are dropped.
   if (!MpSetupUnpackSelection(e->body, e->bodyLength, &row, &control, &list)) return;
+  // A reset earlier in the same drain may have taken the screen away.
+  if (!GuiIsWindowAlive(setup)) return;
   GuiWindow* frame = GuiFindWindowById(setup, list);
   GuiWindow* target = frame ? GuiFindDescendantById(frame, control) : nullptr;
   if (!target) return;
@@ -222,7 +224,8 @@ int32_t MpSetupClientProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b
       }
       return 1;
     case kGuiCommand:
-      if (a == 100) QuickSetupReset();
+      if (a != 100) break;
+      QuickSetupReset();
       return 1;
     case kGuiDestroying:
       MpSetup.clientStarted = 0;

@@ -293,6 +293,22 @@ TEST_F(MpSetupTest, OnlyTheRightSenderDrivesTheSetup) {
   }
 }
 
+// A reset from the host takes the screen away; a selection behind it in the same drain finds
+// no screen and changes nothing.
+TEST_F(MpSetupTest, SelectionAfterAResetInOneDrain) {
+  Screen s = MakeScreen(root, kClient);
+  QuickScreen = QuickSetupControls{};
+  QuickScreen.main = s.main;
+  Timer(s, kClient);
+  uint8_t reset[2] = {203, 0};
+  std::vector<uint8_t> select = Selection(2, QuickRowId(0, 1), -1);
+  Post(kClient, 18, 0, reset, 2);
+  Post(kClient, 18, 0, select.data(), uint32_t(select.size()));
+  Timer(s, kClient);
+  EXPECT_FALSE(GuiIsWindowAlive(s.main));
+  EXPECT_TRUE(fake.sends.empty());
+}
+
 // Unknown lobby types in one drain open one box; the rest are dropped.
 TEST_F(MpSetupTest, UnknownTypesOpenOneBox) {
   Screen s = MakeScreen(root, kClient);
