@@ -124,7 +124,9 @@ int GameMain() {
   SoundStartup(MainWindow);
   // The start-up box stays until the shell shows its first picture: the shell posts the close
   // (window message 2025) then. Posted here, it left an empty window until that picture came.
-  ShellShowSplash(0);
+  // A run asked for the sample flight enters it at once, without the splash screens.
+  const bool sampleFlight = ShellSampleFlightRequested();
+  if (!sampleFlight) ShellShowSplash(0);
   ResMount("demo.sqd");
   ResMountPattern("terrain.sqs");
   ResMountPattern("voice.sqs");
@@ -133,6 +135,7 @@ int GameMain() {
   SessionReset();
   MissionClearTables();
   StateStackPush(&GameStates, kStateShellEntry, ShellStateEnter, 0);
+  if (sampleFlight && !ShellEnterSampleFlight() && MainWindow) WindowPostMessage(MainWindow, kMsgSplashClose, 0, 0);
   SimClock.timeScale = 1.0f;
   if (NetStartRequested()) {
     StateStackRunTop(&GameStates);

@@ -10,6 +10,9 @@
 
 #include "app/app.h"
 #include "app/statestack.h"
+#include "frontend/display.h"
+#include "frontend/shell.h"
+#include "gui/gui.h"
 #include "gx/gx.h"
 #include "gx/gxtex.h"
 #include "views/input.h"
@@ -45,7 +48,7 @@ Session* Current = nullptr;  // made by the load on the main thread, then the ga
 void Dump(InputScriptHost* host, int number) {
   uint32_t state = StateStackTop(&GameStates);
   char text[160];
-  std::snprintf(text, sizeof text, "input line %d: dump state %u", number, state);
+  std::snprintf(text, sizeof text, "input line %d: dump %s", number, ShellDumpLine().c_str());
   host->Say(text);
   if (state == kStateFlight && PlayerAircraft) {
     const Aircraft* a = PlayerAircraft;
@@ -62,6 +65,9 @@ bool GameHost::RunWord(const InputScriptLine& line, const InputScriptStep& step)
     // The line finishes once the picture is written, so that what follows (an end) cannot
     // come before it.
     if (step.stepInLine == 0) {
+      // A GUI screen shows a new frame only when something on it changed: it is made to
+      // repaint, so that a still screen is taken too.
+      if (GuiSessionOpen && GuiGetRootWindow()) GuiInvalidateScreenRect(GuiGetRootWindow(), nullptr);
       fs::path name = line.text2;
       shot = (name.is_absolute() ? name : folder / name).string();
       shotLine = line.number;
@@ -79,12 +85,21 @@ bool GameHost::RunWord(const InputScriptLine& line, const InputScriptStep& step)
   return true;
 }
 
-void TakeShot() {
-  if (!Current || Current->host.shot.empty() || !GXCurrentContext) return;
+// The next presented frame: the flight's (through the graphics layer) or the front end's (the
+// shell's, a splash screen's or a GUI screen's back buffer).
+void TakeShot(bool frontEnd) {
+  if (!Current || Current->host.shot.empty()) return;
+  if (!frontEnd && !GXCurrentContext) return;
   GameHost& h = Current->host;
   std::string base = h.shot.substr(0, h.shot.size() - 4);  // the writer adds ".bmp"
-  GXC& c = *GXCurrentContext;
-  if (GXSaveScreenBMP(base.c_str(), 0, 0, c.displayWidth, c.displayHeight, 0)) {
+  bool written = false;
+  if (frontEnd) {
+    written = DisplaySaveBackBufferBmp(h.shot.c_str());
+  } else {
+    GXC& c = *GXCurrentContext;
+    written = GXSaveScreenBMP(base.c_str(), 0, 0, c.displayWidth, c.displayHeight, 0);
+  }
+  if (written) {
     h.Say("input line " + std::to_string(h.shotLine) + ": shot " + h.shot);
   } else {
     std::fprintf(stderr, "input line %d: the picture could not be written to %s\n", h.shotLine, h.shot.c_str());
@@ -110,6 +125,7 @@ void StepOnPoll() {
 int GameInputScriptLoad() {
   const char* path = std::getenv("KQ7_INPUT");
   if (!path || !*path) return 0;
+  ShellRegisterScriptWords();
   InputScript script;
   std::string error;
   if (!InputScriptRead(path, &script, &error) || !InputScriptCheckHost(script, kInputHostGame, &error)) {
@@ -133,7 +149,8 @@ bool GameInputScriptStart() {
   }
   Current->start = std::chrono::steady_clock::now();
   KeyboardPollHook = StepOnPoll;
-  GXPresentHook = TakeShot;
+  GXPresentHook = [] { TakeShot(false); };
+  DisplayPresentHook = [] { TakeShot(true); };
   return true;
 }
 
@@ -141,6 +158,7 @@ void GameInputScriptStop() {
   if (!Current) return;
   KeyboardPollHook = nullptr;
   GXPresentHook = nullptr;
+  DisplayPresentHook = nullptr;
   Current->stopped = true;
   Current->player->Stop();
 }

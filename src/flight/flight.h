@@ -28,6 +28,11 @@ void FlightStateRun(uint32_t stateId, uint32_t argument);
 void FlightLeave(uint32_t stateId, uint32_t argument);
 // One frame in flight: the simulation step (unless paused), then the drawing and the sound.
 void FlightFrame();
+// A hook called with the frame's number (0 for the first of each flight) just before each
+// flight frame is presented, the frame in the back buffer (the screen capture reads it there);
+// null calls nothing. Every flight calls it.
+using FlightFrameHook = void (*)(int frame);
+void FlightSetFrameHook(FlightFrameHook hook);
 // Which ground groups are simulated next frame: those within 5000 m of an eye; flights always.
 void FlightActivateNearGroups();
 // The network motion exchange of a multiplayer session.

@@ -99,6 +99,13 @@ bool FlightMissionCopyName(const char* folder, char* out, size_t size) {
   return true;
 }
 
+namespace {
+FlightFrameHook FrameHook = nullptr;
+int FrameNumber = 0;
+}  // namespace
+
+void FlightSetFrameHook(FlightFrameHook hook) { FrameHook = hook; }
+
 void FlightFrame() {
   DebugFrameStart();  // the developer line lists, their flag and the can-bear flag
   if (NetDriver.Receive) EventPollNetwork();
@@ -118,6 +125,9 @@ void FlightFrame() {
   HudTextDraw(HudText);
   CockpitDrawTargetArrow();
   if (DynEditModeActive()) GuiRunFrameInFlight();
+  if (FlightFirstFrame) FrameNumber = 0;
+  if (FrameHook) FrameHook(FrameNumber);
+  ++FrameNumber;
   GXPresent();
   SoundUpdateFrame();
   if (FlightFirstFrame) {

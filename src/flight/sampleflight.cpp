@@ -51,21 +51,11 @@ constexpr float kFighterAhead = 9000, kFighterAbove = 100;
 constexpr float kWaypointAhead = 20000;
 constexpr float kMph = 0.44704f;  // m/s per mph
 
-SampleFlightFrameHook FrameHook = nullptr;
 std::string PlayerKind = "P51";
 int ViewModeAtEntry = 0;
-int FrameNumber = 0;
-int (*PresentFlip)() = nullptr;
 
-int HookedFlip() {
-  if (FrameHook) FrameHook(FrameNumber);
-  FrameNumber++;
-  return PresentFlip ? PresentFlip() : 0;
-}
-
-// Entry state of the sample flight: the flight's own entry, then the hook on the presents of the
-// display it opened.
-void EnterAndHook(uint32_t stateId, uint32_t argument) {
+// Entry state of the sample flight: the flight's own entry in the view mode asked for.
+void EnterInView(uint32_t stateId, uint32_t argument) {
   // A flight asked to start in a view mode starts there, not with the start camera (which
   // would hold the world still until it arrives).
   uint32_t startCamera = StartCameraEnabled;
@@ -73,10 +63,6 @@ void EnterAndHook(uint32_t stateId, uint32_t argument) {
   FlightEnter(stateId, argument);
   StartCameraEnabled = startCamera;
   if (ViewModeAtEntry > 0) ViewSetMode(0, ViewModeAtEntry);
-  if (GXCurrentContext != &GfxContext || GfxContext.Flip == HookedFlip) return;
-  PresentFlip = GfxContext.Flip;
-  GfxContext.Flip = HookedFlip;
-  FrameNumber = 0;
 }
 
 // An aircraft of the sample flight: placed and trimmed at the speed it holds by itself, the
@@ -291,6 +277,5 @@ bool SampleFlightEnter(SampleFlight* out, std::string* error) {
 void SampleFlightSetPlayerKind(const char* kind) { PlayerKind = kind && *kind ? kind : "P51"; }
 void SampleFlightSetViewMode(int mode) { ViewModeAtEntry = mode >= 1 && mode <= 12 ? mode : 0; }
 
-void SampleFlightPushEntry() { StateStackPush(&GameStates, kStateFlightEnter, EnterAndHook, 0); }
+void SampleFlightPushEntry() { StateStackPush(&GameStates, kStateFlightEnter, EnterInView, 0); }
 
-void SampleFlightSetFrameHook(SampleFlightFrameHook hook) { FrameHook = hook; }

@@ -1,7 +1,7 @@
 // The sample flight: the player's P-51 trimmed for level flight over the sample region south of
 // Liege, heading north along the road, a B-17 ahead and a little higher, a tank on the road
 // ahead and an enemy Bf 109 coming head-on from 9 km, which the AI fights (the B-17's gunners,
-// the fighter's own guns); the aircraft carry their guns. kq7's shell enters it until the front end lands; the data kit's `datakit fly` flies it.
+// the fighter's own guns); the aircraft carry their guns. kq7 enters it when asked at start (KQ7_PLAYER, KQ7_VIEW, KQ7_SHOT); the data kit's `datakit fly` flies it.
 #pragma once
 
 #include <array>
@@ -53,11 +53,5 @@ Aggregate* SampleFlightMakeFlight(int side, const std::vector<Aircraft*>& member
                                   const std::vector<std::array<float, 3>>& waypoints, float mph);
 
 // Pushes the sample flight's entry state (4) for a scene set up otherwise: the flight's own entry,
-// then the frame hook below on the display it opened. SampleFlightEnter pushes it too.
+// in the view mode set above. SampleFlightEnter pushes it too.
 void SampleFlightPushEntry();
-
-// A hook called with the frame's number (0 for the first) just before each frame of the sample
-// flight is presented, the frame in the back buffer (the screen capture reads it there). It is
-// installed when the flight's display opens; null calls nothing.
-using SampleFlightFrameHook = void (*)(int frame);
-void SampleFlightSetFrameHook(SampleFlightFrameHook hook);

@@ -11,6 +11,7 @@
 #include "app/statestack.h"
 #include "flight/flight.h"
 #include "frontend/planner.h"
+#include "frontend/planner/planner.h"
 #include "gui/guicontrols.h"
 #include "missions/missionfile.h"
 #include "missions/quick.h"
@@ -294,8 +295,8 @@ int SetupStartMission(int seat) {
   for (Entity* g = EntityFirstLocalGroup(); g; g = EntityNextLocalGroup()) {
     if (g->Subtype() == kArmyGroupSubtype) continue;
     // Mended: the table was filled without a bound; a mission with more groups ran past it.
-    if (PlannerGroupIconCount >= kPlannerGroupIconsMax) break;
-    PlannerGroupIcons[PlannerGroupIconCount++] = {g, nullptr};
+    if (PlannerGroupIconCount >= kPlannerGroupIcons) break;
+    PlannerGroupIcons[PlannerGroupIconCount++] = {nullptr, g, 0};
   }
   if (!PlayerAircraft) {
     MissionLoaded = 0;

@@ -196,6 +196,7 @@ void PresentFrontEnd() {
       GuiBlitBitmapToSurface(GuiSession.cursor, back, &r, &source, 0, nullptr);
     }
   }
+  if (DisplayPresentHook) DisplayPresentHook();
   if (primary) primary->Flip(nullptr, dd::kBltWait);
   ++GuiStats.flips;
 }

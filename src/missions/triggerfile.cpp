@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "frontend/planner/planner.h"
 #include "missions/filetokens.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
@@ -448,10 +449,7 @@ struct Out {
   void Words(const char* lead, const TriggerBlock& b) { (*this)("%s%s .EndString\n", lead, b.text); }
 };
 
-bool IsBridge(const Entity* e) {
-  uint32_t s = e->Subtype();
-  return e->ClassWord() == kClassStructure && (s == 0x2000 || s == 0x2002 || s == 0x2004);
-}
+bool IsBridge(const Entity* e) { return EntityIsBridge(e); }
 
 void ObjectRef(Out& out, int32_t id, TriggerBlock* name) {
   Entity* e = EntityFindById(static_cast<uint32_t>(id));

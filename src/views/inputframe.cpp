@@ -277,7 +277,9 @@ void SimInputFrame() {
       uint32_t modifiers = v & 0x3F00;
       uint32_t state = StateStackTop(&GameStates);
       if (state == kStateShell) {
-        ShellLastKey = scan;
+        // Mended: a key's release set the key word back to 0, so a press and release read in
+        // the same pass were lost to the shell; a release now leaves the press standing.
+        if (scan) ShellLastKey = scan;
       } else if (state != kStateGuiScreen) {
         if (DynEditActive) {
           // The edit mode's handler alone takes the keys (the view, device and developer keys
@@ -295,15 +297,18 @@ void SimInputFrame() {
       }
     }
     if (e.kind & 2) {
+      // Mended: a release cleared the button's bit of the frame, so a press and release read in
+      // the same pass (a quick click) were lost; the bit now says the button went down in this
+      // frame, and a release clears only the held bit.
       switch (e.a) {
         case 1: MouseClickBits |= 1, MouseHeldBits |= 1; break;
-        case 2: MouseClickBits &= ~1u, MouseHeldBits &= ~1u; break;
+        case 2: MouseHeldBits &= ~1u; break;
         case 3: MouseClickBits |= 2, MouseHeldBits |= 2; break;
-        case 4: MouseClickBits &= ~2u, MouseHeldBits &= ~2u; break;
+        case 4: MouseHeldBits &= ~2u; break;
         case 5: MouseClickBits |= 4; break;
-        case 6: MouseClickBits &= ~4u; break;
+        case 6: break;
         case 7: MouseClickBits |= 8; break;
-        case 8: MouseClickBits &= ~8u; break;
+        case 8: break;
         default: break;
       }
     }

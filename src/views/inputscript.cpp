@@ -222,12 +222,6 @@ bool ParseMenu(Line* l, std::string* why) {
   return true;
 }
 
-bool ParseWaitScreen(Line* l, std::string* why) {
-  if (l->args.size() != 1 || !ParseInt(l->args[0], 0, 65535, &l->values[0]))
-    return Why(why, "expected wait screen N (a screen number)");
-  return true;
-}
-
 bool ParseNothing(Line* l, std::string* why) {
   if (!l->args.empty()) return Why(why, std::string(l->word->name) + " takes no arguments");
   return true;
@@ -458,7 +452,6 @@ std::vector<InputScriptWord>& Table() {
       {"push", "TEXT", kInputHostGame | kInputHostScreen, ParseGuiText, PlayPush, true},
       {"hit", "ID [CELL]", kInputHostGame | kInputHostScreen, ParseHit, PlayHit, true},
       {"menu", "M I", kInputHostGame | kInputHostScreen, ParseMenu, PlayMenu, false},
-      {"wait screen", "N", kInputHostScreen, ParseWaitScreen, nullptr, true},
   };
   return table;
 }

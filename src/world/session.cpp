@@ -7,7 +7,7 @@
 #include "flight/collide.h"
 #include "flight/flightsession.h"
 #include "flight/pilot.h"
-#include "frontend/callsigns.h"
+#include "frontend/planner/planner.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
 #include "multi/netdriver.h"
@@ -62,10 +62,7 @@ void SessionReset() {
   DynEditClearSelection();
   SfxSessionStart();
   DevDisplayMode = 0;
-  for (auto& side : CallSignBookings)
-    for (int32_t& slot : side) slot = 0;
-  for (auto& side : DivisionNameBookings)
-    for (int32_t& name : side) name = 0;
+  PlannerClearBookings();
   SimClock.timeScale = 1.0f;
   SimClock.dayHours = 12;
   SimClock.dayMinutes = 0;

@@ -40,7 +40,7 @@ class CampaignSelect : public MissionTest {
     ASSERT_EQ(GuiOpenSession(PlainRoot, 0), 1);
     root = GuiGetRootWindow();
     GuiRunFrame();
-    ShellStandinStartedMission[0] = ShellStandinPlayedMovie[0] = 0;
+    ShellLastMission[0] = ShellLastMovie[0] = 0;
     DebriefPending = 0;
   }
   void TearDown() override {
@@ -106,16 +106,16 @@ TEST_F(CampaignSelect, EnterStartsAndAFinishedCampaignCannot) {
   GuiPushInputEvent(&down);
   GuiPushInputEvent(&up);
   for (int i = 0; i < 5; ++i) GuiRunFrame();
-  EXPECT_STREQ(ShellStandinStartedMission, "");
+  EXPECT_STREQ(ShellLastMission, "");
 
   GuiSendMessage(CampaignScreen.list, kGuiListSelect, 1, 0);
   CampaignShowStatus(1);
   EXPECT_FALSE(Disabled(CampaignScreen.start));
   GuiPushInputEvent(&down);
   GuiPushInputEvent(&up);
-  for (int i = 0; i < 5 && !ShellStandinStartedMission[0]; ++i) GuiRunFrame();
-  EXPECT_STREQ(ShellStandinPlayedMovie, "AxisIntro.wve");
-  EXPECT_STREQ(ShellStandinStartedMission, "cx01.mis");
+  for (int i = 0; i < 5 && !ShellLastMission[0]; ++i) GuiRunFrame();
+  EXPECT_STREQ(ShellLastMovie, "AxisIntro.wve");
+  EXPECT_STREQ(ShellLastMission, "cx01.mis");
   EXPECT_EQ(DebriefPending, 1);
 }
 
@@ -126,7 +126,7 @@ TEST_F(CampaignSelect, EscapeEndsTheSession) {
   GuiPushInputEvent(&up);
   for (int i = 0; i < 5 && GuiSession.open; ++i) GuiRunFrame();
   EXPECT_FALSE(GuiSession.open);
-  EXPECT_STREQ(ShellStandinStartedMission, "");
+  EXPECT_STREQ(ShellLastMission, "");
 }
 
 }  // namespace

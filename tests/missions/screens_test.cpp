@@ -81,7 +81,8 @@ class Screens : public MissionTest {
     root = GuiGetRootWindow();
     GuiRunFrame();
     boxes.clear();
-    ShellStandinStartedMission[0] = ShellStandinPlayedMovie[0] = 0;
+    ShellLastMission[0] = ShellLastMovie[0] = 0;
+    ShellNoteOnly = true;  // no shell runs here: its mission start and movies only note their names
     DebriefPending = 0;
     GuiModalPassHook = AnswerWithEnter;
   }
@@ -198,7 +199,7 @@ TEST_F(Screens, FlyReadsTheControlsAndNeedsAFriendlyPlane) {
   GuiSendMessage(QuickScreen.main, kGuiCommand, kQuickFly, 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "plane required");  // the box shows its title in lower case
-  EXPECT_STREQ(ShellStandinStartedMission, "");
+  EXPECT_STREQ(ShellLastMission, "");
 
   GuiSendMessage(Cell(0, 0, kQuickPlanes), kGuiListSelect, 2, 0);
   GuiSendMessage(Cell(0, 0, kQuickSkill), kGuiListSelect, 3, 0);
@@ -210,7 +211,7 @@ TEST_F(Screens, FlyReadsTheControlsAndNeedsAFriendlyPlane) {
   GuiSendMessage(QuickScreen.options[kQuickOptionTarget], kGuiListSelect, 4, 0);      // Bridge
   GuiSendMessage(QuickScreen.main, kGuiCommand, kQuickFly, 0);
   EXPECT_EQ(boxes.size(), 1u);
-  EXPECT_STREQ(ShellStandinStartedMission, "QuickMission.mis");
+  EXPECT_STREQ(ShellLastMission, "QuickMission.mis");
   const QuickFlightChoice& c = QuickSetup.flights[0][0];
   EXPECT_EQ(c.planes, 2);
   EXPECT_EQ(c.skill, 4);
@@ -226,10 +227,10 @@ TEST_F(Screens, FlyReadsTheControlsAndNeedsAFriendlyPlane) {
   EXPECT_TRUE(fs::exists(World().dir / "MISSIONS" / "QuickMission.mis"));
 
   // A flight with planes but no TYPE chosen: FLY makes nothing.
-  ShellStandinStartedMission[0] = 0;
+  ShellLastMission[0] = 0;
   GuiSendMessage(Cell(1, 0, kQuickType), kGuiListSelect, GuiParam(intptr_t(-1)), 0);
   GuiSendMessage(QuickScreen.main, kGuiCommand, kQuickFly, 0);
-  EXPECT_STREQ(ShellStandinStartedMission, "");
+  EXPECT_STREQ(ShellLastMission, "");
   EXPECT_EQ(boxes.size(), 1u);
 }
 
@@ -431,10 +432,10 @@ TEST_F(Browser, TypesSummariesAndLoad) {
   // LOAD without a selected row does nothing; with one it starts that file.
   GuiSendMessage(MissionBrowser.list, kGuiListSelect, GuiParam(intptr_t(-1)), 0);
   GuiSendMessage(MissionBrowser.window, kGuiCommand, kMissionBrowserLoad, 0);
-  EXPECT_STREQ(ShellStandinStartedMission, "");
+  EXPECT_STREQ(ShellLastMission, "");
   GuiSendMessage(MissionBrowser.list, kGuiListSelect, GuiParam(row), 0);
   GuiSendMessage(MissionBrowser.window, kGuiCommand, kMissionBrowserLoad, 0);
-  EXPECT_STREQ(ShellStandinStartedMission, "TX72.MIS");
+  EXPECT_STREQ(ShellLastMission, "TX72.MIS");
 }
 
 // ---- Campaign screen -------------------------------------------------------------------------------
@@ -486,13 +487,13 @@ TEST_F(CampaignScreenTest, StatusBriefingAndStart) {
   GuiSendMessage(window, kGuiCommand, kCampaignStart, 0);
   GuiSendMessage(list, kGuiListSelect, 2, 0);
   GuiSendMessage(window, kGuiCommand, kCampaignStart, 0);
-  EXPECT_STREQ(ShellStandinStartedMission, "");
+  EXPECT_STREQ(ShellLastMission, "");
   EXPECT_EQ(DebriefPending, 0);
 
   GuiSendMessage(list, kGuiListSelect, 1, 0);
   GuiSendMessage(window, kGuiCommand, kCampaignStart, 0);
-  EXPECT_STREQ(ShellStandinPlayedMovie, "AxisIntro.wve");
-  EXPECT_STREQ(ShellStandinStartedMission, "cx01.mis");
+  EXPECT_STREQ(ShellLastMovie, "AxisIntro.wve");
+  EXPECT_STREQ(ShellLastMission, "cx01.mis");
   EXPECT_EQ(DebriefPending, 1);
   EXPECT_EQ(CampaignProgress.running, 1);
   EXPECT_EQ(CampaignProgress.index, 1);
@@ -510,7 +511,7 @@ TEST_F(CampaignScreenTest, FinishedDisablesTheStart) {
   EXPECT_STREQ(brief->text, "Finished");
   EXPECT_TRUE(Disabled(start));
   GuiSendMessage(window, kGuiCommand, kCampaignStart, 0);
-  EXPECT_STREQ(ShellStandinStartedMission, "");
+  EXPECT_STREQ(ShellLastMission, "");
   CampaignShowStatus(99);  // no such campaign: nothing changes
   EXPECT_STREQ(brief->text, "Finished");
 }

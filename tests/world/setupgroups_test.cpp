@@ -3,7 +3,7 @@
 #include "app/statestack.h"
 #include "class_support.h"
 #include "frontend/mpsetupnet.h"
-#include "frontend/planner.h"
+#include "frontend/planner/planner.h"
 #include "missions/missionfile.h"
 #include "world/registry.h"
 
@@ -21,10 +21,10 @@ TEST_F(ClassTest, MissionStartListsAtMost128Groups) {
   PlayerAircraft = nullptr;
   uint32_t depth = GameStates.count;
   EXPECT_EQ(SetupStartMission(8), 1);
-  EXPECT_EQ(PlannerGroupIconCount, kPlannerGroupIconsMax);
+  EXPECT_EQ(PlannerGroupIconCount, kPlannerGroupIcons);
   for (int i = 0; i < PlannerGroupIconCount; ++i) {
     EXPECT_NE(PlannerGroupIcons[i].object, army);
-    EXPECT_EQ(PlannerGroupIcons[i].icon, nullptr);
+    EXPECT_EQ(PlannerGroupIcons[i].window, nullptr);
   }
   // No group yields a player aircraft here: the mission is not counted as loaded.
   EXPECT_EQ(MissionLoaded, 0);

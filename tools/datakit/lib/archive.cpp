@@ -10,6 +10,7 @@
 
 #include "app/packed.h"
 #include "app/res.h"
+#include "datakit/lib/shellart.h"
 #include "datakit/lib/sounds.h"
 #include "platform/dcl.h"
 #include "platform/bytes.h"
@@ -56,17 +57,28 @@ bool CheckArchive(const fs::path& path, std::string& report) {
   out << error;
   for (const auto& e : entries) {
     out << "  " << e.name << ": " << e.size << " bytes";
+    std::vector<uint8_t> data;
+    bool whole = true;
     if (e.storedSize < e.size) {
       out << ", imploded to " << e.storedSize;
       std::vector<uint8_t> stored(bytes.begin() + e.dataOffset, bytes.begin() + e.dataOffset + e.storedSize);
       DclResult r;
-      std::vector<uint8_t> data = ExplodeAll(stored, e.size, &r);
+      data = ExplodeAll(stored, e.size, &r);
       if (r != DclResult::Ok || data.size() != e.size) {
         out << ": does not expand to its size (" << DclResultText(r) << ", " << data.size() << " bytes)";
         ok = false;
+        whole = false;
       }
+    } else {
+      data.assign(bytes.begin() + e.dataOffset, bytes.begin() + e.dataOffset + e.size);
     }
     out << ", type " << (e.flags & 15) << "\n";
+    // The shell's pictures are read with the shell's own loader.
+    if (whole && IsShellArtName(e.name)) {
+      std::string line;
+      if (!CheckShellArt(e.name, data, &line)) ok = false;
+      out << "    " << line << "\n";
+    }
   }
   report = out.str();
   return ok;

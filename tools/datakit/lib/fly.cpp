@@ -313,7 +313,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     CaptureName = name;
     CaptureWanted = false;
     CaptureWritten = 0;
-    SampleFlightSetFrameHook(CaptureLastFrame);
+    FlightSetFrameHook(CaptureLastFrame);
     StateStackRunTop(&GameStates);
     if (autopilotScene) AutopilotFlag = 1;
     if (o.devPage >= 0) DevDisplayMode = o.devPage;
@@ -380,7 +380,7 @@ bool RunFly(const FlyOptions& o, FlyReport* report, std::string* error) {
     for (const DebugTextLine& t : DebugTextsDrawn()) r.devTexts.push_back(t.text);
     r.devLines = DebugLinesDrawn();
     r.cockpit = CockpitLine();
-    SampleFlightSetFrameHook(nullptr);
+    FlightSetFrameHook(nullptr);
     r.inputDelivered = inputHost.delivered;
     Report(a, &r);
     r.sky = SkyLine();

@@ -1,6 +1,7 @@
 // Data kit: GUI bitmaps and their ".RGN" files, the GUI's fonts, the checker of region files
 // (with the bitmap beside them), fuzz seeds, the headless display and the gallery pages.
 #include "datakit/lib/guidata.h"
+#include "datakit/lib/shellart.h"
 
 #include <cmath>
 #include <cstring>
@@ -513,6 +514,7 @@ std::vector<uint8_t> EncodeBmp24(const Bmp24& p) {
   uint32_t stride = (uint32_t(p.width) * 3 + 3) & ~3u;
   uint32_t bits = stride * uint32_t(p.height);
   std::vector<uint8_t> out;
+  out.reserve(54 + size_t(bits));
   out.push_back('B');
   out.push_back('M');
   Put32(out, 54 + bits);
@@ -530,13 +532,14 @@ std::vector<uint8_t> EncodeBmp24(const Bmp24& p) {
   Put32(out, 0);
   Put32(out, 0);
   for (int y = p.height - 1; y >= 0; --y) {
-    for (int x = 0; x < p.width; ++x) {
-      const uint8_t* q = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
-      out.push_back(q[2]);
-      out.push_back(q[1]);
-      out.push_back(q[0]);
+    size_t at = out.size();
+    out.resize(at + stride, 0);
+    const uint8_t* q = &p.rgb[size_t(y) * size_t(p.width) * 3];
+    for (int x = 0; x < p.width; ++x, q += 3) {
+      out[at + size_t(x) * 3] = q[2];
+      out[at + size_t(x) * 3 + 1] = q[1];
+      out[at + size_t(x) * 3 + 2] = q[0];
     }
-    for (uint32_t pad = uint32_t(p.width) * 3; pad < stride; ++pad) out.push_back(0);
   }
   return out;
 }
@@ -555,7 +558,50 @@ std::vector<uint8_t> EncodeRegionFile(const std::vector<NamedCell>& cells) {
   return out;
 }
 
+namespace {
+
+// A band of the front end's screens (header, footer): a face with a light top edge and a dark
+// bottom edge, its name written at the left.
+Bmp24 Band(int w, int h, uint32_t face, const std::string& name) {
+  Bmp24 b = Blank(w, h, face);
+  Bevel(b, {0, 0, w, h}, face, 0xD8D0A8, 0x282018);
+  ShellArtText(b, 16, (h - 18) / 2, 2, name, 0xF0E8C8);
+  return b;
+}
+
+// The bitmaps of the shell's GUI screens: the kiosk behind every mode screen, the hub's and the
+// options' framed dialog, the headers and footer, the debriefing's panel (its LEFT and TOP cells
+// place the text page), page and green buttons.
+void ShellGuiBitmaps(const fs::path& folder) {
+  Bmp24 kiosk = Blank(800, 600, 0x18281C);
+  for (int y = 0; y < 600; ++y) kiosk.Fill(0, y, 800, y + 1, 0x102018 + uint32_t(y / 40) * 0x020302);
+  for (int x = 0; x < 800; x += 100) kiosk.Fill(x, 0, x + 1, 600, 0x2C3C30);
+  ShellArtText(kiosk, 560, 576, 2, "KIOSK", 0x3C5040);
+  WritePair(folder, "KioskMission.bmp", kiosk, {});
+  Bmp24 dialog = Blank(48, 48, 0x101410);
+  std::vector<NamedCell> cells;
+  const int e[4] = {12, 12, 12, 12};
+  NinePiece(dialog, cells, 0, 0, e, 24, GuiFrameCellNames[0], 0x3A4A38, 0x8CA080, 0x141C18);
+  WritePair(folder, "OptionDialog.bmp", dialog, cells);
+  const std::pair<const char*, const char*> headers[] = {
+      {"HdrSM.bmp", "SINGLE MISSION"}, {"HdrCMPN.bmp", "CAMPAIGN"}, {"HdrQM.bmp", "QUICK MISSION"},
+      {"HdrConnect.bmp", "CONNECT"},   {"HdrLobby.bmp", "LOBBY"},   {"HdrHost.bmp", "HOST"},
+      {"HdrJoin.bmp", "JOIN"},         {"HdrDebrief.bmp", "DEBRIEFING"}};
+  for (const auto& [file, title] : headers) WritePair(folder, file, Band(800, 40, 0x5A4A2A, title), {});
+  WritePair(folder, "FooterWR.bmp", Band(800, 140, 0x3A3020, "WAR ROOM"), {});
+  Bmp24 panel = Blank(640, 520, 0x6A5A3A);
+  Bevel(panel, {0, 0, 640, 520}, 0x6A5A3A, 0xC0A870, 0x2A2418);
+  WritePair(folder, "DialogA.bmp", panel, {{"LEFT", {0, 0, 40, 8}}, {"TOP", {0, 0, 8, 40}}});
+  Bmp24 page = Blank(461, 435, 0xF0E8D0);
+  Bevel(page, {0, 0, 461, 435}, 0xF0E8D0, 0xFFFFF0, 0x807860);
+  WritePair(folder, "DISLong.bmp", page, {});
+  ButtonBitmap(folder, "ButGrn.bmp", 0x2A6A30);
+}
+
+}  // namespace
+
 void WriteGuiBitmaps(const fs::path& folder) {
+  ShellGuiBitmaps(folder);
   CursorBitmap(folder);
   DialogBitmap(folder);
   ButtonBitmap(folder, "ButBlk.bmp", 0x303838);

@@ -13,6 +13,7 @@
 #include "datakit/lib/terrain_scene.h"
 #include "app/res.h"
 #include "frontend/options/options.h"
+#include "frontend/shell.h"
 #include "gui/guicontrols.h"
 #include "platform/files.h"
 #include "views/input.h"
@@ -84,7 +85,6 @@ class ScreenHost : public InputScriptHost {
   bool RunWord(const InputScriptLine& line, const InputScriptStep& step) override {
     std::string_view word = line.word->name;
     if (word == "wait state") return StateStackTop(&GameStates) == uint32_t(line.values[0]);
-    if (word == "wait screen") return false;  // no shell runs under this driver
     if (word == "shot") {
       if (step.stepInLine == 0) {
         fs::path name = line.text2;
@@ -190,6 +190,8 @@ int ScreenMain(int argc, char** argv) {
 
   InputScript script;
   std::string error;
+  // The shell's words, as kq7 has them: `wait screen` waits on a shell, which no screen here runs.
+  ShellRegisterScriptWords();
   if (!scriptPath.empty() && (!InputScriptRead(scriptPath, &script, &error) ||
                               !InputScriptCheckHost(script, kInputHostScreen, &error))) {
     std::fprintf(stderr, "%s\n", error.c_str());

@@ -177,16 +177,16 @@ bool SinglePlayer(const fs::path& out, std::string* error) {
   Press(QuickScreen.fly);
   Frames();
   ChooseEntry(QuickScreen.flights[0][0][kQuickPlanes], 2);
-  ShellStandinStartedMission[0] = 0;
+  ShellLastMission[0] = 0;
   Press(QuickScreen.fly);
   Frames();
   GuiModalPassHook = nullptr;
-  if (!ShellStandinStartedMission[0]) {
+  if (!ShellLastMission[0]) {
     *error = std::string("FLY started no mission (") + QuickSetup.fileName + ")";
     GuiCloseSession();
     return false;
   }
-  std::printf("start %s\n", ShellStandinStartedMission);
+  std::printf("start %s\n", ShellLastMission);
   std::printf("file %s\n", QuickSetup.fileName);
   GuiCloseSession();
   return true;
@@ -268,6 +268,8 @@ int ScreensMain(int argc, char** argv) {
   session.Open("screens", -1, world);
   ResMount("UI\\*.*");
   std::string error;
+  // No shell runs in this walk-through: its mission start and movies only note their names.
+  ShellNoteOnly = true;
   bool ok = GuiDisplayOpen(&error);
   if (ok) {
     GuiInit();

@@ -1,29 +1,21 @@
-// NOT YET BUILT: stand-in for the shell until the front end lands. The splash screens only
-// ask the window thread for the front end's display mode; the shell's first entry enters the
-// sample flight (flight/sampleflight.h) and later entries run empty frames.
+// The sample flight at start: with KQ7_PLAYER, KQ7_VIEW or KQ7_SHOT set, kq7 enters the data
+// kit's sample flight (flight/sampleflight.h) at once instead of the shell; when it ends the
+// shell shows.
 //
-// The start-up box stays until the first picture is shown: the shell posts the splash close
-// (window message 2025) when the flight's first frame is presented.
-//
-// A picture of the flight for a run without a display: with the environment variable
+// KQ7_PLAYER names the entity type of the player's aircraft (e.g. FW190; default P51) and
+// KQ7_VIEW the main view's mode the flight starts in (e.g. 6, the virtual cockpit). With
 // KQ7_SHOT naming a file (".bmp" is added), the frame presented once the flight has run
 // KQ7_SHOT_SECONDS seconds (default 5) is saved there and its name printed as
 // "kq7: picture of the flight: NAME.bmp".
-//
-// KQ7_PLAYER names the entity type of the player's aircraft (e.g. FW190; default P51) and
-// KQ7_VIEW the main view's mode the flight starts in (e.g. 6, the virtual cockpit).
-#include "frontend/shell.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "app/app.h"
-#include "app/gamemain.h"
-#include "app/statestack.h"
+#include "flight/flight.h"
 #include "flight/sampleflight.h"
+#include "frontend/shell.h"
 #include "gx/gx.h"
 #include "gx/gxtex.h"
 
@@ -36,6 +28,11 @@ struct Shot {
   std::chrono::steady_clock::time_point firstFrame;
 };
 Shot FlightShot;
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
 
 void ReadShotSettings() {
   FlightShot = Shot{};
@@ -52,10 +49,8 @@ void ReadShotSettings() {
   }
 }
 
-// The player's type and the starting view of the sample flight.
 void ReadFlightSettings() {
-  const char* type = std::getenv("KQ7_PLAYER");
-  SampleFlightSetPlayerKind(type);
+  SampleFlightSetPlayerKind(std::getenv("KQ7_PLAYER"));
   SampleFlightSetViewMode(0);
   if (const char* v = std::getenv("KQ7_VIEW")) {
     char* end = nullptr;
@@ -68,7 +63,7 @@ void ReadFlightSettings() {
 void OnFlightFrame(int frame) {
   auto now = std::chrono::steady_clock::now();
   if (frame == 0) {
-    WindowPostMessage(MainWindow, kMsgSplashClose, 0, 0);
+    if (MainWindow) WindowPostMessage(MainWindow, kMsgSplashClose, 0, 0);
     FlightShot.firstFrame = now;
   }
   if (FlightShot.name.empty() || FlightShot.taken) return;
@@ -84,31 +79,15 @@ void OnFlightFrame(int frame) {
 
 }  // namespace
 
-void ShellShowSplash(int) {
-  // No mode record yet: the window thread has nothing to change, but the round trip is made.
-  WindowSendMessage(MainWindow, kMsgDisplayMode, 0, 0);
+bool ShellSampleFlightRequested() { return Set("KQ7_PLAYER") || Set("KQ7_VIEW") || Set("KQ7_SHOT"); }
+
+bool ShellEnterSampleFlight() {
+  ReadShotSettings();
+  ReadFlightSettings();
+  FlightSetFrameHook(OnFlightFrame);
+  std::string error;
+  if (SampleFlightEnter(nullptr, &error)) return true;
+  std::fprintf(stderr, "kq7: the sample flight cannot start: %s\n", error.c_str());
+  FlightSetFrameHook(nullptr);
+  return false;
 }
-
-void ShellStateEnter(uint32_t, uint32_t) { ShellEnter(1); }
-void ShellShutdownDisplay() {}
-
-void ShellEnter(int firstEntry) {
-  if (StateStackTop(&GameStates) == kStateShellEntry) StateStackPop(&GameStates);
-  static bool flown = false;
-  if (firstEntry && !flown) {
-    flown = true;
-    ReadShotSettings();
-    ReadFlightSettings();
-    SampleFlightSetFrameHook(OnFlightFrame);
-    // The flight is all there is until the front end lands: leaving it (Esc) ends the program,
-    // which ran empty frames for ever before.
-    QuitAfterFlight = 1;
-    std::string error;
-    if (SampleFlightEnter(nullptr, &error)) return;
-    std::fprintf(stderr, "kq7: the sample flight cannot start: %s\n", error.c_str());
-    WindowPostMessage(MainWindow, kMsgSplashClose, 0, 0);
-  }
-  StateStackPush(&GameStates, kStateShell, ShellFrame, 0);
-}
-
-void ShellFrame(uint32_t, uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
