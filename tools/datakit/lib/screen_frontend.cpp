@@ -7,6 +7,7 @@
 #include "app/clock.h"
 #include "flight/flight.h"
 #include "frontend/campaignselect.h"
+#include "frontend/mode.h"
 #include "frontend/weathertime.h"
 #include "gui/guicontrols.h"
 #include "missions/campaignscreen.h"
@@ -49,6 +50,7 @@ int32_t WeatherHost(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
 
 bool CampaignScreenOpen(GuiWindow* root, std::string* error) {
   MissionKind = 2;
+  ShellModeKind = 13;  // the campaign's mode screen: its header
   if (CampaignScreenCreate(root)) return true;
   if (error) *error = "the campaign screen could not be built";
   return false;
