@@ -16,9 +16,9 @@ struct MpSetupRequest {
   int32_t playerSides[kMpSetupPlayers] = {};
 };
 
-// NOT YET BUILT: stand-ins until the multiplayer set-up screen lands (standin_mpsetup.cpp).
 // The host's and a client's handlers of the set-up's main window (timer-driven; chained
-// before the window's own, whose handler is kept in user slot 15).
+// before the window's own, whose handler is kept in user slot 15). Their state, the event
+// handlers and the mission start: frontend/mpsetupnet.h.
 int32_t MpSetupHostProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
 int32_t MpSetupClientProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
 // Forwards a list's selection change (11) to the window's parent with the list id (the

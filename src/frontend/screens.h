@@ -11,8 +11,9 @@
 #include "missions/browser.h"
 #include "missions/quicksetup.h"
 
-// Builds the campaign selection screen on the root.
-void CampaignScreenCreate(GuiWindow* root);
+// Builds the campaign selection screen on the root: 1, or 0 when a label cannot be made
+// (frontend/campaignselect.h).
+int CampaignScreenCreate(GuiWindow* root);
 
 // The reference viewer on a topic (0..11); the fly-now launcher of the info room; the flag a
 // test flight sets, which the shell reads and clears.

@@ -1,5 +1,5 @@
 // NOT YET BUILT: stand-ins for the screens the shell opens that other parts of the front end
-// build: the campaign screen, the reference viewer with its fly-now launcher, and the network
+// build: the reference viewer with its fly-now launcher, and the network
 // connect screen. Each shows its header, a line saying what it will be and BACK (Esc).
 #include <cstdio>
 
@@ -58,11 +58,6 @@ int32_t StandinRootProc(GuiWindow* window, uint32_t message, GuiParam a, GuiPara
 }
 
 }  // namespace
-
-void CampaignScreenCreate(GuiWindow* root) {
-  StandinCall("CampaignScreenCreate");
-  StandinScreen(root, "The campaign screen is not built yet.", false);
-}
 
 void RefViewerOpen(int topic) {
   StandinCall("RefViewerOpen %d", topic);

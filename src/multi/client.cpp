@@ -290,7 +290,8 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
       // Mended: the lobby's messages (a mission file among them) were taken from anybody who
       // connected to the listen socket; they count only from the host's or a peer's link.
       if (link->player >= 0 && link->player < kNetPlayers && Net.records[link->player] && Net.callback)
-        Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
+        // Mended: sent with sub-kind 0 whoever sent it; now the sending link's player index.
+        Net.callback(18, link->player, p + 4, NetPacketLength(p) - 4u);
       return;
     default: return;
   }

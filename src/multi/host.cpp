@@ -315,7 +315,9 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
     case kPktRaw:
       // Mended: the lobby's messages (seats, set-up choices) were taken from any link, even one
       // that never joined; they count only from a player's.
-      if (r && Net.callback) Net.callback(18, 0, p + 4, NetPacketLength(p) - 4u);
+      // Mended: every lobby message arrived with sub-kind 0, so no screen could tell who sent
+      // it; the sub-kind is the sending link's player index (see netevents.h).
+      if (r && Net.callback) Net.callback(18, link->player, p + 4, NetPacketLength(p) - 4u);
       return;
     default: return;
   }

@@ -692,7 +692,8 @@ int NetSendBlob(int target, const void* data, int length) {
   NetBuildRaw(packet, data, length);
   if (target != -2) return NetSendPacket(packet, target);
   NetSendToAll(packet);
-  if (Net.callback) Net.callback(18, 0, data, static_cast<size_t>(std::min(length, 512)));
+  // The own copy of a message to all carries the local-echo sub-kind, never a player's index.
+  if (Net.callback) Net.callback(18, kNetEventLocalEcho, data, static_cast<size_t>(std::min(length, 512)));
   return 1;
 }
 

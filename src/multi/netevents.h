@@ -7,6 +7,10 @@
 
 struct GuiWindow;
 
+// Kind 18 (a lobby message) carries its sender in the sub-kind: the player index of the link it
+// came on (0 the host), or kNetEventLocalEcho for the own copy of a message sent to all.
+constexpr uint16_t kNetEventLocalEcho = 0xFFFF;
+
 struct NetEvent {
   uint16_t kind;
   uint16_t subKind;

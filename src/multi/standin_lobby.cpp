@@ -51,3 +51,6 @@ int LobbyOpen() {
     std::fprintf(stderr, "network %s at %s\n", r.host ? "game advertised" : "join under way", where);
   return 0;
 }
+
+// NOT YET BUILT: the lobby's word that start message 200 sets (a quick mission was chosen).
+int LobbyMissionTransferred = 0;

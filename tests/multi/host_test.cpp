@@ -30,8 +30,14 @@ std::vector<std::string>& Lines() {
   static std::vector<std::string> lines;
   return lines;
 }
-int Note(int kind, int, const void* body, size_t size) {
+// The sub-kind of every lobby message (kind 18): its sender.
+std::vector<int>& Senders() {
+  static std::vector<int> senders;
+  return senders;
+}
+int Note(int kind, int subKind, const void* body, size_t size) {
   Kinds().push_back(kind);
+  if (kind == 18) Senders().push_back(subKind);
   if (kind == 5 && body && size) Lines().emplace_back(static_cast<const char*>(body));
   return 1;
 }
@@ -259,11 +265,18 @@ TEST_F(Host, StatusAndChatAreStampedWithTheSendingLink) {
   uint8_t raw[10];
   NetPacketHeader(raw, kPktRaw, sizeof raw);
   Kinds().clear();
+  Senders().clear();
   SockSend(stranger.s, raw, sizeof raw, 0);
   Pump(200, [] { return false; });
   EXPECT_TRUE(std::find(Kinds().begin(), Kinds().end(), 18) == Kinds().end());
   SockSend(a.s, raw, sizeof raw, 0);
   EXPECT_TRUE(Until({&a, &b}, [] { return std::find(Kinds().begin(), Kinds().end(), 18) != Kinds().end(); }));
+  // Each carries its sender: Able's index, or the local echo for the host's own message to all.
+  EXPECT_EQ(Senders(), (std::vector<int>{1}));
+  Senders().clear();
+  uint8_t reset[2] = {203, 0};
+  EXPECT_EQ(NetSendBlob(-2, reset, 2), 1);
+  EXPECT_EQ(Senders(), (std::vector<int>{kNetEventLocalEcho}));
 }
 
 // ---- Hostile players: each case checks that the host goes on and the genuine players stay ----
@@ -666,6 +679,7 @@ TEST_F(ClientSide, StartFlagsAndStatusCountOnlyFromTheHost) {
   NetBuildGameInfo(info, game, 0);
   NetSettings[1] = 0;
   Kinds().clear();
+  Senders().clear();
   uint8_t raw[10];
   NetPacketHeader(raw, kPktRaw, sizeof raw);
   uint8_t code[8];
@@ -678,6 +692,7 @@ TEST_F(ClientSide, StartFlagsAndStatusCountOnlyFromTheHost) {
   for (const uint8_t* p : {status, info, flags, raw, start}) SockSend(host, p, NetPacketLength(p), 0);
   ASSERT_TRUE(Pump(3000, [] { return Kinds().size() == 4; }));
   EXPECT_EQ(Kinds(), (std::vector<int>{16, 17, 18, 10}));
+  EXPECT_EQ(Senders(), (std::vector<int>{0})) << "the host's message carries its index";
   EXPECT_EQ(NetSettings[1], 1u);
   SockClose(stranger);
 }

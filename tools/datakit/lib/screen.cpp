@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/statestack.h"
 #include "datakit/lib/guidata.h"
+#include "datakit/lib/screen_frontend.h"
 #include "datakit/lib/terrain_scene.h"
 #include "app/res.h"
 #include "frontend/options/options.h"
@@ -62,6 +63,10 @@ const std::vector<ScreenRow>& ScreenTable() {
   static const std::vector<ScreenRow> table = {
       {"options", "the game options: the frame and its five pages (BACK ends the session)", nullptr, OpenOptions,
        DumpOptions},
+      {"campaign", "the campaign selection screen (dump: rows N selected I ok E)", nullptr, CampaignScreenOpen,
+       CampaignScreenDump},
+      {"weather", "the mission time dialog [--time HH:MM] [--form weather]; prints its answer when it closes",
+       WeatherScreenOption, WeatherScreenOpen, WeatherScreenDump},
   };
   return table;
 }
