@@ -7,6 +7,7 @@
 
 #include "app/res.h"
 #include "datakit/lib/terrain_scene.h"
+#include "fuzz_world.h"
 #include "missions/campaign.h"
 
 namespace {
@@ -15,8 +16,7 @@ datakit::SampleWorldSession* World = nullptr;
 std::string CmpPath, CsdPath;
 
 void Open() {
-  World = new datakit::SampleWorldSession;
-  World->Open("fuzz-campaign");
+  World = FuzzWorldOpen("fuzz-campaign");
   CmpPath = (datakit::fs::current_path() / "fuzz.cmp").string();
   CsdPath = (datakit::fs::current_path() / "fuzz.csd").string();
   for (const std::string& p : {CmpPath, CsdPath}) {
@@ -27,8 +27,12 @@ void Open() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Open();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!World) Open();
   if (size < 1) return 0;
   bool status = data[0] & 1;
   std::FILE* f = std::fopen((status ? CsdPath : CmpPath).c_str(), "wb");

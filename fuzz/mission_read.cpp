@@ -15,6 +15,7 @@
 #include "app/res.h"
 #include "flight/pilot.h"
 #include "datakit/lib/terrain_scene.h"
+#include "fuzz_world.h"
 #include "missions/missionfile.h"
 #include "missions/mission.h"
 #include "missions/triggers.h"
@@ -28,8 +29,7 @@ std::string FilePath;
 const char* const kName = "fuzzmission.mis";
 
 void Open() {
-  World = new datakit::SampleWorldSession;
-  World->Open("fuzz-mission");
+  World = FuzzWorldOpen("fuzz-mission");
   FilePath = (datakit::fs::current_path() / kName).string();
   std::FILE* f = std::fopen(FilePath.c_str(), "wb");
   if (f) std::fclose(f);
@@ -38,8 +38,12 @@ void Open() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Open();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!World) Open();
   if (size < 2) return 0;
   std::FILE* f = std::fopen(FilePath.c_str(), "wb");
   if (!f) return 0;
