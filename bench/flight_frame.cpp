@@ -54,9 +54,9 @@ const View kViews[] = {{"cockpit", 0}, {"chase", 1}};
 // The child: flies the sample flight on one back-end and view; each request "frames" on its
 // standard input flies that many frames and answers their seconds; "0" ends it. The flight's
 // own printing goes to the null device, the answers to the standard output it was given.
-int Child(const char* spec) {
+int Child(const char* args) {
   int api = -1, view = -1, wall = 0;
-  if (std::sscanf(spec, "%d:%d:%d", &api, &view, &wall) != 3) return 1;
+  if (std::sscanf(args, "%d:%d:%d", &api, &view, &wall) != 3) return 1;
   int answerFd = dup(1);
   int null = open("/dev/null", O_WRONLY);
   if (answerFd < 0 || null < 0) return 1;
@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
   benchchild::Child children[kChildren];
   for (int v = 0; v < views; ++v)
     for (int s = 0; s < kSideCount; ++s) {
-      std::string spec = "--child=" + std::to_string(kSides[s].api) + ":" + std::to_string(kViews[v].mode) + ":" + (wall ? "1" : "0");
-      children[v * kSideCount + s] = benchchild::Start("/proc/self/exe", "bench_flight_frame", spec.c_str(), "LP_NUM_THREADS", "1");
+      std::string childArgs = "--child=" + std::to_string(kSides[s].api) + ":" + std::to_string(kViews[v].mode) + ":" + (wall ? "1" : "0");
+      children[v * kSideCount + s] = benchchild::Start("/proc/self/exe", "bench_flight_frame", childArgs.c_str(), "LP_NUM_THREADS", "1");
     }
   // The first second of the flight in every child (textures made, caches filled), then the rounds.
   for (int k = 0; k < childCount; ++k) benchchild::Ask(children[k], std::to_string(warm));
