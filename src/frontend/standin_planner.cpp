@@ -10,7 +10,6 @@
 void* PlannerMenuBar = nullptr;
 
 void PlannerReset() {}
-void AggregatePlaceMembers(Entity*) {}
 void PlannerForgetPopupMenu() { StandinCall("PlannerForgetPopupMenu"); }
 
 namespace {
