@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ai/controllers.h"
+#include "app/mem.h"
 #include "datakit/lib/guidata.h"
 #include "frontend/editor/notebook.h"
 #include "frontend/planner.h"
@@ -39,6 +40,8 @@ class EditorTest : public ClassTest {
     }();
     ASSERT_TRUE(display);
     PlannerClearTables();
+    PoolSimHeavyUsage = PoolCreate(PoolFlagSerialize);
+    PoolSimLiteUsage = PoolCreate(PoolFlagSerialize);
     MissionTriggers = nullptr;
     TriggerManagerCreate();
     ASSERT_EQ(GuiOpenSession(Root, 0), 1);
@@ -52,6 +55,10 @@ class EditorTest : public ClassTest {
   void TearDown() override {
     GuiCloseSession();
     PlannerClearTables();
+    MissionTriggers = nullptr;
+    PoolDestroy(PoolSimHeavyUsage);
+    PoolDestroy(PoolSimLiteUsage);
+    PoolSimHeavyUsage = PoolSimLiteUsage = nullptr;
     ClassTest::TearDown();
   }
 

@@ -853,9 +853,9 @@ void NotebookShowPage(EditorNotebook* s, uint32_t mode, uint32_t page, uint32_t 
   TabState(s, tab, kGuiTabSelect);
 }
 
-void NotebookLayoutRowsAt(NotebookPage* page, int32_t top, int32_t captionRight, int32_t controlLeft) {
+void NotebookLayoutRowsAt(NotebookPage* page, int32_t top, int32_t captionRight, int32_t controlLeft, int firstSlot) {
   if (!page) return;
-  for (int i = 0; i < kNotebookRows; i++) {
+  for (int i = firstSlot; i < kNotebookRows; i++) {
     for (NotebookRowSlot* r : {&page->rows[i], &page->captions[i]})
       if (r->control) {
         GuiSetState(r->control, kGuiStateHidden, 1);
@@ -866,7 +866,7 @@ void NotebookLayoutRowsAt(NotebookPage* page, int32_t top, int32_t captionRight,
   for (int n = 0; n < 16 && NotebookVisibleRows[n] != -1; n++) {
     int32_t id = NotebookVisibleRows[n];
     if (id != kNotebookBlankRow) {
-      for (int i = 0; i < kNotebookRows; i++) {
+      for (int i = firstSlot; i < kNotebookRows; i++) {
         if (!page->rows[i].desc || page->rows[i].id != uint32_t(id)) continue;
         GuiRect control{controlLeft, y, 204, y + 22}, caption{4, y, captionRight, y + 22};
         if (GuiWindow* c = page->rows[i].control) {
@@ -890,7 +890,7 @@ void NotebookLayoutRowsAt(NotebookPage* page, int32_t top, int32_t captionRight,
   }
 }
 
-void NotebookLayoutRows(NotebookPage* page) { NotebookLayoutRowsAt(page, 84, 70, 71); }
+void NotebookLayoutRows(NotebookPage* page) { NotebookLayoutRowsAt(page, 84, 70, 71, 0); }
 
 int NotebookNetworkGame() { return Net.session != nullptr; }
 

@@ -130,7 +130,8 @@ void NotebookShowPage(EditorNotebook* state, uint32_t mode, uint32_t page, uint3
 constexpr int32_t kNotebookBlankRow = 0x10000;
 extern int32_t NotebookVisibleRows[17];
 void NotebookLayoutRows(NotebookPage* page);
-void NotebookLayoutRowsAt(NotebookPage* page, int32_t top, int32_t captionRight, int32_t controlLeft);
+// The same from a place of the page's own, leaving the rows before the slot where they are.
+void NotebookLayoutRowsAt(NotebookPage* page, int32_t top, int32_t captionRight, int32_t controlLeft, int firstSlot);
 
 // ---- The pages of the modes --------------------------------------------------------------------
 

@@ -251,7 +251,7 @@ void FillParamRow(EditorNotebook* s, NotebookPage* page, uint32_t row, Params& q
       break;
     case 108:
       if (!set) b.wide = 4000000, q.given[slot] = 108;
-      std::snprintf(text, sizeof text, "%d", int(std::sqrt(double(b.wide < 0 ? 0 : b.wide))));
+      std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::sqrt(double(b.wide < 0 ? 0 : b.wide))));
       NotebookSetRowText(c, text);
       break;
     case 109: {
@@ -479,12 +479,10 @@ GuiWindow* FindCascade(GuiWindow* w, int32_t id) {
 }
 
 void MenuItem(GuiMenu* menu, int32_t id, const char* name) {
-  GuiMenuItemDesc desc{name, id, 0x1200, nullptr, 0, nullptr, nullptr};
-  void* block = GuiAllocWindowStorage(sizeof(GuiCascadeItem));
-  if (!block) return;
-  auto* item = new (block) GuiCascadeItem;
-  GuiRect r{0, 0, 10, 10};
-  GuiConstructCascadeItem(item, menu, &r, &desc, menu->font, nullptr);
+  GuiRect r{0, 0, 30, 10};
+  GuiWindow* item = GuiCreateWindow(menu, &r, nullptr, id, 0x1200, nullptr, menu->font);
+  if (!item) return;
+  GuiSetText(item, name);
   static const uint32_t kColours[5] = {0xA9A9A9, 0xFFFFFF, 0x565656, 0x1E3A36, 0x226257};
   GuiSetColors(item, kColours);
   GuiInsertMenuItem(menu, item, -1);

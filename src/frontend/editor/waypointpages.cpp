@@ -163,7 +163,7 @@ void WaypointPagesFill(EditorNotebook* s, NotebookPage* page, uint32_t index) {
     NotebookVisibleRows[n++] = 41;
     if (w->targetType == 0) NotebookVisibleRows[n++] = 40;
     NotebookVisibleRows[n] = -1;
-    NotebookLayoutRowsAt(page, 88, 70, 71);
+    NotebookLayoutRowsAt(page, 88, 70, 71, 2);
     if (!NotebookPickActive()) {
       if (w->targetType == 3) {
         GuiWindow* list = NotebookRowControl(page, 49);
@@ -183,7 +183,7 @@ void WaypointPagesFill(EditorNotebook* s, NotebookPage* page, uint32_t index) {
     if (w->action == 1 || w->action == 5) NotebookVisibleRows[n++] = 53;
     if (w->action == 5) NotebookVisibleRows[n++] = 55;
     NotebookVisibleRows[n] = -1;
-    NotebookLayoutRowsAt(page, 88, 100, 101);
+    NotebookLayoutRowsAt(page, 88, 100, 101, 2);
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", double(w->radius));
     NotebookSetRowText(NotebookRowControl(page, 53), text);
