@@ -483,12 +483,18 @@ void PlannerDeleteSelection(GuiWindow* root) {
 
 int PlannerAddLoadedIcons(GuiImageView* map) {
   // Mended: loading filled the icon tables without bound; each table now stops at its limit
-  // (the objects stay in the world without an icon) and the limit's message shows once.
+  // (the objects stay in the world without an icon) and each limit's message shows once.
   int dropped = 0;
-  const char* message = nullptr;
+  const char* messages[2] = {nullptr, nullptr};
   auto refuse = [&](const char* text) {
     dropped++;
-    if (!message) message = text;
+    for (const char*& m : messages) {
+      if (m && std::strcmp(m, text) == 0) return;
+      if (!m) {
+        m = text;
+        return;
+      }
+    }
   };
   for (Entity* e = EntityFirst(); e; e = EntityNext()) {
     if (e->ClassWord() != kClassAggregate || e->hidden || IsGroup(e, 0x6001) || IsGroup(e, kAirBase)) continue;
@@ -540,6 +546,7 @@ int PlannerAddLoadedIcons(GuiImageView* map) {
       if (w == 0) PlannerStartWaySet(map, p);
       else PlannerAddWayPointIcon(map, p);
     }
-  if (message) Limit(message, "Mission Error");
+  for (const char* m : messages)
+    if (m) Limit(m, "Mission Error");
   return dropped;
 }
