@@ -86,6 +86,7 @@ class PlannerIcons : public ClassTest {
     answer = 1;
     GuiModalPassHook = Answer;
     PlannerClearTables();
+    std::memcpy(templates, PlannerAircraftTemplates, sizeof templates);
     PlannerRoot = root;
     auto* large = new (GuiAllocWindowStorage(sizeof(GuiImageView))) GuiImageView;
     large->storagePool = PoolGUIGeneral;
@@ -106,6 +107,8 @@ class PlannerIcons : public ClassTest {
   }
   void TearDown() override {
     GuiModalPassHook = nullptr;
+    // Placing writes the chosen aircraft into the leader records, which keep it.
+    std::memcpy(PlannerAircraftTemplates, templates, sizeof templates);
     PlannerMenuBar = nullptr;
     PlannerClearTables();
     PlannerLargeMap = PlannerSmallMap = nullptr;
@@ -148,6 +151,7 @@ class PlannerIcons : public ClassTest {
     notebook.selected = object;
   }
   GuiWindow* root = nullptr;
+  PlannerCreationRecord templates[2];
   GuiWindow* notebookWindow = nullptr;
   EditorNotebook notebook{};
 };
