@@ -397,8 +397,9 @@ TEST_F(PlannerIcons, DeletingTheSelection) {
   Aggregate* first = Place(1, 0x1000, 100, 100);
   Aggregate* second = Place(1, 0x1000, 200, 100);
   ASSERT_TRUE(first && second);
-  ASSERT_TRUE(PlannerMakePlayer(first, -1));
-  EXPECT_EQ(PlayerAircraft, first->members[0]);
+  EXPECT_EQ(PlayerAircraft, first->members[0]) << "the first flight that can gives the player";
+  EXPECT_EQ(MissionLoaded, 1);
+  EXPECT_EQ(second->members[0]->flags & 0x120, 0u);
   int slot = static_cast<FlightInfo*>(first->extra)->squad * 4 + static_cast<FlightInfo*>(first->extra)->flight;
   ASSERT_EQ(CallSignBookings[0][slot], 1);
 
@@ -545,12 +546,12 @@ TEST_F(PlannerIcons, PlayerAndTargetLists) {
   Aggregate* bombers = Place(1, 0x100A, 100, 100);
   Aggregate* fighters = Place(2, 0x1003, 200, 100);
   ASSERT_TRUE(bombers && fighters);
+  // Placing made the fighter the player; a bomber flight could not give one.
+  EXPECT_EQ(PlayerAircraft, fighters->members[0]);
+  EXPECT_EQ(fighters->members[0]->flags & 0x120, 0x120u);
   EXPECT_EQ(PlannerMakePlayer(bombers, -1), 0) << "no player in a bomber";
   EXPECT_EQ(PlannerMakePlayer(bombers, 0), 1) << "unless the member is named";
-  PlayerAircraft = nullptr;
-  bombers->members[0]->flags &= ~0x120u;
-  EXPECT_EQ(PlannerMakePlayer(fighters, -1), 1);
-  EXPECT_EQ(fighters->members[0]->flags & 0x120, 0x120u);
+  EXPECT_EQ(PlayerAircraft, bombers->members[0]);
   EXPECT_EQ(PlannerMakePlayer(fighters, -1), 0) << "its only plane is the player already";
   EXPECT_EQ(PlannerMakePlayer(fighters, 3), 0);
   EXPECT_EQ(PlannerMakePlayer(nullptr, -1), 0);
@@ -583,6 +584,22 @@ TEST_F(PlannerIcons, PlayerAndTargetLists) {
   EXPECT_EQ(PlannerFillFlightTargets(l, 1), 2);
   EXPECT_EQ(items.size(), 4u);
   EXPECT_EQ(items[2].data1, bombers->id);
+
+  // Duplicating the selected flight: refused with its side's limit, else a copy with an icon.
+  Select(2, fighters);
+  int groups = PlannerGroupIconCount;
+  PlannerFlightCounts[1] = 40;
+  PlannerDuplicateSelection();
+  EXPECT_TRUE(Shown("Exceeded Maximimum Axis Flights"));
+  EXPECT_EQ(PlannerGroupIconCount, groups);
+  PlannerFlightCounts[1] = 1;
+  PlannerDuplicateSelection();
+  ASSERT_EQ(PlannerGroupIconCount, groups + 1);
+  auto* copy = static_cast<Aggregate*>(PlannerGroupIcons[groups].object);
+  EXPECT_EQ(copy->count, 4);
+  EXPECT_EQ(copy->side, 2);
+  EXPECT_NE(PlannerGroupIcons[groups].window, nullptr);
+  EXPECT_EQ(PlannerFlightCounts[1], 2);
 }
 
 }  // namespace

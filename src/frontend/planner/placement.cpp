@@ -3,6 +3,7 @@
 
 #include "ai/controllers.h"
 #include "app/mem.h"
+#include "frontend/planner.h"
 #include "frontend/planner/planner.h"
 #include "gui/guicontrols.h"
 #include "gui/guimenus.h"
@@ -130,6 +131,7 @@ int PlannerPlaceGroup(GuiImageView* map, int32_t x, int32_t y) {
   }
   PlannerGroupIcons[PlannerGroupIconCount].object = g;
   ClearRequest();
+  if (!division && !PlayerAircraft && PlannerMakePlayer(g, -1)) MissionLoaded = 1;
   return PlannerAddGroupIcon(map, point);
 }
 
