@@ -197,6 +197,27 @@ TEST_F(PlannerIcons, IconWindowsSitOnTheMapAndAskThePlanner) {
   GuiPoint after = Centre(icon);
   EXPECT_EQ(after.x, c.x) << "the panel does not move itself";
 
+  // A drop outside the map leaves the flight where it was and shows the icon again; inside, the
+  // pointer picture's centre is the flight's new place at the height it had.
+  GuiRect saved = map->rect;
+  float height = PlannerIconHeight(icon);
+  float before[3] = {flight->position[0], flight->position[1], flight->position[2]};
+  GuiSetState(icon, kGuiStateHidden, 1);
+  EXPECT_EQ(PlannerDropIcon(icon, saved.right - 16, saved.top + 100, &saved, height), 0) << "right is exclusive";
+  EXPECT_FALSE(icon->state & kGuiStateHidden);
+  EXPECT_EQ(flight->position[0], before[0]);
+  EXPECT_EQ(flight->position[2], before[2]);
+  GuiSetState(icon, kGuiStateHidden, 1);
+  EXPECT_EQ(PlannerDropIcon(icon, saved.left + 284, saved.top + 84, &saved, height), 1);
+  EXPECT_FALSE(icon->state & kGuiStateHidden);
+  int32_t dropped[2] = {300, 100};
+  float want[3] = {0, 0, 0};
+  PlannerMapToWorld(dropped, want);
+  EXPECT_FLOAT_EQ(flight->position[0], want[0]);
+  EXPECT_FLOAT_EQ(flight->position[2], want[2]);
+  EXPECT_NEAR(PlannerIconHeight(icon), height, 0.01f);
+  EXPECT_EQ(Centre(icon).x, saved.left + 300);
+
   // The maps scrolled: every icon follows its object.
   map->scroll.left += 40, map->scroll.right += 40;
   GuiImageViewUpdate(map);
