@@ -346,6 +346,24 @@ TEST_F(PlannerIcons, MapClicks) {
   EXPECT_EQ(seen[0].a, 0u);
   EXPECT_EQ(map->scroll, before);
 
+  // Keys reach the map through the GUI: Shift+Right scrolls and the root hears 52; Ctrl+Right
+  // goes on unhandled.
+  seen.clear();
+  before = map->scroll;
+  guitest::Key(205, 0x100);
+  GuiRunFrame();
+  EXPECT_EQ(map->scroll.left, before.left + 10);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().message, 52u);
+  EXPECT_EQ(seen.back().a, reinterpret_cast<GuiParam>(map));
+  before = map->scroll;
+  guitest::Key(205, 0x400);
+  GuiRunFrame();
+  EXPECT_EQ(map->scroll, before);
+  PlannerSyncMaps(map);
+  before = map->scroll;
+  seen.clear();
+
   // The small map clicked at its right edge: its frame centres there as far as the image
   // allows, it tells its parent, and the large map follows inside its image.
   GuiImageView* small = PlannerSmallMap;
