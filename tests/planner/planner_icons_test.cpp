@@ -642,3 +642,35 @@ TEST_F(PlannerIcons, PlayerAndTargetLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlannerIcons, TablesOutliveTheSession) {
+  Aggregate* flight = Place(1, 0x1000, 100, 100);
+  ASSERT_NE(flight, nullptr);
+  FlightWaypoint point{};
+  PlannerWayPointIcons[0].record = &point;
+  int32_t at[2] = {200, 200};
+  PlannerStartWaySet(PlannerLargeMap, at);
+  ASSERT_TRUE(PlannerGroupIcons[0].window && PlannerWayPointIcons[0].window);
+  GuiCloseSession();
+  EXPECT_EQ(PlannerGroupIcons[0].window, nullptr);
+  EXPECT_EQ(PlannerWayPointIcons[0].window, nullptr);
+  EXPECT_EQ(PlannerGroupIcons[0].object, flight) << "the tables keep their objects";
+  EXPECT_EQ(PlannerLargeMap, nullptr);
+  EXPECT_EQ(PlannerSmallMap, nullptr);
+  EXPECT_EQ(PlannerMapBands[0], nullptr);
+  // What callers may still do after the session: nothing reaches a window that is gone.
+  PlannerUnhighlightIcons();
+  PlannerUnhighlightWaySets();
+  PlannerSyncMaps(nullptr);
+  Select(1, flight);
+  PlannerDeleteSelection(nullptr);
+  PlannerApplyViewFilter(nullptr);
+  EXPECT_EQ(PlannerGroupIconCount, 1);
+  int32_t points[21][2];
+  uint32_t colour;
+  EXPECT_EQ(PlannerRoutePoints(PlannerLargeMap, points, &colour), 0);
+}
+
+}  // namespace

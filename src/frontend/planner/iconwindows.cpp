@@ -44,6 +44,13 @@ int32_t PlannerIconProc(GuiWindow* icon, uint32_t message, uintptr_t a, uintptr_
     case kGuiDestroyed: {
       int32_t r = PanelOf(icon) ? PanelOf(icon)(icon, message, a, b) : 0;
       icon->user[1] = icon->user[2] = 0;
+      // The tables outlive the planner's session: an entry keeps no window that is gone.
+      for (PlannerIconEntry& e : PlannerGroupIcons)
+        if (e.window == icon) e.window = nullptr;
+      for (PlannerIconEntry& e : PlannerObjectIcons)
+        if (e.window == icon) e.window = nullptr;
+      for (PlannerWayPointIconEntry& e : PlannerWayPointIcons)
+        if (e.window == icon) e.window = nullptr;
       return r;
     }
     case kMsgCentreAt:
@@ -51,7 +58,7 @@ int32_t PlannerIconProc(GuiWindow* icon, uint32_t message, uintptr_t a, uintptr_
         d->centreX = static_cast<int32_t>(a);
         d->centreY = static_cast<int32_t>(b);
       }
-      return PanelOf(icon) ? PanelOf(icon)(icon, kGuiBitmapChanged, 0, 0) : 0;
+      return GuiSendMessage(icon, kGuiBitmapChanged, 0, 0);
     default:
       // The paint (the bitmap onto the off-screen surface through the clip), the picture, the
       // clicks and the owner and drag flags are the drag panel's.

@@ -20,9 +20,17 @@ namespace {
 constexpr uint32_t kMsgSelect = 0x2000, kMsgViewChanged = 52;
 constexpr uint32_t kBlue = 0x00FF0000, kRed = 0x000000FF, kBlack = 0;
 
+// The views forget themselves as they go, so no planner call reaches a view of a closed session.
 void DestroyLarge(GuiWindow* w, int freeStorage) {
-  for (GuiWindow*& band : PlannerMapBands)
-    if (band && GuiIsWindowAlive(band) && band->parent == w->parent) band = nullptr;
+  if (PlannerLargeMap == w) {
+    PlannerLargeMap = nullptr;
+    PlannerMapBands[0] = PlannerMapBands[1] = nullptr;
+  }
+  GuiImageViewOps.base.destroy(w, freeStorage);
+}
+
+void DestroySmall(GuiWindow* w, int freeStorage) {
+  if (PlannerSmallMap == w) PlannerSmallMap = nullptr;
   GuiImageViewOps.base.destroy(w, freeStorage);
 }
 
@@ -64,7 +72,7 @@ void CentreFrame(GuiImageView* v, int32_t x, int32_t y) {
 }  // namespace
 
 const GuiImageViewClass PlannerLargeMapOps = {{DestroyLarge, GuiHitTest, PlannerLargeMapProc}, Update};
-const GuiImageViewClass PlannerSmallMapOps = {{GuiImageViewOps.base.destroy, GuiHitTest, PlannerSmallMapProc}, Update};
+const GuiImageViewClass PlannerSmallMapOps = {{DestroySmall, GuiHitTest, PlannerSmallMapProc}, Update};
 
 GuiImageView* PlannerConstructLargeMap(GuiImageView* self, GuiWindow* parent, const GuiRect* rect, int32_t id,
                                        uint32_t style, const char* bitmapName) {
@@ -86,7 +94,7 @@ GuiImageView* PlannerConstructLargeMap(GuiImageView* self, GuiWindow* parent, co
 }
 
 int PlannerRoutePoints(GuiImageView* map, int32_t points[21][2], uint32_t* colour) {
-  EditorNotebook* nb = NotebookOf(PlannerNotebook);
+  EditorNotebook* nb = PlannerNotebookRecord();
   if (!nb || !map) return 0;
   int n = 0;
   auto add = [&](const float position[3]) {

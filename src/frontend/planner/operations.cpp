@@ -145,7 +145,7 @@ void DeleteFlight(GuiWindow* root, EditorNotebook* nb, Aggregate* g) {
   bool heldPlayer = false;
   for (int i = 0; g->members && i < g->capacity; i++)
     if (g->members[i] && g->members[i] == PlayerAircraft) heldPlayer = true;
-  DestroyMembers(g, nullptr);
+  DestroyMembers(g, &heldPlayer);
   int i = FindGroupIcon(g);
   if (i >= 0) {
     auto* info = static_cast<FlightInfo*>(g->extra);
@@ -375,7 +375,7 @@ int PlannerFillFlightTargets(GuiWindow* list, int append) { return FillTargets(l
 
 GuiWindow* PlannerFindMenuItem(int32_t menuId, int32_t itemId) {
   auto* bar = static_cast<GuiWindow*>(PlannerMenuBar);
-  if (!bar) return nullptr;
+  if (!bar || !GuiIsWindowAlive(bar)) return nullptr;
   GuiWindow* cascade = GuiFindDescendantById(bar, menuId);
   if (!cascade) return nullptr;
   GuiMenu* sub = cascade->ops == &GuiCascadeItemOps ? static_cast<GuiCascadeItem*>(cascade)->subMenu : nullptr;
@@ -385,7 +385,7 @@ GuiWindow* PlannerFindMenuItem(int32_t menuId, int32_t itemId) {
 }
 
 void PlannerApplyViewFilter(GuiWindow*) {
-  if (MissionKind == 4 || !PlannerMenuBar) return;
+  if (MissionKind == 4 || !PlannerMenuBar || !GuiIsWindowAlive(static_cast<GuiWindow*>(PlannerMenuBar))) return;
   auto checked = [](int32_t id, uint32_t* flag) {
     GuiWindow* item = PlannerFindMenuItem(0x2500, id);
     if (item && item->ops == &GuiPushButtonOps) *flag = static_cast<GuiBitmapControl*>(item)->checked ? 1 : 0;
@@ -410,7 +410,7 @@ void PlannerApplyViewFilter(GuiWindow*) {
 }
 
 void PlannerToggleHidden() {
-  EditorNotebook* nb = NotebookOf(PlannerNotebook);
+  EditorNotebook* nb = PlannerNotebookRecord();
   if (!nb || !nb->selected) return;
   switch (nb->mode) {
     case 1: case 2: case 4: case 5: {
@@ -443,7 +443,7 @@ void PlannerToggleHidden() {
 }
 
 void PlannerDuplicateSelection() {
-  EditorNotebook* nb = NotebookOf(PlannerNotebook);
+  EditorNotebook* nb = PlannerNotebookRecord();
   if (!nb || !nb->selected || PlannerGroupIconCount >= kPlannerGroupIcons) return;
   uint32_t mode = nb->mode;
   if (mode != 1 && mode != 2 && mode != 4 && mode != 5 && mode != 7) return;
@@ -459,7 +459,7 @@ void PlannerDuplicateSelection() {
 }
 
 void PlannerDeleteSelection(GuiWindow* root) {
-  EditorNotebook* nb = NotebookOf(PlannerNotebook);
+  EditorNotebook* nb = PlannerNotebookRecord();
   if (!nb || !nb->selected) return;
   switch (nb->mode) {
     case 1:
