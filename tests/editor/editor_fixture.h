@@ -50,10 +50,12 @@ class EditorTest : public ClassTest {
     notebook = NotebookCreate(root, &r);
     ASSERT_NE(notebook, nullptr);
     state = NotebookState(notebook);
+    PlannerNotebook = notebook;  // as the planner's screen keeps it
     Notices().clear();
   }
   void TearDown() override {
     GuiCloseSession();
+    PlannerNotebook = nullptr;
     PlannerClearTables();
     MissionTriggers = nullptr;
     PoolDestroy(PoolSimHeavyUsage);

@@ -146,7 +146,7 @@ TEST_F(EditorTest, PlanePageEdits) {
   Select(f, kSelectGroup);
   Tab(2);
   ASSERT_EQ(state->page, 1u);
-  ASSERT_EQ(state->item, 1);
+  ASSERT_EQ(state->currentItem, 1);
   ASSERT_TRUE(Row("Callsign", "Blue\tNose two"));
   EXPECT_STREQ(wing->callSign, "Blue_Nose_two");
   EXPECT_STREQ(wing->mpCallSign, "Blue_Nose_two");

@@ -221,7 +221,7 @@ TEST_F(EditorTest, TriggerNamesMenusAndNumbers) {
   EXPECT_FALSE(cascadeOff(0x2680));
   GuiSendMessage(notebook, kNotebookTriggerDelete, 0x2682, 0);
   GuiSendMessage(notebook, kNotebookTriggerCreate, 0x2601, 0);
-  EXPECT_STREQ(state->trigger->name, "Trigger 2");
+  EXPECT_STREQ(state->selectedTrigger->name, "Trigger 2");
   EXPECT_EQ(Items(del), (Items_{{0x2681, "Trigger 2"}, {0x2682, "Trigger 3"}, {0x2683, "Trigger 1"}}));
 
   // A trigger of a check type the editor does not offer is counted but not listed.
@@ -239,7 +239,7 @@ TEST_F(EditorTest, TriggerNamesMenusAndNumbers) {
   for (TriggerNode* n = MissionTriggers->list; n; n = n->next) order.push_back(n->trigger);
   ASSERT_EQ(order.size(), 18u);
   GuiSendMessage(notebook, kNotebookTriggerEdit, 0x2640 + 17, 0);
-  EXPECT_EQ(state->trigger, order[16]);
+  EXPECT_EQ(state->selectedTrigger, order[16]);
   GuiSendMessage(notebook, kNotebookTriggerDelete, 0x2680 + 17, 0);
   int left = 0;
   for (TriggerNode* n = MissionTriggers->list; n; n = n->next) left += n->trigger == order[16] ? 100 : 1;
@@ -252,7 +252,7 @@ TEST_F(EditorTest, TriggerCheckRows) {
   Aggregate* other = Flight(2, "BF109", 2);
   Aggregate* division = Division(1, 4);
   GuiSendMessage(notebook, kNotebookTriggerCreate, 0x2601, 0);
-  Trigger* t = state->trigger;
+  Trigger* t = state->selectedTrigger;
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(Row("Logic", "OR"));
   EXPECT_EQ(t->logic, 1);

@@ -253,7 +253,7 @@ int FlightPageApply(EditorNotebook* s, NotebookPage* page, Aggregate* g) {
 // ---- Plane page ----------------------------------------------------------------------------------
 
 void PlanePageFill(EditorNotebook* s, NotebookPage* page, Aggregate* g) {
-  Aircraft* a = Member(g, s->item);
+  Aircraft* a = Member(g, s->currentItem);
   NotebookSetRowText(NotebookRowControl(page, 16), a ? (NotebookNetworkGame() ? a->mpCallSign : a->callSign) : "");
   SelectIndex(NotebookRowControl(page, 17), a ? ((a->flags & kEntityPlayerUnit) ? 0 : 1) : -1);
   int skill = a && a->ai ? static_cast<AIPilot*>(a->ai)->skill : 0;
@@ -278,7 +278,7 @@ void PlanePageFill(EditorNotebook* s, NotebookPage* page, Aggregate* g) {
 }
 
 void PlanePageApply(EditorNotebook* s, NotebookPage* page, Aggregate* g) {
-  Aircraft* a = Member(g, s->item);
+  Aircraft* a = Member(g, s->currentItem);
   if (!a) return;
   if (GuiWindow* c = NotebookRowControl(page, 16)) {
     char sign[28];

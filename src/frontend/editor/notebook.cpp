@@ -10,6 +10,7 @@
 
 #include "app/mem.h"
 #include "frontend/editor/plannerlinks.h"
+#include "frontend/planner/notebook_calls.h"
 #include "gui/gui_internal.h"
 #include "gui/guicontrols.h"
 #include "missions/triggers.h"
@@ -22,7 +23,6 @@
 uint32_t NotebookShownMode = 0, NotebookShownPage = 0;
 int NotebookFillGuard = 0;
 int32_t NotebookVisibleRows[17] = {-1};
-GuiWindow* NotebookWindow = nullptr;
 
 namespace {
 
@@ -233,7 +233,7 @@ void Apply(EditorNotebook* s) {
       if (parent) GuiSendMessage(parent, kNotebookGroupChanged, GuiParam(group), 0);
       break;
     case 6:
-      if (s->trigger) TriggerPagesApply(s, page, s->page);
+      if (s->selectedTrigger) TriggerPagesApply(s, page, s->page);
       break;
     case 7:
       UnitPageApply(s->window, s);
@@ -257,7 +257,7 @@ void Fill(EditorNotebook* s, NotebookPage* page) {
       if (IsGroupOf(s->selected, s->selectionKind, 0x6002)) DivisionPageFill(s, page, group);
       break;
     case 6:
-      if (s->trigger) TriggerPagesFill(s, page, s->page);
+      if (s->selectedTrigger) TriggerPagesFill(s, page, s->page);
       break;
     case 7:
       if (s->selected && (s->selectionKind == kSelectUnit || IsGroupOf(s->selected, s->selectionKind, 0x6003)))
@@ -274,8 +274,8 @@ void Select(EditorNotebook* s, void* object, uint32_t kind) {
   if (!object) {
     s->selected = nullptr;
     s->selectionKind = kSelectNone;
-    s->item = 0;
-    s->tab = 0;
+    s->currentItem = 0;
+    s->currentTab = 0;
     s->mode = 0;
     s->page = 0;
     EnsureBuilt(s, 0);
@@ -323,25 +323,25 @@ void Select(EditorNotebook* s, void* object, uint32_t kind) {
   } else {
     return;
   }
-  TabState(s, s->tab, kGuiTabDeselect);
+  TabState(s, s->currentTab, kGuiTabDeselect);
   if (s->window) GuiInvalidateRect(s->window, nullptr);
-  s->item = 0;
+  s->currentItem = 0;
   NotebookShowPage(s, mode, 0, 0);
   NotebookRefresh(s);
 }
 
 void TabPressed(EditorNotebook* s, uint32_t d) {
-  if (d == s->tab) return;
+  if (d == s->currentTab) return;
   NotebookEndPick();
   EnsureBuilt(s, s->mode);
-  TabState(s, s->tab, kGuiTabDeselect);
+  TabState(s, s->currentTab, kGuiTabDeselect);
   uint32_t page = s->page;
   bool any = s->selected != nullptr;
   switch (s->mode) {
     case 1: case 2:
       if (!any) return;
       page = d == 0 ? 0 : 1;
-      if (d) s->item = int32_t(d) - 1;
+      if (d) s->currentItem = int32_t(d) - 1;
       break;
     case 3:
       if (!any || d > 2) return;
@@ -365,7 +365,7 @@ void TabPressed(EditorNotebook* s, uint32_t d) {
     default: break;
   }
   s->page = page;
-  s->tab = d;
+  s->currentTab = d;
   TabState(s, d, kGuiTabSelect);
   if (s->mode != 0) NotebookRefresh(s);
 }
@@ -385,23 +385,23 @@ void Command(EditorNotebook* s, GuiWindow* w, int32_t id, GuiParam value) {
       // the mode's pages; it now stays within them.
       if (s->mode == 1 || s->mode == 2 || s->mode == 3) s->page = s->page == 0 ? 1 : 0;
       else s->page = 0;
-      if (s->mode == 1 || s->mode == 2) s->tab = s->page == 0 ? 0 : uint32_t(s->item + 1);
-      else if (s->mode == 3) s->tab = s->page;
-      NotebookShowPage(s, s->mode, s->page, s->tab);
+      if (s->mode == 1 || s->mode == 2) s->currentTab = s->page == 0 ? 0 : uint32_t(s->currentItem + 1);
+      else if (s->mode == 3) s->currentTab = s->page;
+      NotebookShowPage(s, s->mode, s->page, s->currentTab);
       NotebookRefresh(s);
       return;
     }
     case 9: {
       if ((s->mode == 1 || s->mode == 2) && s->page == 1 && s->selected) {
         auto* g = static_cast<Aggregate*>(s->selected);
-        if (g->count > 0) s->item = (s->item + 1) % g->count;
-        s->tab = uint32_t(s->item + 1);
-      } else if (s->mode == 3 && s->waySet >= 0 && s->waySet < kFlights) {
+        if (g->count > 0) s->currentItem = (s->currentItem + 1) % g->count;
+        s->currentTab = uint32_t(s->currentItem + 1);
+      } else if (s->mode == 3 && s->currentWaySet >= 0 && s->currentWaySet < kFlights) {
         for (int k = 1; k <= kFlightSlots; k++) {
-          int slot = (s->item + k) % kFlightSlots;
-          if (FlightWaypointTable[s->waySet][slot]) {
-            s->item = slot;
-            s->selected = FlightWaypointTable[s->waySet][slot];
+          int slot = (s->currentItem + k) % kFlightSlots;
+          if (FlightWaypointTable[s->currentWaySet][slot]) {
+            s->currentItem = slot;
+            s->selected = FlightWaypointTable[s->currentWaySet][slot];
             break;
           }
         }
@@ -438,10 +438,10 @@ GuiWindow* NotebookCreate(GuiWindow* parent, const GuiRect* rect) {
     return nullptr;
   }
   *s = EditorNotebook{};
-  s->item = -1;
+  s->currentItem = -1;
   s->window = w;
   GuiSetUserSlot(w, 0, reinterpret_cast<uintptr_t>(s));
-  s->previous = GuiSetHandler(w, NotebookProc);
+  s->previousHandler = GuiSetHandler(w, NotebookProc);
   DefinePages();
   for (uint32_t m = 0; m < kNotebookModes; m++) {
     s->modes[m].built = -1;
@@ -458,7 +458,6 @@ GuiWindow* NotebookCreate(GuiWindow* parent, const GuiRect* rect) {
     GuiSetState(p->window, kGuiStateHidden, 0);
     GuiBringToFront(p->window);
   }
-  NotebookWindow = w;
   return w;
 }
 
@@ -656,7 +655,7 @@ int TextIsNumber(const char* text) {
 
 int32_t NotebookProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
   EditorNotebook* s = NotebookState(w);
-  auto pass = [&] { return s && s->previous ? s->previous(w, message, a, b) : GuiWindowProc(w, message, a, b); };
+  auto pass = [&] { return s && s->previousHandler ? s->previousHandler(w, message, a, b) : GuiWindowProc(w, message, a, b); };
   if (!s) return GuiWindowProc(w, message, a, b);
   switch (message) {
     case kNotebookSelect:
@@ -676,7 +675,7 @@ int32_t NotebookProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
     }
     case kGuiSelectionChanged:
     case kGuiEditFinished:
-      if (message == kGuiEditFinished && !s->selected && !s->trigger) return 0;
+      if (message == kGuiEditFinished && !s->selected && !s->selectedTrigger) return 0;
       Apply(s);
       EnsureBuilt(s, s->mode);
       NotebookRefresh(s);
@@ -701,7 +700,6 @@ int32_t NotebookProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
       NotebookTriggerCommand(w, s, message, uint32_t(a));
       return 0;
     case kGuiDestroyed:
-      if (NotebookWindow == w) NotebookWindow = nullptr;
       NotebookEndPick();
       for (NotebookPage& p : Pages) p = NotebookPage{};
       return pass();
@@ -843,13 +841,13 @@ void NotebookRefresh(EditorNotebook* s) {
 
 void NotebookShowPage(EditorNotebook* s, uint32_t mode, uint32_t page, uint32_t tab) {
   if (mode >= kNotebookModes) return;
-  if (s->mode != mode) TabState(s, s->tab, kGuiTabDeselect);
+  if (s->mode != mode) TabState(s, s->currentTab, kGuiTabDeselect);
   EnsureBuilt(s, mode);
   if (page >= ModePageCount(mode)) page = 0;
-  TabState(s, s->tab, kGuiTabDeselect);
+  TabState(s, s->currentTab, kGuiTabDeselect);
   s->mode = mode;
   s->page = page;
-  s->tab = tab;
+  s->currentTab = tab;
   TabState(s, tab, kGuiTabSelect);
 }
 
@@ -895,7 +893,7 @@ void NotebookLayoutRows(NotebookPage* page) { NotebookLayoutRowsAt(page, 84, 70,
 int NotebookNetworkGame() { return Net.session != nullptr; }
 
 bool NotebookScriptRow(const char* caption, const char* text) {
-  EditorNotebook* s = NotebookState(NotebookWindow);
+  EditorNotebook* s = PlannerNotebook && GuiIsWindowAlive(PlannerNotebook) ? NotebookState(PlannerNotebook) : nullptr;
   NotebookPage* page = NotebookCurrentPage(s);
   if (!page || !page->window || (page->window->state & kGuiStateHidden) || !caption || !text) return false;
   for (int i = 0; i < kNotebookRows; i++) {
@@ -930,4 +928,16 @@ bool NotebookScriptRow(const char* caption, const char* text) {
     }
   }
   return false;
+}
+
+GuiWindow* NotebookPageWindow(EditorNotebook* s, uint32_t page) {
+  if (!s || s->mode >= kNotebookModes || page >= 3) return nullptr;
+  NotebookPage* p = s->modes[s->mode].pages[page];
+  return p ? p->window : nullptr;
+}
+
+GuiWindow* NotebookTabButton(EditorNotebook* s, uint32_t page, uint32_t tab) {
+  if (!s || s->mode >= kNotebookModes || page >= 3) return nullptr;
+  NotebookPage* p = s->modes[s->mode].pages[page];
+  return p ? TabOf(p, tab) : nullptr;
 }

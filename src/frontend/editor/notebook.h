@@ -59,12 +59,12 @@ struct NotebookModeRecord {
 
 struct EditorNotebook {
   uint32_t selectionKind;
-  int32_t item;  // plane index within the flight, or way point slot within its set
+  int32_t currentItem;  // plane index within the flight, or way point slot within its set
   void* selected;
-  Trigger* trigger;
-  GuiHandler previous;
-  uint32_t tab;
-  int32_t waySet;  // 0..47
+  Trigger* selectedTrigger;
+  GuiHandler previousHandler;
+  uint32_t currentTab;
+  int32_t currentWaySet;  // 0..47
   GuiWindow* window;
   NotebookModeRecord modes[kNotebookModes];
   uint32_t mode;
@@ -176,4 +176,4 @@ void UnitPageApply(GuiWindow* notebook, EditorNotebook* state);
 // false when the notebook shows no such row.
 bool NotebookScriptRow(const char* caption, const char* text);
 // The planner's notebook window while its screen is open (null otherwise).
-extern GuiWindow* NotebookWindow;
+extern GuiWindow* PlannerNotebook;

@@ -79,7 +79,7 @@ void StartPick(EditorNotebook* s, NotebookPage* page, uint32_t row, void* record
   Pick.page = page;
   Pick.row = row;
   Pick.record = record;
-  Pick.mode = s->mode, Pick.pageIndex = s->page, Pick.tab = s->tab;
+  Pick.mode = s->mode, Pick.pageIndex = s->page, Pick.tab = s->currentTab;
   Pick.kind = kind;
   Pick.second = second;
   Pick.slot = slot;
@@ -541,7 +541,7 @@ int TriggerIsEditable(const Trigger* t) {
 }
 
 void TriggerPagesFill(EditorNotebook* s, NotebookPage* page, uint32_t index) {
-  Trigger* t = s->trigger;
+  Trigger* t = s->selectedTrigger;
   if (!t) return;
   if (index == 0) {
     NotebookSetVisibleRows(0, 0);
@@ -558,14 +558,14 @@ void TriggerPagesFill(EditorNotebook* s, NotebookPage* page, uint32_t index) {
     SelectIndex(NotebookRowControl(page, 133), t->logic >= 0 && t->logic <= 2 ? t->logic : -1);
     SelectIndex(NotebookRowControl(page, 135), (t->flags & kTriggerObjective) ? 1 : 0);
   } else if (index == 1) {
-    if (TriggerCheck* c = CheckOf(t, s->tab)) FillParamPage(s, page, Of(c), 96, 1);
-  } else if (TriggerAction* a = ActionOf(t, s->tab)) {
+    if (TriggerCheck* c = CheckOf(t, s->currentTab)) FillParamPage(s, page, Of(c), 96, 1);
+  } else if (TriggerAction* a = ActionOf(t, s->currentTab)) {
     FillParamPage(s, page, Of(a), 112, 2);
   }
 }
 
 void TriggerPagesApply(EditorNotebook* s, NotebookPage* page, uint32_t index) {
-  Trigger* t = s->trigger;
+  Trigger* t = s->selectedTrigger;
   if (!t) return;
   if (index == 0) {
     if (GuiWindow* c = NotebookRowControl(page, 128)) std::snprintf(t->name, sizeof t->name, "%s", NotebookRowText(c));
@@ -575,8 +575,8 @@ void TriggerPagesApply(EditorNotebook* s, NotebookPage* page, uint32_t index) {
     if (objective == 1) t->flags |= kTriggerObjective;
     else if (objective == 0) t->flags &= ~kTriggerObjective;
   } else if (index == 1) {
-    if (TriggerCheck* c = CheckOf(t, s->tab)) ApplyParamPage(s, page, Of(c), 96, 1, c);
-  } else if (TriggerAction* a = ActionOf(t, s->tab)) {
+    if (TriggerCheck* c = CheckOf(t, s->currentTab)) ApplyParamPage(s, page, Of(c), 96, 1, c);
+  } else if (TriggerAction* a = ActionOf(t, s->currentTab)) {
     ApplyParamPage(s, page, Of(a), 112, 2, a);
   }
 }
@@ -606,7 +606,7 @@ void NotebookTriggerCommand(GuiWindow* notebook, EditorNotebook* s, uint32_t com
         break;
       }
     }
-    s->trigger = t;
+    s->selectedTrigger = t;
     PlannerRebuildTriggerMenus();
   } else if (command == kNotebookTriggerEdit || command == kNotebookTriggerDelete) {
     // Mended: the trigger's number was taken from the item id's low four bits, so the 17th
@@ -616,17 +616,17 @@ void NotebookTriggerCommand(GuiWindow* notebook, EditorNotebook* s, uint32_t com
     TriggerNode* node = NodeNumbered(number, &before);
     if (!node) return;
     if (command == kNotebookTriggerEdit) {
-      s->trigger = node->trigger;
+      s->selectedTrigger = node->trigger;
       NotebookShowPage(s, 6, 0, 0);
     } else {
       if (before) before->next = node->next;
       else MissionTriggers->list = node->next;
-      if (node->trigger == s->trigger) s->trigger = nullptr;
+      if (node->trigger == s->selectedTrigger) s->selectedTrigger = nullptr;
       TriggerDestruct(node->trigger);
       PoolFree(node->trigger);
       PoolFree(node);
-      s->trigger = MissionTriggers->list ? MissionTriggers->list->trigger : nullptr;
-      NotebookShowPage(s, s->trigger ? 6 : 0, 0, 0);
+      s->selectedTrigger = MissionTriggers->list ? MissionTriggers->list->trigger : nullptr;
+      NotebookShowPage(s, s->selectedTrigger ? 6 : 0, 0, 0);
       PlannerRebuildTriggerMenus();
     }
   }

@@ -123,8 +123,8 @@ void WaypointPagesFill(EditorNotebook* s, NotebookPage* page, uint32_t index) {
   auto* w = static_cast<FlightWaypoint*>(s->selected);
   int set, slot;
   if (!NotebookFindWaypoint(w, &set, &slot)) return;
-  s->waySet = set;
-  s->item = slot;
+  s->currentWaySet = set;
+  s->currentItem = slot;
   if (index == 0) {
     Header(page, 24, set, slot);
     char text[64];
@@ -233,7 +233,7 @@ int WaypointPagesApply(EditorNotebook* s, NotebookPage* page, uint32_t index) {
 }
 
 void NotebookAppendWaypoint(EditorNotebook* s) {
-  int set = s->waySet;
+  int set = s->currentWaySet;
   int slot = set >= 0 && set < kFlights ? WaypointAppend(set, 0) : -1;
   if (slot < 0) {
     GuiMessageBox("                    ERROR", "OK", nullptr, nullptr, "Too Many Way Points In Set");

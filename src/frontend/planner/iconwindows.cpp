@@ -5,10 +5,8 @@
 #include "gui/guimenus.h"
 #include "world/waypoints.h"
 
-GuiWindow* PlannerRoot;
-GuiWindow* PlannerNotebook;
-PlannerViewFlags PlannerVisible = {1, 1, 1, 1, 0};
-uint32_t PlannerAutoCentre = 1;
+// The planner's root, notebook, view filter and autocentre flag belong to its screen
+// (screen.cpp).
 
 namespace {
 

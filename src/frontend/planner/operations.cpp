@@ -351,13 +351,15 @@ int FillTargets(GuiWindow* list, int append, uint32_t subtype) {
     auto* g = static_cast<Aggregate*>(PlannerGroupIcons[i].object);
     if (!IsGroup(g, subtype)) continue;
     const char* name = nullptr;
+    char display[64] = "";
     if (subtype == kDivision) {
       auto* extra = static_cast<GroupExtra*>(g->extra);
       int index = extra ? extra->division : -1;
       if (index >= 0 && index < PlannerDivisionNameCount(g->side == 1 ? 1 : 2))
         name = (g->side == 1 ? AlliedDivisionNames : AxisDivisionNames)[index];
     } else {
-      name = AggregateDisplayName(g);
+      AggregateDisplayName(display, g);
+      name = display;
     }
     GuiListItem item{};
     std::strncpy(item.text, name ? name : "", sizeof item.text - 1);
@@ -373,16 +375,7 @@ int FillTargets(GuiWindow* list, int append, uint32_t subtype) {
 int PlannerFillDivisionTargets(GuiWindow* list, int append) { return FillTargets(list, append, kDivision); }
 int PlannerFillFlightTargets(GuiWindow* list, int append) { return FillTargets(list, append, kFlight); }
 
-GuiWindow* PlannerFindMenuItem(int32_t menuId, int32_t itemId) {
-  auto* bar = static_cast<GuiWindow*>(PlannerMenuBar);
-  if (!bar || !GuiIsWindowAlive(bar)) return nullptr;
-  GuiWindow* cascade = GuiFindDescendantById(bar, menuId);
-  if (!cascade) return nullptr;
-  GuiMenu* sub = cascade->ops == &GuiCascadeItemOps ? static_cast<GuiCascadeItem*>(cascade)->subMenu : nullptr;
-  if (!sub) return nullptr;
-  GuiWindow* item = GuiFindDescendantById(sub, itemId);
-  return item && item->parent == sub ? item : nullptr;
-}
+// PlannerFindMenuItem is the menu bar's (menus.cpp).
 
 void PlannerApplyViewFilter(GuiWindow*) {
   if (MissionKind == 4 || !PlannerMenuBar || !GuiIsWindowAlive(static_cast<GuiWindow*>(PlannerMenuBar))) return;
