@@ -526,7 +526,7 @@ TEST_F(PlannerIcons, DeletingTheSelection) {
   EXPECT_EQ(FlightWaypointTable[kSet][1], &points[2]);
   EXPECT_EQ(FlightWaypointTable[kSet][2], nullptr);
   for (PlannerWaySetNode* n = PlannerWaySets; n; n = n->next)
-    if (n->kind == 1) EXPECT_STREQ(PlannerWaySetNodePicture(n), "ALwp_B.bmp") << "D became C... the B point";
+    if (n->kind == 1) EXPECT_STREQ(PlannerWaySetNodePicture(n), "ALwp_B.bmp") << "the third point is lettered B now";
   for (auto& slot : FlightWaypointTable[kSet]) slot = nullptr;
 }
 
