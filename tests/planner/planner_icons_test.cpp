@@ -526,7 +526,7 @@ TEST_F(PlannerIcons, DeletingTheSelection) {
   EXPECT_EQ(FlightWaypointTable[kSet][1], &points[2]);
   EXPECT_EQ(FlightWaypointTable[kSet][2], nullptr);
   for (PlannerWaySetNode* n = PlannerWaySets; n; n = n->next)
-    if (n->kind == 1) EXPECT_STREQ(PlannerWaySetNodePicture(n), "ALwp_B.bmp") << "D became C... the B point";
+    if (n->kind == 1) EXPECT_STREQ(PlannerWaySetNodePicture(n), "ALwp_B.bmp") << "the third point is lettered B now";
   for (auto& slot : FlightWaypointTable[kSet]) slot = nullptr;
 }
 
@@ -671,6 +671,75 @@ TEST_F(PlannerIcons, TablesOutliveTheSession) {
   int32_t points[21][2];
   uint32_t colour;
   EXPECT_EQ(PlannerRoutePoints(PlannerLargeMap, points, &colour), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlannerIcons, DeletingWayPointsAndDivisions) {
+  // Set 0: two points; set 1: one point that a flight's leader flies; set 2: one point.
+  static FlightWaypoint points[4];
+  int32_t at[2] = {250, 250};
+  struct Row {
+    int set, slot;
+  } rows[] = {{0, 0}, {0, 1}, {1, 0}, {2, 0}};
+  for (int i = 0; i < 4; i++) {
+    points[i] = FlightWaypoint{};
+    FlightWaypointTable[rows[i].set][rows[i].slot] = &points[i];
+    PlannerWayPointIcons[PlannerWayPointIconCount].record = &points[i];
+    if (rows[i].slot == 0) PlannerStartWaySet(PlannerLargeMap, at);
+    else PlannerAddWayPointIcon(PlannerLargeMap, at);
+  }
+  Aggregate* flight = Place(1, 0x1000, 100, 100);
+  static_cast<Aircraft*>(flight->members[0])->flightIndex = 1;
+
+  // The only point of a set a flight flies is kept.
+  Select(3, &points[2]);
+  notebook.currentWaySet = 1;
+  PlannerDeleteSelection(root);
+  EXPECT_EQ(PlannerWayPointIconCount, 4);
+  EXPECT_EQ(FlightWaypointTable[1][0], &points[2]);
+
+  // The first point of a set with a second: the second becomes the first and is selected.
+  seen.clear();
+  Select(3, &points[0]);
+  notebook.currentWaySet = 0;
+  PlannerDeleteSelection(root);
+  EXPECT_EQ(PlannerWayPointIconCount, 3);
+  EXPECT_EQ(FlightWaypointTable[0][0], &points[1]);
+  EXPECT_EQ(FlightWaypointTable[0][1], nullptr);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().a, reinterpret_cast<GuiParam>(&points[1]));
+  EXPECT_EQ(seen.back().b, 3u);
+
+  // The only point of an unflown set: it goes, the notebook shows nothing.
+  Select(3, &points[3]);
+  notebook.currentWaySet = 2;
+  PlannerDeleteSelection(root);
+  EXPECT_EQ(PlannerWayPointIconCount, 2);
+  EXPECT_EQ(FlightWaypointTable[2][0], nullptr);
+  EXPECT_EQ(notebook.mode, 0u);
+  EXPECT_EQ(seen.back().a, 0u);
+  EXPECT_EQ(PlannerWaySetCount, 2);
+
+  // A division: its counter and name booking go with it.
+  PlannerPlacementRequest = {1, 1, 0, 1, {0, -1}};
+  int d = PlannerPlaceGroup(PlannerLargeMap, 300, 300);
+  ASSERT_GE(d, 0);
+  PlannerCountGroup(kPlaceDivision, 1, 1);
+  auto* division = static_cast<Aggregate*>(PlannerGroupIcons[d].object);
+  int name = static_cast<GroupExtra*>(division->extra)->division;
+  ASSERT_EQ(DivisionNameBookings[0][name], 1);
+  Select(4, division);
+  PlannerDeleteSelection(root);
+  EXPECT_TRUE(Shown("Are you sure you want to delete the division?"));
+  EXPECT_EQ(DivisionNameBookings[0][name], 0);
+  EXPECT_EQ(PlannerDivisionCounts[0], 0);
+  EXPECT_EQ(PlannerGroupIconCount, 1);
+  EXPECT_EQ(seen.back().a, reinterpret_cast<GuiParam>(flight)) << "the remaining group selected";
+  for (auto& row : FlightWaypointTable)
+    for (auto& slot : row) slot = nullptr;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // further plane, target lists, the view filter, hiding, duplicating and deleting, and the icons
 // of a loaded mission.
 #include <cstring>
+#include <vector>
 
 #include "ai/controllers.h"
 #include "app/mem.h"
@@ -489,7 +490,11 @@ int PlannerAddLoadedIcons(GuiImageView* map) {
       }
     }
   };
-  for (Entity* e = EntityFirst(); e; e = EntityNext()) {
+  // The lists are read whole first: the notebook, told of each new icon, may walk them too.
+  std::vector<Entity*> groups, objects;
+  for (Entity* e = EntityFirstGroup(); e; e = EntityNextGroup()) groups.push_back(e);
+  for (Entity* e = EntityFirst(); e; e = EntityNext()) objects.push_back(e);
+  for (Entity* e : groups) {
     if (e->ClassWord() != kClassAggregate || e->hidden || IsGroup(e, 0x6001) || IsGroup(e, kAirBase)) continue;
     if (FindGroupIcon(e) >= 0) continue;
     if (PlannerGroupIconCount >= kPlannerGroupIcons) {
@@ -501,7 +506,7 @@ int PlannerAddLoadedIcons(GuiImageView* map) {
     PlannerGroupIcons[PlannerGroupIconCount].object = e;
     PlannerAddGroupIcon(map, p);
   }
-  for (Entity* e = EntityFirst(); e; e = EntityNext()) {
+  for (Entity* e : objects) {
     if (e->ClassWord() == kClassAggregate || e->parent || e->hidden) continue;
     if (e->ClassWord() == kClassStructure && (e->flags & kEntityKeep)) continue;
     if (e->ClassWord() != kClassStructure && e->ClassWord() != kClassVehicle) continue;

@@ -1,5 +1,6 @@
 // Placing flights, divisions and objects on the large map.
 #include <cstring>
+#include <vector>
 
 #include "ai/controllers.h"
 #include "app/mem.h"
@@ -157,7 +158,10 @@ int PlannerPlaceObject(GuiImageView* map, const int32_t point[2], const PlannerC
 }
 
 void PlannerAddWorldIcons() {
-  for (Entity* e = EntityFirst(); e; e = EntityNext()) {
+  // The list is read whole first: the notebook, told of each new icon, may walk it too.
+  std::vector<Entity*> all;
+  for (Entity* e = EntityFirst(); e; e = EntityNext()) all.push_back(e);
+  for (Entity* e : all) {
     int32_t point[2] = {0, 0};
     PlannerWorldToMap(e->position, point);
     if (EntityIsBridge(e) && (e->flags & kEntityKeep)) {
