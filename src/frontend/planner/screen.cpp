@@ -146,7 +146,10 @@ void PlaceGroup(GuiWindow* root, int32_t x, int32_t y) {
     ClearRequest();
     return;
   }
-  GuiSendMessage(root, kMsgSelect, reinterpret_cast<GuiParam>(PlannerGroupIcons[index].object), 2);
+  // The first flight that can give a player aircraft gives it.
+  Entity* group = PlannerGroupIcons[index].object;
+  if (kind == kPlaceFlight && !PlayerAircraft && PlannerMakePlayer(group, -1)) MissionLoaded = 1;
+  GuiSendMessage(root, kMsgSelect, reinterpret_cast<GuiParam>(group), 2);
 }
 
 void PlaceWaySet(GuiWindow* root, int32_t x, int32_t y) {
