@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frontend/editor/notebook.h"
 #include "gui/gui.h"
 #include "gui/guibitmap.h"
 #include "gui/guicontrols.h"
@@ -222,6 +223,35 @@ bool ParseMenu(Line* l, std::string* why) {
   return true;
 }
 
+// One argument of `row`: a double-quoted string (blanks allowed) or one word; false when it
+// is neither. `at` moves past it and the blanks after it.
+bool RowArgument(const std::string& rest, size_t* at, std::string* out) {
+  size_t i = *at;
+  if (i >= rest.size()) return false;
+  if (rest[i] == '"') {
+    size_t end = rest.find('"', i + 1);
+    if (end == std::string::npos) return false;
+    *out = rest.substr(i + 1, end - i - 1);
+    i = end + 1;
+    if (i < rest.size() && rest[i] != ' ' && rest[i] != '\t') return false;
+  } else {
+    size_t end = rest.find_first_of(" \t", i);
+    if (end == std::string::npos) end = rest.size();
+    *out = rest.substr(i, end - i);
+    i = end;
+  }
+  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+  *at = i;
+  return !out->empty();
+}
+
+bool ParseRow(Line* l, std::string* why) {
+  size_t at = 0;
+  if (!RowArgument(l->rest, &at, &l->text2) || !RowArgument(l->rest, &at, &l->text3) || at != l->rest.size())
+    return Why(why, "expected row CAPTION TEXT (each a double-quoted string or one word)");
+  return true;
+}
+
 bool ParseNothing(Line* l, std::string* why) {
   if (!l->args.empty()) return Why(why, std::string(l->word->name) + " takes no arguments");
   return true;
@@ -427,6 +457,19 @@ bool PlayMenu(InputScriptPlayer*, const Line& l, const Step&) {
   return true;
 }
 
+// Sets the shown notebook page's row of the caption as a user does; waits while there is no
+// such row, and gives the notebook one step to apply the change before the next line.
+bool PlayRow(InputScriptPlayer*, const Line& l, const Step&) {
+  static const Line* applied = nullptr;
+  if (applied == &l) {
+    applied = nullptr;
+    return true;
+  }
+  if (!GuiSessionOpen || !NotebookScriptRow(l.text2.c_str(), l.text3.c_str())) return false;
+  applied = &l;
+  return false;
+}
+
 std::vector<InputScriptWord>& Table() {
   constexpr unsigned kAll = kInputHostAll;
   static std::vector<InputScriptWord> table = {
@@ -452,6 +495,8 @@ std::vector<InputScriptWord>& Table() {
       {"push", "TEXT", kInputHostGame | kInputHostScreen, ParseGuiText, PlayPush, true},
       {"hit", "ID [CELL]", kInputHostGame | kInputHostScreen, ParseHit, PlayHit, true},
       {"menu", "M I", kInputHostGame | kInputHostScreen, ParseMenu, PlayMenu, false},
+      // The mission editor's rows.
+      {"row", "CAPTION TEXT", kInputHostGame | kInputHostScreen, ParseRow, PlayRow, true},
   };
   return table;
 }

@@ -50,7 +50,8 @@ struct InputScriptLine {
   unsigned mods = 0;   // kModShift | kModCtrl | kModAlt
   int values[4] = {};  // joystick index and value, hat bits, mouse motion, pointer coordinates
   double amount = 0;   // wait amounts
-  std::string text2;   // `type`'s text, a shot's name, a GUI text
+  std::string text2;   // `type`'s text, a shot's name, a GUI text, a row's caption
+  std::string text3;   // a row's text
   std::vector<std::pair<int, unsigned>> keys;  // `type`: each character's scan code and modifiers
 
   static constexpr unsigned kModShift = 1, kModCtrl = 2, kModAlt = 4;

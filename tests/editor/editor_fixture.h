@@ -11,6 +11,7 @@
 #include "ai/controllers.h"
 #include "app/mem.h"
 #include "datakit/lib/guidata.h"
+#include "datakit/lib/notebookpics.h"
 #include "frontend/editor/notebook.h"
 #include "frontend/planner.h"
 #include "frontend/planner/planner.h"
@@ -28,6 +29,7 @@ class EditorTest : public ClassTest {
   void SetUp() override {
     ClassTest::SetUp();
     datakit::WriteGuiBitmaps(dir_ / "DATA");
+    datakit::WriteNotebookPictures(dir_ / "DATA");
     std::filesystem::create_directories(dir_ / "UI");
     datakit::WriteGuiFonts(dir_ / "UI");
     ResMount("DATA\\*.*");

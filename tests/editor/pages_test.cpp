@@ -9,6 +9,7 @@
 #include "world/registry.h"
 #include "world/terrain.h"
 #include "world/worlddata.h"
+#include "views/inputscript.h"
 
 namespace {
 
@@ -344,4 +345,40 @@ TEST_F(EditorTest, AirBaseRows) {
   ASSERT_TRUE(Row("Meter X", "7000"));
   EXPECT_FLOAT_EQ(base->position[0], 7000);
   AirbaseTable[2].id = 0;
+}
+
+// ---- The script word ----------------------------------------------------------------------------
+
+namespace {
+
+struct ScreenHost : InputScriptHost {
+  InputScriptHostKind Kind() const override { return kInputHostScreen; }
+  bool RunWord(const InputScriptLine&, const InputScriptStep&) override { return true; }
+  void Say(const std::string&) override {}
+};
+
+}  // namespace
+
+TEST_F(EditorTest, ScriptRowSetsTheRowOrWaitsForIt) {
+  Aggregate* f = Flight(1, "P51", 1, 40000, 500);
+  Select(f, kSelectGroup);
+  InputScript script;
+  std::string error;
+  ASSERT_TRUE(InputScriptParse("row \"Meter X\" 20000\nrow Heading E\nrow Nothing here\n", &script, &error)) << error;
+  InputScriptPlayer player(std::move(script));
+  double wall = 0;
+  player.wallClock = [&] { return wall; };
+  ScreenHost host;
+  ASSERT_TRUE(player.Start(&host, &error)) << error;
+  int result = 0;
+  for (int frame = 0; frame < 10 && result == 0; frame++) {
+    result = player.Step(frame * 0.02, frame);
+    GuiRunFrame();
+    wall += 1;
+  }
+  EXPECT_EQ(result, 0) << "the missing row waits";
+  EXPECT_FLOAT_EQ(f->position[0], 20000);
+  EXPECT_NEAR(f->attitude[0], kEditorPi / 2, 1e-5);
+  wall += InputScriptPlayer::kWaitLimitSeconds;
+  EXPECT_EQ(player.Step(1, 11), InputScriptPlayer::kExitWaitUnmet) << "no row of that caption fails the run";
 }

@@ -37,6 +37,11 @@ TEST(ShellScriptWords, GrammarRows) {
       {"wait screen 35\n", 1, "2 to 34"},
       {"wait splash 0\n", 1, "1 to 3"},
       {"wait splash 4\n", 1, "1 to 3"},
+      {"row Altitude 10,000\nrow \"Meter X\" 20000\nrow Callsign \"Blue  Nose\"\n", 0, ""},
+      {"row Altitude\n", 1, "row CAPTION TEXT"},
+      {"row \"Meter X 20000\n", 1, "row CAPTION TEXT"},
+      {"row Meter X 20000\n", 1, "row CAPTION TEXT"},
+      {"row \"Meter X\"20000\n", 1, "row CAPTION TEXT"},
   };
   for (const ParseCase& c : cases) {
     InputScript script;

@@ -114,10 +114,10 @@ TEST(InputScriptParse, HostsAndRegisteredWords) {
   EXPECT_FALSE(InputScriptCheckHost(s, kInputHostFly, &error));
   EXPECT_EQ(error, "f.txt: line 3: \"dump\" is not taken here");
 
-  EXPECT_FALSE(InputScriptParse("row Caption some text\n", &s, &error));
-  InputScriptWord row{"row", "CAPTION TEXT", kInputHostScreen,
+  EXPECT_FALSE(InputScriptParse("tally Caption some text\n", &s, &error));
+  InputScriptWord row{"tally", "CAPTION TEXT", kInputHostScreen,
                       [](InputScriptLine* l, std::string* why) {
-                        if (l->args.size() < 2) return *why = "expected row CAPTION TEXT", false;
+                        if (l->args.size() < 2) return *why = "expected tally CAPTION TEXT", false;
                         l->text2 = l->rest.substr(l->args[0].size() + 1);
                         return true;
                       },
@@ -127,10 +127,10 @@ TEST(InputScriptParse, HostsAndRegisteredWords) {
   InputScriptWord taken = row;
   taken.name = "down";
   EXPECT_FALSE(InputScriptRegisterWord(taken));
-  ASSERT_TRUE(InputScriptParse("row Caption  some text\n", &s, &error)) << error;
+  ASSERT_TRUE(InputScriptParse("tally Caption  some text\n", &s, &error)) << error;
   EXPECT_EQ(s.lines[0].text2, " some text");
-  EXPECT_FALSE(InputScriptParse("row Caption\n", &s, &error));
-  EXPECT_EQ(error, "line 1: expected row CAPTION TEXT");
+  EXPECT_FALSE(InputScriptParse("tally Caption\n", &s, &error));
+  EXPECT_EQ(error, "line 1: expected tally CAPTION TEXT");
   EXPECT_FALSE(InputScriptCheckHost(s, kInputHostGame, nullptr));
 }
 
