@@ -165,7 +165,9 @@ void FlightPageFill(EditorNotebook* s, NotebookPage* page, Aggregate* g) {
   SelectIndex(NotebookRowControl(page, 2), info && info->squad >= 0 && info->squad < 10 ? info->squad : -1);
   SelectIndex(NotebookRowControl(page, 3), info && info->flight >= 0 && info->flight < 4 ? info->flight : -1);
   Aircraft* leader = Member(g, 0);
-  NotebookSelectText(leader ? leader->nation : nullptr, NotebookRow(page, 8), 0);
+  // A plane made without a nation flies for its side's first.
+  const char* nation = leader && leader->nation[0] ? leader->nation : allied ? NationNames[0] : NationNames[1];
+  NotebookSelectText(nation, NotebookRow(page, 8), 0);
   NotebookSelectText(leader && leader->type ? leader->type->name : nullptr, NotebookRow(page, 4), 0);
   int spread = -1;
   for (int i = 0; i < 2; i++)

@@ -12,6 +12,7 @@
 #include "frontend/editor/plannerlinks.h"
 #include "frontend/planner/notebook_calls.h"
 #include "gui/gui_internal.h"
+#include "gui/guibitmap.h"
 #include "gui/guicontrols.h"
 #include "missions/triggers.h"
 #include "multi/netcore.h"
@@ -370,6 +371,17 @@ void TabPressed(EditorNotebook* s, uint32_t d) {
   if (s->mode != 0) NotebookRefresh(s);
 }
 
+// The window's bitmap at its full size from the window's origin.
+void PaintBitmap(GuiWindow* w) {
+  if (!w->bitmap) return;
+  gdi::DC* dc = GuiGetWindowDC(w, 0);
+  if (!dc) return;
+  GuiRect source{0, 0, w->bitmap->info.width, w->bitmap->info.height};
+  GuiRect dest{w->rect.left, w->rect.top, w->rect.left + source.right, w->rect.top + source.bottom};
+  GuiDrawBitmap(w->bitmap, dc, &dest, &source, 0);
+  GuiReleaseWindowDC(dc);
+}
+
 void Command(EditorNotebook* s, GuiWindow* w, int32_t id, GuiParam value) {
   switch (id) {
     case 6:
@@ -694,6 +706,9 @@ int32_t NotebookProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
       return 0;
     case 52:
       return w->parent ? GuiSendMessage(w->parent, message, a, b) : 0;
+    case kGuiPaint:
+      PaintBitmap(w);
+      return 0;
     case kNotebookTriggerCreate:
     case kNotebookTriggerEdit:
     case kNotebookTriggerDelete:
@@ -723,6 +738,9 @@ int32_t NotebookPageProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b)
       return 1;
     case kNotebookRefresh:
       if (EditorNotebook* s = NotebookState(notebook)) NotebookRefresh(s);
+      return 0;
+    case kGuiPaint:
+      PaintBitmap(w);
       return 0;
     default:
       return previous ? previous(w, message, a, b) : GuiWindowProc(w, message, a, b);
@@ -860,6 +878,8 @@ void NotebookLayoutRowsAt(NotebookPage* page, int32_t top, int32_t captionRight,
         GuiSetState(r->control, kGuiStateDisabled, 1);
       }
   }
+  // Page places into the GUI's screen coordinates.
+  int32_t ox = page->window ? page->window->rect.left : 0, oy = page->window ? page->window->rect.top : 0;
   int32_t y = top;
   for (int n = 0; n < 16 && NotebookVisibleRows[n] != -1; n++) {
     int32_t id = NotebookVisibleRows[n];
@@ -867,9 +887,11 @@ void NotebookLayoutRowsAt(NotebookPage* page, int32_t top, int32_t captionRight,
       for (int i = firstSlot; i < kNotebookRows; i++) {
         if (!page->rows[i].desc || page->rows[i].id != uint32_t(id)) continue;
         GuiRect control{controlLeft, y, 204, y + 22}, caption{4, y, captionRight, y + 22};
+        page->rows[i].rect = control;
+        control = {control.left + ox, control.top + oy, control.right + ox, control.bottom + oy};
+        caption = {caption.left + ox, caption.top + oy, caption.right + ox, caption.bottom + oy};
         if (GuiWindow* c = page->rows[i].control) {
           GuiMoveWindow(c, &control);
-          page->rows[i].rect = control;
           GuiSetState(c, kGuiStateHidden, 0);
           GuiSetState(c, kGuiStateDisabled, 0);
           GuiSendMessage(c, kGuiLayout, 0, 0);

@@ -19,15 +19,15 @@ constexpr uint32_t kPaper = 0xE8E0C4, kRule = 0xC4BCA0, kMargin = 0xB8504A;
 Bmp24 Page() {
   const int w = 208, h = 326;
   Bmp24 b = Blank(w, h, kPaper);
+  Bevel(b, {0, 30, w, h}, kPaper, 0xFFF8E0, 0x6A6450);
   b.Fill(0, 0, w, 30, 0x5A5E46);  // behind the tabs
   b.Fill(0, 29, w, 30, 0x2A2C20);
-  for (int y = 52; y < h; y += 22) b.Fill(2, y, w - 2, y + 1, kRule);
+  for (int y = 88; y < h; y += 22) b.Fill(2, y, w - 2, y + 1, kRule);
   b.Fill(18, 30, 19, h, kMargin);
   for (int y = 48; y < h - 8; y += 40) {
     b.Fill(4, y, 12, y + 8, 0x8A8670);
     b.Fill(6, y + 2, 10, y + 6, 0x3A3828);
   }
-  Bevel(b, {0, 30, w, h}, kPaper, 0xFFF8E0, 0x6A6450);
   return b;
 }
 

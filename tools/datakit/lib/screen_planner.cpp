@@ -1,5 +1,6 @@
 // Data kit: the mission planner as a screen of `datakit screen`: opened as the shell's mission
 // builder opens it, then loading the mission given with --mission.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -9,7 +10,11 @@
 #include "flight/flight.h"
 #include "frontend/planner/planner.h"
 #include "frontend/planner/plannerscreen.h"
+#include "missions/browser.h"
 #include "missions/missionfile.h"
+#include "missions/triggers.h"
+#include "world/classes.h"
+#include "world/terrain.h"
 #include "world/entity.h"
 #include "world/session.h"
 #include "world/waypoints.h"
@@ -44,9 +49,8 @@ bool PlannerScreenOption(const std::string& name, const std::string& value, std:
 bool PlannerScreenOpen(GuiWindow* root, std::string* error) {
   // As the shell's mission builder: its archives, the mission kind and a stopped clock.
   MissionKind = 3;
-  ResMount("*.sqs");
-  ResMountPattern("*.sqg");
-  SessionRegisterDataPatterns();
+  // The archives and both missions folders, as the shell's mission screens mount them.
+  MissionRegisterFiles();
   SimClock.timeScale = 0;
   GuiSetHandler(root, PlannerScreenProc);
   GuiSendMessage(root, kGuiSessionOpened, 0, 0);
@@ -74,6 +78,26 @@ void PlannerScreenDump(std::vector<std::string>* lines) {
     if (const Entity* e = PlannerObjectIcons[i].object) lines->push_back(IconLine("object", e->position));
   for (int i = 0; i < PlannerWayPointIconCount; ++i)
     if (const FlightWaypoint* w = PlannerWayPointIcons[i].record) lines->push_back(IconLine("waypoint", w->position));
+  // Each flight as the notebook edits it: height above the ground and speed in metres, heading
+  // in radians.
+  for (int i = 0; i < PlannerGroupIconCount; ++i) {
+    const Entity* g = PlannerGroupIcons[i].object;
+    if (!g || g->Subtype() != 0x6000) continue;
+    float above = g->position[1] - TerrainHeightAt(g->position, nullptr);
+    float speed = std::sqrt(g->velocity[0] * g->velocity[0] + g->velocity[1] * g->velocity[1] +
+                            g->velocity[2] * g->velocity[2]);
+    char line[160];
+    std::snprintf(line, sizeof line, "flight side %d members %d above %.1f speed %.2f heading %.4f x %.1f", g->side,
+                  static_cast<const Aggregate*>(g)->count, double(above), double(speed), double(g->attitude[0]),
+                  double(g->position[0]));
+    lines->push_back(line);
+  }
+  for (TriggerNode* n = MissionTriggers ? MissionTriggers->list : nullptr; n; n = n->next) {
+    const Trigger* t = n->trigger;
+    if (!t) continue;
+    lines->push_back(std::string("trigger \"") + t->name + "\" logic " + std::to_string(t->logic) + " objective " +
+                     std::to_string((t->flags & kTriggerObjective) ? 1 : 0));
+  }
 }
 
 }  // namespace datakit
