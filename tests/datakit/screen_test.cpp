@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datakit/lib/datakit.h"
 #include "datakit/lib/screen.h"
 #include "support/sample_world.h"
 #include "support/tempdir.h"
@@ -31,12 +32,15 @@ class ScreenTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(out, ec);
   }
-  Outcome Run(const std::string& script) {
+  Outcome Run(const std::string& script, const std::string& screen = "options",
+              const std::vector<std::string>& options = {}) {
     fs::path file = out / "script.txt";
     std::ofstream(file) << script;
     std::string world = testsupport::SampleWorldOnce::Folder().string(), scriptArg = file.string(),
                 outArg = (out / "shots").string();
-    std::vector<std::string> args = {"datakit", "screen", "options", "--world", world, "--script", scriptArg, outArg};
+    std::vector<std::string> args = {"datakit", "screen", screen, "--world", world, "--script", scriptArg};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(outArg);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     Outcome o;
@@ -95,6 +99,50 @@ TEST_F(ScreenTest, BadScriptsAndOpenScreens) {
     EXPECT_NE(o.err.find(c.says), std::string::npos) << c.script << o.err;
     EXPECT_EQ(o.out.find("screen closed"), std::string::npos) << c.script;
   }
+}
+
+// The mission editor as a user drives it: a flight placed from the menu, a plane added, its
+// rows set, a trigger made and the mission saved; the file reads back as written and loads with
+// what was set.
+TEST_F(ScreenTest, PlannerRowsMakeAMissionThatLoadsBack) {
+  fs::path mission = testsupport::SampleWorldOnce::Folder() / "MISSIONS" / "edit.mis";
+  fs::remove(mission);
+  Outcome o = Run(
+      "@5 menu 8464 4096\nclick 287 320\nwait frames 3\nmenu 9248 9251\nwait frames 3\n"
+      "row Altitude 10,000\nrow Speed \"300 mph\"\nrow Heading E\nrow \"Meter X\" 20000\n"
+      "menu 9728 9729\nwait frames 3\nrow Logic OR\nmenu 8192 8450\nwait frames 5\nhit 4098\n"
+      "press BACKSPACE\npress BACKSPACE\npress BACKSPACE\npress BACKSPACE\npress BACKSPACE\n"
+      "type edit.mis\npush SAVE\nwait frames 5\nend\n",
+      "planner");
+  ASSERT_EQ(o.code, 0) << o.err;
+  ASSERT_TRUE(fs::exists(mission)) << o.out;
+  std::string report;
+  bool checked = false;
+  for (const datakit::Format& f : datakit::Formats())
+    if (f.claims && f.check && f.claims(mission)) {
+      EXPECT_TRUE(f.check(mission, report)) << report;
+      checked = true;
+      break;
+    }
+  EXPECT_TRUE(checked);
+  EXPECT_NE(report.find("round trip: equal"), std::string::npos) << report;
+
+  o = Run("@5 dump\nend\n", "planner", {"--mission", "edit.mis"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  size_t at = o.out.find("flight side 1 ");
+  ASSERT_NE(at, std::string::npos) << o.out;
+  int members = 0;
+  float above = 0, speed = 0, heading = 0, x = 0;
+  ASSERT_EQ(std::sscanf(o.out.c_str() + at, "flight side 1 members %d above %f speed %f heading %f x %f", &members, &above,
+                        &speed, &heading, &x),
+            5);
+  EXPECT_EQ(members, 2);
+  EXPECT_NEAR(above, 3053.4f, 1);    // 10,000 feet
+  EXPECT_NEAR(speed, 134.17f, 0.1f);  // 300 miles per hour
+  EXPECT_NEAR(heading, 1.5708f, 0.001f);
+  EXPECT_NEAR(x, 20000, 1);
+  EXPECT_NE(o.out.find("trigger \"Trigger 1\" logic 1"), std::string::npos) << o.out;
+  fs::remove(mission);
 }
 
 // A push for a window that never shows waits, then ends the host as an unmet wait does.
