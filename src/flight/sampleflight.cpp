@@ -227,7 +227,13 @@ Aggregate* SampleFlightMakeFlight(int side, const std::vector<Aircraft*>& member
   EntitySetupVisual(g, 0);
   GroupAllocMembers(g);
   g->side = side;
-  for (int i = 0; i < 3; i++) g->position[i] = members[0]->position[i];
+  // The flight carries its leader's place, attitude and velocity: the flight's start puts the
+  // members in formation from them.
+  for (int i = 0; i < 3; i++) {
+    g->position[i] = members[0]->position[i];
+    g->attitude[i] = members[0]->attitude[i];
+    g->velocity[i] = members[0]->velocity[i];
+  }
   for (int slot = 0; slot < static_cast<int>(waypoints.size()) && slot < kFlightSlots; slot++)
     FlightWaypointTable[row][slot] = NewWaypoint(waypoints[slot], mph);
   for (Aircraft* a : members) {

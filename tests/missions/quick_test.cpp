@@ -86,12 +86,10 @@ class Quick : public MissionTest {
 TEST_F(Quick, FlightsArePlacedAndHeadedBySituation) {
   struct Case {
     const char* situation;
-    float friendHeading, enemyHeading;
+    float enemyHeading;  // the way point over the target gives no direction: the flight keeps it
     float friendLift, enemyLift;  // the advantage factor of each side
   };
-  const Case cases[] = {{"None", 4.72f, 1.572f, 1.0f, 1.0f},
-                        {"Advantage", 4.72f, 4.72f, 1.1f, 1.0f},
-                        {"Disadvantage", 1.572f, 1.572f, 1.0f, 1.1f}};
+  const Case cases[] = {{"None", 1.572f, 1.0f, 1.0f}, {"Advantage", 4.72f, 1.1f, 1.0f}, {"Disadvantage", 1.572f, 1.0f, 1.1f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.situation);
     Choices s;
@@ -111,7 +109,8 @@ TEST_F(Quick, FlightsArePlacedAndHeadedBySituation) {
       EXPECT_NEAR(f->position[0], bridge->position[0] + 8061.07f, 0.1f);
       EXPECT_NEAR(f->position[2], bridge->position[2] + 1000.0f * float(i), 0.1f);
       EXPECT_NEAR(f->position[1], c.friendLift * (10000 / kUnit + ground), 0.05f);
-      EXPECT_FLOAT_EQ(f->attitude[0], c.friendHeading);
+      // The members' placement turns each flight towards its first way point, the target.
+      EXPECT_NEAR(f->attitude[0], std::atan2(-8061.07f, -1000.0f * float(i)), 1e-4f);
       EXPECT_GT(f->velocity[2], 0);
       EXPECT_NEAR(f->velocity[2], Speed(f->position[1]), 1e-3f);
       EXPECT_EQ(f->count, 2);

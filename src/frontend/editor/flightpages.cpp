@@ -42,24 +42,6 @@ float Ground(const float position[3]) { return TerrainHeightAt(position, nullptr
 
 bool Flyable(uint32_t subtype) { return (subtype >= 0x1000 && subtype <= 0x1005) || subtype == 0x100C; }
 
-// A whole decimal number (a sign and blanks around it allowed); false for anything else.
-bool ParseNumber(const char* text, double* out) {
-  if (!text) return false;
-  char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text) return false;
-  while (*end == ' ' || *end == '\t') end++;
-  if (*end || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
-void ApplyCoordinate(GuiWindow* control, float* field, float limit) {
-  double v;
-  if (!control || !ParseNumber(NotebookRowText(control), &v)) return;
-  *field = float(v < 0 ? 0 : v > limit ? limit : v);
-}
-
 void ShowCoordinate(GuiWindow* control, float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.0f", double(value));
@@ -235,8 +217,8 @@ int FlightPageApply(EditorNotebook* s, NotebookPage* page, Aggregate* g) {
       case 22:
         if (entry >= 0) g->attitude[0] = HeadingOfEntry(entry);
         break;
-      case 20: ApplyCoordinate(row.control, &g->position[0], kWorldMaxX); break;
-      case 19: ApplyCoordinate(row.control, &g->position[2], kWorldMaxZ); break;
+      case 20: NotebookApplyCoordinate(row.control, &g->position[0], kWorldMaxX); break;
+      case 19: NotebookApplyCoordinate(row.control, &g->position[2], kWorldMaxZ); break;
       case 25:
         if (entry >= 0) {
           intptr_t set = NotebookListData(row.control, entry);
@@ -350,8 +332,8 @@ void DivisionPageApply(EditorNotebook* s, NotebookPage* page, Aggregate* g) {
     for (int i = 0; i < PlannerGroupIconCount; i++)
       if (PlannerGroupIcons[i].object == g)
         PlannerSetIconImage(&PlannerGroupIcons[i], PlannerDivisionPicture(g->side, x->division));
-  ApplyCoordinate(NotebookRowControl(page, 66), &g->position[0], kWorldMaxX);
-  ApplyCoordinate(NotebookRowControl(page, 65), &g->position[2], kWorldMaxZ);
+  NotebookApplyCoordinate(NotebookRowControl(page, 66), &g->position[0], kWorldMaxX);
+  NotebookApplyCoordinate(NotebookRowControl(page, 65), &g->position[2], kWorldMaxZ);
   int stance = ListEntry(page, 67);
   if (x && stance >= 0) x->words[0] = stance == 0 ? 1 : 2;
   int heading = ListEntry(page, 71);
@@ -454,10 +436,12 @@ void AggregatePlaceMembers(Entity* group) {
     AggregatePlaceOnGround(g);
     return;
   }
-  float target[3] = {}, speed = 0, heading = 0, pitch = 0;
+  float target[3] = {}, speed = 0, heading = 0, pitch = 0, across = 0;
   WaypointGetCurrent(leader, target, &speed);
-  MathAnglesToPoint(leader->position, target, &heading, &pitch, nullptr);
-  if (leader->flightIndex != kFlights) g->attitude[0] = heading;
+  MathAnglesToPoint(leader->position, target, &heading, &pitch, &across);
+  // Mended: a way point straight above or below the leader gave the heading of no direction
+  // (north); the flight then keeps its own.
+  if (leader->flightIndex != kFlights && across > 0.01f) g->attitude[0] = heading;
   CopyPlace(g, leader);
   SetAlpha(leader, g->attitude[1]);
   for (int i = 0; i < 3; i++) leader->velocity[i] = g->velocity[i];

@@ -829,6 +829,23 @@ bool NotebookNumber(const char* text, double* out) {
   return std::isfinite(*out);
 }
 
+bool NotebookParseNumber(const char* text, double* out) {
+  if (!text) return false;
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (end == text) return false;
+  while (*end == ' ' || *end == '\t') end++;
+  if (*end || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+void NotebookApplyCoordinate(GuiWindow* control, float* field, float limit) {
+  double v;
+  if (!control || !NotebookParseNumber(NotebookRowText(control), &v)) return;
+  *field = float(v < 0 ? 0 : v > limit ? limit : v);
+}
+
 int HeadingEntry(float heading) {
   constexpr float kTwoPi = 2 * kEditorPi;
   float r = std::fmod(heading + kEditorPi / 8, kTwoPi);

@@ -111,6 +111,10 @@ int NotebookSelectNearest(GuiWindow* list, const float* values, int count, float
 void NotebookShowTab(NotebookPage* page, uint32_t data, int shown);
 // Reads a text as a decimal number when TextIsNumber accepts it.
 bool NotebookNumber(const char* text, double* out);
+// Reads a text that is wholly one decimal number (a sign and blanks around it allowed).
+bool NotebookParseNumber(const char* text, double* out);
+// A text row's number into a field, clamped to 0..limit; a text that is no number leaves it.
+void NotebookApplyCoordinate(GuiWindow* control, float* field, float limit);
 
 // The heading entry (0..7) of a heading in radians, and the heading of an entry.
 int HeadingEntry(float heading);

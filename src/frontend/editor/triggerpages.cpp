@@ -129,6 +129,13 @@ Aggregate* FlightOf(int32_t id) {
   return AsGroup(e, 0x6000);
 }
 
+// A block's real as a whole number; a value from a file may be anything, so it is held to
+// what an int holds (none: 0).
+int Whole(float f) {
+  if (!std::isfinite(f)) return 0;
+  return f > 2e9f ? 2000000000 : f < -2e9f ? -2000000000 : int(f);
+}
+
 void SelectIndex(GuiWindow* list, int index) {
   if (list) GuiSendMessage(list, kGuiListSelect, GuiParam(intptr_t(index)), 0);
 }
@@ -153,16 +160,6 @@ int64_t Squared(double metres) {
   if (m > kLargest) m = kLargest;
   auto n = int64_t(m);
   return n * n;
-}
-
-bool ParseWhole(const char* text, double* out) {
-  char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text) return false;
-  while (*end == ' ' || *end == '\t') end++;
-  if (*end || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
 }
 
 void FillParamRow(EditorNotebook* s, NotebookPage* page, uint32_t row, Params& q, int slot) {
@@ -201,7 +198,7 @@ void FillParamRow(EditorNotebook* s, NotebookPage* page, uint32_t row, Params& q
         std::snprintf(text, sizeof text, "%d Percent", k * 10);
         NotebookListAdd(c, text, 0);
       }
-      int entry = set ? int(b.f / 10) - 1 : -1;
+      int entry = set ? Whole(b.f / 10) - 1 : -1;
       if (row == 117 && set && (entry < 0 || entry > 9)) entry = 0, b.f = 10;
       SelectIndex(c, set && entry >= 0 && entry <= 9 ? entry : -1);
       break;
@@ -212,7 +209,7 @@ void FillParamRow(EditorNotebook* s, NotebookPage* page, uint32_t row, Params& q
       break;
     case 103:
       if (!set) b.f = 30, q.given[slot] = 103;
-      std::snprintf(text, sizeof text, "%d", int(b.f));
+      std::snprintf(text, sizeof text, "%d", Whole(b.f));
       NotebookSetRowText(c, text);
       break;
     case 104: case 118: {
@@ -330,7 +327,7 @@ void ApplyParamRow(EditorNotebook* s, NotebookPage* page, uint32_t row, Params& 
       break;
     case 103: {
       double v;
-      if (ParseWhole(NotebookRowText(c), &v)) {
+      if (NotebookParseNumber(NotebookRowText(c), &v)) {
         b.f = float(v > 3600 ? 3600 : v);
         q.given[slot] = 103;
       } else {
@@ -354,7 +351,7 @@ void ApplyParamRow(EditorNotebook* s, NotebookPage* page, uint32_t row, Params& 
       break;
     case 105: {
       double v;
-      if (ParseWhole(NotebookRowText(c), &v) && std::fabs(v) < 2147483647.0) {
+      if (NotebookParseNumber(NotebookRowText(c), &v) && std::fabs(v) < 2147483647.0) {
         b.i = int32_t(v);
         q.given[slot] = 105;
       } else {
@@ -369,7 +366,7 @@ void ApplyParamRow(EditorNotebook* s, NotebookPage* page, uint32_t row, Params& 
       break;
     case 108: {
       double v;
-      if (ParseWhole(NotebookRowText(c), &v)) b.wide = Squared(v);
+      if (NotebookParseNumber(NotebookRowText(c), &v)) b.wide = Squared(v);
       q.given[slot] = 108;
       break;
     }

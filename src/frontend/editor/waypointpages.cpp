@@ -40,22 +40,6 @@ void Header(NotebookPage* page, uint32_t id, int set, int slot) {
   NotebookSetRowText(NotebookRowControl(page, id), text);
 }
 
-bool ParseNumber(const char* text, double* out) {
-  char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text) return false;
-  while (*end == ' ' || *end == '\t') end++;
-  if (*end || !std::isfinite(v)) return false;
-  *out = v;
-  return true;
-}
-
-void Coordinate(GuiWindow* c, float* field, float limit) {
-  double v;
-  if (!c || !ParseNumber(NotebookRowText(c), &v)) return;
-  *field = float(v < 0 ? 0 : v > limit ? limit : v);
-}
-
 Entity* TargetOf(const FlightWaypoint* w) { return w->targetId ? EntityFindById(uint32_t(w->targetId)) : nullptr; }
 
 void FillTarget(NotebookPage* page, FlightWaypoint* w) {
@@ -201,8 +185,8 @@ int WaypointPagesApply(EditorNotebook* s, NotebookPage* page, uint32_t index) {
   if (!NotebookFindWaypoint(w, &set, &slot)) return 0;
   w->position[1] -= Ground(w->position);
   if (index == 0) {
-    Coordinate(NotebookRowControl(page, 25), &w->position[0], kWorldMaxX);
-    Coordinate(NotebookRowControl(page, 32), &w->position[2], kWorldMaxZ);
+    NotebookApplyCoordinate(NotebookRowControl(page, 25), &w->position[0], kWorldMaxX);
+    NotebookApplyCoordinate(NotebookRowControl(page, 32), &w->position[2], kWorldMaxZ);
     if (GuiWindow* c = NotebookRowControl(page, 35)) std::snprintf(w->notes, sizeof w->notes, "%s", NotebookRowText(c));
   } else if (index == 1) {
     int type = NotebookListIndex(NotebookRowControl(page, 36));
@@ -221,12 +205,12 @@ int WaypointPagesApply(EditorNotebook* s, NotebookPage* page, uint32_t index) {
     int action = NotebookListIndex(NotebookRowControl(page, 49));
     if (action >= 0) w->action = action;
     double v;
-    if (GuiWindow* c = NotebookRowControl(page, 53); c && ParseNumber(NotebookRowText(c), &v)) w->radius = float(v);
+    if (GuiWindow* c = NotebookRowControl(page, 53); c && NotebookParseNumber(NotebookRowText(c), &v)) w->radius = float(v);
     int cls = NotebookListIndex(NotebookRowControl(page, 55));
     w->targetClass = cls >= 0 ? cls : 0;
     int altitude = NotebookListIndex(NotebookRowControl(page, 52));
     if (altitude >= 0) w->altitude = FlightAltitudeFeet[altitude] / kFeetPerMetre;
-    if (GuiWindow* c = NotebookRowControl(page, 56); c && ParseNumber(NotebookRowText(c), &v)) w->time = float(int(v));
+    if (GuiWindow* c = NotebookRowControl(page, 56); c && NotebookParseNumber(NotebookRowText(c), &v)) w->time = float(std::trunc(v));
   }
   w->position[1] += Ground(w->position);
   return index == 2 ? 0 : 1;
