@@ -47,9 +47,3 @@ int PlannerLoadMission(GuiWindow*, const char* name, int flags) {
   StandinCall("PlannerLoadMission %s %d", name ? name : "", flags);
   return 0;
 }
-
-// NOT YET BUILT: the planner's player maker. The stand-in yields a player only when the
-// mission reader already chose one.
-#include "world/registry.h"
-
-int PlannerMakePlayer(Entity*, int) { return PlayerAircraft != nullptr; }
