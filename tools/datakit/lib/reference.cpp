@@ -126,9 +126,8 @@ std::vector<TocSpec> GenericContents(int topic) {
   std::string p = kTopicData[topic].prefix;
   std::string subject = RefTopics[topic].subject;
   if (topic == kRefTopicGroundForces)
-    return {{true, "Armour", ""},       {false, "Tanks", p + "tanks.txt"},   {false, "Tank destroyers", p + "tanks.txt"},
-            {true, "Artillery", ""},    {false, "Field guns", p + "guns.txt"}, {true, "Flak", ""},
-            {false, "Flak guns", p + "guns.txt"}};
+    return {{true, "Armour", ""},           {false, "Tanks", p + "tanks.txt"}, {false, "Tank destroyers", p + "tanks.txt"},
+            {true, "Artillery and flak", ""}, {false, "Field guns", p + "guns.txt"}, {false, "Flak guns", p + "guns.txt"}};
   if (topic == kRefTopicAces) {
     const char* const names[9] = {"Lightning aces", "Mustang aces", "Thunderbolt aces", "Spitfire aces", "Bf 109 aces",
                                   "Fw 190 aces",    "Jet aces",     "Night fighters",   "Other aces"};
@@ -161,9 +160,12 @@ void WriteReference(const Layout& l) {
   // The topic and page screens' pictures.
   for (int t = 0; t < kRefTopics; ++t) {
     Bmp24 toc = Picture(800, 600, 0xE8DCBC);
-    toc.Fill(420, 130, 770, 530, 0x6A7A88);
+    // The ground forces' contents take both columns: their picture keeps to the bottom.
+    if (t == kRefTopicGroundForces) toc.Fill(350, 330, 770, 530, 0x6A7A88);
+    else toc.Fill(420, 130, 770, 530, 0x6A7A88);
     Border(toc, 0x504030);
-    ShellArtText(toc, 440, 150, 3, kTopicData[t].title, 0xF4F0E0);
+    ShellArtText(toc, t == kRefTopicGroundForces ? 370 : 440, t == kRefTopicGroundForces ? 350 : 150, 3,
+                 kTopicData[t].title, 0xF4F0E0);
     WriteGuiPicture(l.data, RefTopics[t].contentsPicture, toc, {});
   }
   const std::pair<const char*, const char*> headers[] = {{"AirHeader.bmp", "AIRCRAFT REFERENCE"},
