@@ -260,6 +260,7 @@ void RefLayoutPage(std::string_view text, const RefPageRecord& page, bool lastPa
       l.run.clear();
       while (i + 1 < words.size() && words[i + 1][0] != '\n') ++i;
     } else if (word == "[caption]") {
+      // Mended: the caption went into a fixed buffer without a bound; it is kept whole.
       caption.clear();
       while (i + 1 < words.size() && words[i + 1].find('\n') == std::string_view::npos) {
         if (!caption.empty()) caption += ' ';

@@ -12,18 +12,6 @@
 
 namespace {
 
-GuiHandler Subclass(GuiWindow* w, GuiHandler handler) {
-  GuiHandler previous = GuiSetHandler(w, handler);
-  GuiSetUserSlot(w, 0, reinterpret_cast<uintptr_t>(previous));
-  return previous;
-}
-
-int32_t Pass(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
-  GuiHandler previous = reinterpret_cast<GuiHandler>(w->user[0]);
-  if (previous) return previous(w, message, a, b);
-  return w->ops ? w->ops->proc(w, message, a, b) : 0;
-}
-
 // A whole file through the resource system; false when it cannot be found or read.
 bool LoadWhole(const char* name, std::string* out) {
   uint32_t size = 0;
@@ -45,7 +33,7 @@ void MakeSmallPicture() {
   GuiWindow* small = Framed(v.pageWindow, {281, 131, 513, 307}, p.pictureName);
   if (small) {
     small->id = kRefPictureSmall;
-    v.smallPrevious = Subclass(small, RefPictureSmallProc);
+    v.smallPrevious = RefSubclass(small, RefPictureSmallProc);
   }
 }
 
@@ -228,7 +216,7 @@ int RefPageScreenBuild() {
   Framed(page, {0, 0, 800, 100}, t.headerPicture);
   GuiWindow* bar = Framed(page, {0, 558, 800, 600}, "ButBar01.BMP");
   if (bar) {
-    v.pageBarPrevious = Subclass(bar, RefPageBarProc);
+    v.pageBarPrevious = RefSubclass(bar, RefPageBarProc);
     bool aces = v.topic == kRefTopicAces;
     const char* labels[] = {"Contents", "Next", "Previous", "Video"};
     RefButtonRow(bar, aces ? 4 : 3, labels);
@@ -252,7 +240,7 @@ int RefPageScreenBuild() {
     GuiRect r{page->rect.right - 34, page->rect.bottom - 66, page->rect.right - 10, page->rect.bottom - 42};
     if (GuiWindow* corner = Framed(page, r, look)) {
       corner->id = kRefPageCorner;
-      v.cornerPrevious = Subclass(corner, RefPageCornerProc);
+      v.cornerPrevious = RefSubclass(corner, RefPageCornerProc);
     }
   }
   return 1;
@@ -260,7 +248,7 @@ int RefPageScreenBuild() {
 
 int32_t RefPageBarProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
   RefViewerState& v = RefViewer;
-  if (message != kGuiCommand) return Pass(w, message, a, b);
+  if (message != kGuiCommand) return RefPassOn(w, message, a, b);
   GuiWindow* tw = v.topicWindow;
   switch (int32_t(intptr_t(a))) {
     case 0:
@@ -284,7 +272,7 @@ int32_t RefPageBarProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
     default:
       break;
   }
-  return Pass(w, message, a, b);
+  return RefPassOn(w, message, a, b);
 }
 
 int32_t RefPageCornerProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
@@ -302,24 +290,26 @@ int32_t RefPageCornerProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b
       return 0;
     }
   }
-  return Pass(w, message, a, b);
+  return RefPassOn(w, message, a, b);
 }
 
 int32_t RefPictureSmallProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
   RefViewerState& v = RefViewer;
-  if (message != kGuiLeftDown || !v.pageWindow || v.page < 1 || v.page > v.pageCount) return Pass(w, message, a, b);
+  if (message != kGuiLeftDown || !v.pageWindow || v.page < 1 || v.page > v.pageCount) return RefPassOn(w, message, a, b);
   GuiWindow* page = v.pageWindow;
+  // Made from the record's name of at most 31 characters: no longer than the bitmap's name field
+  // (Mended: the name was built in a buffer of its own without a bound).
   std::string large = RefLargePictureName(v.pages[v.page - 1].pictureName);
   GuiDestroyWindow(w);
   if (GuiWindow* big = Framed(page, {0, 100, 800, 558}, large.c_str())) {
     big->id = kRefPictureLarge;
-    v.largePrevious = Subclass(big, RefPictureLargeProc);
+    v.largePrevious = RefSubclass(big, RefPictureLargeProc);
   }
   return 0;
 }
 
 int32_t RefPictureLargeProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
-  if (message != kGuiLeftDown) return Pass(w, message, a, b);
+  if (message != kGuiLeftDown) return RefPassOn(w, message, a, b);
   GuiDestroyWindow(w);
   MakeSmallPicture();
   return 0;

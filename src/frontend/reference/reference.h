@@ -119,6 +119,11 @@ void RefPlayMovie(const char* name);
 // Frees what the viewer holds (the contents and page texts); its session's end calls it.
 void RefViewerRelease();
 
+// Installs a handler in front of a window's own, the replaced one kept in user word 0; passes a
+// message on to the replaced handler (or the class's).
+GuiHandler RefSubclass(GuiWindow* window, GuiHandler handler);
+int32_t RefPassOn(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+
 int RefTocRead(GuiWindow* topicWindow);
 int RefPageFileRead(const char* name);
 int RefPageScreenBuild();

@@ -22,17 +22,6 @@ namespace {
 constexpr uint32_t kBarLook = 2, kContentsLook = 1;
 constexpr int32_t kButtonMinWidth = 50, kBarMargin = 50, kBarHeight = 42;
 
-GuiHandler Subclass(GuiWindow* w, GuiHandler handler) {
-  GuiHandler previous = GuiSetHandler(w, handler);
-  GuiSetUserSlot(w, 0, reinterpret_cast<uintptr_t>(previous));
-  return previous;
-}
-
-int32_t Pass(GuiHandler previous, GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
-  if (previous) return previous(w, message, a, b);
-  return w && w->ops ? w->ops->proc(w, message, a, b) : 0;
-}
-
 void TestFlight() {
   const char* file = RefTopics[RefViewer.topic].testFlight;
   if (!file) return;
@@ -44,6 +33,18 @@ void TestFlight() {
 }
 
 }  // namespace
+
+GuiHandler RefSubclass(GuiWindow* w, GuiHandler handler) {
+  GuiHandler previous = GuiSetHandler(w, handler);
+  GuiSetUserSlot(w, 0, reinterpret_cast<uintptr_t>(previous));
+  return previous;
+}
+
+int32_t RefPassOn(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
+  GuiHandler previous = reinterpret_cast<GuiHandler>(w->user[0]);
+  if (previous) return previous(w, message, a, b);
+  return w->ops ? w->ops->proc(w, message, a, b) : 0;
+}
 
 void RefViewerRelease() {
   RefViewer.contentsText.clear();
@@ -87,13 +88,13 @@ int RefTopicScreenBuild(GuiWindow* root) {
   v.topicWindow = tw;
   if (!tw) return 1;
   GuiSendMessage(tw, kGuiSetBitmapName, reinterpret_cast<GuiParam>(t.contentsPicture), 0);
-  v.topicPrevious = Subclass(tw, RefTopicWindowProc);
+  v.topicPrevious = RefSubclass(tw, RefTopicWindowProc);
   GuiRect header{0, 0, 800, 100};
   GuiCreateWindow(tw, &header, GuiFramedWindowProc, -1, 0, t.headerPicture, 1);
   GuiRect barRect{0, 558, 800, 600};
   GuiWindow* bar = GuiCreateWindow(tw, &barRect, GuiFramedWindowProc, -1, 0, "ButBar01.BMP", 1);
   if (bar) {
-    v.barPrevious = Subclass(bar, RefTopicBarProc);
+    v.barPrevious = RefSubclass(bar, RefTopicBarProc);
     int topic = v.topic;
     if (topic == 7 || topic == 9 || topic == 11) {
       const char* labels[] = {"Back"};
@@ -207,11 +208,10 @@ int32_t RefButtonProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
 
 int32_t RefTopicWindowProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
   RefViewerState& v = RefViewer;
-  GuiHandler previous = reinterpret_cast<GuiHandler>(w->user[0]);
-  if (message != kGuiCommand) return Pass(previous, w, message, a, b);
+  if (message != kGuiCommand) return RefPassOn(w, message, a, b);
   int32_t n = int32_t(intptr_t(a));
   // Only the entry windows send entry numbers; other windows of the screen have ids of -1.
-  if (n < 0 || n >= kRefMaxEntries) return Pass(previous, w, message, a, b);
+  if (n < 0 || n >= kRefMaxEntries) return RefPassOn(w, message, a, b);
   int result = RefPageFileRead(v.hasPageFile[n] ? v.pageFiles[n].c_str() : nullptr);
   if (result == 1) {
     v.entry = n;
@@ -225,8 +225,7 @@ int32_t RefTopicWindowProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam 
 }
 
 int32_t RefTopicBarProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
-  GuiHandler previous = reinterpret_cast<GuiHandler>(w->user[0]);
-  if (message != kGuiCommand) return Pass(previous, w, message, a, b);
+  if (message != kGuiCommand) return RefPassOn(w, message, a, b);
   const RefTopicRow& t = RefTopics[RefViewer.topic % kRefTopics];
   switch (int32_t(intptr_t(a))) {
     case 0:
@@ -240,7 +239,7 @@ int32_t RefTopicBarProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) 
       RefPlayMovie(t.movie);
       return 0;
     default:
-      return Pass(previous, w, message, a, b);
+      return RefPassOn(w, message, a, b);
   }
 }
 

@@ -213,8 +213,9 @@ void WriteReference(const Layout& l) {
 std::string Normalised(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 bool CheckToc(const fs::path& path, std::string& report) {
-  std::string text = Normalised(ReadFile(path));
-  if (!LooksLikeText(ReadFile(path))) {
+  std::vector<unsigned char> bytes = ReadFile(path);
+  std::string text = Normalised(bytes);
+  if (!LooksLikeText(bytes)) {
     report = "not a text file";
     return false;
   }
