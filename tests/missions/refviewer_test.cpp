@@ -31,9 +31,12 @@ int32_t Root(GuiWindow* w, uint32_t m, GuiParam a, GuiParam b) { return GuiWindo
 // The boxes' titles, each answered with the button the test asks for.
 std::vector<std::string> boxes;
 std::vector<int> answers;
+std::string discOnAnswer;  // a folder that becomes CD 2 as the box is answered
 void Answer(GuiWindow* panel) {
   if (panel != GuiMessageBoxPanel()) return;
   boxes.emplace_back(panel->text ? panel->text : "");
+  if (!discOnAnswer.empty()) FilesSetCdFolder(2, discOnAnswer.c_str());
+  discOnAnswer.clear();
   int answer = answers.empty() ? 2 : answers.front();
   if (!answers.empty()) answers.erase(answers.begin());
   GuiSendMessage(panel, kGuiCommand, GuiParam(intptr_t(answer)), 0);
@@ -69,6 +72,7 @@ class RefViewerTest : public MissionTest {
     GuiRunFrame();
     boxes.clear();
     answers.clear();
+    discOnAnswer.clear();
     ShellLastMovie[0] = 0;
     ShellNoteOnly = true;
     GuiModalPassHook = Answer;
@@ -232,8 +236,18 @@ TEST_F(RefViewerTest, MoviesAskForTheDiscAndAboutMoviesOff) {
   EXPECT_STREQ(ShellLastMovie, "");
   EXPECT_EQ(ConfigValues.moviesOff, 1);
 
-  // The disc goes in while the box is up: OK looks again and finds it.
-  FilesSetCdFolder(2, fs::current_path().string().c_str());  // the world holds movies\*.wve
+  // A disc with the movies folder.
+  fs::path disc = dir_ / "disc2";
+  fs::create_directories(disc / "movies");
+  Write("disc2/movies/p51.wve", "a movie");
+  // The disc goes in while the box is up: OK looks again, finds it and plays.
+  boxes.clear();
+  ConfigValues.moviesOff = 0;
+  answers = {1};
+  discOnAnswer = disc.string();
+  RefPlayMovie("p51.wve");
+  EXPECT_EQ(boxes, std::vector<std::string>{"cd required"});
+  EXPECT_STREQ(ShellLastMovie, "p51.wve");
   struct Case {
     const char* what;
     int answer;
