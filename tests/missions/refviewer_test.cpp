@@ -156,6 +156,27 @@ TEST_F(RefViewerTest, EscIsBackAndFreesTheContents) {
   EXPECT_TRUE(RefViewer.contentsText.empty());
 }
 
+// The viewer's own session: its root builds the topic screen; its end takes the texts and
+// forgets the windows, whichever way it ended.
+TEST_F(RefViewerTest, TheSessionsEndTakesItsTextsAndWindows) {
+  GuiCloseSession();
+  RefViewer.topic = 1;
+  ASSERT_EQ(GuiOpenSession(RefViewerRootProc, 0), 1);
+  GuiRunFrame();
+  ASSERT_NE(RefViewer.topicWindow, nullptr);
+  EXPECT_EQ(RefViewer.root, GuiGetRootWindow());
+  Entry("Development");
+  ASSERT_NE(RefViewer.pageWindow, nullptr);
+  EXPECT_FALSE(RefViewer.pageText.empty());
+  GuiCloseSession();
+  EXPECT_EQ(RefViewer.root, nullptr);
+  EXPECT_EQ(RefViewer.topicWindow, nullptr);
+  EXPECT_EQ(RefViewer.pageWindow, nullptr);
+  EXPECT_TRUE(RefViewer.contentsText.empty());
+  EXPECT_TRUE(RefViewer.pageText.empty());
+  ASSERT_EQ(GuiOpenSession(Root, 0), 1);
+}
+
 TEST_F(RefViewerTest, PageCornerTurnsByItsDiagonal) {
   Open(1);
   Entry("Development");

@@ -118,6 +118,8 @@ void FlyNowStart();
 void RefPlayMovie(const char* name);
 // Frees what the viewer holds (the contents and page texts); its session's end calls it.
 void RefViewerRelease();
+// Forgets the session's windows (the root, topic and page windows, the button slots).
+void RefViewerForgetWindows();
 
 // Installs a handler in front of a window's own, the replaced one kept in user word 0; passes a
 // message on to the replaced handler (or the class's).

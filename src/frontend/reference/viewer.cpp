@@ -61,6 +61,12 @@ void RefViewerRelease() {
   RefViewer.page = 1;
 }
 
+void RefViewerForgetWindows() {
+  RefViewerState& v = RefViewer;
+  v.root = v.topicWindow = v.pageWindow = nullptr;
+  std::fill(std::begin(v.buttons), std::end(v.buttons), nullptr);
+}
+
 void RefViewerOpen(int topic) {
   RefViewer.topic = uint8_t(topic);
   if (RefViewer.topic >= kRefTopics) return;  // the callers give 0..11
@@ -72,7 +78,11 @@ int32_t RefViewerRootProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b
     RefTopicScreenBuild(w);
     return 0;
   }
-  if (message == kGuiSessionClosing) RefViewerRelease();
+  if (message == kGuiSessionClosing) {
+    // What the session held goes with it: the texts, and the windows the state points to.
+    RefViewerRelease();
+    RefViewerForgetWindows();
+  }
   return w && w->ops ? w->ops->proc(w, message, a, b) : 0;
 }
 

@@ -326,6 +326,7 @@ void RefScreenDump(std::vector<std::string>* lines) {
 
 std::string RefScreenClosing() {
   RefViewerRelease();
+  RefViewerForgetWindows();
   return "kind " + std::to_string(MissionKind);
 }
 
