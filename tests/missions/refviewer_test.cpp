@@ -307,6 +307,20 @@ TEST_F(RefViewerTest, AcesPilotMoviesStopAtEntrySeven) {
   }
 }
 
+TEST_F(RefViewerTest, AMissingContentsFileLeavesTheScreenWithoutEntries) {
+  fs::path toc = World().dir / "DATA" / "AirForces.toc", aside = dir_ / "AirForces.toc";
+  fs::rename(toc, aside);
+  Open(7);
+  fs::rename(aside, toc);
+  EXPECT_FALSE(RefViewer.contentsLoaded);
+  EXPECT_EQ(RefViewer.lastEntry, -1);
+  EXPECT_EQ(intptr_t(RefViewer.topicWindow->user[1]), -1);
+  EXPECT_NE(RefViewer.buttons[0], nullptr);
+  EXPECT_EQ(RefViewer.topicWindow->childCount, 2u);  // the header and the bar
+  GuiSendMessage(RefViewer.topicWindow, kGuiCommand, 0, 0);  // no entry 0: nothing
+  EXPECT_EQ(RefViewer.pageWindow, nullptr);
+}
+
 TEST_F(RefViewerTest, GroundForcesSecondSectionInTheRightColumn) {
   Open(kRefTopicGroundForces);
   GuiWindow* first = ByText(RefViewer.topicWindow, "ARMOUR");
