@@ -23,7 +23,7 @@ constexpr uint32_t kBarLook = 2, kContentsLook = 1;
 constexpr int32_t kButtonMinWidth = 50, kBarMargin = 50, kBarHeight = 42;
 
 void TestFlight() {
-  const char* file = RefTopics[RefViewer.topic].testFlight;
+  const char* file = RefTopics[RefViewer.topic % kRefTopics].testFlight;
   if (!file) return;
   MissionKind = 6;
   RefTestFlightFlag = 1;
