@@ -561,7 +561,11 @@ int PlannerLoadMission(GuiWindow*, const char* name, int mode) {
   char base[kPathMax] = {}, extension[kPathMax] = {}, file[2 * kPathMax] = {};
   if (name) PathSplit(name, nullptr, nullptr, base, extension);
   std::snprintf(file, sizeof file, "%s%s", base, extension);
-  int read = mode == 9 ? MissionRead(file, 0) : MissionReadMulti(file, mode);
+  auto readAs = [mode](const char* n) { return mode == 9 ? MissionRead(n, 0) : MissionReadMulti(n, mode); };
+  int read = readAs(file);
+  // Mended: a mission saved in this session is not yet known to the resource files by its
+  // name alone, so loading it right after saving failed; the chosen path is read then.
+  if (!read && name && std::strcmp(name, file) != 0) read = readAs(name);
   MissionLoaded = 1;
   if (!read && PlannerRoot) {
     // Mended: a mission that could not be read was reported nowhere; the reader's reason shows.
