@@ -55,8 +55,3 @@ GuiWindow* NotebookCreate(GuiWindow* parent, const GuiRect* rect) {
   }
   return w;
 }
-
-GuiWindow* NotebookPageWindow(EditorNotebook*, uint32_t page) {
-  StandinCall("NotebookPageWindow %u", page);
-  return nullptr;
-}

@@ -64,6 +64,19 @@ void PlannerMoveIcon(GuiWindow* icon, const int32_t mapPoint[2], float height) {
                  static_cast<GuiParam>(static_cast<uint32_t>(mapPoint[1])));
 }
 
+int PlannerDropIcon(GuiWindow* icon, int32_t x, int32_t y, const GuiRect* mapRect, float height) {
+  if (!icon) return 0;
+  int moved = 0;
+  int64_t px = int64_t(x) + 16, py = int64_t(y) + 16;
+  if (mapRect && px >= mapRect->left && px < mapRect->right && py >= mapRect->top && py < mapRect->bottom) {
+    int32_t point[2] = {int32_t(px - mapRect->left), int32_t(py - mapRect->top)};
+    PlannerMoveIcon(icon, point, height);
+    moved = 1;
+  }
+  GuiSetState(icon, kGuiStateHidden, 0);
+  return moved;
+}
+
 float PlannerIconHeight(GuiWindow* icon) {
   if (!icon) return -1.0f;
   if (PlannerIconEntry* g = FindIn(PlannerGroupIcons, PlannerGroupIconCount, icon))

@@ -133,6 +133,8 @@ void Offset(GuiImageView* v, int32_t dx, int32_t dy) {
 }  // namespace
 
 bool PlannerCentreUnderPointer(GuiImageView* v) {
+  // Mended: the pointer's image point divided by the window's size unchecked; a view of no
+  // width or height is not centred.
   int32_t px, py;
   if (!v || !PointerIn(v, &px, &py) || v->rect.Width() <= 0 || v->rect.bottom <= v->rect.top) return false;
   const GuiRect& s = v->scroll;

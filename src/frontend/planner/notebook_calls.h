@@ -34,6 +34,12 @@ inline EditorNotebook* NotebookOf(GuiWindow* notebook) {
   return notebook ? reinterpret_cast<EditorNotebook*>(notebook->user[0]) : nullptr;
 }
 
+// The record of the planner's notebook while its window lives, else null.
+inline EditorNotebook* PlannerNotebookRecord() {
+  extern GuiWindow* PlannerNotebook;
+  return PlannerNotebook && GuiIsWindowAlive(PlannerNotebook) ? NotebookOf(PlannerNotebook) : nullptr;
+}
+
 // Builds the pages of a mode not built yet.
 void NotebookBuildMode(GuiWindow* notebook, NotebookModeRecord* record, uint32_t mode);
 // The name a group shows in lists: its call sign and flight, or its division name.

@@ -1,9 +1,13 @@
 // Placing flights, divisions and objects on the large map.
 #include <cstring>
+#include <vector>
 
 #include "ai/controllers.h"
 #include "app/mem.h"
+#include "frontend/planner.h"
 #include "frontend/planner/planner.h"
+#include "gui/guicontrols.h"
+#include "gui/guimenus.h"
 #include "frontend/plannergroups.h"
 #include "frontend/plannermissions.h"
 #include "missions/missionfile.h"
@@ -25,10 +29,6 @@ constexpr float kFeet = 3.275f;      // feet per world unit
 constexpr float kStartHeight = 5000.0f;  // feet above the ground under a new flight
 constexpr uint32_t kInfantrySquad = 0x3025;
 
-// NOT YET BUILT: the icon windows (`PlannerIconProc` over the drag panel); until they land an
-// icon is a table entry without a window, as when a window cannot be made.
-GuiWindow* IconWindow(GuiImageView*, const int32_t[2]) { return nullptr; }
-
 void ClearRequest() {
   PlannerPlacementRequest.active = 0;
   PlannerPlacementRequest.kind = 0;
@@ -41,11 +41,14 @@ void AllNormal() {
   PlannerUnhighlightIcons();
 }
 
-int AddIcon(PlannerIconEntry* table, int* count, int picture, GuiImageView* map, const int32_t point[2]) {
+int AddIcon(PlannerIconEntry* table, int* count, int picture, GuiImageView* map, const int32_t point[2],
+            uint32_t selection) {
   AllNormal();
   PlannerIconEntry& e = table[*count];
   e.image = picture;
-  e.window = IconWindow(map, point);
+  e.window = PlannerCreateIconWindow(map, point, PlannerIconImages[picture]);
+  if (e.window && PlannerNotebook)
+    GuiSendMessage(PlannerNotebook, 0x2000, reinterpret_cast<GuiParam>(e.object), selection);
   return (*count)++;
 }
 
@@ -64,13 +67,13 @@ int PlannerAddGroupIcon(GuiImageView* map, const int32_t point[2]) {
   } else if (g) {
     picture = PlannerAirBasePicture(g->side);
   }
-  return AddIcon(PlannerGroupIcons, &PlannerGroupIconCount, picture, map, point);
+  return AddIcon(PlannerGroupIcons, &PlannerGroupIconCount, picture, map, point, 0);
 }
 
 int PlannerAddObjectIcon(GuiImageView* map, const int32_t point[2]) {
   if (PlannerObjectIconCount >= kPlannerObjectIcons) return -1;
   int picture = PlannerObjectPicture(PlannerObjectIcons[PlannerObjectIconCount].object);
-  return AddIcon(PlannerObjectIcons, &PlannerObjectIconCount, picture, map, point);
+  return AddIcon(PlannerObjectIcons, &PlannerObjectIconCount, picture, map, point, 4);
 }
 
 int PlannerPlaceGroup(GuiImageView* map, int32_t x, int32_t y) {
@@ -129,6 +132,7 @@ int PlannerPlaceGroup(GuiImageView* map, int32_t x, int32_t y) {
   }
   PlannerGroupIcons[PlannerGroupIconCount].object = g;
   ClearRequest();
+  if (!division && !PlayerAircraft && PlannerMakePlayer(g, -1)) MissionLoaded = 1;
   return PlannerAddGroupIcon(map, point);
 }
 
@@ -154,18 +158,22 @@ int PlannerPlaceObject(GuiImageView* map, const int32_t point[2], const PlannerC
 }
 
 void PlannerAddWorldIcons() {
-  // The icons' drag panels learn they are not the user's (owner flag 0) with their windows.
-  for (Entity* e = EntityFirst(); e; e = EntityNext()) {
+  // The list is read whole first: the notebook, told of each new icon, may walk it too.
+  std::vector<Entity*> all;
+  for (Entity* e = EntityFirst(); e; e = EntityNext()) all.push_back(e);
+  for (Entity* e : all) {
     int32_t point[2] = {0, 0};
     PlannerWorldToMap(e->position, point);
     if (EntityIsBridge(e) && (e->flags & kEntityKeep)) {
       if (PlannerObjectIconCount >= kPlannerObjectIcons) continue;
       PlannerObjectIcons[PlannerObjectIconCount].object = e;
-      PlannerAddObjectIcon(PlannerLargeMap, point);
+      int i = PlannerAddObjectIcon(PlannerLargeMap, point);
+      if (i >= 0 && PlannerObjectIcons[i].window) GuiSendMessage(PlannerObjectIcons[i].window, kGuiDragSetOwner, 0, 0);
     } else if (e->ClassWord() == kClassAggregate && e->Subtype() == 0x6003) {
       if (PlannerGroupIconCount >= kPlannerGroupIcons) continue;
       PlannerGroupIcons[PlannerGroupIconCount].object = e;
-      PlannerAddGroupIcon(PlannerLargeMap, point);
+      int i = PlannerAddGroupIcon(PlannerLargeMap, point);
+      if (i >= 0 && PlannerGroupIcons[i].window) GuiSendMessage(PlannerGroupIcons[i].window, kGuiDragSetOwner, 0, 0);
     }
   }
 }

@@ -132,6 +132,11 @@ int32_t PlannerLargeMapKey(GuiImageView* view, uint32_t scan, uint32_t modifiers
 // Moves the icon's object to the world point under the map point, at the height above the
 // ground there (a group with all its members), then the icon itself.
 void PlannerMoveIcon(GuiWindow* icon, const int32_t mapPoint[2], float height);
+// The drop of a dragged icon at the screen point (the pointer picture's top left): its centre
+// (x + 16, y + 16) moves the icon's object there when it lies inside the map's screen rect
+// saved at the drag's start (left and top inclusive), at the saved height; the icon is shown
+// again either way. Answers whether the object moved.
+int PlannerDropIcon(GuiWindow* icon, int32_t x, int32_t y, const gdi::Rect* mapRect, float height);
 // The height above the ground of the icon's group or way point (0 for an object, -1 for none).
 float PlannerIconHeight(GuiWindow* icon);
 // Picture changes of group and object icons: highlight (even index + 1), every icon normal, and

@@ -39,8 +39,6 @@
 #include "world/waypoints.h"
 
 void* PlannerMenuBar = nullptr;
-GuiWindow* PlannerRoot = nullptr;
-GuiWindow* PlannerNotebook = nullptr;
 GuiWindow* PlannerZoomSwitch = nullptr;
 GuiWindow* PlannerScrollSwitch = nullptr;
 GuiWindow* PlannerFlyButton = nullptr;
@@ -48,8 +46,6 @@ GuiWindow* PlannerChatWindow = nullptr;
 char PlannerMissionsFolder[260] = "";
 GuiFileRequest PlannerFileRequest = {};
 PlannerDragState PlannerDrag = {};
-PlannerViewFlags PlannerVisible = {1, 1, 1, 1, 1};
-uint32_t PlannerAutoCentre = 1;
 uint32_t PlannerChatShown = 0;
 
 namespace {
@@ -146,10 +142,7 @@ void PlaceGroup(GuiWindow* root, int32_t x, int32_t y) {
     ClearRequest();
     return;
   }
-  // The first flight that can give a player aircraft gives it.
-  Entity* group = PlannerGroupIcons[index].object;
-  if (kind == kPlaceFlight && !PlayerAircraft && PlannerMakePlayer(group, -1)) MissionLoaded = 1;
-  GuiSendMessage(root, kMsgSelect, reinterpret_cast<GuiParam>(group), 2);
+  GuiSendMessage(root, kMsgSelect, reinterpret_cast<GuiParam>(PlannerGroupIcons[index].object), 2);
 }
 
 void PlaceWaySet(GuiWindow* root, int32_t x, int32_t y) {
@@ -255,18 +248,11 @@ void DragStart(GuiWindow* root, GuiWindow* icon) {
 void Drop(GuiWindow* root, int32_t x, int32_t y) {
   if (!PlannerDrag.dragging) return;
   GuiWindow* icon = PlannerDrag.icon;
-  int32_t px = x + 16, py = y + 16;
-  MouseSetPosition(px, py, 0);
-  const GuiRect& r = PlannerDrag.mapRect;
-  bool inside = px >= r.left && px < r.right && py >= r.top && py < r.bottom;
-  if (inside && Alive(icon)) {
-    int32_t point[2] = {px - r.left, py - r.top};
-    PlannerMoveIcon(icon, point, PlannerDrag.height);
-  }
+  MouseSetPosition(x + 16, y + 16, 0);
   PlannerDrag.dragging = 0;
   PlannerDrag.icon = nullptr;
   if (Alive(icon)) {
-    GuiSetState(icon, kGuiStateHidden, 0);
+    PlannerDropIcon(icon, x, y, &PlannerDrag.mapRect, PlannerDrag.height);
     GuiSendMessage(root, kMsgSelect, reinterpret_cast<GuiParam>(icon), 0);
   }
   GuiReleaseCapture(root);
@@ -677,36 +663,4 @@ int32_t PlannerBriefingProc(GuiWindow* panel, uint32_t message, GuiParam a, GuiP
   }
   if (previous) return previous(panel, message, a, b);
   return GuiWindowProc(panel, message, a, b);
-}
-
-// ---- The player --------------------------------------------------------------------------------
-
-int PlannerMakePlayer(Entity* group, int slot) {
-  if (!group || group->ClassWord() != kClassAggregate) return 0;
-  auto* flight = static_cast<Aggregate*>(group);
-  if (!flight->members) return 0;
-  auto take = [](Entity* e) {
-    e->flags |= 0x120;
-    PlayerAircraft = static_cast<Aircraft*>(e);
-    return 1;
-  };
-  if (slot < 0) {
-    if (group->Subtype() != 0x6000 || flight->capacity <= 0) return 0;
-    Entity* first = flight->members[0];
-    if (!first || first->ClassWord() != kClassAircraft) return 0;
-    switch (first->Subtype()) {
-      case 0x1000: case 0x1002: case 0x1001: case 0x100C: case 0x1003: case 0x1004: case 0x1005: break;
-      default: return 0;
-    }
-    for (int i = 0; i < flight->capacity; ++i) {
-      Entity* m = flight->members[i];
-      if (m && m->ClassWord() == kClassAircraft && !(m->flags & 0x100)) return take(m);
-    }
-    return 0;
-  }
-  if (slot < flight->count) {
-    Entity* m = flight->members[slot];
-    if (m && m->ClassWord() == kClassAircraft && !(m->flags & 0x100)) return take(m);
-  }
-  return 0;
 }
