@@ -197,6 +197,9 @@ int GuiOpenSession(GuiHandler rootHandler, int inFlight) {
   GuiSession.inFlight = inFlight != 0;
   GuiSession.open = true;
   GuiSessionOpen = 1;
+  // Mended: a region invalidated while no session was open (an image view updated outside
+  // one) was dropped here without being freed.
+  gdi::DeleteRegion(GuiSession.dirty);
   GuiSession.dirty = nullptr;
   if (!GuiSession.posted) GuiSession.posted = new std::deque<GuiPostedMessage>;
   GuiSession.topLevel.clear();

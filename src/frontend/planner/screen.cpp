@@ -67,8 +67,6 @@ void SendNotebook(uint32_t message, GuiParam a, GuiParam b) {
   if (Alive(PlannerNotebook)) GuiSendMessage(PlannerNotebook, message, a, b);
 }
 
-EditorNotebook* Notebook() { return Alive(PlannerNotebook) ? NotebookOf(PlannerNotebook) : nullptr; }
-
 void RunUpdate(GuiImageView* v) {
   if (v->ops) static_cast<const GuiImageViewClass*>(static_cast<const void*>(v->ops))->update(v);
   else GuiImageViewUpdate(v);
@@ -367,7 +365,7 @@ void Fly(GuiWindow* root) {
 void NewMission() {
   if (Box("              New Mission", "Yes", "No", "Reset Mission?") != 1) return;
   PlannerReset();
-  if (EditorNotebook* nb = Notebook()) {
+  if (EditorNotebook* nb = PlannerNotebookRecord()) {
     nb->mode = 0;
     nb->page = 0;
     if (GuiWindow* page = NotebookPageWindow(nb, 0)) GuiSendMessage(page, kMsgRefresh, reinterpret_cast<GuiParam>(nb), 0);
@@ -378,7 +376,7 @@ void PreviousScreen(GuiWindow* root) {
   if (Box("  WARNING", "Yes", "No", "Save Mission?") == 1) SaveMission(root, false);
   GuiEndSession();
   SessionTeardown();
-  if (EditorNotebook* nb = Notebook()) {
+  if (EditorNotebook* nb = PlannerNotebookRecord()) {
     nb->mode = 0;
     nb->page = 0;
     nb->selected = nullptr;
@@ -585,6 +583,10 @@ int PlannerLoadMission(GuiWindow*, const char* name, int mode) {
   if (PlannerRoot) {
     Entity* group = PlayerAircraft ? PlayerAircraft->parent : nullptr;
     GuiSendMessage(PlannerRoot, kMsgSelect, reinterpret_cast<GuiParam>(group), 2);
+    // A hidden player's flight has no icon to select through: the notebook is told directly.
+    bool shown = false;
+    for (int i = 0; i < PlannerGroupIconCount; ++i) shown |= PlannerGroupIcons[i].object == group;
+    if (group && !shown) SendNotebook(kMsgSelect, reinterpret_cast<GuiParam>(group), 2);
   }
   return 1;
 }
