@@ -12,6 +12,7 @@
 
 #include "../gui/gui_fixture.h"
 #include "../world/session_fixture.h"
+#include "datakit/lib/terrain.h"
 #include "app/clock.h"
 #include "app/statestack.h"
 #include "flight/flight.h"
@@ -472,6 +473,36 @@ TEST_F(PlannerScreen, PreviousScreenReturnsToTheShell) {
   EXPECT_EQ(StateStackTop(&GameStates), kStateShell);
   EXPECT_FALSE(SessionIsLive());
   EXPECT_FALSE(GuiSessionOpen);
+}
+
+// The data kit's theatre map: the world from x 0 east and z 0 north over the whole picture,
+// z = 0 at the bottom row, so the river (along x, at z = SampleRiverZ(x)) lies where the
+// transform puts it, and the planner shows the picture at its size.
+TEST_F(PlannerScreen, TheTheatreMapHasTheRiverWhereTheWorldHasIt) {
+  std::vector<unsigned char> bmp = datakit::ReadFile(dir_ / "DATA" / "LargeMap.BMP");
+  ASSERT_GE(bmp.size(), 54u);
+  auto word = [&](size_t at) {
+    return int32_t(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | uint32_t(bmp[at + 3]) << 24);
+  };
+  int32_t w = word(18), h = word(22), offset = word(10);
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0) << "rows stored bottom-up";
+  size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+  ASSERT_GE(bmp.size(), size_t(offset) + stride * size_t(h));
+  // The colour at a world point: its picture row counted from the top, its file row from the bottom.
+  auto at = [&](float x, float z) {
+    int px = int(x / 236236.0f * float(w)), py = int((1.0f - z / 152152.0f) * float(h));
+    const unsigned char* p = &bmp[size_t(offset) + size_t(h - 1 - py) * stride + size_t(px) * 3];
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  for (float x : {10000.0f, 130000.0f, 230000.0f}) {  // off the grid lines
+    SCOPED_TRACE(x);
+    EXPECT_EQ(at(x, datakit::SampleRiverZ(x)), 0x3A6EB8u) << "the river";
+    EXPECT_NE(at(x, 152152.0f - datakit::SampleRiverZ(x)), 0x3A6EB8u) << "not mirrored";
+  }
+  Open();
+  EXPECT_EQ(PlannerLargeMap->imageWidth, w);
+  EXPECT_EQ(PlannerLargeMap->imageHeight, h);
 }
 
 }  // namespace
