@@ -240,6 +240,9 @@ int GuiOpenSession(GuiHandler rootHandler, int inFlight) {
 
 void GuiEndSession() { GuiSession.endRequested = true; }
 
+void GuiSetPointerPicture(GuiBitmap* picture) { GuiSession.pointerPicture = picture; }
+GuiBitmap* GuiPointerPicture() { return GuiSession.pointerPicture ? GuiSession.pointerPicture : GuiSession.cursor; }
+
 int GuiSessionInFlight() { return GuiSession.open && GuiSession.inFlight ? 1 : 0; }
 
 int GuiCloseSession() {
@@ -257,6 +260,7 @@ int GuiCloseSession() {
   GuiSession.dirty = nullptr;
   if (GuiSession.cursor) GuiBitmapCacheRelease(GuiSession.cursor);
   GuiSession.cursor = nullptr;
+  GuiSession.pointerPicture = nullptr;
   GuiUnloadFonts();
   if (!GuiSession.inFlight && GuiSession.offscreen) {
     GuiSession.offscreen->Release();

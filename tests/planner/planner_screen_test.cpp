@@ -378,6 +378,36 @@ TEST_F(PlannerScreen, SaveNeedsAPlayerAndShortcutsTakeEitherCtrl) {
   EXPECT_NE(panels[0].find("save mission"), std::string::npos) << panels[0];
 }
 
+// A drag carries the icon's picture as the pointer's; the drop, inside the map or not, gives
+// the session's cursor back and shows the icon again.
+TEST_F(PlannerScreen, DragCarriesTheIconsPicture) {
+  Open();
+  Menu(0x2110, 0x1000);
+  ClickMap(100, 100);
+  GuiWindow* icon = PlannerGroupIcons[PlannerGroupIconCount - 1].window;
+  ASSERT_NE(icon, nullptr);
+  GuiBitmap* cursor = GuiPointerPicture();
+  ASSERT_NE(cursor, icon->bitmap);
+  Entity* flight = LastGroup();
+  float x = flight->position[0];
+  for (int32_t dropX : {700, 200}) {  // outside the map, then inside
+    SCOPED_TRACE(dropX);
+    GuiSendMessage(root, 0xB000, reinterpret_cast<GuiParam>(icon), 0);
+    EXPECT_EQ(GuiPointerPicture(), icon->bitmap);
+    EXPECT_TRUE(icon->state & kGuiStateHidden);
+    GuiSendMessage(root, kGuiRightUp, GuiParam(dropX), GuiParam(300));
+    EXPECT_EQ(GuiPointerPicture(), cursor);
+    EXPECT_FALSE(icon->state & kGuiStateHidden);
+    if (dropX == 700) EXPECT_EQ(flight->position[0], x) << "outside the map nothing moves";
+    else EXPECT_NE(flight->position[0], x);
+  }
+  // A world icon (owner flag 0) is never dragged.
+  GuiWindow* airbase = PlannerGroupIcons[0].window;
+  GuiSendMessage(root, 0xB000, reinterpret_cast<GuiParam>(airbase), 0);
+  EXPECT_EQ(GuiPointerPicture(), cursor);
+  EXPECT_FALSE(PlannerDrag.dragging);
+}
+
 // FLY without a player does nothing; with one it asks to save, then enters the flight; on a
 // network client the button is disabled and the timer runs.
 TEST_F(PlannerScreen, FlyEntersTheFlightAndIsDisabledOnAClient) {

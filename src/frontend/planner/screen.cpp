@@ -237,6 +237,7 @@ void DragStart(GuiWindow* root, GuiWindow* icon) {
   PlannerDrag.mapRect = PlannerLargeMap->rect;
   PlannerDrag.icon = icon;
   PlannerDrag.dragging = 1;
+  GuiSetPointerPicture(icon->bitmap);
   MouseSetPosition(icon->rect.left, icon->rect.top, 0);
   PlannerDrag.height = PlannerIconHeight(icon);
   GuiSetState(icon, kGuiStateHidden, 1);
@@ -247,6 +248,7 @@ void Drop(GuiWindow* root, int32_t x, int32_t y) {
   if (!PlannerDrag.dragging) return;
   GuiWindow* icon = PlannerDrag.icon;
   MouseSetPosition(x + 16, y + 16, 0);
+  GuiSetPointerPicture(nullptr);
   PlannerDrag.dragging = 0;
   PlannerDrag.icon = nullptr;
   if (Alive(icon)) {
@@ -592,6 +594,12 @@ int PlannerLoadMission(GuiWindow*, const char* name, int mode) {
 }
 
 void PlannerReset() {
+  if (PlannerDrag.dragging) {
+    // A drag in progress ends with the icons it may carry.
+    GuiSetPointerPicture(nullptr);
+    if (PlannerRoot) GuiReleaseCapture(PlannerRoot);
+    PlannerDrag = {};
+  }
   MissionFreeWaypoints();
   TriggerListFree(MissionTriggers);
   PlannerFreeWaySets();
