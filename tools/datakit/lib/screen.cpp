@@ -71,6 +71,8 @@ const std::vector<ScreenRow>& ScreenTable() {
       {"ref", "the reference viewer on TOPIC (0..11) (dump: ref topic T entries N entry E page P of C; "
               "the closing line adds kind K)",
        nullptr, RefScreenOpen, RefScreenDump, RefScreenArgument, RefScreenClosing},
+      {"planner", "the mission planner [--mission NAME] (dump: its icon counts and one line per icon)",
+       PlannerScreenOption, PlannerScreenOpen, PlannerScreenDump, nullptr, nullptr},
   };
   return table;
 }
