@@ -1,6 +1,5 @@
-// NOT YET BUILT: stand-ins for the screens the shell opens that other parts of the front end
-// build: the reference viewer with its fly-now launcher, and the network
-// connect screen. Each shows its header, a line saying what it will be and BACK (Esc).
+// NOT YET BUILT: the stand-in for the network connect screen, which another part of the front
+// end builds. It shows its header, a line saying what it will be and BACK (Esc).
 #include <cstdio>
 
 #include "flight/flight.h"
@@ -9,8 +8,6 @@
 #include "frontend/shell.h"
 #include "gui/guicontrols.h"
 #include "world/standin_calls.h"
-
-int32_t RefTestFlightFlag = 0;
 
 namespace {
 
@@ -49,25 +46,7 @@ void StandinScreen(GuiWindow* parent, const char* text, bool fly) {
   }
 }
 
-int32_t StandinRootProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b) {
-  if (message == kGuiSessionOpened) {
-    StandinScreen(GuiGetRootWindow(), "The reference viewer is not built yet.", false);
-    return 0;
-  }
-  return window && window->ops ? window->ops->proc(window, message, a, b) : 0;
-}
-
 }  // namespace
-
-void RefViewerOpen(int topic) {
-  StandinCall("RefViewerOpen %d", topic);
-  ShellRunGuiScreen(StandinRootProc);
-}
-
-void FlyNowStart() {
-  StandinCall("FlyNowStart");
-  std::fprintf(stderr, "kq7: the fly-now mission is not built yet\n");
-}
 
 int32_t NetConnectScreen(GuiWindow* root) {
   StandinCall("NetConnectScreen");

@@ -185,15 +185,15 @@ void PresentFrontEnd() {
   src[2] = std::min<int32_t>(src[2], 800);
   src[3] = std::min<int32_t>(src[3], 600);
   back->Blt(src, GuiSession.offscreen, src, dd::kBltWait, 0);
-  if (GuiSession.cursor) {
+  if (GuiBitmap* cursor = GuiPointerPicture()) {
     int32_t px = 0, py = 0, wheel = 0;
     MouseGetPosition(&px, &py, &wheel);
-    GuiRect r{px, py, px + GuiSession.cursor->info.width, py + GuiSession.cursor->info.height};
+    GuiRect r{px, py, px + cursor->info.width, py + cursor->info.height};
     r.right = std::min(r.right, src[2]);
     r.bottom = std::min(r.bottom, src[3]);
     if (!r.Empty()) {
       GuiRect source{0, 0, r.Width(), r.Height()};
-      GuiBlitBitmapToSurface(GuiSession.cursor, back, &r, &source, 0, nullptr);
+      GuiBlitBitmapToSurface(cursor, back, &r, &source, 0, nullptr);
     }
   }
   if (DisplayPresentHook) DisplayPresentHook();
@@ -213,13 +213,13 @@ void RepaintInFlight(bool present) {
   GXSetState(4, 0);
   GXSetState(5, 4);
   if (painted > 0) GuiPaintTree(GuiSession.root);
-  if (GuiSession.cursor && vw > 0 && vh > 0) {
+  GuiBitmap* cursor = GuiPointerPicture();
+  if (cursor && vw > 0 && vh > 0) {
     int32_t px = 0, py = 0, wheel = 0;
     MouseGetPosition(&px, &py, &wheel);
-    float r[4] = {float(px) * 800 / vw, float(py) * 600 / vh,
-                  float(px + GuiSession.cursor->info.width) * 800 / vw,
-                  float(py + GuiSession.cursor->info.height) * 600 / vh};
-    GuiDrawBitmapInFlight(GuiSession.cursor, r, nullptr, 0);
+    float r[4] = {float(px) * 800 / vw, float(py) * 600 / vh, float(px + cursor->info.width) * 800 / vw,
+                  float(py + cursor->info.height) * 600 / vh};
+    GuiDrawBitmapInFlight(cursor, r, nullptr, 0);
   }
   GXPopState();
   GXEndFrame();

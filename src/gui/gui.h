@@ -188,6 +188,11 @@ int GuiGetFreeInputSlots();
 int GuiCountInputEvents();
 
 int GuiOpenSession(GuiHandler rootHandler, int inFlight);
+// The pointer's picture: a picture drawn in the cursor's place (what a drag carries; owned by
+// the caller, who clears it before letting it go), or null for the session's cursor; and the
+// picture drawn now. The session's close clears it.
+void GuiSetPointerPicture(GuiBitmap* picture);
+GuiBitmap* GuiPointerPicture();
 void GuiEndSession();
 // 1 while the open session is the in-flight one (drawn over the flight), else 0.
 int GuiSessionInFlight();

@@ -37,6 +37,7 @@ struct GuiSessionState {
   int32_t viewWidth = 0, viewHeight = 0;  // 3D view (in flight)
   dd::Surface* offscreen = nullptr;
   GuiBitmap* cursor = nullptr;
+  GuiBitmap* pointerPicture = nullptr;  // drawn in the cursor's place while set (a drag)
   gdi::Font* fonts[7] = {};
   int32_t lineHeights[7] = {};
   char fontPaths[7][261] = {};

@@ -197,6 +197,9 @@ int GuiOpenSession(GuiHandler rootHandler, int inFlight) {
   GuiSession.inFlight = inFlight != 0;
   GuiSession.open = true;
   GuiSessionOpen = 1;
+  // Mended: a region invalidated while no session was open (an image view updated outside
+  // one) was dropped here without being freed.
+  gdi::DeleteRegion(GuiSession.dirty);
   GuiSession.dirty = nullptr;
   if (!GuiSession.posted) GuiSession.posted = new std::deque<GuiPostedMessage>;
   GuiSession.topLevel.clear();
@@ -237,6 +240,9 @@ int GuiOpenSession(GuiHandler rootHandler, int inFlight) {
 
 void GuiEndSession() { GuiSession.endRequested = true; }
 
+void GuiSetPointerPicture(GuiBitmap* picture) { GuiSession.pointerPicture = picture; }
+GuiBitmap* GuiPointerPicture() { return GuiSession.pointerPicture ? GuiSession.pointerPicture : GuiSession.cursor; }
+
 int GuiSessionInFlight() { return GuiSession.open && GuiSession.inFlight ? 1 : 0; }
 
 int GuiCloseSession() {
@@ -254,6 +260,7 @@ int GuiCloseSession() {
   GuiSession.dirty = nullptr;
   if (GuiSession.cursor) GuiBitmapCacheRelease(GuiSession.cursor);
   GuiSession.cursor = nullptr;
+  GuiSession.pointerPicture = nullptr;
   GuiUnloadFonts();
   if (!GuiSession.inFlight && GuiSession.offscreen) {
     GuiSession.offscreen->Release();

@@ -290,24 +290,29 @@ void DrawGround(int axis, void* dc, void* window, DebriefRect* rect) {
 void MissionStatsGroundAllied(void* dc, void* window, DebriefRect* rect) { DrawGround(0, dc, window, rect); }
 void MissionStatsGroundAxis(void* dc, void* window, DebriefRect* rect) { DrawGround(1, dc, window, rect); }
 
-void MissionRefly() {
+void MissionLaunchStored(const char* file, const char* extraMount) {
   MusicStopAll();
   PlannerForgetPopupMenu();
   ResMount("*.sqs");
-  ResMount("*.sqg");
+  ResMountPattern("*.sqg");
   SessionRegisterDataPatterns();
+  if (extraMount) ResMountPattern(extraMount);
   PlayerAircraft = nullptr;
   SessionReset();
   MissionClearTables();
   EntityDestroyAll();
   if (MissionLoaded) TriggerListFree(MissionTriggers);
-  // The copy of the first frame by its name alone, resolved through the data paths.
-  const char* name = PreviousMissionPath;
-  for (const char* c = PreviousMissionPath; *c; c++)
-    if (*c == '\\' || *c == '/') name = c + 1;
-  MissionRead(name, 0);
+  MissionRead(file, 0);
   MissionLoaded = 1;
   StateStackPush(&GameStates, kStateFlightEnter, FlightEnter, 0);
   SimClock.timeScale = 1.0f;
   GuiEndSession();
+}
+
+void MissionRefly() {
+  // The copy of the first frame by its name alone, resolved through the data paths.
+  const char* name = PreviousMissionPath;
+  for (const char* c = PreviousMissionPath; *c; c++)
+    if (*c == '\\' || *c == '/') name = c + 1;
+  MissionLaunchStored(name, nullptr);
 }

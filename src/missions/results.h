@@ -59,3 +59,10 @@ void MissionStatsGroundAllied(void* deviceContext, void* window, DebriefRect* re
 void MissionStatsGroundAxis(void* deviceContext, void* window, DebriefRect* rect);
 // Flies the mission of the first frame's copy again.
 void MissionRefly();
+// The launch of a stored mission straight into flight, shared by the refly, the reference
+// viewer's test flights and the fly-now mission: music stopped, the planner's menu forgotten,
+// the archives and the session's data patterns mounted (with `extraMount`, a pattern, when not
+// null), the session reset and the previous mission's entities and triggers freed, `file` read
+// (a name resolved through the data paths), the enter-flight state pushed at full time scale
+// and the GUI session ended.
+void MissionLaunchStored(const char* file, const char* extraMount);

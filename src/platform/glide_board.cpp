@@ -257,7 +257,9 @@ uint32_t Channel(const Term& t, float iterated, uint32_t constant) {
   float v = 255.0f;
   if (t.iterated) v = v * std::clamp(iterated, 0.0f, 255.0f) / 255.0f;
   if (t.constant) v = v * float(constant & 0xFF) / 255.0f;
-  return uint32_t(std::lround(v));
+  // lround of a value of 0 to 255: a half added in double is exact, and rounds halves up
+  // (a value that is not a number gives 0).
+  return v > 0 ? uint32_t(double(v) + 0.5) : 0;
 }
 
 raster::Compare CompareOf(int32_t func) {
@@ -399,31 +401,36 @@ bool PrepareState(raster::State& s, Terms* terms) {
   return s.clipRight > s.clipLeft && s.clipBottom > s.clipTop;  // else nothing inside
 }
 
-// The rasteriser vertices of board vertices under the state PrepareState made; `fogs`, when
-// given, holds each vertex's FogOf.
-void PrepareVertices(const raster::State& s, const Terms& terms, raster::Vertex* out, const GlideVertex* const* in,
-                     int n, const int* fogs = nullptr) {
+// The rasteriser vertex of a board vertex under the state PrepareState made, with its fog
+// (FogOf) when fog is on.
+raster::Vertex PrepareVertex(const raster::State& s, const Terms& terms, const GlideVertex& v, int fogOf) {
   Board& b = B();
   const Term &colour = terms.colour, &alpha = terms.alpha;
   uint32_t k = b.constant;
-  for (int i = 0; i < n; ++i) {
-    const GlideVertex& v = *in[i];
-    raster::Vertex& r = out[i];
-    r.x = v.x;
-    r.y = v.y;
-    float z = b.depthMode == kDepthZ ? 1.0f - v.ooz / 65535.0f : v.oow * kOowScale;
-    r.z = std::clamp(z - float(b.depthBias) / 65536.0f, 0.0f, 1.0f);
-    r.rhw = v.oow > 0 ? v.oow : 1.0f;
-    uint32_t red = Channel(colour, v.r, k >> 16), green = Channel(colour, v.g, k >> 8), blue = Channel(colour, v.b, k);
-    uint32_t a = Channel(alpha, v.a, k >> 24);
-    r.diffuse = a << 24 | red << 16 | green << 8 | blue;
-    uint32_t fog = 255;
-    if (s.fog) fog = 255u - uint32_t(fogs ? fogs[i] : FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f));
-    r.specular = fog << 24;
-    float w = v.oow != 0 ? 1.0f / v.oow : 0.0f;
-    r.u = v.tmu[0].sow * w / 256.0f;
-    r.v = v.tmu[0].tow * w / 256.0f;
-  }
+  raster::Vertex r;
+  r.x = v.x;
+  r.y = v.y;
+  float z = b.depthMode == kDepthZ ? 1.0f - v.ooz / 65535.0f : v.oow * kOowScale;
+  r.z = std::clamp(z - float(b.depthBias) / 65536.0f, 0.0f, 1.0f);
+  r.rhw = v.oow > 0 ? v.oow : 1.0f;
+  uint32_t red = Channel(colour, v.r, k >> 16), green = Channel(colour, v.g, k >> 8), blue = Channel(colour, v.b, k);
+  uint32_t a = Channel(alpha, v.a, k >> 24);
+  r.diffuse = a << 24 | red << 16 | green << 8 | blue;
+  uint32_t fog = 255;
+  if (s.fog) fog = 255u - uint32_t(fogOf);
+  r.specular = fog << 24;
+  float w = v.oow != 0 ? 1.0f / v.oow : 0.0f;
+  r.u = v.tmu[0].sow * w / 256.0f;
+  r.v = v.tmu[0].tow * w / 256.0f;
+  return r;
+}
+
+int FogOf(const GlideVertex& v) { return FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f); }
+
+// The rasteriser vertices of board vertices under the state PrepareState made.
+void PrepareVertices(const raster::State& s, const Terms& terms, raster::Vertex* out, const GlideVertex* const* in,
+                     int n) {
+  for (int i = 0; i < n; ++i) out[i] = PrepareVertex(s, terms, *in[i], s.fog ? FogOf(*in[i]) : 0);
 }
 
 // Builds the rasteriser state and vertices for a triangle of board vertices.
@@ -597,17 +604,28 @@ GlideVertex Midpoint(const GlideVertex& a, const GlideVertex& b) {
   return m;
 }
 
-int FogOf(const GlideVertex& v) { return FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f); }
-
 // Table fog is looked up at the vertices; an edge whose ends differ much in the fog table
 // is split at its middle until the fog along each piece is close to linear. Whether an edge
 // is split depends on the edge alone, so neighbours split a shared edge alike (no cracks),
 // and on the table, not on whether fog is on, so that a second pass over the same triangle
 // (fog off) meets exactly the depths of the first.
-// A vertex with its fog, worked out once however many pieces share it.
+// A vertex with its fog and its rasteriser vertex, worked out once however many pieces share it.
 struct Fogged {
   GlideVertex v;
   int fog;
+  raster::Vertex r;
+};
+
+// What the pieces of one triangle share, made once: its state and where it is drawn.
+struct Pieces {
+  raster::State state;
+  Terms terms;
+  raster::ColourTarget target;
+  raster::DepthTarget depth;
+  Fogged Make(const GlideVertex& v) const {
+    int fog = FogOf(v);
+    return {v, fog, PrepareVertex(state, terms, v, fog)};
+  }
 };
 
 bool NeedsSplit(const Fogged& a, const Fogged& b) {
@@ -615,9 +633,7 @@ bool NeedsSplit(const Fogged& a, const Fogged& b) {
   return dx * dx + dy * dy >= 64.0f && std::abs(a.fog - b.fog) > 6;
 }
 
-// The pieces of one triangle share its state, made once.
-void DrawFogged(const Fogged& a, const Fogged& b, const Fogged& c, int budget, const raster::State& state,
-                const Terms& terms) {
+void DrawFogged(const Fogged& a, const Fogged& b, const Fogged& c, int budget, const Pieces& pieces) {
   const Fogged* v[3] = {&a, &b, &c};
   int split = -1;
   float longest = -1;
@@ -628,28 +644,23 @@ void DrawFogged(const Fogged& a, const Fogged& b, const Fogged& c, int budget, c
   }
   if (split >= 0) {
     const Fogged &p = *v[split], &q = *v[(split + 1) % 3], &r = *v[(split + 2) % 3];
-    Fogged m;
-    m.v = Midpoint(p.v, q.v);
-    m.fog = FogOf(m.v);
-    DrawFogged(p, m, r, budget - 1, state, terms);
-    DrawFogged(m, q, r, budget - 1, state, terms);
+    Fogged m = pieces.Make(Midpoint(p.v, q.v));
+    DrawFogged(p, m, r, budget - 1, pieces);
+    DrawFogged(m, q, r, budget - 1, pieces);
     return;
   }
-  const GlideVertex* in[3] = {&a.v, &b.v, &c.v};
-  const int fogs[3] = {a.fog, b.fog, c.fog};
-  raster::Vertex out[3];
-  PrepareVertices(state, terms, out, in, 3, fogs);
-  DrawRaster(state, out[0], out[1], out[2]);
+  raster::DrawTriangle(pieces.target, &pieces.depth, pieces.state, a.r, b.r, c.r);
 }
 
 void grDrawTriangle(const GlideVertex* a, const GlideVertex* b, const GlideVertex* c) {
   Note("grDrawTriangle");
   B().last[0] = *a, B().last[1] = *b, B().last[2] = *c;
   if (B().fogTable[kFogTableSize - 1] != B().fogTable[0]) {
-    raster::State s;
-    Terms terms;
-    if (!PrepareState(s, &terms)) return;
-    DrawFogged({*a, FogOf(*a)}, {*b, FogOf(*b)}, {*c, FogOf(*c)}, 24, s, terms);
+    Pieces pieces;
+    if (!PrepareState(pieces.state, &pieces.terms)) return;
+    pieces.target = Target(B().renderBuffer);
+    pieces.depth = DepthBuffer();
+    DrawFogged(pieces.Make(*a), pieces.Make(*b), pieces.Make(*c), 24, pieces);
     return;
   }
   const GlideVertex* in[3] = {a, b, c};

@@ -178,12 +178,13 @@ inline I8 Texels(const uint32_t* texels, I8 at) {
 
 // One level of a texture as the vector form samples it: a power-of-two wrap folds to a mask
 // (-1: clamped on that axis).
+// Left unset until MakeLevelInfo fills it (a triangle's tables hold room for every level).
 struct LevelInfo {
-  const uint32_t* texels = nullptr;
-  const uint8_t* keyed = nullptr;
-  int w = 1, h = 1, maskU = -1, maskV = -1;
-  int rowShift = -1;      // log2 of a power-of-two width, else -1
-  bool keyWords = false;  // the key table's size is a multiple of 4: its bytes are read as words
+  const uint32_t* texels;
+  const uint8_t* keyed;
+  int w, h, maskU, maskV;
+  int rowShift;   // log2 of a power-of-two width, else -1
+  bool keyWords;  // the key table's size is a multiple of 4: its bytes are read as words
 };
 
 // The level's addressing the vector form covers: power-of-two wrap or clamp on each axis.
@@ -320,10 +321,16 @@ struct Levels {
   int count = 0;
   LevelInfo level[kWideLevels];
   bool magLinear = false, minLinear = false, mip = false, between = false, alpha = false;
+  bool covered = true;  // every level the triangle may sample has addressing the vector form covers
   Levels(const Setup& t, const State& s) {
     if (!t.textured) return;
-    count = t.needLod ? int(std::min<size_t>(s.texture->levels.size(), kWideLevels)) : 1;
-    for (int k = 0; k < count; ++k) MakeLevelInfo(s.texture->levels[size_t(k)], s, &level[k]);
+    size_t used = t.needLod ? s.texture->levels.size() : 1;
+    if (used > size_t(kWideLevels)) {
+      covered = false;
+      return;
+    }
+    count = int(used);
+    for (int k = 0; k < count; ++k) covered = MakeLevelInfo(s.texture->levels[size_t(k)], s, &level[k]) && covered;
     magLinear = t.level0.linear;
     alpha = !t.level0.opaque;
     switch (s.min) {
@@ -708,19 +715,9 @@ constexpr std::array<SpanFn, kLoopKinds> kSpans = MakeSpanTable(std::make_index_
 
 SpanFn WideSpan(unsigned kind, Job& j, WideTables* tables) {
   if (!WideSupported() || kind >= kLoopKinds) return nullptr;
-  const Setup& t = *j.t;
-  if (t.textured) {
-    // Every level the triangle may sample must have addressing the vector form covers.
-    const std::vector<TextureLevel>& levels = j.s->texture->levels;
-    size_t used = t.needLod ? levels.size() : 1;
-    if (used > size_t(kWideLevels)) return nullptr;
-    for (size_t k = 0; k < used; ++k) {
-      LevelInfo l;
-      if (!MakeLevelInfo(levels[k], *j.s, &l)) return nullptr;
-    }
-  }
   static_assert(std::is_trivially_destructible_v<Tables>);
-  new (tables->bytes) Tables(t, *j.s);
+  const Tables* made = new (tables->bytes) Tables(*j.t, *j.s);
+  if (!made->levels.covered) return nullptr;
   j.wide = tables;
   return kSpans[kind];
 }

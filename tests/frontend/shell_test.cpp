@@ -562,8 +562,13 @@ TEST_F(ShellTest, BuilderAndBackRestoreTheShell) {
   EXPECT_EQ(Shell.warPanel, nullptr);
   EXPECT_EQ(StateStackTop(&GameStates), kStateGuiScreen);
   GuiRunFrame();
-  Key(1);  // the planner's BACK
+  // The planner's "previous screen" (Ctrl X), its "Save Mission?" answered "No" (Esc).
+  GuiModalPassHook = [](GuiWindow*) { Key(1); };
+  GuiInputEvent down{1, 0x4000 | 0x0400 | 0x2D, 0}, up{1, 0x8000 | 0x0400 | 0x2D, 0};
+  GuiPushInputEvent(&down);
+  GuiPushInputEvent(&up);
   GuiRunFrame();
+  GuiModalPassHook = nullptr;
   EXPECT_EQ(StateStackTop(&GameStates), kStateShell);
   ASSERT_NE(Shell.warPanel, nullptr);
   Frame(500, 300);

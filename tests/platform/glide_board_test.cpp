@@ -229,6 +229,57 @@ TEST_F(GlideBoard, FogTableFogsFarSurfaces) {
   EXPECT_EQ(Pixel(40, 10), 0u);
 }
 
+// A triangle whose fog changes steeply is drawn in many pieces: they tile it exactly (added
+// over black it is the picture drawn over it; unfogged, no pixel inside is left out), and the
+// fog follows the distance down the triangle.
+TEST_F(GlideBoard, FoggedTrianglePiecesTileItExactly) {
+  Open();
+  Flat();
+  b.grDepthBufferMode(kDepthDisable);
+  uint8_t table[kFogTableSize];
+  b.guFogGenerateExp2(table, 0.01f);
+  b.grFogTable(table);
+  b.grFogColorValue(0);
+  // From the viewer at the bottom (w = 1) to w = 5000 at the top: fog from none to nearly all.
+  auto draw = [&] {
+    GlideVertex v[4]{};
+    float xs[4] = {8, 248, 248, 8}, ys[4] = {8, 8, 232, 232}, oows[4] = {1 / 5000.0f, 1 / 5000.0f, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = xs[i], v[i].y = ys[i], v[i].oow = oows[i];
+      v[i].r = v[i].g = v[i].b = 160, v[i].a = 255;
+    }
+    b.grDrawTriangle(&v[0], &v[1], &v[2]);
+    b.grDrawTriangle(&v[0], &v[2], &v[3]);
+  };
+  auto picture = [&] {
+    std::vector<uint32_t> p;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 256; ++x) p.push_back(Pixel(x, y));
+    return p;
+  };
+  b.grFogMode(kFogWithTable);
+  draw();
+  std::vector<uint32_t> once = picture();
+  b.grBufferClear(0, 0, 0xFFFF);
+  b.grAlphaBlendFunction(kBlendOne, kBlendOne, kBlendOne, kBlendZero);
+  draw();
+  EXPECT_EQ(picture(), once);  // added over black: a pixel two pieces shared would come out doubled
+  // Fog goes down with the distance, row by row, from nearly all to none.
+  EXPECT_LT(once[size_t(9 * 256 + 128)] & 0xFF, 0x10u);
+  EXPECT_GT(once[size_t(230 * 256 + 128)] & 0xFF, 0x90u);
+  for (int y = 11; y < 232; ++y) EXPECT_GE(once[size_t(y * 256 + 128)] & 0xFF, (once[size_t((y - 1) * 256 + 128)] & 0xFF));
+  // Unfogged, the very same pieces (the split follows the table, not whether fog is on)
+  // leave no pixel inside uncovered.
+  b.grFogMode(kFogDisable);
+  b.grAlphaBlendFunction(kBlendOne, kBlendZero, kBlendOne, kBlendZero);
+  b.grBufferClear(0, 0, 0xFFFF);
+  draw();
+  int gaps = 0;
+  for (int y = 8; y < 232; ++y)
+    for (int x = 8; x < 248; ++x) gaps += Pixel(x, y) == 0;
+  EXPECT_EQ(gaps, 0);
+}
+
 TEST_F(GlideBoard, ClipWindowExcludesItsMaximumCorner) {
   Open();
   Flat();

@@ -21,6 +21,7 @@
 #include "render/sceneworld.h"
 #include "render/visual.h"
 #include "support/tempdir.h"
+#include "support/world_copy.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
 #include "world/registry.h"
@@ -98,7 +99,9 @@ struct Shot {
 Shot DrawOn(int api, const std::filesystem::path& dir) {
   Shot shot;
   datakit::SampleWorldSession world;
-  world.Open("vehiclebackends");
+  std::filesystem::path folder = dir / "world";
+  testsupport::WriteSampleWorld(folder, {"movie"});
+  world.Open("vehiclebackends", -1, folder);
   ConfigValues.gamma = 1.0f;
   GXC context{};
   std::string error;

@@ -6,6 +6,8 @@
 // rebuilt program writes its world afresh. Without KQ7_BUILD_DIR the world is written directly.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,10 +52,15 @@ inline void WriteSampleWorld(const std::filesystem::path& dir, const std::vector
   std::error_code ec;
   fs::path cache = fs::path(build) / "test-worlds";
   fs::path kept = cache / key;
+  fs::create_directories(cache, ec);
+  // One writer at a time: the tests of a program start together under a parallel CTest, and each
+  // one writing the same world kept every core busy for seconds. The others wait on the lock and
+  // then find the world complete.
+  int lock = ::open((cache / (key + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
   if (!fs::exists(kept / ".complete", ec)) {
-    // Written beside the cache and renamed into place whole: a test starting at the same time
-    // either sees no world or a complete one. The loser of a race drops its own copy.
-    fs::create_directories(cache, ec);
+    // Written beside the cache and renamed into place whole: a process without the lock either
+    // sees no world or a complete one. The loser of a race drops its own copy.
     fs::path fresh = cache / (key + ".writing-" + std::to_string(::getpid()));
     fs::remove_all(fresh, ec);
     datakit::WriteWorld(fresh, leaveOut);
@@ -64,11 +71,12 @@ inline void WriteSampleWorld(const std::filesystem::path& dir, const std::vector
     std::string program = key.substr(0, key.find('-'));
     for (const auto& entry : fs::directory_iterator(cache, ec)) {
       std::string name = entry.path().filename().string();
-      if (name != key && name.rfind(program + "-", 0) == 0 && name.find(".writing-") == std::string::npos &&
+      if (name != key && name != key + ".lock" && name.rfind(program + "-", 0) == 0 && name.find(".writing-") == std::string::npos &&
           (name.find("-without") != std::string::npos) == (key.find("-without") != std::string::npos))
         fs::remove_all(entry.path(), ec);
     }
   }
+  if (lock >= 0) ::close(lock);  // releases the lock
   fs::create_directories(dir);
   for (const auto& entry : fs::directory_iterator(kept)) {
     if (entry.path().filename() == ".complete") continue;

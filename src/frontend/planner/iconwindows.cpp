@@ -5,8 +5,10 @@
 #include "gui/guimenus.h"
 #include "world/waypoints.h"
 
-// The planner's root, notebook, view filter and autocentre flag belong to its screen
-// (screen.cpp).
+GuiWindow* PlannerRoot;
+GuiWindow* PlannerNotebook;
+PlannerViewFlags PlannerVisible = {1, 1, 1, 1, 0};
+uint32_t PlannerAutoCentre = 1;
 
 namespace {
 

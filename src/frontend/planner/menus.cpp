@@ -128,17 +128,6 @@ void Request(uint32_t kind, uint32_t type, uint32_t side) {
 
 bool IsCheckItem(const GuiWindow* w) { return w && w->ops == &GuiPushButtonOps && (w->style & kGuiMenuCheckFlag); }
 
-// The window below `w` with the id whose parent is a menu with the menu id (a cascade's
-// sub-menu, or the bar itself for its top items).
-GuiWindow* FindItemIn(GuiWindow* w, int32_t menuId, int32_t itemId) {
-  for (uint32_t i = 0; i < w->childCount; ++i) {
-    GuiWindow* c = w->children[i];
-    if (c->id == itemId && GuiIsMenu(w) && w->id == menuId) return c;
-    if (GuiWindow* found = FindItemIn(c, menuId, itemId)) return found;
-  }
-  return nullptr;
-}
-
 void SendNotebook(uint32_t message, GuiParam a, GuiParam b) {
   if (PlannerNotebook && GuiIsWindowAlive(PlannerNotebook)) GuiSendMessage(PlannerNotebook, message, a, b);
 }
@@ -158,11 +147,6 @@ GuiMenu* PlannerCreateMenuBar(GuiWindow* root) {
                                0, nullptr);
   PlannerMenuBar = bar;
   return bar;
-}
-
-GuiWindow* PlannerFindMenuItem(int32_t menuId, int32_t itemId) {
-  GuiMenu* bar = PlannerMenu();
-  return bar ? FindItemIn(bar, menuId, itemId) : nullptr;
 }
 
 void PlannerSetMenuItem(int32_t menuId, int32_t itemId, uint32_t flags) {

@@ -376,7 +376,32 @@ int FillTargets(GuiWindow* list, int append, uint32_t subtype) {
 int PlannerFillDivisionTargets(GuiWindow* list, int append) { return FillTargets(list, append, kDivision); }
 int PlannerFillFlightTargets(GuiWindow* list, int append) { return FillTargets(list, append, kFlight); }
 
-// PlannerFindMenuItem is the menu bar's (menus.cpp).
+namespace {
+
+// The cascade item with the id below `w`. Mended: the lookup took the first window with the
+// menu id, and the tree repeats ids across kinds ("save mission" and the "division" cascade are
+// both 0x2102, "new mission" and "create" 0x2100, "to windows" and "other vehicles" 0x2103), so
+// the division, other-vehicle and create items could not be reached; only cascades count now.
+GuiCascadeItem* FindCascade(GuiWindow* w, int32_t id) {
+  for (uint32_t i = 0; i < w->childCount; i++) {
+    GuiWindow* c = w->children[i];
+    if (c->id == id && c->ops == &GuiCascadeItemOps) return static_cast<GuiCascadeItem*>(c);
+    if (GuiCascadeItem* found = FindCascade(c, id)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+GuiWindow* PlannerFindMenuItem(int32_t menuId, int32_t itemId) {
+  auto* bar = static_cast<GuiWindow*>(PlannerMenuBar);
+  if (!bar || !GuiIsWindowAlive(bar)) return nullptr;
+  GuiCascadeItem* cascade = FindCascade(bar, menuId);
+  GuiMenu* sub = cascade ? cascade->subMenu : nullptr;
+  if (!sub) return nullptr;
+  GuiWindow* item = GuiFindDescendantById(sub, itemId);
+  return item && item->parent == sub ? item : nullptr;
+}
 
 void PlannerApplyViewFilter(GuiWindow*) {
   if (MissionKind == 4 || !PlannerMenuBar || !GuiIsWindowAlive(static_cast<GuiWindow*>(PlannerMenuBar))) return;

@@ -39,8 +39,6 @@
 #include "world/waypoints.h"
 
 void* PlannerMenuBar = nullptr;
-GuiWindow* PlannerRoot = nullptr;
-GuiWindow* PlannerNotebook = nullptr;
 GuiWindow* PlannerZoomSwitch = nullptr;
 GuiWindow* PlannerScrollSwitch = nullptr;
 GuiWindow* PlannerFlyButton = nullptr;
@@ -48,8 +46,6 @@ GuiWindow* PlannerChatWindow = nullptr;
 char PlannerMissionsFolder[260] = "";
 GuiFileRequest PlannerFileRequest = {};
 PlannerDragState PlannerDrag = {};
-PlannerViewFlags PlannerVisible = {1, 1, 1, 1, 1};
-uint32_t PlannerAutoCentre = 1;
 uint32_t PlannerChatShown = 0;
 
 namespace {
@@ -70,8 +66,6 @@ bool Alive(GuiWindow* w) { return w && GuiIsWindowAlive(w); }
 void SendNotebook(uint32_t message, GuiParam a, GuiParam b) {
   if (Alive(PlannerNotebook)) GuiSendMessage(PlannerNotebook, message, a, b);
 }
-
-EditorNotebook* Notebook() { return Alive(PlannerNotebook) ? NotebookOf(PlannerNotebook) : nullptr; }
 
 void RunUpdate(GuiImageView* v) {
   if (v->ops) static_cast<const GuiImageViewClass*>(static_cast<const void*>(v->ops))->update(v);
@@ -146,10 +140,7 @@ void PlaceGroup(GuiWindow* root, int32_t x, int32_t y) {
     ClearRequest();
     return;
   }
-  // The first flight that can give a player aircraft gives it.
-  Entity* group = PlannerGroupIcons[index].object;
-  if (kind == kPlaceFlight && !PlayerAircraft && PlannerMakePlayer(group, -1)) MissionLoaded = 1;
-  GuiSendMessage(root, kMsgSelect, reinterpret_cast<GuiParam>(group), 2);
+  GuiSendMessage(root, kMsgSelect, reinterpret_cast<GuiParam>(PlannerGroupIcons[index].object), 2);
 }
 
 void PlaceWaySet(GuiWindow* root, int32_t x, int32_t y) {
@@ -246,6 +237,7 @@ void DragStart(GuiWindow* root, GuiWindow* icon) {
   PlannerDrag.mapRect = PlannerLargeMap->rect;
   PlannerDrag.icon = icon;
   PlannerDrag.dragging = 1;
+  GuiSetPointerPicture(icon->bitmap);
   MouseSetPosition(icon->rect.left, icon->rect.top, 0);
   PlannerDrag.height = PlannerIconHeight(icon);
   GuiSetState(icon, kGuiStateHidden, 1);
@@ -255,18 +247,12 @@ void DragStart(GuiWindow* root, GuiWindow* icon) {
 void Drop(GuiWindow* root, int32_t x, int32_t y) {
   if (!PlannerDrag.dragging) return;
   GuiWindow* icon = PlannerDrag.icon;
-  int32_t px = x + 16, py = y + 16;
-  MouseSetPosition(px, py, 0);
-  const GuiRect& r = PlannerDrag.mapRect;
-  bool inside = px >= r.left && px < r.right && py >= r.top && py < r.bottom;
-  if (inside && Alive(icon)) {
-    int32_t point[2] = {px - r.left, py - r.top};
-    PlannerMoveIcon(icon, point, PlannerDrag.height);
-  }
+  MouseSetPosition(x + 16, y + 16, 0);
+  GuiSetPointerPicture(nullptr);
   PlannerDrag.dragging = 0;
   PlannerDrag.icon = nullptr;
   if (Alive(icon)) {
-    GuiSetState(icon, kGuiStateHidden, 0);
+    PlannerDropIcon(icon, x, y, &PlannerDrag.mapRect, PlannerDrag.height);
     GuiSendMessage(root, kMsgSelect, reinterpret_cast<GuiParam>(icon), 0);
   }
   GuiReleaseCapture(root);
@@ -381,7 +367,7 @@ void Fly(GuiWindow* root) {
 void NewMission() {
   if (Box("              New Mission", "Yes", "No", "Reset Mission?") != 1) return;
   PlannerReset();
-  if (EditorNotebook* nb = Notebook()) {
+  if (EditorNotebook* nb = PlannerNotebookRecord()) {
     nb->mode = 0;
     nb->page = 0;
     if (GuiWindow* page = NotebookPageWindow(nb, 0)) GuiSendMessage(page, kMsgRefresh, reinterpret_cast<GuiParam>(nb), 0);
@@ -392,7 +378,7 @@ void PreviousScreen(GuiWindow* root) {
   if (Box("  WARNING", "Yes", "No", "Save Mission?") == 1) SaveMission(root, false);
   GuiEndSession();
   SessionTeardown();
-  if (EditorNotebook* nb = Notebook()) {
+  if (EditorNotebook* nb = PlannerNotebookRecord()) {
     nb->mode = 0;
     nb->page = 0;
     nb->selected = nullptr;
@@ -561,7 +547,11 @@ int PlannerLoadMission(GuiWindow*, const char* name, int mode) {
   char base[kPathMax] = {}, extension[kPathMax] = {}, file[2 * kPathMax] = {};
   if (name) PathSplit(name, nullptr, nullptr, base, extension);
   std::snprintf(file, sizeof file, "%s%s", base, extension);
-  int read = mode == 9 ? MissionRead(file, 0) : MissionReadMulti(file, mode);
+  auto readAs = [mode](const char* n) { return mode == 9 ? MissionRead(n, 0) : MissionReadMulti(n, mode); };
+  int read = readAs(file);
+  // Mended: a mission saved in this session is not yet known to the resource files by its
+  // name alone, so loading it right after saving failed; the chosen path is read then.
+  if (!read && name && std::strcmp(name, file) != 0) read = readAs(name);
   MissionLoaded = 1;
   if (!read && PlannerRoot) {
     // Mended: a mission that could not be read was reported nowhere; the reader's reason shows.
@@ -595,11 +585,21 @@ int PlannerLoadMission(GuiWindow*, const char* name, int mode) {
   if (PlannerRoot) {
     Entity* group = PlayerAircraft ? PlayerAircraft->parent : nullptr;
     GuiSendMessage(PlannerRoot, kMsgSelect, reinterpret_cast<GuiParam>(group), 2);
+    // A hidden player's flight has no icon to select through: the notebook is told directly.
+    bool shown = false;
+    for (int i = 0; i < PlannerGroupIconCount; ++i) shown |= PlannerGroupIcons[i].object == group;
+    if (group && !shown) SendNotebook(kMsgSelect, reinterpret_cast<GuiParam>(group), 2);
   }
   return 1;
 }
 
 void PlannerReset() {
+  if (PlannerDrag.dragging) {
+    // A drag in progress ends with the icons it may carry.
+    GuiSetPointerPicture(nullptr);
+    if (PlannerRoot) GuiReleaseCapture(PlannerRoot);
+    PlannerDrag = {};
+  }
   MissionFreeWaypoints();
   TriggerListFree(MissionTriggers);
   PlannerFreeWaySets();
@@ -674,7 +674,3 @@ int32_t PlannerBriefingProc(GuiWindow* panel, uint32_t message, GuiParam a, GuiP
   if (previous) return previous(panel, message, a, b);
   return GuiWindowProc(panel, message, a, b);
 }
-
-// ---- The player --------------------------------------------------------------------------------
-
-// PlannerMakePlayer is the placement's (operations.cpp).

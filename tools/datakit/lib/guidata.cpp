@@ -506,6 +506,16 @@ void OptionsBitmaps(const fs::path& folder) {
 
 }  // namespace
 
+void WriteFrameStyles(const fs::path& folder, const std::string& name, int styles, const int edges[4], int middle,
+                      uint32_t border, uint32_t light, uint32_t fill) {
+  FrameStyles(folder, name, styles, edges, middle, border, light, fill);
+}
+
+void WriteGuiPicture(const fs::path& folder, const std::string& file, const Bmp24& picture,
+                     const std::vector<NamedCell>& cells) {
+  WritePair(folder, file, picture, cells);
+}
+
 Bmp24 BigPicture() {
   // Bands of colour across and down, a checker, a grid every 100 pixels and a frame.
   Bmp24 b{1000, 1000, std::vector<uint8_t>(size_t(1000) * 1000 * 3)};

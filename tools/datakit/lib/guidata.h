@@ -26,6 +26,13 @@ struct NamedCell {
   GuiRect rect;
 };
 std::vector<uint8_t> EncodeRegionFile(const std::vector<NamedCell>& cells);
+// A picture with its ".RGN" file (none when `cells` is empty).
+void WriteGuiPicture(const fs::path& folder, const std::string& file, const Bmp24& picture,
+                     const std::vector<NamedCell>& cells);
+// A frame bitmap of `styles` nine-piece frames side by side (the panel frame styles 1, 2, 3 with
+// the pressed and disabled looks), each `edges` (left, top, right, bottom) around `middle`.
+void WriteFrameStyles(const fs::path& folder, const std::string& name, int styles, const int edges[4], int middle,
+                      uint32_t border, uint32_t light, uint32_t fill);
 // Picture helpers of the GUI's writers: a picture of one colour; a bevelled box (light top-left
 // edge, dark bottom-right); a picture with its ".RGN" cell file (none when `cells` is empty); a
 // push button's seven cells (NORM, SEL, DIS, CHCK, SLCK, DSCK, MASK) on a face colour; a switch's

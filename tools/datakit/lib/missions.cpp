@@ -178,11 +178,11 @@ bool CheckMission(const fs::path& p, std::string& report) {
 }
 
 const Registrar reg{Format{
-    "mission", "mission files (.mis) in MISSIONS: single-player, pair and multiplayer",
+    "mission", "mission files (.mis) in MISSIONS: single-player, pair and multiplayer; the test flights (.tst)",
     [](const Layout& l) {
       for (const auto& [name, text] : SampleMissions()) WriteText(l.missions / name, text);
     },
-    120, [](const fs::path& p) { return HasExtension(p, ".mis"); }, CheckMission,
+    120, [](const fs::path& p) { return HasExtension(p, ".mis") || HasExtension(p, ".tst"); }, CheckMission,
     {{"mission_read", [](const fs::path& d) {
         // Two leading bytes choose the reader: "0 " the single-player reader in mode 0, "3b"
         // the multiplayer reader for the host (player 8).

@@ -347,6 +347,16 @@ std::string MultiPlayerMis() {
 
 }  // namespace
 
+std::string TestFlightMission(const char* type, const char* loadout) {
+  std::string s = kHead + Time(11, 0);
+  s += PlayerFlight(3001, type, loadout, kPlayerZ) + "\n\n";
+  s += Waypoint(1, 1, 80000, 1000, 95000, 120, "Transit");
+  s += "\n\n";
+  s += ".Trigger\n\t.Name Home .EndString\n\t.Check\n\t\t.TIME 300.000000\n\t.EndCheck\n\t.Action\n\t\t.ENDSIM\n"
+       "\t.EndAction\n.EndTrigger\n";
+  return s + Summary(" A free flight over the Ardennes .");
+}
+
 const std::vector<std::pair<std::string, std::string>>& SampleMissions() {
   static const std::vector<std::pair<std::string, std::string>> missions = {
       {"sa01.mis", Sa01()},

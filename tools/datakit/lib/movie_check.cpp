@@ -29,6 +29,19 @@ std::vector<SampleMovie> SampleMovies() {
       {"p51.wve", MovieSpec{1, 96, 64, 6, 7, 1, 22050, 15, 80}},
       {"ardennes.wve", MovieSpec{0, 0, 0, 24, 10, 2, 22050, 15, 80}},
       {"welcome.wve", MovieSpec{4, 128, 96, 10, -1, 2, 22050, 15, 90}},
+      // The reference viewer's other topic movies and the aces' pilot movies: short and small.
+      {"p47.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"spitfire.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"BF109.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"FW190.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"ME262.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"PilotP38.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"PilotP51.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"PilotP47.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"PilotSpitfire.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"PilotBf109.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"PilotFw190.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
+      {"PilotMe262.wve", MovieSpec{1, 64, 48, 4, 7, 1, 22050, 15, 80}},
   };
 }
 

@@ -53,7 +53,7 @@ Bmp24 TheatreMap(int w, int h) {
                                 : Mix(0xA8B878, 0xB89868, (height - 150.0f) / 180.0f);
       c = Shade(c, light);
       if (std::fabs(z - SampleRiverZ(x)) < std::max(180.0f, uz * 0.8f)) c = 0x3A6EB8;
-      else if (std::fabs(x - kSampleRoadX) < std::max(60.0f, ux * 0.5f)) c = 0x584838;
+      else if (std::fabs(x - kSampleRoadX) < std::max(60.0f, ux)) c = 0x584838;
       bool grid = std::fmod(x, 20000.0f) < ux || std::fmod(z, 20000.0f) < uz;
       if (grid) c = Shade(c, 0.8f);
       b.Fill(px, py, px + 1, py + 1, c);

@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/statestack.h"
 #include "datakit/lib/guidata.h"
+#include "datakit/lib/reference.h"
 #include "datakit/lib/screen_frontend.h"
 #include "datakit/lib/terrain_scene.h"
 #include "app/res.h"
@@ -62,13 +63,16 @@ void DumpOptions(std::vector<std::string>* lines) {
 const std::vector<ScreenRow>& ScreenTable() {
   static const std::vector<ScreenRow> table = {
       {"options", "the game options: the frame and its five pages (BACK ends the session)", nullptr, OpenOptions,
-       DumpOptions},
+       DumpOptions, nullptr, nullptr},
       {"campaign", "the campaign selection screen (dump: rows N selected I ok E)", nullptr, CampaignScreenOpen,
-       CampaignScreenDump},
+       CampaignScreenDump, nullptr, nullptr},
       {"weather", "the mission time dialog [--time HH:MM] [--form weather]; prints its answer when it closes",
-       WeatherScreenOption, WeatherScreenOpen, WeatherScreenDump},
+       WeatherScreenOption, WeatherScreenOpen, WeatherScreenDump, nullptr, nullptr},
+      {"ref", "the reference viewer on TOPIC (0..11) (dump: ref topic T entries N entry E page P of C; "
+              "the closing line adds kind K)",
+       nullptr, RefScreenOpen, RefScreenDump, RefScreenArgument, RefScreenClosing},
       {"planner", "the mission planner [--mission NAME] (dump: its icon counts and one line per icon)",
-       PlannerScreenOption, PlannerScreenOpen, PlannerScreenDump},
+       PlannerScreenOption, PlannerScreenOpen, PlannerScreenDump, nullptr, nullptr},
   };
   return table;
 }
@@ -159,7 +163,7 @@ int Fail(const std::string& why, int code = 1) {
 int Usage() {
   std::string names;
   for (const ScreenRow& r : ScreenTable()) names += std::string("  ") + r.name + ": " + r.summary + "\n";
-  std::fprintf(stderr, "usage: datakit screen NAME [--world W] [--script FILE] OUT_DIR\nscreens:\n%s", names.c_str());
+  std::fprintf(stderr, "usage: datakit screen NAME [ARG] [--world W] [--script FILE] OUT_DIR\nscreens:\n%s", names.c_str());
   return 1;
 }
 
@@ -172,7 +176,14 @@ int ScreenMain(int argc, char** argv) {
     if (argv[2] == std::string(r.name)) row = &r;
   if (!row) return Usage();
   fs::path world, scriptPath, outDir;
-  for (int i = 3; i < argc; ++i) {
+  int first = 3;
+  if (row->argument) {
+    std::string why;
+    if (argc < 4 || std::string(argv[3]).starts_with("--")) return Usage();
+    if (!row->argument(argv[3], &why)) return Fail(why);
+    first = 4;
+  }
+  for (int i = first; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--world" && i + 1 < argc) {
       world = fs::absolute(argv[++i]);
@@ -258,7 +269,10 @@ int ScreenMain(int argc, char** argv) {
     GuiModalPassHook = nullptr;
     if (GuiSessionOpen) GuiCloseSession();
     code = run.exitCode;
-    if (!code) std::printf("screen closed, state %u\n", StateStackTop(&GameStates));
+    if (!code) {
+      std::string extra = row->closing ? " " + row->closing() : "";
+      std::printf("screen closed, state %u%s\n", StateStackTop(&GameStates), extra.c_str());
+    }
   }
   player.Stop();
   KeyboardShutdown();

@@ -1,4 +1,4 @@
-// Data kit: `datakit screen NAME [--world W] [--script FILE] OUT_DIR`, the headless driver of
+// Data kit: `datakit screen NAME [ARG] [--world W] [--script FILE] OUT_DIR`, the headless driver of
 // the front end's GUI screens. The screen opens in a GUI session on the 800 x 600 software
 // display, over the sample world (W, or a temporary one) with W/BIN as the program's folder;
 // an input script drives it one GUI frame a step and takes its pictures (`shot`) and state
@@ -21,6 +21,10 @@ struct ScreenRow {
   bool (*open)(GuiWindow* root, std::string* error);
   // The screen's `dump` lines (without the "input line N: " the driver puts first).
   void (*dump)(std::vector<std::string>* lines);
+  // The screen's word after its name (null when it takes none): false with why.
+  bool (*argument)(const std::string& value, std::string* why);
+  // What the closing line adds after "screen closed, state S" (null: nothing).
+  std::string (*closing)();
 };
 const std::vector<ScreenRow>& ScreenTable();
 

@@ -24,6 +24,17 @@ namespace datakit {
 namespace {
 
 std::string MissionOption;  // --mission: the next run loads it
+std::string MissionToLoad;
+
+constexpr uint32_t kLoadMission = 0x7001;
+
+// The mission is loaded from a posted message, inside the driver's frames, so that a box the
+// load shows is answered by the script.
+int32_t PlannerHost(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
+  if (message != kLoadMission) return PlannerScreenProc(w, message, a, b);
+  PlannerLoadMission(w, MissionToLoad.c_str(), 9);
+  return 1;
+}
 
 std::string Number(float v) {
   char text[32];
@@ -52,15 +63,18 @@ bool PlannerScreenOpen(GuiWindow* root, std::string* error) {
   // The archives and both missions folders, as the shell's mission screens mount them.
   MissionRegisterFiles();
   SimClock.timeScale = 0;
-  GuiSetHandler(root, PlannerScreenProc);
+  GuiSetHandler(root, PlannerHost);
   GuiSendMessage(root, kGuiSessionOpened, 0, 0);
   if (!PlannerLargeMap) {
     if (error) *error = "the planner's map could not be made";
     return false;
   }
-  std::string mission = MissionOption;
+  MissionToLoad = MissionOption;
   MissionOption.clear();
-  if (!mission.empty()) PlannerLoadMission(root, mission.c_str(), 9);
+  if (!MissionToLoad.empty()) {
+    MissionRegisterFiles();  // as the mission browser, which launches the planner with a mission
+    GuiPostMessage(root, kLoadMission, 0, 0, 0);
+  }
   return true;
 }
 
