@@ -24,6 +24,7 @@
 #include "frontend/weathertime.h"
 #include "gui/guimenus.h"
 #include "missions/missionfile.h"
+#include "missions/triggers.h"
 #include "multi/netcore.h"
 #include "world/classes.h"
 #include "world/registry.h"
@@ -283,24 +284,25 @@ TEST_F(PlannerScreen, ViewTogglesHideAndShowIcons) {
   EXPECT_EQ(PlannerAutoCentre, before);
 }
 
-// "delete" of a trigger asks first: "No" leaves the trigger (the notebook hears nothing),
-// "Yes" passes the item on; "time" cancelled keeps the mission's time.
+// "delete" of a trigger asks first: "No" leaves the trigger, "Yes" passes the item on to the
+// notebook, which deletes it; "time" cancelled keeps the mission's time.
 TEST_F(PlannerScreen, TriggerDeleteAndTimeAskFirst) {
   Open();
-  StandinCalls().clear();
+  Menu(0x2600, 0x2601);  // a trigger to delete
+  auto triggers = [] {
+    int n = 0;
+    for (TriggerNode* node = MissionTriggers ? MissionTriggers->list : nullptr; node; node = node->next) n++;
+    return n;
+  };
+  ASSERT_EQ(triggers(), 1);
   answers = {2};
   Menu(0x2680, 0x2681);
   EXPECT_TRUE(Asked("Are you sure you want to delete trigger?"));
-  auto heard = [] {
-    for (const std::string& c : StandinCalls())
-      if (c.find("Notebook message 0x2680") != std::string::npos) return true;
-    return false;
-  };
-  EXPECT_FALSE(heard());
+  EXPECT_EQ(triggers(), 1) << "\"No\" leaves it";
   answers = {1};
   answered = 0;
   Menu(0x2680, 0x2681);
-  EXPECT_TRUE(heard());
+  EXPECT_EQ(triggers(), 0) << "\"Yes\" passes the item to the notebook, which deletes it";
 
   SimClock.dayHours = 7;
   SimClock.dayMinutes = 30;

@@ -735,7 +735,11 @@ int32_t NotebookPageProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b)
       return notebook ? GuiSendMessage(notebook, message, a, b) : 0;
     case kGuiKeyDown:
     case kGuiKeyUp:
-      return 1;
+      // Mended: the page took every key, and as keys are offered to the windows before the
+      // screen's own handler, the planner's keys (its shortcuts, the map's N and arrows) never
+      // arrived while a page was shown. A key typed into one of the page's edits is the edit's,
+      // which hears it first; the page passes the others on.
+      return 0;
     case kNotebookRefresh:
       if (EditorNotebook* s = NotebookState(notebook)) NotebookRefresh(s);
       return 0;
