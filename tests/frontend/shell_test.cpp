@@ -571,3 +571,35 @@ TEST_F(ShellTest, BuilderAndBackRestoreTheShell) {
   EXPECT_NE(PixelAt(ShellDisplay.primary, 300, 300), 0);
   EXPECT_TRUE(Shell.cursorSlots[0].valid || Shell.cursorSlots[1].valid);
 }
+
+// LOAD on the single-mission list briefs the mission on the planner's screen: that screen opens
+// once the list's screen has ended, as the one GUI screen over the shell (the list's end closed
+// the planner's screen as soon as it opened, and the shell never ran again), and leaving it
+// leaves the shell running.
+TEST_F(ShellTest, AChosenMissionOpensThePlannerAfterTheListEnds) {
+  fs::create_directories(World().root / "DATA" / "missions");
+  {
+    std::FILE* f = std::fopen((World().root / "DATA" / "missions" / "sa99.mis").string().c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(".Mission\n.MissionSummary Cross the river .EndMissionSummary\n.EndMission\n", f);
+    std::fclose(f);
+  }
+  Show(2);
+  ShellOpenModeScreen(12);
+  GuiRunFrame();
+  ASSERT_EQ(MissionKind, 1);
+  ClickAt(ChildWithText(GuiGetRootWindow(), "LOAD"));
+  // The game loop's passes: whatever state is on top runs.
+  for (int pass = 0; pass < 4; ++pass) StateStackRunTop(&GameStates);
+  EXPECT_STRCASEEQ(ShellLastMission, "sa99.mis");
+  EXPECT_EQ(GuiSessionOpen.load(), 1);
+  ASSERT_EQ(GameStates.count, 2u);  // the shell and the planner's screen
+  EXPECT_EQ(StateStackTop(&GameStates), kStateGuiScreen);
+  EXPECT_EQ(ChildWithText(GuiGetRootWindow(), "LOAD"), nullptr);
+  GuiCloseSession();
+  EXPECT_EQ(StateStackTop(&GameStates), kStateShell);
+  ShellReturnFromPlanner();
+  Frame(400, 300);
+  EXPECT_EQ(Shell.currentScreen, 2);
+  MissionKind = 0;
+}

@@ -189,6 +189,12 @@ void ShellRequestScreen(int32_t screen) {
 // ---- Frame ---------------------------------------------------------------------------------------
 
 void ShellFrame(uint32_t, uint32_t) {
+  if (Shell.missionPending) {
+    // The screen that chose the mission has ended: its briefing opens now.
+    Shell.missionPending = false;
+    ShellStartMission(Shell.pendingHasName ? Shell.pendingMission : nullptr);
+    return;
+  }
   if (Shell.requestedScreen != Shell.currentScreen) {
     Shell.scrollOffset = 0;
     InvalidateCursor();
@@ -368,6 +374,17 @@ int32_t DebriefPending = 0;
 void ShellStartMission(const char* missionFile) {
   std::snprintf(ShellLastMission, sizeof ShellLastMission, "%s", missionFile ? missionFile : "");
   if (ShellNoteOnly) return;
+  // Mended: the mission list and the campaign screen end their GUI screen and then start the
+  // mission, which under a single or campaign mission opens the planner's screen at once: the
+  // pending end closed that new screen at the end of the frame and left the list's game state
+  // on top with no screen, so nothing could be clicked any more. The planner's screen now opens
+  // from the shell's next frame, once the list's screen has closed.
+  if ((MissionKind == 1 || MissionKind == 2) && GuiSessionOpen) {
+    Shell.missionPending = true;
+    Shell.pendingHasName = missionFile != nullptr;
+    std::snprintf(Shell.pendingMission, sizeof Shell.pendingMission, "%s", missionFile ? missionFile : "");
+    return;
+  }
   Shell.clickByte = 0;
   ShellReleaseImages();
   if (ShellLaunchMission(missionFile)) return;
