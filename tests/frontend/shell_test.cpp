@@ -338,6 +338,37 @@ TEST_F(ShellTest, DisplayWithoutThe800x600Mode) {
   Start(dd::DisplayDefaultScript());
 }
 
+namespace {
+int SplashPolls = 0, SplashPresents = 0;
+}  // namespace
+
+// A picture wanted while a splash screen waits for its key (an input script's shot) is
+// presented: the splash screen presents itself once more, with its own picture.
+TEST_F(ShellTest, AWaitingSplashPresentsAgainWhenAPictureIsWanted) {
+  GameRunning = 1;
+  SplashPolls = SplashPresents = 0;
+  DisplayPresentHook = [] {
+    if (Shell.splashShowing != 3) return;
+    ++SplashPresents;
+    EXPECT_NE(PixelAt(ShellDisplay.backBuffer, 400, 300), 0);
+  };
+  KeyboardPollHook = [] {
+    if (++SplashPolls == 3) DisplayPresentWanted = true;
+    if (SplashPolls == 6) {
+      GuiInputEvent down{1, 0x4000 | 57, 0};
+      GuiPushInputEvent(&down);
+    }
+  };
+  ShellShowSplash(1);
+  KeyboardPollHook = nullptr;
+  DisplayPresentHook = nullptr;
+  GameRunning = 0;
+  EXPECT_EQ(SplashPresents, 2);  // shown, then shown again for the picture
+  EXPECT_FALSE(DisplayPresentWanted);
+  Stop();
+  Start(dd::DisplayDefaultScript());
+}
+
 // The splash wait ends at a key press and at a close request.
 TEST_F(ShellTest, SplashWaitsEndOnAKeyOrAClose) {
   GameRunning = 0;  // asked to close: no wait

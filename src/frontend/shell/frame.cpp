@@ -120,6 +120,16 @@ int SplashWait(const char* name, int number) {
     GameThreadFence();
     ShellPollInput();
     if (ShellKeyWord) break;
+    // Mended: the splash screen was presented once, so an input script's picture asked for
+    // while it waited never came and the script stood still; it presents again when asked.
+    if (DisplayPresentWanted) {
+      DisplayPresentWanted = false;
+      if (Shell.splash && ShellDisplay.backBuffer) {
+        int32_t r[4] = {0, 0, 800, 600};
+        ShellDisplay.backBuffer->Blt(r, Shell.splash, r, dd::kBltWait, 0);
+      }
+      Flip();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   Shell.splashShowing = 0;
