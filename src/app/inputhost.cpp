@@ -68,6 +68,7 @@ bool GameHost::RunWord(const InputScriptLine& line, const InputScriptStep& step)
       // A GUI screen shows a new frame only when something on it changed: it is made to
       // repaint, so that a still screen is taken too.
       if (GuiSessionOpen && GuiGetRootWindow()) GuiInvalidateScreenRect(GuiGetRootWindow(), nullptr);
+      DisplayPresentWanted = true;
       fs::path name = line.text2;
       shot = (name.is_absolute() ? name : folder / name).string();
       shotLine = line.number;
@@ -107,6 +108,7 @@ void TakeShot(bool frontEnd) {
   }
   h.shot.clear();
   h.shotWritten = true;
+  DisplayPresentWanted = false;
 }
 
 void StepOnPoll() {
