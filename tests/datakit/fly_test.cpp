@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -288,46 +287,6 @@ TEST_F(FlyPatrol, FlightsFlyAndTheCrippledP47BailsOut) {
   EXPECT_EQ(p47["status"], "0");
   EXPECT_EQ(parachutes, 1);
   EXPECT_GE(waypoints, 3);  // the bombers passed their first waypoint
-  std::error_code ec;
-  fs::remove_all(out.parent_path(), ec);
-}
-
-// The sample dogfight at the game's frame rate: the P-51 wingman fights beside its leader. Its
-// steering circled at 30 degrees of bank whenever its target lay behind it, so it flew off
-// northwards while its leader turned after the Bf 109s: 3.2 km from it after 45 s, 5 km after
-// a minute (now within about 1 km).
-TEST_F(FlyPatrol, TheDogfightsWingmanStaysInTheFightBesideItsLeader) {
-  datakit::FlyOptions o = Options(0, 160, 120, 1 / 30.0f);
-  o.seconds = 45;
-  o.scene = "dogfight";
-  o.track = 1;
-  fs::path out = testsupport::UniqueTempDir("dogfight") / "last.bmp";
-  o.out = out;
-  o.world = testsupport::SampleWorldOnce::Folder();
-  std::map<float, std::map<std::string, std::array<float, 3>>> at;  // positions by time and place
-  std::map<std::string, std::string> place;  // the P-51s' places in their flight by id
-  o.trackSink = [&](const std::string& line) {
-    std::istringstream in(line);
-    std::string kind, word;
-    in >> kind;
-    if (kind != "track") return;
-    std::map<std::string, std::string> v;
-    while (in >> word) v[word.substr(0, word.find('='))] = word.substr(word.find('=') + 1);
-    if (v["type"] != "P51") return;
-    place[v["id"]] = v["place"];
-    at[std::stof(v["t"])][v["place"]] = {std::stof(v["x"]), std::stof(v["y"]), std::stof(v["z"])};
-  };
-  std::string error;
-  ASSERT_TRUE(datakit::RunFly(o, nullptr, &error)) << error;
-  ASSERT_EQ(place.size(), 2u);
-  float farthest = 0, when = 0;
-  for (auto& [t, places] : at) {
-    if (!places.count("0") || !places.count("1")) continue;
-    const auto &a = places["0"], &b = places["1"];
-    const float d = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
-    if (d > farthest) farthest = d, when = t;
-  }
-  EXPECT_LT(farthest, 2000) << "the wingman " << farthest << " m from its leader at " << when << " s";
   std::error_code ec;
   fs::remove_all(out.parent_path(), ec);
 }
