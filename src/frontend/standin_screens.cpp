@@ -68,9 +68,3 @@ void FlyNowStart() {
   StandinCall("FlyNowStart");
   std::fprintf(stderr, "kq7: the fly-now mission is not built yet\n");
 }
-
-int32_t NetConnectScreen(GuiWindow* root) {
-  StandinCall("NetConnectScreen");
-  StandinScreen(root, "The network connect screen is not built yet.", false);
-  return 0;
-}
