@@ -2,6 +2,8 @@
 // mission and the dispatch of the seat and transfer messages.
 #include "multi/lobby.h"
 
+#include "multi/nethost.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -89,7 +91,10 @@ std::string CallsignOf(int index) {
 
 }  // namespace
 
-LobbyNetOps LobbyNetDefaults() { return {NetSendBlob, HostIndex, OwnIndex, Players, OwnCallsign, ShowError}; }
+LobbyNetOps LobbyNetDefaults() {
+  return {NetSendBlob, HostIndex, OwnIndex, Players, OwnCallsign, ShowError, ClientQueryGame, HostStartGame,
+          HostPublishGameInfo};
+}
 LobbyNetOps LobbyNet = LobbyNetDefaults();
 
 int LobbySend(int target, const void* data, int length) {

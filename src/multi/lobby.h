@@ -54,6 +54,10 @@ struct LobbyNetOps {
   void (*ownCallsign)(char out[30]);
   // An error box (tests record it).
   void (*showError)(const char* title, const char* text);
+  // What the screens ask of the host and client roles.
+  SockHandle (*queryGame)(const NetAddress* address);
+  int (*startGame)();
+  void (*publishGameInfo)(const uint8_t* gameInfo492);
 };
 extern LobbyNetOps LobbyNet;
 LobbyNetOps LobbyNetDefaults();

@@ -303,10 +303,16 @@ int32_t LobbyScreenProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) 
       NetListClear(Alive(LobbyScreen.players));
       if (record) {
         NetAddress address = NetAddressRead(record->info + kNetInfoAddress);
-        ClientQueryGame(&address);
+        LobbyNet.queryGame(&address);
       }
       return 1;
     }
+    case kGuiDestroying:
+      // The rows' records go with the lobby's lists (they were left behind when it closed).
+      NetListFreeData(Alive(LobbyScreen.games));
+      NetListFreeData(Alive(LobbyScreen.players));
+      LobbyScreen.games = LobbyScreen.players = nullptr;
+      return PassOn(w, message, a, b);
     case kGuiCommand: break;
     default: return PassOn(w, message, a, b);
   }
@@ -454,10 +460,10 @@ int32_t HostScreenProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
     case kIdPlay:
       SaveHost();
       if (Profile().allowJoin && Profile().passwordRequired && !Profile().password[0]) {
-        GuiMessageBox("Error", "OK", nullptr, nullptr, "You Must specify a password if \"Require password\" is selected");
+        LobbyNet.showError("Error", "You Must specify a password if \"Require password\" is selected");
         return 1;
       }
-      HostStartGame();
+      LobbyNet.startGame();
       return 1;
     case kIdReject: {
       const NetListRow* row = RowOf(LobbyScreen.players, Selected(LobbyScreen.players));
@@ -683,7 +689,7 @@ void HostUpdateGameInfo() {
   PutLeU32(info + kInfoAllowJoin, uint32_t(Profile().allowJoin));
   PutLeU32(info + kInfoPassword, uint32_t(Profile().passwordRequired));
   std::memcpy(info + kInfoTitle, Profile().title, strnlen(Profile().title, 79));
-  HostPublishGameInfo(info);
+  LobbyNet.publishGameInfo(info);
 }
 
 void LobbyStartHosting() {
@@ -736,8 +742,7 @@ void LobbyApplyDirectQuery(uint32_t kind) {
     return;
   }
   NetSetDirectQuery(0, nullptr);
-  GuiMessageBox("Error", "OK", nullptr, nullptr,
-                kind == 1 ? "Invalid direct query address. Must be a valid 20-digit IPX address"
+  LobbyNet.showError("Error", kind == 1 ? "Invalid direct query address. Must be a valid 20-digit IPX address"
                           : "Invalid direct query address. Must be a valid IP address");
 }
 
@@ -768,17 +773,18 @@ void LobbyHandleEvent(void* context, const NetEvent* e) {
     case 17: {
       if (!Alive(LobbyScreen.info)) return;
       const uint8_t* g = e->body;
-      std::string title(reinterpret_cast<const char*>(g + kInfoTitle), strnlen(reinterpret_cast<const char*>(g + kInfoTitle), 80));
-      std::string mission(reinterpret_cast<const char*>(g + kInfoMission),
-                          strnlen(reinterpret_cast<const char*>(g + kInfoMission), 320));
-      std::string text = "Game Title: " + title + "\n ";
+      char title[81] = {}, mission[321] = {};
+      std::memcpy(title, g + kInfoTitle, 80);
+      std::memcpy(mission, g + kInfoMission, 320);
+      NetCleanText(title, sizeof title);
+      NetCleanText(mission, sizeof mission);
+      std::string text = std::string("Game Title: ") + title + "\n ";
       if (LeU32(g + kInfoInProgress)) {
         text += "Game is in progress.";
         text += std::string("Players may connect during game: ") + (LeU32(g + kInfoAllowJoin) ? "YES" : "NO") + "\n";
         text += std::string("Password required: ") + (LeU32(g + kInfoPassword) ? "YES" : "NO") + "\n";
       }
-      if (!mission.empty()) text += "Mission:\n " + mission + "\n";
-      NetCleanText(text.data(), text.size());
+      if (mission[0]) text += std::string("Mission:\n ") + mission + "\n";
       GuiSetText(LobbyScreen.info, text.c_str());
       return;
     }

@@ -76,7 +76,13 @@ class LobbyTest : public ::testing::Test {
     FakeHost = 0;
     FakeOwn = 0;
     Lobby = LobbyState{};
-    LobbyNet = {FakeSend, FakeHostIndex, FakeOwnIndex, FakePlayers, FakeCallsign, FakeError};
+    LobbyNet = LobbyNetDefaults();
+    LobbyNet.sendBlob = FakeSend;
+    LobbyNet.hostIndex = FakeHostIndex;
+    LobbyNet.ownIndex = FakeOwnIndex;
+    LobbyNet.players = FakePlayers;
+    LobbyNet.ownCallsign = FakeCallsign;
+    LobbyNet.showError = FakeError;
   }
   void TearDown() override {
     LobbyNet = LobbyNetDefaults();

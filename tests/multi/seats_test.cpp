@@ -60,7 +60,13 @@ struct Peer {
 class SeatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LobbyNet = {Send, HostIndex, OwnIndex, List, Callsign, Box};
+    LobbyNet = LobbyNetDefaults();
+    LobbyNet.sendBlob = Send;
+    LobbyNet.hostIndex = HostIndex;
+    LobbyNet.ownIndex = OwnIndex;
+    LobbyNet.players = List;
+    LobbyNet.ownCallsign = Callsign;
+    LobbyNet.showError = Box;
     Wire.clear();
     Boxes.clear();
     saved_ = PlayerAircraft;
