@@ -98,7 +98,7 @@ int Checked(GuiWindow* box) { return box && GuiIsWindowAlive(box) ? int(GuiSendM
 
 GuiWindow* Background(GuiWindow* parent, const char* bitmap, GuiRect r, GuiHandler handler) {
   GuiWindow* w = GuiCreateWindow(parent, &r, GuiFramedWindowProc, -1, 2, bitmap, 1);
-  Chain(w, handler);
+  if (handler) Chain(w, handler);
   return w;
 }
 
@@ -362,13 +362,13 @@ int32_t LobbyScreenProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) 
 
 // ---- Host and join screens ----
 
-void HostFrame(GuiWindow* parent, bool host) {
+void HostFrame(GuiWindow* parent, bool host, GuiHandler handler) {
   GuiRect screen{0, 0, 800, 600};
   GuiGetClientRect(parent, &screen);
   int32_t left = (screen.Width() - 580) / 2;
   LobbyScreen.header = Header(parent, host ? "HdrHost.bmp" : "HdrJoin.bmp");
   GuiWindow* bg = LobbyScreen.background =
-      Background(parent, "bkgrndwindow.BMP", {left, 50, left + 580, 470}, nullptr);
+      Background(parent, "bkgrndwindow.BMP", {left, 50, left + 580, 470}, handler);
   if (!bg) return;
   int32_t line = GuiGetLineHeight(), font = GuiGetFontHeight(1) + 6;
   Panel(bg, {20, 20, 280, 110});
@@ -673,15 +673,13 @@ int LobbyOpen(GuiWindow* parent) {
 
 void HostScreenOpen(GuiWindow* parent) {
   LobbyHostFlag = 1;
-  HostFrame(parent, true);
-  Chain(LobbyScreen.background, HostScreenProc);
+  HostFrame(parent, true, HostScreenProc);
   LobbyScreen.titleEdited = 0;
 }
 
 void JoinScreenOpen(GuiWindow* parent) {
   LobbyHostFlag = 0;
-  HostFrame(parent, false);
-  Chain(LobbyScreen.background, JoinScreenProc);
+  HostFrame(parent, false, JoinScreenProc);
 }
 
 void HostUpdateGameInfo() {
@@ -693,7 +691,10 @@ void HostUpdateGameInfo() {
 }
 
 void LobbyStartHosting() {
-  NetStopSearch();
+  // The search stops but its datagram socket stays, to become the game's advertiser: closed
+  // and opened again at once, its port would still be held (a closed socket keeps a short
+  // grace here) and the advertisement could not start.
+  NetTaskDisable(1);
   ClientCloseQuery();
   uint32_t words[31];
   NetSettingsGet(words);
