@@ -6,6 +6,10 @@
 
 class Entity;
 class Aggregate;
+class Aircraft;
+namespace gdi {
+struct Rect;
+}
 struct GuiWindow;
 struct FlightWaypoint;
 
@@ -168,3 +172,62 @@ void PlannerCopyGroup(Aggregate* copy, Aggregate* source);
 // gives it an icon; answers the copy, or null with the refusing message (and its title) when a
 // limit is reached or the selection cannot be copied.
 Entity* PlannerDuplicate(Entity* selected, const char** message, const char** title);
+
+// ---- Icon windows, way point icons and the operations on the selection ----
+
+// The planner root and the notebook window (null while they do not exist); the screen sets them.
+extern GuiWindow* PlannerRoot;
+extern GuiWindow* PlannerNotebook;
+// The view menu's visibility flags (flights, divisions, way points, air bases, bridges) and the
+// large map's autocentre flag (1 at start-up, kept across planner sessions).
+struct PlannerViewFlags {
+  uint32_t flights, divisions, wayPoints, airBases, bridges;
+};
+extern PlannerViewFlags PlannerVisible;
+extern uint32_t PlannerAutoCentre;
+
+// The icons' handler: the drag panel's behaviour with the icon's centre and picture.
+int32_t PlannerIconProc(GuiWindow* icon, uint32_t message, uintptr_t a, uintptr_t b);
+// A new icon window on the map showing the picture, centred at the map point, not dragged by
+// the left button (null when it cannot be made).
+GuiWindow* PlannerCreateIconWindow(GuiImageView* map, const int32_t point[2], const char* picture);
+// Way point icons for the record already stored at the way point icon count: the start of a
+// new way set, or the next lettered point of the current set. Both answer the icon's index.
+int PlannerStartWaySet(GuiImageView* map, const int32_t point[2]);
+int PlannerAddWayPointIcon(GuiImageView* map, const int32_t point[2]);
+
+// The menu bar's item of the cascade menu id with the item id (null when there is none).
+GuiWindow* PlannerFindMenuItem(int32_t menuId, int32_t itemId);
+
+// A further plane of the flight beside its leader; answers it, or null when the flight has no
+// leader or no free member slot.
+Aircraft* PlannerAddPlane(Aggregate* flight);
+// Fill a list control with "Select From Map" (unless appending) and every division (flight) of
+// the icon table; answer the number of items added.
+int PlannerFillDivisionTargets(GuiWindow* list, int append);
+int PlannerFillFlightTargets(GuiWindow* list, int append);
+// Hides or shows the icons by the view menu's checks.
+void PlannerApplyViewFilter(GuiWindow* root);
+// The object menu's delete, duplicate and hidden on the notebook's selection.
+void PlannerDeleteSelection(GuiWindow* root);
+void PlannerDuplicateSelection();
+void PlannerToggleHidden();
+// The icons of a loaded mission: its visible groups and loose objects, a player when the
+// mission named none, and its visible way points; each table stops at its limit (its message
+// shown once). Answers the number of objects that got no icon.
+int PlannerAddLoadedIcons(GuiImageView* map);
+
+// ---- The map views ----
+
+// The large map (an image view with its own class) and its two bands above and below the image.
+GuiImageView* PlannerConstructLargeMap(GuiImageView* self, GuiWindow* parent, const gdi::Rect* rect, int32_t id,
+                                       uint32_t style, const char* bitmapName);
+int32_t PlannerLargeMapProc(GuiWindow* view, uint32_t message, uintptr_t a, uintptr_t b);
+int32_t PlannerSmallMapProc(GuiWindow* view, uint32_t message, uintptr_t a, uintptr_t b);
+struct GuiImageViewClass;
+extern const GuiImageViewClass PlannerLargeMapOps;
+extern const GuiImageViewClass PlannerSmallMapOps;
+extern GuiWindow* PlannerMapBands[2];  // above, below
+// The route the large map draws for the notebook's mode and selection: window points, answers
+// their count (at most 21) and the pen colour in *colour.
+int PlannerRoutePoints(GuiImageView* map, int32_t points[21][2], uint32_t* colour);

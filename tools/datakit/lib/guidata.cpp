@@ -43,6 +43,8 @@ void Put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(uint8_t(v >> 8));
 }
 
+}  // namespace
+
 Bmp24 Blank(int w, int h, uint32_t c) {
   Bmp24 b{w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 3)};
   b.Fill(0, 0, w, h, c);
@@ -57,6 +59,8 @@ void Bevel(Bmp24& b, GuiRect r, uint32_t face, uint32_t light, uint32_t dark) {
   b.Fill(r.left, r.bottom - 1, r.right, r.bottom, dark);
   b.Fill(r.right - 1, r.top, r.right, r.bottom, dark);
 }
+
+namespace {
 
 // A nine-piece frame at (x, y) with edge widths `e` (left, top, right, bottom) and a middle of
 // m × m; appends the nine cells under the names of `style`.
@@ -75,6 +79,8 @@ void NinePiece(Bmp24& b, std::vector<NamedCell>& cells, int x, int y, const int 
   for (int i = 0; i < 9; ++i) cells.push_back({names[i], r[i]});
 }
 
+}  // namespace
+
 void WritePair(const fs::path& folder, const std::string& file, const Bmp24& picture, const std::vector<NamedCell>& cells) {
   std::vector<uint8_t> bmp = EncodeBmp24(picture);
   WriteFile(folder / file, bmp.data(), bmp.size());
@@ -83,6 +89,8 @@ void WritePair(const fs::path& folder, const std::string& file, const Bmp24& pic
   std::vector<uint8_t> rgn = EncodeRegionFile(cells);
   WriteFile(folder / (base + ".RGN"), rgn.data(), rgn.size());
 }
+
+namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;  // pure white: transparent through the mask
 
@@ -109,6 +117,8 @@ void DialogBitmap(const fs::path& folder) {
   WritePair(folder, "dialog.BMP", b, cells);
   WritePair(folder, "3ddialog.BMP", b, {});
 }
+
+}  // namespace
 
 void ButtonBitmap(const fs::path& folder, const std::string& name, uint32_t face) {
   // NORM, SEL, DIS, CHCK, SLCK, DSCK across, MASK last: rounded faces on white.
@@ -143,6 +153,8 @@ void ButtonBitmap(const fs::path& folder, const std::string& name, uint32_t face
     }
   WritePair(folder, name, b, cells);
 }
+
+namespace {
 
 void FrameStyles(const fs::path& folder, const std::string& name, int styles, const int e[4], int m,
                  uint32_t border, uint32_t light, uint32_t fill, std::vector<NamedCell> extra = {},
@@ -417,6 +429,8 @@ void DotText(Bmp24& b, int x, int y, int scale, const std::string& text, uint32_
   }
 }
 
+}  // namespace
+
 // A switch: one picture per position stacked downwards ("SEL1" .. "SELn"), "DIS" below them,
 // and the hot cells "HIT1" .. "HITn" in the coordinates of one picture.
 void SwitchPictures(const fs::path& folder, const std::string& name, int w, int h, const std::vector<GuiRect>& hits,
@@ -444,6 +458,8 @@ void SwitchPictures(const fs::path& folder, const std::string& name, int w, int 
   for (int k = 0; k < n; ++k) cells.push_back({"HIT" + std::to_string(k + 1), hits[size_t(k)]});
   WritePair(folder, name, b, cells);
 }
+
+namespace {
 
 // The option pages: headers with their titles, the framed dialog, the switches, the green
 // and brown buttons and the 3D setup's metal panel.

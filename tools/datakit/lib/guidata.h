@@ -26,6 +26,16 @@ struct NamedCell {
   GuiRect rect;
 };
 std::vector<uint8_t> EncodeRegionFile(const std::vector<NamedCell>& cells);
+// Picture helpers of the GUI's writers: a picture of one colour; a bevelled box (light top-left
+// edge, dark bottom-right); a picture with its ".RGN" cell file (none when `cells` is empty); a
+// push button's seven cells (NORM, SEL, DIS, CHCK, SLCK, DSCK, MASK) on a face colour; a switch's
+// positions stacked downwards ("SEL1".., "DIS") with its hot cells ("HIT1"..) and stops at `tips`.
+Bmp24 Blank(int w, int h, uint32_t rgb24);
+void Bevel(Bmp24& b, GuiRect r, uint32_t face, uint32_t light, uint32_t dark);
+void WritePair(const fs::path& folder, const std::string& file, const Bmp24& picture, const std::vector<NamedCell>& cells);
+void ButtonBitmap(const fs::path& folder, const std::string& name, uint32_t face);
+void SwitchPictures(const fs::path& folder, const std::string& name, int w, int h, const std::vector<GuiRect>& hits,
+                    const std::vector<GuiPoint>& tips, GuiPoint pivot);
 // True for a BMP file of 24 bits per pixel (the GUI's pictures; textures are 8-bit).
 bool IsTrueColourBmp(const fs::path& path);
 

@@ -67,6 +67,8 @@ const std::vector<ScreenRow>& ScreenTable() {
        CampaignScreenDump},
       {"weather", "the mission time dialog [--time HH:MM] [--form weather]; prints its answer when it closes",
        WeatherScreenOption, WeatherScreenOpen, WeatherScreenDump},
+      {"planner", "the mission planner [--mission NAME] (dump: its icon counts and one line per icon)",
+       PlannerScreenOption, PlannerScreenOpen, PlannerScreenDump},
   };
   return table;
 }

@@ -1,5 +1,6 @@
 // Data kit: the front-end screens that `datakit screen` hosts from this side: the campaign
-// selection screen and the mission time and weather dialog (rows of the screen table).
+// selection screen, the mission time and weather dialog and the mission planner (rows of the
+// screen table).
 #pragma once
 
 #include <string>
@@ -20,5 +21,12 @@ void CampaignScreenDump(std::vector<std::string>* lines);
 bool WeatherScreenOption(const std::string& name, const std::string& value, std::string* why);
 bool WeatherScreenOpen(GuiWindow* root, std::string* error);
 void WeatherScreenDump(std::vector<std::string>* lines);
+
+// `planner [--mission NAME]`: the mission planner opened as the shell's mission builder opens
+// it, then NAME loaded; `dump` prints "planner groups G objects O waypoints W sets S loaded L"
+// and "icon KIND x X y Y z Z" for every icon (flight, division, airbase, object, waypoint).
+bool PlannerScreenOption(const std::string& name, const std::string& value, std::string* why);
+bool PlannerScreenOpen(GuiWindow* root, std::string* error);
+void PlannerScreenDump(std::vector<std::string>* lines);
 
 }  // namespace datakit

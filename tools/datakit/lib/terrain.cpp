@@ -31,9 +31,8 @@ void PutBlock(std::vector<uint8_t>& out, const TileBlock& b) {
 constexpr float kTile = 4004.0f, kHalf = 2002.0f;
 float Centre(int t) { return static_cast<float>(t - 1) * kTile + kHalf; }
 
-// The river winds along x; the road runs along z.
-float RiverZ(float x) { return 98000.0f + 1800.0f * std::sin(x / 2600.0f); }
-constexpr float kRoadX = 80000.0f;
+float RiverZ(float x) { return SampleRiverZ(x); }
+constexpr float kRoadX = kSampleRoadX;
 
 enum Texture : uint8_t { kGrass = 0, kRiver = 1, kRoad = 2, kForest = 3 };
 
@@ -57,6 +56,8 @@ TileVertex Vertex(int tx, int tz, float lx, float lz, float u, float v) {
 }
 
 }  // namespace
+
+float SampleRiverZ(float x) { return 98000.0f + 1800.0f * std::sin(x / 2600.0f); }
 
 float SampleHeight(float x, float z) {
   float h = 180.0f + 110.0f * std::sin(x / 5300.0f) * std::cos(z / 4100.0f) + 40.0f * std::sin((x + z) / 1700.0f);

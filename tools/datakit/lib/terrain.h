@@ -33,6 +33,10 @@ std::vector<uint8_t> EncodeTile(const TileDesc& tile);
 constexpr int kSampleTileX0 = 19, kSampleTileX1 = 22, kSampleTileZ0 = 23, kSampleTileZ1 = 26;
 // The sample ground height at a world point (the tiles' vertices sit on it).
 float SampleHeight(float x, float z);
+// The river winds along x (its middle at z = SampleRiverZ(x), 360 wide); the road runs north
+// along x = kSampleRoadX (120 wide).
+float SampleRiverZ(float x);
+constexpr float kSampleRoadX = 80000.0f;
 TileDesc SampleTile(int tx, int tz);
 std::string TileFileName(int tx, int tz);
 
