@@ -132,6 +132,8 @@ void LobbyPlaneRefused(int planeSlot, const char* occupant);
 // The launch on the game start (network event 10): the world is cut down to what this machine
 // simulates, saved, read back and flown. 1 when the flight state was pushed.
 int LobbyLaunchMission();
+// The launch's first cut of the world (host: 1).
+void LobbyReduceWorld(int host);
 
 // The seat and transfer messages of a lobby event (kind 18). `host`: this machine hosts.
 // Answers the message type when it is one the screens act on (200, 312), else 0.

@@ -10,6 +10,7 @@
 #include "app/gamemain.h"
 #include "app/path.h"
 #include "app/res.h"
+#include "flight/flight.h"
 #include "frontend/mode.h"
 #include "frontend/mpsetup.h"
 #include "frontend/mpsetupnet.h"
@@ -376,8 +377,8 @@ void HostFrame(GuiWindow* parent, bool host, GuiHandler handler) {
   LobbyScreen.title = Edit(bg, {30, 48, 270, 48 + font}, "textsinglelin.bmp", kIdTitle,
                            host ? kGuiStyleSingleLine : kGuiStyleSingleLine | kGuiEditReadOnly, host ? 79 : 0,
                            host ? Profile().title : "");
-  Label(bg, 30, 76, 100, "selected side");
-  GuiRect sideRect{130, 74, 270, 74 + font};
+  Label(bg, 30, 76, 110, "selected side");
+  GuiRect sideRect{150, 74, 270, 74 + font};
   LobbyScreen.side = GuiCreateDropDown(bg, &sideRect, kIdSide, kGuiStyleTextLeft);
   int32_t y = 120;
   if (host) {
@@ -480,6 +481,7 @@ int32_t HostScreenProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
       ResResolvePath("missions", folder, nullptr);
       GuiSetTimer(w, 0);
       GuiFileRequest request{};
+      request.flags = kGuiFileLoad | kGuiFileUseFilter | kGuiFileUseFolder;
       std::snprintf(request.filter, sizeof request.filter, "Mission Files,*.MIS");
       std::snprintf(request.initialFolder, sizeof request.initialFolder, "%smissions", folder);
       if (GuiRunFileDialog(GuiGetRootWindow(), &request) && request.result == 1) LobbySendMission(request.path);
@@ -537,6 +539,7 @@ int32_t CommandLineRootProc(GuiWindow* window, uint32_t message, GuiParam a, Gui
   if (message != kGuiSessionOpened) return window && window->ops ? window->ops->proc(window, message, a, b) : 0;
   GuiWindow* root = GuiGetRootWindow();
   if (root) GuiSetBitmapByName(root, "KioskMission.bmp", 0);
+  MissionKind = 4;
   const NetStartRequest& r = NetCommandLineRequest();
   int started = r.kind == 1 ? NetStartLocal() : NetStartInternet();
   LobbyNetworkMode = 1;
@@ -561,21 +564,6 @@ int32_t CommandLineRootProc(GuiWindow* window, uint32_t message, GuiParam a, Gui
 
 // ---- Briefing ----
 
-void BriefingDrainEntry(void* context, const NetEvent* e) {
-  if (LobbyHostFlag) LobbyHostHandleEvent(context, e);
-  else LobbyClientHandleEvent(context, e);
-}
-
-int32_t BriefingChatProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
-  // The chat area's timer drains the events while the planner screen has no drain of its own.
-  if (message == kGuiTimer) {
-    LobbyBriefingDrain(w);
-    return 1;
-  }
-  auto previous = reinterpret_cast<GuiHandler>(w->user[3]);
-  return previous ? previous(w, message, a, b) : (w->ops ? w->ops->proc(w, message, a, b) : 0);
-}
-
 std::string BriefingName;
 
 int32_t BriefingRootProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b) {
@@ -588,7 +576,6 @@ int32_t BriefingRootProc(GuiWindow* window, uint32_t message, GuiParam a, GuiPar
     LobbyScreen.chat = ChatWindowCreate(root, &r);
     if (LobbyScreen.chat) {
       GuiSetState(LobbyScreen.chat, kGuiStateHidden, 1);
-      GuiSetUserSlot(LobbyScreen.chat, 3, reinterpret_cast<uintptr_t>(GuiSetHandler(LobbyScreen.chat, BriefingChatProc)));
       GuiSetTimer(LobbyScreen.chat, kTimer);
     }
   }
@@ -883,8 +870,6 @@ void LobbyClientHandleEvent(void* context, const NetEvent* e) {
   }
 }
 
-void LobbyBriefingDrain(GuiWindow* context) { NetEventsDrain(context, BriefingDrainEntry); }
-
 void LobbyBriefingOpen(const char* name) {
   BriefingName = name ? name : "";
   LobbyMissionTransferred = 0;
@@ -893,6 +878,13 @@ void LobbyBriefingOpen(const char* name) {
   ResMount("*.sqs");
   ResMountPattern("*.sqg");
   SessionRegisterDataPatterns();
+  // The planner reads the mission by its name: the missions folder's files (the one just
+  // received among them) are found by name.
+  char folder[kPathMax] = {}, pattern[kPathMax + 16];
+  if (ResResolvePath("missions", folder, nullptr)) {
+    std::snprintf(pattern, sizeof pattern, "%smissions\\*.mis", folder);
+    ResMountPattern(pattern);
+  }
   ShellRunGuiScreen(BriefingRootProc);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gui/gui.h"
+#include "multi/lobbyevents.h"
 #include "multi/netevents.h"
 
 // 1 after the connect screen (or the command line) started a session, 0 after its Cancel; the
@@ -23,14 +24,9 @@ void LobbyJoinGame(const NetListRow* entry);
 void HostUpdateGameInfo();
 void LobbyApplyDirectQuery(uint32_t kind);
 
-// NetEventsDrain callbacks: the host screen (and the host's briefing), the join screen (and a
-// client's briefing), the lobby.
-void LobbyHostHandleEvent(void* context, const NetEvent* event);
-void LobbyClientHandleEvent(void* context, const NetEvent* event);
+// NetEventsDrain callback of the lobby (the host's and the join screen's, which the briefing
+// goes on using, are in multi/lobbyevents.h).
 void LobbyHandleEvent(void* context, const NetEvent* event);
-// What the briefing's planner screen calls on its timer: drains the events with the handler
-// of this machine's role.
-void LobbyBriefingDrain(GuiWindow* context);
 
 // Opens the multiplayer briefing on the mission (the planner in network mode).
 void LobbyBriefingOpen(const char* name);

@@ -66,6 +66,8 @@ int SlotOfIndex(int index) {
 void SeatTableInitPlayers() {
   if (Lobby.playersMade) return;
   std::memset(Lobby.players, 0, sizeof Lobby.players);
+  // An empty slot sits in no plane (a zeroed slot read as sitting in plane 0).
+  for (SeatTableSlot& s : Lobby.players) s.link = -1;
   for (int& i : Lobby.playerNetIndex) i = -1;
   Lobby.playerCount = 0;
   Lobby.playersMade = true;
@@ -309,24 +311,38 @@ bool MembersLeft(const Aggregate* g) {
   return false;
 }
 
+}  // namespace
+
 // Host: the aircraft that players on other machines fly go (their machines create them), and
 // a group left empty with them. Client: only the own aircraft and its group stay, and no
 // ground vehicle.
-void ReduceWorld(int host) {
+void LobbyReduceWorld(int host) {
   std::vector<Aggregate*> groups;
   for (Entity* e = EntityFirstGroup(); e; e = EntityNextGroup()) groups.push_back(static_cast<Aggregate*>(e));
   Aircraft* own = PlayerAircraft;
   for (Aggregate* g : groups) {
-    bool ownGroup = own && own->parent == g;
+    bool ownGroup = false;
     std::vector<Entity*> doomed;
     for (int i = 0; g->members && i < g->capacity; ++i) {
       Entity* m = g->members[i];
+      if (m && m == own) ownGroup = true;
       if (!m || m == own) continue;
       if (host ? (m->ClassWord() == kClassAircraft && (m->flags & kEntityPlayerUnit)) : true) doomed.push_back(m);
     }
     bool hadMembers = MembersLeft(g);
     for (Entity* m : doomed) EntityDestroy(m, 1);
-    if (host ? (hadMembers && !MembersLeft(g)) : !ownGroup) EntityDestroy(g, 1);
+    if (host ? (hadMembers && !MembersLeft(g)) : !ownGroup) {
+      EntityDestroy(g, 1);
+      continue;
+    }
+    // The members left close up: a group is written (and read back) up to its first empty slot.
+    int kept = 0;
+    for (int i = 0; g->members && i < g->capacity; ++i)
+      if (Entity* m = g->members[i]) {
+        g->members[i] = nullptr;
+        g->members[kept++] = m;
+      }
+    if (!doomed.empty()) g->count = kept;
   }
   if (!host) {
     std::vector<Entity*> vehicles;
@@ -334,8 +350,6 @@ void ReduceWorld(int host) {
     for (Entity* e : vehicles) EntityDestroy(e, 1);
   }
 }
-
-}  // namespace
 
 int LobbyLaunchMission() {
   NetPlayerList players{};
@@ -345,7 +359,7 @@ int LobbyLaunchMission() {
     own = int(players.ownIndex);
   }
   int host = LobbyNet.hostIndex() == LobbyNet.ownIndex();
-  ReduceWorld(host);
+  LobbyReduceWorld(host);
   // The aircraft kept get the own player's number in their ids when they are read back.
   EntityIdBase = NetDriver.ListPlayers ? uint32_t(own) << 24 : 0;
   char path[kPathMax + 32];
