@@ -68,9 +68,12 @@ class LobbyTest : public ::testing::Test {
     dir_ = testsupport::UniqueTempDir("lobby");
     saved_ = fs::current_path();
     fs::current_path(dir_);
-    ASSERT_EQ(MemInit(), 1);
+    // The memory kit may be up already (another test of this program started it).
+    ownsMemory_ = MemInit() == 1;
     fs::create_directories(dir_ / "missions");
     ResMount("nothing");
+    ASSERT_NE(PoolFILM, nullptr);
+    ASSERT_NE(PoolKQ7General, nullptr);
     Outbox.clear();
     Errors.clear();
     FakeHost = 0;
@@ -88,7 +91,7 @@ class LobbyTest : public ::testing::Test {
     LobbyNet = LobbyNetDefaults();
     Lobby = LobbyState{};
     ResShutdown();
-    MemShutdown();
+    if (ownsMemory_) MemShutdown();
     fs::current_path(saved_);
     fs::remove_all(dir_);
   }
@@ -108,6 +111,7 @@ class LobbyTest : public ::testing::Test {
   }
   fs::path Received() const { return dir_ / "missions" / kLobbyReceivedName; }
   fs::path dir_, saved_;
+  bool ownsMemory_ = false;
 };
 
 std::string SampleMission() {
