@@ -53,7 +53,11 @@ void OwnCallsign(char out[30]) {
 }
 
 void ShowError(const char* title, const char* text) {
-  GuiMessageBox(title, "OK", nullptr, nullptr, text);
+  // The network's own error box (which also keeps the text for the log) when titled so.
+  if (std::strcmp(title, "Error") == 0)
+    NetShowError(text);
+  else
+    GuiMessageBox(title, "OK", nullptr, nullptr, text);
 }
 
 // A name field of a message or table, as a terminated text.
@@ -295,7 +299,8 @@ uint16_t LobbyDispatch(const NetEvent* e, int host) {
       return 0;
     case kLobbyPlaneRequest: {
       if (!host || !fromPlayer || length < kLobbyRequestSize) return 0;
-      // The request counts for the player of the link it came on, whatever callsign it names.
+      // Mended: a request seated whichever player its callsign named; it counts for the player
+      // of the link it came on.
       std::string named = name(6), own = CallsignOf(e->subKind);
       if (own.empty() || named != own)
         std::fprintf(stderr, "lobby: plane request naming \"%s\" on %s's link taken as %s's\n", named.c_str(),

@@ -49,6 +49,8 @@ constexpr size_t kInfoAllowJoin = 0, kInfoPassword = 4, kInfoInProgress = 8, kIn
 
 NetProfile& Profile() { return ConfigValues.netProfile; }
 
+void ShowNetError(const char* text) { LobbyNet.showError("Error", text); }
+
 const char* Text(GuiWindow* w) { return w && GuiIsWindowAlive(w) && w->text ? w->text : ""; }
 
 int32_t PassOn(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
@@ -711,7 +713,7 @@ void LobbyJoinGame(const NetListRow* entry) {
     NetGuard guard(NetLock());
     session = Net.session;
   }
-  if (ClientConnect(session, &address, name, 20) == kSockInvalid) NetShowError("Failed to initialize slave");
+  if (ClientConnect(session, &address, name, 20) == kSockInvalid) ShowNetError("Failed to initialize slave");
 }
 
 void LobbyApplyDirectQuery(uint32_t kind) {
@@ -738,11 +740,11 @@ void LobbyHandleEvent(void* context, const NetEvent* e) {
   (void)context;
   if (!e) return;
   switch (e->kind) {
-    case 3: NetShowError(NetRefusalText(e->subKind)); return;
+    case 3: ShowNetError(NetRefusalText(e->subKind)); return;
     case 8: {
       char text[sizeof e->body + 1] = {};
       std::memcpy(text, e->body, sizeof e->body);
-      NetShowError(text);
+      ShowNetError(text);
       return;
     }
     case 11: {
@@ -796,14 +798,14 @@ void LobbyHostHandleEvent(void* context, const NetEvent* e) {
         gone.subKind = 1;
         NetListUpdateFromEvent(LobbyScreen.players, &gone);
       }
-      NetShowError(NetRefusalText(e->subKind));
+      ShowNetError(NetRefusalText(e->subKind));
       return;
     }
     case 5: ChatLine(e); return;
     case 8: {
       char text[sizeof e->body + 1] = {};
       std::memcpy(text, e->body, sizeof e->body);
-      NetShowError(text);
+      ShowNetError(text);
       return;
     }
     case 10: Launch(); return;
@@ -827,7 +829,7 @@ void LobbyClientHandleEvent(void* context, const NetEvent* e) {
       if (!fromHost) return;
       if (Alive(window)) GuiDestroyWindow(window);
       if (window == LobbyScreen.background) LobbyScreen.background = nullptr;
-      NetShowError("Lost Connection to host");
+      ShowNetError("Lost Connection to host");
       return;
     case 3:
       if (!fromHost) {
@@ -841,13 +843,13 @@ void LobbyClientHandleEvent(void* context, const NetEvent* e) {
         GuiDestroyWindow(window);
         if (window == LobbyScreen.background) LobbyScreen.background = nullptr;
       }
-      NetShowError(NetRefusalText(e->subKind));
+      ShowNetError(NetRefusalText(e->subKind));
       return;
     case 5: ChatLine(e); return;
     case 8: {
       char text[sizeof e->body + 1] = {};
       std::memcpy(text, e->body, sizeof e->body);
-      NetShowError(text);
+      ShowNetError(text);
       return;
     }
     case 10: Launch(); return;

@@ -197,4 +197,32 @@ TEST_F(LobbyScreensTest, TheHostsPlayersListFollowsJoinsAndLosses) {
   EXPECT_EQ(Rows(players), 1);
 }
 
+TEST_F(LobbyScreensTest, TheJoinScreenShowsTheHostsGameAndLeavesWithTheHost) {
+  LobbyScreen.chosen = NetListRow{};
+  NetEvent host = Info(11, 0, 0x7F000001, "Hawk");
+  std::memcpy(LobbyScreen.chosen.info, host.body, kNetInfoSize);
+  JoinScreenOpen(root);
+  GuiWindow* join = LobbyScreen.background;
+  ASSERT_NE(join, nullptr);
+  NetEvent info{};
+  info.kind = 17;
+  PutLeU32(info.body + 0, 1);  // joining allowed
+  std::snprintf(reinterpret_cast<char*>(info.body + 92), 80, "Evening\tpatrol");
+  std::snprintf(reinterpret_cast<char*>(info.body + 172), 320, "Escort the bombers");
+  info.bodyLength = 492;
+  Handle(LobbyClientHandleEvent, info);
+  EXPECT_STREQ(LobbyScreen.title->text, "Evening patrol") << "a peer's text is made printable";
+  EXPECT_STREQ(LobbyScreen.info->text, "Escort the bombers");
+  EXPECT_EQ(GuiSendMessage(LobbyScreen.allowJoin, kGuiGetCheck, 0, 0), 1);
+  EXPECT_EQ(GuiSendMessage(LobbyScreen.needPassword, kGuiGetCheck, 0, 0), 0);
+  // Another player's link is lost: nothing closes. The host's: the join window goes.
+  Handle(LobbyClientHandleEvent, Info(2, 3, 0x7F000005, "Kite"));
+  EXPECT_TRUE(GuiIsWindowAlive(join));
+  EXPECT_TRUE(Boxes.empty());
+  Handle(LobbyClientHandleEvent, Info(2, 3, 0x7F000001, "Hawk"));
+  EXPECT_FALSE(GuiIsWindowAlive(join));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "Error|Lost Connection to host");
+}
+
 }  // namespace
