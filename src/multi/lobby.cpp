@@ -96,8 +96,8 @@ std::string CallsignOf(int index) {
 }  // namespace
 
 LobbyNetOps LobbyNetDefaults() {
-  return {NetSendBlob, HostIndex, OwnIndex, Players, OwnCallsign, ShowError, ClientQueryGame, HostStartGame,
-          HostPublishGameInfo};
+  return {NetSendBlob,     HostIndex,     OwnIndex,           Players, OwnCallsign, ShowError,
+          ClientQueryGame, HostStartGame, HostPublishGameInfo};
 }
 LobbyNetOps LobbyNet = LobbyNetDefaults();
 
@@ -105,7 +105,8 @@ int LobbySend(int target, const void* data, int length) {
   // Mended: a message longer than a lobby event holds arrived cut at 512 bytes; none is sent.
   if (!data || length < 2 || length > kLobbyMessageMax) {
     char text[96];
-    std::snprintf(text, sizeof text, "A lobby message of %d bytes was not sent (at most %d).", length, kLobbyMessageMax);
+    std::snprintf(text, sizeof text, "A lobby message of %d bytes was not sent (at most %d).", length,
+                  kLobbyMessageMax);
     LobbyNet.showError("Error", text);
     return 0;
   }
@@ -265,8 +266,7 @@ uint16_t LobbyDispatch(const NetEvent* e, int host) {
   auto slot = [&](uint32_t at) { return int32_t(LeU32(m + at)); };
   auto name = [&](uint32_t at) { return Name30(reinterpret_cast<const char*>(m + at)); };
   switch (type) {
-    case kLobbyQuickStart:
-      return (host ? echo : fromHost) ? type : 0;
+    case kLobbyQuickStart: return (host ? echo : fromHost) ? type : 0;
     case kLobbyMissionSent:
       // The host acts on its own echo only and opens the path it kept, never one a message names.
       if (length < kLobbySentSize) return 0;
@@ -313,7 +313,6 @@ uint16_t LobbyDispatch(const NetEvent* e, int host) {
       if (host || !fromHost || length < kLobbyRequestSize) return 0;
       LobbyPlaneRefused(slot(2), name(6).c_str());
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }

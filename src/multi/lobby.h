@@ -22,14 +22,14 @@ enum : uint16_t {
   kLobbyPlaneRequest = 333,
   kLobbyPlaneRefused = 334,
 };
-constexpr int kLobbyAll = -2;            // the target "every other player", echoed locally
-constexpr int kLobbyMessageMax = 512;    // what a lobby event carries whole
+constexpr int kLobbyAll = -2;          // the target "every other player", echoed locally
+constexpr int kLobbyMessageMax = 512;  // what a lobby event carries whole
 constexpr uint32_t kLobbyChunkData = 502;
 constexpr uint32_t kLobbyChunkHeader = 10;
 constexpr uint32_t kLobbyTransferMax = 65535;  // 16-bit size fields
 constexpr int kLobbyPathSize = 256;
 constexpr int kLobbyNameSize = 30;
-constexpr int kLobbySentSize = 2 + kLobbyPathSize;   // 258
+constexpr int kLobbySentSize = 2 + kLobbyPathSize;         // 258
 constexpr int kLobbyRequestSize = 2 + 4 + kLobbyNameSize;  // 321, 332, 333, 334: 36
 constexpr int kLobbyRowSize = 2 + 12 + kLobbyNameSize;     // 322: 44
 constexpr char kLobbyReceivedName[] = "MultiPlayer.mis";
@@ -87,9 +87,9 @@ void LobbyMissionPath(const char* name, char* out, size_t size);
 // ---- Seat tables ----
 
 struct SeatTableSlot {
-  int32_t link;      // players: plane slot (-1 none); planes: player slot (-1 free)
-  uint32_t value;    // players: side value (side + 1); planes: unused
-  char name[30];     // players: callsign; planes: the aircraft's displayed name when added
+  int32_t link;    // players: plane slot (-1 none); planes: player slot (-1 free)
+  uint32_t value;  // players: side value (side + 1); planes: unused
+  char name[30];   // players: callsign; planes: the aircraft's displayed name when added
 };
 constexpr int kSeatPlayers = 8;
 constexpr int kSeatPlanes = 128;

@@ -37,10 +37,29 @@ uint32_t (*LobbyClock)() = NetNow;
 namespace {
 
 enum : int32_t {
-  kIdCancel = 1, kIdJoin = 2, kIdHost = 3, kIdLocal = 3, kIdInternet = 4, kIdCancelConnect = 5, kIdPlay = 6,
-  kIdReject = 7, kIdLoad = 8, kIdAddress = 11, kIdQuick = 12, kIdCallsign = 50, kIdGames = 51, kIdPlayers = 52,
-  kIdTitle = 53, kIdHostPlayers = 57, kIdInfo = 58, kIdSide = 59, kIdPassword = 60, kIdHeader = 66,
-  kIdDirectQuery = 100, kIdAllowJoin = 101, kIdNeedPassword = 102,
+  kIdCancel = 1,
+  kIdJoin = 2,
+  kIdHost = 3,
+  kIdLocal = 3,
+  kIdInternet = 4,
+  kIdCancelConnect = 5,
+  kIdPlay = 6,
+  kIdReject = 7,
+  kIdLoad = 8,
+  kIdAddress = 11,
+  kIdQuick = 12,
+  kIdCallsign = 50,
+  kIdGames = 51,
+  kIdPlayers = 52,
+  kIdTitle = 53,
+  kIdHostPlayers = 57,
+  kIdInfo = 58,
+  kIdSide = 59,
+  kIdPassword = 60,
+  kIdHeader = 66,
+  kIdDirectQuery = 100,
+  kIdAllowJoin = 101,
+  kIdNeedPassword = 102,
 };
 constexpr uint32_t kTitleDelay = 1002;
 constexpr uint32_t kTimer = 250;
@@ -184,13 +203,20 @@ void Launch() { LobbyLaunchMission(); }
 
 // ---- Quick mission (message 200) ----
 
-void QuickSetup(int host) {
+// The players' status words in list order (at most 8).
+int PlayerStatusWords(uint32_t out[kMpSetupPlayers]) {
+  int n = 0;
+  int count = Alive(LobbyScreen.players) ? int(GuiSendMessage(LobbyScreen.players, kGuiListCount, 0, 0)) : 0;
+  for (int i = 0; i < count && n < kMpSetupPlayers; ++i)
+    if (const NetListRow* row = RowOf(LobbyScreen.players, i)) out[n++] = LeU32(row->info + kNetInfoStatus);
+  return n;
+}
+
+void QuickSetup(int host, int count, const uint32_t* status) {
   MpSetupRequest request;
   request.host = host;
-  int count = Alive(LobbyScreen.players) ? int(GuiSendMessage(LobbyScreen.players, kGuiListCount, 0, 0)) : 0;
-  for (int i = 0; i < count && request.playerCount < kMpSetupPlayers; ++i)
-    if (const NetListRow* row = RowOf(LobbyScreen.players, i))
-      request.playerSides[request.playerCount++] = int32_t(((LeU32(row->info + kNetInfoStatus) >> 8) & 0xFF) + 1);
+  for (int i = 0; i < count && i < kMpSetupPlayers; ++i)
+    request.playerSides[request.playerCount++] = int32_t(((status[i] >> 8) & 0xFF) + 1);
   LobbyMissionTransferred = 1;
   CloseScreen(true);
   QuickSetupScreenCreate(GuiGetRootWindow(), 1, &request);
@@ -198,7 +224,15 @@ void QuickSetup(int host) {
 
 void ScreenMessage(const NetEvent* e, int host) {
   switch (LobbyDispatch(e, host)) {
-    case kLobbyQuickStart: QuickSetup(host); return;
+    case kLobbyQuickStart: {
+      uint32_t status[kMpSetupPlayers] = {};
+      int count = PlayerStatusWords(status);
+      if (host)
+        LobbyHostQuickSetup(count, status);
+      else
+        LobbyClientQuickSetup(count, status);
+      return;
+    }
     case kLobbyMissionSent: {
       std::string name = host ? LobbySentPath() : kLobbyReceivedName;
       CloseScreen(true);
@@ -217,8 +251,10 @@ int32_t NetConnectScreenProc(GuiWindow* w, uint32_t message, GuiParam a, GuiPara
   if (id == kIdLocal || id == kIdInternet) {
     CloseScreen(false);
     // The start's own failure says so in its box; the lobby opens either way.
-    if (id == kIdLocal) NetStartLocal();
-    else NetStartInternet();
+    if (id == kIdLocal)
+      NetStartLocal();
+    else
+      NetStartInternet();
     LobbyOpen(GuiGetRootWindow());
     LobbyNetworkMode = 1;
     return 1;
@@ -370,8 +406,7 @@ void HostFrame(GuiWindow* parent, bool host, GuiHandler handler) {
   GuiGetClientRect(parent, &screen);
   int32_t left = (screen.Width() - 580) / 2;
   LobbyScreen.header = Header(parent, host ? "HdrHost.bmp" : "HdrJoin.bmp");
-  GuiWindow* bg = LobbyScreen.background =
-      Background(parent, "bkgrndwindow.BMP", {left, 50, left + 580, 470}, handler);
+  GuiWindow* bg = LobbyScreen.background = Background(parent, "bkgrndwindow.BMP", {left, 50, left + 580, 470}, handler);
   if (!bg) return;
   int32_t line = GuiGetLineHeight(), font = GuiGetFontHeight(1) + 6;
   Panel(bg, {20, 20, 280, 110});
@@ -384,7 +419,8 @@ void HostFrame(GuiWindow* parent, bool host, GuiHandler handler) {
   LobbyScreen.side = GuiCreateDropDown(bg, &sideRect, kIdSide, kGuiStyleTextLeft);
   int32_t y = 120;
   if (host) {
-    for (auto [caption, id] : {std::pair{"Quick Mission", kIdQuick}, {"Load Mission", kIdLoad}, {"Reject Player", kIdReject}}) {
+    for (auto [caption, id] :
+         {std::pair{"Quick Mission", kIdQuick}, {"Load Mission", kIdLoad}, {"Reject Player", kIdReject}}) {
       Button(bg, 20, y, 260, caption, id);
       y += line;
     }
@@ -393,8 +429,8 @@ void HostFrame(GuiWindow* parent, bool host, GuiHandler handler) {
   Button(bg, 152, y, 128, "Cancel", kIdCancel);
   y += line + 10;
   Panel(bg, {20, y, 280, y + 3 * font + 20});
-  LobbyScreen.allowJoin = Check(bg, {30, y + 8, 270, y + 8 + font}, "ALLOW TO JOIN IN GAME", kIdAllowJoin,
-                                host && Profile().allowJoin);
+  LobbyScreen.allowJoin =
+      Check(bg, {30, y + 8, 270, y + 8 + font}, "ALLOW TO JOIN IN GAME", kIdAllowJoin, host && Profile().allowJoin);
   LobbyScreen.needPassword = Check(bg, {30, y + 8 + font, 270, y + 8 + 2 * font}, "REQUIRE PASSWORD", kIdNeedPassword,
                                    host && Profile().passwordRequired);
   if (host)
@@ -405,8 +441,8 @@ void HostFrame(GuiWindow* parent, bool host, GuiHandler handler) {
   GuiRect players{300, 40, 560, 40 + 8 * listLine + 8};
   LobbyScreen.players = GuiCreateListBox(bg, &players, kIdHostPlayers, 0);
   Label(bg, 300, players.bottom + 10, 260, "mission summary");
-  LobbyScreen.info = Edit(bg, {300, players.bottom + 30, 560, players.bottom + 30 + 3 * listLine + 8}, "textmultilin.BMP",
-                          kIdInfo, kGuiEditReadOnly, 0, "");
+  LobbyScreen.info = Edit(bg, {300, players.bottom + 30, 560, players.bottom + 30 + 3 * listLine + 8},
+                          "textmultilin.BMP", kIdInfo, kGuiEditReadOnly, 0, "");
   GuiRect chat{left, 470, left + 580, 590};
   LobbyScreen.chat = ChatWindowCreate(parent, &chat);
   GuiSetTimer(bg, kTimer);
@@ -441,9 +477,7 @@ int32_t HostScreenProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
       LobbyScreen.side0 = int32_t(intptr_t(a)) < 0 ? 0 : int32_t(intptr_t(a));
       NetSetPlayerStatus(uint32_t(LobbyScreen.side0) * 256);
       return 1;
-    case kGuiCreated:
-      LobbyScreen.titleEdited = 0;
-      return PassOn(w, message, a, b);
+    case kGuiCreated: LobbyScreen.titleEdited = 0; return PassOn(w, message, a, b);
     case kGuiDestroying:
       LobbyScreen.titleEdited = 0;
       SaveHost();
@@ -512,9 +546,7 @@ int32_t HostScreenProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
 
 int32_t JoinScreenProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
   switch (message) {
-    case kGuiTimer:
-      NetEventsDrain(w, LobbyClientHandleEvent);
-      return 1;
+    case kGuiTimer: NetEventsDrain(w, LobbyClientHandleEvent); return 1;
     case kGuiSelectionChanged:
       if (int32_t(intptr_t(b)) != kIdSide) return PassOn(w, message, a, b);
       LobbyScreen.side0 = int32_t(intptr_t(a)) < 0 ? 0 : int32_t(intptr_t(a));
@@ -618,7 +650,8 @@ int LobbyOpen(GuiWindow* parent) {
   GuiRect area{0, 0, 800, 600};
   GuiGetClientRect(parent, &area);
   int32_t x0 = (area.Width() - 580) / 2, y0 = (area.Height() - 480) / 2;
-  GuiWindow* bg = LobbyScreen.background = Background(parent, "bkgrndwindow.BMP", {x0, y0, x0 + 580, y0 + 480}, LobbyScreenProc);
+  GuiWindow* bg = LobbyScreen.background =
+      Background(parent, "bkgrndwindow.BMP", {x0, y0, x0 + 580, y0 + 480}, LobbyScreenProc);
   if (!bg) return 0;
   int32_t listLine = GuiGetFontHeight(1) + 2, font = GuiGetFontHeight(1) + 6, line = GuiGetLineHeight();
   Label(bg, 35, 20, 300, "games");
@@ -628,8 +661,8 @@ int LobbyOpen(GuiWindow* parent) {
   GuiRect players{35, games.bottom + 28, 335, games.bottom + 28 + 8 * listLine + 8};
   LobbyScreen.players = GuiCreateListBox(bg, &players, kIdPlayers, 0);
   Label(bg, 35, players.bottom + 8, 300, "game info");
-  LobbyScreen.info = Edit(bg, {35, players.bottom + 28, 335, players.bottom + 28 + 3 * listLine + 8}, "textmultilin.BMP",
-                          kIdInfo, kGuiEditReadOnly, 0, "");
+  LobbyScreen.info = Edit(bg, {35, players.bottom + 28, 335, players.bottom + 28 + 3 * listLine + 8},
+                          "textmultilin.BMP", kIdInfo, kGuiEditReadOnly, 0, "");
   uint32_t kind = SessionKind();
   Panel(bg, {355, 20, 555, 90});
   Label(bg, 365, 28, 180, "CALLSIGN");
@@ -644,7 +677,8 @@ int LobbyOpen(GuiWindow* parent) {
   LobbyScreen.address = Edit(bg, {365, 116 + font + line, 545, 116 + 2 * font + line}, "textsinglelin.bmp", -1,
                              kGuiStyleSingleLine | kGuiEditReadOnly, 0, address);
   int32_t y = 130 + line + 2 * font;
-  for (auto [caption, id] : {std::pair{"Join selected game", kIdJoin}, {"Host new game", kIdHost}, {"Cancel", kIdCancel}}) {
+  for (auto [caption, id] :
+       {std::pair{"Join selected game", kIdJoin}, {"Host new game", kIdHost}, {"Cancel", kIdCancel}}) {
     Button(bg, 355, y, 200, caption, id);
     y += line;
   }
@@ -733,7 +767,7 @@ void LobbyApplyDirectQuery(uint32_t kind) {
   }
   NetSetDirectQuery(0, nullptr);
   LobbyNet.showError("Error", kind == 1 ? "Invalid direct query address. Must be a valid 20-digit IPX address"
-                          : "Invalid direct query address. Must be a valid IP address");
+                                        : "Invalid direct query address. Must be a valid IP address");
 }
 
 void LobbyHandleEvent(void* context, const NetEvent* e) {
@@ -809,7 +843,7 @@ void LobbyHostHandleEvent(void* context, const NetEvent* e) {
       return;
     }
     case 10: Launch(); return;
-    case 18: ScreenMessage(e, 1); return;
+    case 18: LobbyHostMessage(e); return;
     default: return;
   }
 }
@@ -861,7 +895,8 @@ void LobbyClientHandleEvent(void* context, const NetEvent* e) {
       NetCleanText(title, sizeof title);
       NetCleanText(mission, sizeof mission);
       if (Alive(LobbyScreen.title)) GuiSetText(LobbyScreen.title, title);
-      if (Alive(LobbyScreen.allowJoin)) GuiSendMessage(LobbyScreen.allowJoin, kGuiSetCheck, LeU32(g + kInfoAllowJoin) ? 1 : 0, 0);
+      if (Alive(LobbyScreen.allowJoin))
+        GuiSendMessage(LobbyScreen.allowJoin, kGuiSetCheck, LeU32(g + kInfoAllowJoin) ? 1 : 0, 0);
       if (Alive(LobbyScreen.needPassword))
         GuiSendMessage(LobbyScreen.needPassword, kGuiSetCheck, LeU32(g + kInfoPassword) ? 1 : 0, 0);
       if (Alive(LobbyScreen.info)) GuiSetText(LobbyScreen.info, mission);
@@ -871,6 +906,10 @@ void LobbyClientHandleEvent(void* context, const NetEvent* e) {
     default: return;
   }
 }
+
+void LobbyHostMessage(const NetEvent* e) { ScreenMessage(e, 1); }
+void LobbyHostQuickSetup(int count, const uint32_t* status) { QuickSetup(1, count, status); }
+void LobbyClientQuickSetup(int count, const uint32_t* status) { QuickSetup(0, count, status); }
 
 void LobbyBriefingOpen(const char* name) {
   BriefingName = name ? name : "";

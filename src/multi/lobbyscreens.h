@@ -28,6 +28,12 @@ void LobbyApplyDirectQuery(uint32_t kind);
 // goes on using, are in multi/lobbyevents.h).
 void LobbyHandleEvent(void* context, const NetEvent* event);
 
+// The host's dispatch of a lobby message (kind 18); the quick-mission set-up opened for the
+// players with their status words (message 200).
+void LobbyHostMessage(const NetEvent* event);
+void LobbyHostQuickSetup(int count, const uint32_t* status);
+void LobbyClientQuickSetup(int count, const uint32_t* status);
+
 // Opens the multiplayer briefing on the mission (the planner in network mode).
 void LobbyBriefingOpen(const char* name);
 
@@ -36,21 +42,20 @@ struct LobbyScreenState {
   GuiWindow* header;
   GuiWindow* background;
   GuiWindow* chat;
-  GuiWindow* games;      // lobby: id 51
-  GuiWindow* players;    // lobby 52; host and join 57
-  GuiWindow* info;       // lobby: game info (58); host and join: mission summary (58)
-  GuiWindow* callsign;   // lobby: 50
-  GuiWindow* address;    // lobby: the direct-query address
-  GuiWindow* title;      // host and join: 53
-  GuiWindow* password;   // host: 60
-  GuiWindow* side;       // host and join: 59
-  GuiWindow* allowJoin;  // 101
+  GuiWindow* games;         // lobby: id 51
+  GuiWindow* players;       // lobby 52; host and join 57
+  GuiWindow* info;          // lobby: game info (58); host and join: mission summary (58)
+  GuiWindow* callsign;      // lobby: 50
+  GuiWindow* address;       // lobby: the direct-query address
+  GuiWindow* title;         // host and join: 53
+  GuiWindow* password;      // host: 60
+  GuiWindow* side;          // host and join: 59
+  GuiWindow* allowJoin;     // 101
   GuiWindow* needPassword;  // 102
-  int side0;             // the side chosen on the host or join screen
+  int side0;                // the side chosen on the host or join screen
   int titleEdited;
   uint32_t titleDeadline;
-  int autoHostDone;
-  NetListRow chosen;     // the chosen game's row record
+  NetListRow chosen;  // the chosen game's row record
 };
 extern LobbyScreenState LobbyScreen;
 // The lobby's millisecond clock (the title's republishing and the games' expiry); tests put a

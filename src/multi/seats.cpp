@@ -151,7 +151,9 @@ int SeatTableFindPlane(const Aircraft* aircraft) {
   return Lobby.planeCount;
 }
 
-Aircraft* SeatTablePlaneEntity(int planeSlot) { return PlaneInTable(planeSlot) ? Lobby.planeAircraft[planeSlot] : nullptr; }
+Aircraft* SeatTablePlaneEntity(int planeSlot) {
+  return PlaneInTable(planeSlot) ? Lobby.planeAircraft[planeSlot] : nullptr;
+}
 
 int SeatTablePlaneTaken(int planeSlot) { return PlaneInTable(planeSlot) && Lobby.planes[planeSlot].link != -1; }
 
@@ -196,7 +198,8 @@ void LobbyBriefingSeatPlayers(int host) {
   if (host) {
     LobbyPlayer players[kNetPlayers];
     int n = LobbyNet.players(players);
-    for (int i = 0; i < n; ++i) SeatTableAddPlayer(Name30(players[i].callsign).c_str(), players[i].side, players[i].index);
+    for (int i = 0; i < n; ++i)
+      SeatTableAddPlayer(Name30(players[i].callsign).c_str(), players[i].side, players[i].index);
     SeatTableAutoAssign();
     for (int i = 0; i < Lobby.playerCount; ++i) {
       const SeatTableSlot& s = Lobby.players[i];

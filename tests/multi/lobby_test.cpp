@@ -257,16 +257,11 @@ TEST_F(LobbyTest, WhoMayMoveWhat) {
     int host;
     uint16_t result;
   } cases[] = {
-      {"host: a peer's 312", sent, 1, 1, 0},
-      {"host: its own 312", sent, kNetEventLocalEcho, 1, kLobbyMissionSent},
-      {"client: a peer's 312", sent, 2, 0, 0},
-      {"client: the host's 312", sent, 0, 0, kLobbyMissionSent},
-      {"host: a peer's 200", quick, 1, 1, 0},
-      {"host: its own 200", quick, kNetEventLocalEcho, 1, kLobbyQuickStart},
-      {"client: a peer's 200", quick, 2, 0, 0},
-      {"client: the host's 200", quick, 0, 0, kLobbyQuickStart},
-      {"a short 312", {0x38, 0x01, 0}, 0, 0, 0},
-      {"an unknown type", {0x99, 0x01, 0, 0}, 0, 0, 0},
+      {"host: a peer's 312", sent, 1, 1, 0},     {"host: its own 312", sent, kNetEventLocalEcho, 1, kLobbyMissionSent},
+      {"client: a peer's 312", sent, 2, 0, 0},   {"client: the host's 312", sent, 0, 0, kLobbyMissionSent},
+      {"host: a peer's 200", quick, 1, 1, 0},    {"host: its own 200", quick, kNetEventLocalEcho, 1, kLobbyQuickStart},
+      {"client: a peer's 200", quick, 2, 0, 0},  {"client: the host's 200", quick, 0, 0, kLobbyQuickStart},
+      {"a short 312", {0x38, 0x01, 0}, 0, 0, 0}, {"an unknown type", {0x99, 0x01, 0, 0}, 0, 0, 0},
   };
   for (const Case& c : cases) {
     FakeOwn = c.host ? 0 : 1;
