@@ -225,4 +225,16 @@ TEST_F(LobbyScreensTest, TheJoinScreenShowsTheHostsGameAndLeavesWithTheHost) {
   EXPECT_EQ(Boxes[0], "Error|Lost Connection to host");
 }
 
+TEST_F(LobbyScreensTest, TheConnectScreensCancelLeavesTheNetwork) {
+  LobbyNetworkMode = 1;
+  ASSERT_EQ(NetConnectScreen(root), 1);
+  GuiWindow* connect = LobbyScreen.background;
+  ASSERT_NE(connect, nullptr);
+  for (int32_t id : {3, 4, 5}) EXPECT_NE(GuiFindDescendantById(connect, id), nullptr) << id;
+  GuiSendMessage(connect, kGuiCommand, 5, 0);
+  EXPECT_FALSE(GuiIsWindowAlive(connect));
+  EXPECT_EQ(LobbyScreen.header, nullptr);
+  EXPECT_EQ(LobbyNetworkMode, 0);
+}
+
 }  // namespace
