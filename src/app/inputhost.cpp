@@ -19,6 +19,7 @@
 #include "views/inputscript.h"
 #include "world/classes.h"
 #include "world/registry.h"
+#include "world/types.h"
 
 namespace {
 
@@ -56,6 +57,14 @@ void Dump(InputScriptHost* host, int number) {
                   double(a->position[0]), double(a->position[1]), double(a->position[2]), double(a->airspeed));
     host->Say(text);
   }
+  // In a flight, every aircraft with the player whose machine simulates it (the id's top byte),
+  // so that a networked run shows the other players' aircraft.
+  if (state == kStateFlight)
+    for (Entity* e = EntityFirstAircraft(); e; e = EntityNextAircraft()) {
+      std::snprintf(text, sizeof text, "input line %d: dump aircraft %u %s player %u", number, e->id,
+                    e->type ? e->type->name : "?", e->Owner());
+      host->Say(text);
+    }
 }
 
 bool GameHost::RunWord(const InputScriptLine& line, const InputScriptStep& step) {
