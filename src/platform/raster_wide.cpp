@@ -443,10 +443,39 @@ inline I8 ColourAt(const Setup& t, const Row& row, const FlatColours& flat, int 
   return flat.flat[k] ? flat.value[k] : Channel8(At(t.pc[k], row.cb[k], fx));
 }
 
+// FogByW at eight pixels from their 1/w, in the very steps of the one-pixel shader (FogLog2,
+// then the two entries mixed and rounded); `table` holds the 64 entries as floats.
+inline I8 FogByW8(const float* table, F8 rhw) {
+  const F8 one = SetF(1.0f);
+  F8 w = _mm256_blendv_ps(SetF(1e30f), _mm256_div_ps(one, rhw), _mm256_cmp_ps(rhw, _mm256_setzero_ps(), _CMP_GT_OQ));
+  I8 bits = AsI(w);
+  I8 exponent = Sub(And(_mm256_srli_epi32(bits, 23), SetI(0xFF)), SetI(127));
+  F8 m = _mm256_castsi256_ps(Or(And(bits, SetI(0x007FFFFF)), SetI(0x3F800000)));
+  F8 big = _mm256_cmp_ps(m, SetF(1.41421356f), _CMP_GT_OQ);
+  m = _mm256_blendv_ps(m, _mm256_mul_ps(m, SetF(0.5f)), big);
+  exponent = Sub(exponent, AsI(big));  // the mask is -1: one more
+  F8 t = _mm256_div_ps(_mm256_sub_ps(m, one), _mm256_add_ps(m, one));
+  F8 t2 = _mm256_mul_ps(t, t);
+  F8 series = _mm256_add_ps(SetF(0.577078016f), _mm256_mul_ps(t2, SetF(0.412198583f)));
+  series = _mm256_add_ps(SetF(0.961796694f), _mm256_mul_ps(t2, series));
+  series = _mm256_add_ps(SetF(2.88539008f), _mm256_mul_ps(t2, series));
+  series = _mm256_mul_ps(t, series);
+  F8 index = _mm256_mul_ps(SetF(4.0f), _mm256_add_ps(_mm256_cvtepi32_ps(exponent), series));
+  // Lanes at the table's ends are chosen below; the others lie inside it.
+  F8 inside = _mm256_min_ps(_mm256_max_ps(index, _mm256_setzero_ps()), SetF(62.0f));
+  I8 i = _mm256_cvttps_epi32(inside);
+  F8 f = _mm256_sub_ps(index, _mm256_cvtepi32_ps(i));
+  F8 e0 = _mm256_i32gather_ps(table, i, 4), e1 = _mm256_i32gather_ps(table + 1, i, 4);
+  F8 mixed = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(e0, _mm256_sub_ps(one, f)), _mm256_mul_ps(e1, f)), SetF(0.5f));
+  I8 amount = _mm256_cvttps_epi32(mixed);
+  amount = Select(AsI(_mm256_cmp_ps(index, SetF(63.0f), _CMP_GE_OQ)), SetI(int(table[63])), amount);
+  return Select(AsI(_mm256_cmp_ps(w, one, _CMP_NGT_UQ)), SetI(int(table[0])), amount);
+}
+
 // Eight pixels of a row from x, the first `n` in the span.
 template <unsigned F>
 [[gnu::always_inline]] inline uint64_t Shade8(const Job& j, const Row& row, const FlatColours& flat, const Levels& levels,
-                                              int x, int n) {
+                                              const float* fogByW, int x, int n) {
   constexpr bool textured = F & kTex, z16 = F & kZ16, blend = F & kBlend, fogOn = F & kFog, spec = F & kSpec;
   const State& s = *j.s;
   const Setup& t = *j.t;
@@ -572,6 +601,8 @@ template <unsigned F>
     I8 f = SetI(255);
     if (t.vertexFog) {
       f = ColourAt(t, row, flat, 4, fx);
+    } else if (t.tableFog && s.fogTable == FogTable::ByW) {
+      f = Sub(SetI(255), FogByW8(fogByW, rhw));
     } else if (t.tableFog) {
       F8 ff = SetF(1.0f);
       switch (s.fogTable) {
@@ -591,7 +622,8 @@ template <unsigned F>
           ff = _mm256_load_ps(out);
           break;
         }
-        case FogTable::None: break;
+        case FogTable::None:
+        case FogTable::ByW: break;
       }
       // std::clamp to 0..1 (a value that is not a number stays so, and Channel makes it 0).
       ff = _mm256_blendv_ps(ff, _mm256_setzero_ps(), _mm256_cmp_ps(ff, _mm256_setzero_ps(), _CMP_LT_OQ));
@@ -685,7 +717,11 @@ template <unsigned F>
 struct Tables {
   FlatColours flat;
   Levels levels;
-  Tables(const Setup& t, const State& s) : flat(t), levels(t, s) {}
+  float fogByW[64];  // the state's FogTable::ByW entries, when it has them
+  Tables(const Setup& t, const State& s) : flat(t), levels(t, s) {
+    if (t.tableFog && s.fogTable == FogTable::ByW)
+      for (int i = 0; i < 64; ++i) fogByW[i] = float(s.fogByW[i]);
+  }
 };
 static_assert(sizeof(Tables) <= sizeof(WideTables) && alignof(Tables) <= alignof(WideTables));
 
@@ -695,7 +731,8 @@ uint64_t ShadeSpan(const Job& j, const Row& row, int xa, int xb) {
   const FlatColours& flat = tables.flat;
   const Levels& levels = tables.levels;
   uint64_t count = 0;
-  for (int x = xa; x <= xb; x += 8) count += Shade8<F>(j, row, flat, levels, x, std::min(8, xb - x + 1));
+  for (int x = xa; x <= xb; x += 8)
+    count += Shade8<F>(j, row, flat, levels, tables.fogByW, x, std::min(8, xb - x + 1));
   return count;
 }
 
