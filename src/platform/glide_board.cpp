@@ -360,17 +360,22 @@ bool PrepareState(raster::State& s, Terms* terms) {
   Term alpha = terms->alpha = Evaluate(b.alphaCombine, true);
   int unit = 0;
   if (b.units > 1 && b.tmu[0].rgbFunc == kFuncBlend && b.tmu[0].detailMax >= 0.5f) unit = 1;
-  // A texture that gives only alpha matters only where alpha does (the alpha test, a blend
-  // by source alpha) or where its key drops texels; otherwise nothing it gives is seen, and
-  // it is left out (an untextured triangle draws faster).
+  Decoded* tex = nullptr;
+  if (colour.texture || alpha.texture) tex = SourceTexture(unit, !colour.texture);
+  // A texture that gives only alpha changes nothing where its texels are all opaque (a format
+  // without alpha) and none is keyed, nor where alpha is not used (no alpha test, no blend by
+  // source alpha) and none is keyed: it is then left out (an untextured triangle draws
+  // faster), as with the lit surfaces' added highlights.
   auto bySourceAlpha = [](raster::BlendFactor f) {
     return f == raster::BlendFactor::SrcAlpha || f == raster::BlendFactor::InvSrcAlpha ||
            f == raster::BlendFactor::SrcAlphaSat;
   };
-  bool alphaSeen = b.alphaFunc != kCmpAlways || bySourceAlpha(BlendOf(b.blend[0], true)) ||
-                   bySourceAlpha(BlendOf(b.blend[1], false)) || b.chromaMode != 0;
-  Decoded* tex = nullptr;
-  if (colour.texture || (alpha.texture && alphaSeen)) tex = SourceTexture(unit, !colour.texture);
+  if (tex && !colour.texture &&
+      std::all_of(tex->keyed.begin(), tex->keyed.end(), [](const std::vector<uint8_t>& k) { return k.empty(); })) {
+    bool alphaUsed = b.alphaFunc != kCmpAlways || bySourceAlpha(BlendOf(b.blend[0], true)) ||
+                     bySourceAlpha(BlendOf(b.blend[1], false));
+    if (!alphaUsed || !FormatHasAlpha(b.tmu[unit].info.format)) tex = nullptr;
+  }
   if (tex) {
     tex->texture.hasAlpha = alpha.texture && FormatHasAlpha(b.tmu[unit].info.format);
     s.texture = &tex->texture;

@@ -182,7 +182,7 @@ TEST_F(GlideBoard, DecodedTexturesFollowPalettesAndDownloads) {
 }
 
 // A texture that gives only alpha: where alpha is not used (opaque, or added) the pixels are
-// those of the iterated colour alone; where it is, its transparent texels are not seen.
+// those of the iterated colour alone; where it is, its transparent and keyed texels are not seen.
 TEST_F(GlideBoard, AlphaOnlyTextureMattersWhereAlphaIsUsed) {
   Open();
   uint8_t texels[8] = {0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F};  // 4444: alpha 0, blue
@@ -204,6 +204,15 @@ TEST_F(GlideBoard, AlphaOnlyTextureMattersWhereAlphaIsUsed) {
   b.grAlphaTestFunction(kCmpGreater);
   EXPECT_EQ(picture(true, kBlendOne, kBlendZero), clear);
   EXPECT_NE(picture(false, kBlendOne, kBlendZero), clear);
+  // A format without alpha gives opaque texels: under the alpha test as if untextured, unless
+  // its key drops some.
+  uint16_t magenta[4] = {0xF81F, 0xF81F, 0xF81F, 0xF81F};
+  Source(kTmu0, 0, kTexRgb565, 7, magenta);
+  b.grAlphaTestReferenceValue(0x80);
+  EXPECT_EQ(picture(true, kBlendOne, kBlendZero), picture(false, kBlendOne, kBlendZero));
+  b.grChromakeyValue(0x00FF00FF);
+  b.grChromakeyMode(1);
+  EXPECT_EQ(picture(true, kBlendOne, kBlendZero), clear);
 }
 
 TEST_F(GlideBoard, DownloadsStayInsideTheUnitsAddressRange) {
