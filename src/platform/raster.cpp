@@ -91,11 +91,12 @@ Plane MakePlane(const float* xs, const float* ys, const float* vs, float invArea
 
 }  // namespace
 
-int FogByW(const uint8_t* table, float w) {
-  constexpr int kEntries = 64;
-  if (!(w > 1.0f)) return table[0];
-  float index = 4.0f * detail::FogLog2(w);
-  if (index >= float(kEntries - 1)) return table[kEntries - 1];
+int FogByRhw(const uint8_t* table, float rhw) {
+  constexpr int kLast = 63;
+  if (!(rhw > 0)) return table[kLast];
+  if (rhw >= 1) return table[0];
+  float index = std::max(-4.0f * detail::FogLog2(rhw), 0.0f);
+  if (index >= float(kLast)) return table[kLast];
   int i = int(index);
   float f = index - float(i);
   return int(float(table[i]) * (1.0f - f) + float(table[i + 1]) * f + 0.5f);

@@ -72,7 +72,7 @@ enum class TextureBlend : uint8_t {
 enum class Filter : uint8_t { Nearest = 1, Linear, MipNearest, MipLinear, LinearMipNearest, LinearMipLinear };
 enum class Address : uint8_t { Wrap = 1, Mirror, Clamp };
 // ByW: the state's `fogByW`, 64 amounts of fog (0 none, 255 all fog), entry i standing for
-// w = 2^(i / 4), linear between neighbours (FogByW).
+// w = 2^(i / 4), linear between neighbours (FogByRhw), looked up at each pixel's own w.
 enum class FogTable : uint8_t { None = 0, Exp, Exp2, Linear, ByW };
 enum class Cull : uint8_t { None = 1, Clockwise, CounterClockwise };
 
@@ -138,10 +138,10 @@ bool WidePixels();
 void FillColour(const ColourTarget& target, int left, int top, int right, int bottom, uint32_t argb);
 void FillDepth(const DepthTarget& depth, int left, int top, int right, int bottom, float z);
 
-// The amount of fog (0 none .. 255 all) a FogTable::ByW table gives at distance w: w of 1 or
-// less (or not a number) takes the first entry, w past the last entry's the last, and the rest
-// lie between two entries, rounded to the nearest.
-int FogByW(const uint8_t* table, float w);
+// The amount of fog (0 none .. 255 all) a FogTable::ByW table gives at 1/w `rhw`: 1/w of 1
+// or more takes the first entry, 1/w of 0 or less (at or past the horizon, or not a number)
+// and 1/w past the last entry's the last, and the rest lie between two entries, rounded.
+int FogByRhw(const uint8_t* table, float rhw);
 
 uint16_t PackColour(uint32_t argb, PixelLayout layout);
 uint32_t UnpackColour(uint16_t pixel, PixelLayout layout);  // 0xFFRRGGBB, bits replicated

@@ -42,9 +42,9 @@ inline float Log2(float v) {
   return exponent + (mantissa - 1.0f);
 }
 
-// log2 close to the float's own (within about 1e-7 over the whole range), for table fog by w:
-// w = 2^e m with m held to 0.71..1.41, and log2 m from the series of atanh((m - 1) / (m + 1)).
-// The eight-pixel shader takes the very same steps.
+// log2 of a positive float for table fog by w, within 4e-7 of the true value: v = 2^e m with
+// m held to 0.71..1.41, and log2 m from a polynomial in m - 1 (no division). The eight-pixel
+// shader takes the very same steps.
 inline float FogLog2(float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, 4);
@@ -53,9 +53,15 @@ inline float FogLog2(float v) {
   float m;
   std::memcpy(&m, &mbits, 4);
   if (m > 1.41421356f) m = m * 0.5f, exponent += 1;
-  float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
-  float series = t * (2.88539008f + t2 * (0.961796694f + t2 * (0.577078016f + t2 * 0.412198583f)));
-  return float(exponent) + series;
+  float u = m - 1.0f;
+  float p = 0.165175321f;
+  p = p * u + -0.270926698f;
+  p = p * u + 0.298260402f;
+  p = p * u + -0.359203949f;
+  p = p * u + 0.480402376f;
+  p = p * u + -0.721368393f;
+  p = p * u + 1.44270101f;
+  return float(exponent) + p * u;
 }
 
 inline bool CompareOk(Compare f, uint32_t value, uint32_t ref) {
@@ -399,7 +405,7 @@ template <unsigned F>
     } else if (t.tableFog) {
       float dist = rhw > 0 ? 1.0f / rhw : 1e30f;
       if (s.fogTable == FogTable::ByW) {
-        f = 255 - FogByW(s.fogByW, dist);
+        f = 255 - FogByRhw(s.fogByW, rhw);
       } else {
         float ff = 1;
         switch (s.fogTable) {

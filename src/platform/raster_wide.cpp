@@ -443,39 +443,39 @@ inline I8 ColourAt(const Setup& t, const Row& row, const FlatColours& flat, int 
   return flat.flat[k] ? flat.value[k] : Channel8(At(t.pc[k], row.cb[k], fx));
 }
 
-// FogByW at eight pixels from their 1/w, in the very steps of the one-pixel shader (FogLog2,
-// then the two entries mixed and rounded); `table` holds the 64 entries as floats.
-inline I8 FogByW8(const float* table, F8 rhw) {
+// FogByRhw at eight pixels, in the very steps of the one-pixel shader (FogLog2, then the two
+// entries mixed and rounded); `pairs` holds entry i in its low 16 bits and entry i + 1 above.
+inline I8 FogByRhw8(const int32_t* pairs, F8 rhw) {
   const F8 one = SetF(1.0f);
-  F8 w = _mm256_blendv_ps(SetF(1e30f), _mm256_div_ps(one, rhw), _mm256_cmp_ps(rhw, _mm256_setzero_ps(), _CMP_GT_OQ));
-  I8 bits = AsI(w);
+  I8 bits = AsI(rhw);
   I8 exponent = Sub(And(_mm256_srli_epi32(bits, 23), SetI(0xFF)), SetI(127));
   F8 m = _mm256_castsi256_ps(Or(And(bits, SetI(0x007FFFFF)), SetI(0x3F800000)));
   F8 big = _mm256_cmp_ps(m, SetF(1.41421356f), _CMP_GT_OQ);
   m = _mm256_blendv_ps(m, _mm256_mul_ps(m, SetF(0.5f)), big);
   exponent = Sub(exponent, AsI(big));  // the mask is -1: one more
-  F8 t = _mm256_div_ps(_mm256_sub_ps(m, one), _mm256_add_ps(m, one));
-  F8 t2 = _mm256_mul_ps(t, t);
-  F8 series = _mm256_add_ps(SetF(0.577078016f), _mm256_mul_ps(t2, SetF(0.412198583f)));
-  series = _mm256_add_ps(SetF(0.961796694f), _mm256_mul_ps(t2, series));
-  series = _mm256_add_ps(SetF(2.88539008f), _mm256_mul_ps(t2, series));
-  series = _mm256_mul_ps(t, series);
-  F8 index = _mm256_mul_ps(SetF(4.0f), _mm256_add_ps(_mm256_cvtepi32_ps(exponent), series));
+  F8 u = _mm256_sub_ps(m, one);
+  F8 p = SetF(0.165175321f);
+  for (float c : {-0.270926698f, 0.298260402f, -0.359203949f, 0.480402376f, -0.721368393f, 1.44270101f})
+    p = _mm256_add_ps(_mm256_mul_ps(p, u), SetF(c));
+  F8 log2 = _mm256_add_ps(_mm256_cvtepi32_ps(exponent), _mm256_mul_ps(p, u));
+  F8 index = _mm256_max_ps(_mm256_mul_ps(SetF(-4.0f), log2), _mm256_setzero_ps());
   // Lanes at the table's ends are chosen below; the others lie inside it.
-  F8 inside = _mm256_min_ps(_mm256_max_ps(index, _mm256_setzero_ps()), SetF(62.0f));
-  I8 i = _mm256_cvttps_epi32(inside);
+  I8 i = _mm256_cvttps_epi32(_mm256_min_ps(index, SetF(62.0f)));
   F8 f = _mm256_sub_ps(index, _mm256_cvtepi32_ps(i));
-  F8 e0 = _mm256_i32gather_ps(table, i, 4), e1 = _mm256_i32gather_ps(table + 1, i, 4);
+  I8 pair = _mm256_i32gather_epi32(pairs, i, 4);
+  F8 e0 = _mm256_cvtepi32_ps(And(pair, SetI(0xFFFF))), e1 = _mm256_cvtepi32_ps(_mm256_srli_epi32(pair, 16));
   F8 mixed = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(e0, _mm256_sub_ps(one, f)), _mm256_mul_ps(e1, f)), SetF(0.5f));
   I8 amount = _mm256_cvttps_epi32(mixed);
-  amount = Select(AsI(_mm256_cmp_ps(index, SetF(63.0f), _CMP_GE_OQ)), SetI(int(table[63])), amount);
-  return Select(AsI(_mm256_cmp_ps(w, one, _CMP_NGT_UQ)), SetI(int(table[0])), amount);
+  const I8 first = SetI(pairs[0] & 0xFFFF), last = SetI(pairs[63] & 0xFFFF);
+  amount = Select(AsI(_mm256_cmp_ps(index, SetF(63.0f), _CMP_GE_OQ)), last, amount);
+  amount = Select(AsI(_mm256_cmp_ps(rhw, one, _CMP_GE_OQ)), first, amount);
+  return Select(AsI(_mm256_cmp_ps(rhw, _mm256_setzero_ps(), _CMP_NGT_UQ)), last, amount);
 }
 
 // Eight pixels of a row from x, the first `n` in the span.
 template <unsigned F>
 [[gnu::always_inline]] inline uint64_t Shade8(const Job& j, const Row& row, const FlatColours& flat, const Levels& levels,
-                                              const float* fogByW, int x, int n) {
+                                              const int32_t* fogByW, int x, int n) {
   constexpr bool textured = F & kTex, z16 = F & kZ16, blend = F & kBlend, fogOn = F & kFog, spec = F & kSpec;
   const State& s = *j.s;
   const Setup& t = *j.t;
@@ -602,7 +602,7 @@ template <unsigned F>
     if (t.vertexFog) {
       f = ColourAt(t, row, flat, 4, fx);
     } else if (t.tableFog && s.fogTable == FogTable::ByW) {
-      f = Sub(SetI(255), FogByW8(fogByW, rhw));
+      f = Sub(SetI(255), FogByRhw8(fogByW, rhw));
     } else if (t.tableFog) {
       F8 ff = SetF(1.0f);
       switch (s.fogTable) {
@@ -717,10 +717,10 @@ template <unsigned F>
 struct Tables {
   FlatColours flat;
   Levels levels;
-  float fogByW[64];  // the state's FogTable::ByW entries, when it has them
+  int32_t fogByW[64];  // the state's FogTable::ByW entries in pairs (FogByRhw8), when it has them
   Tables(const Setup& t, const State& s) : flat(t), levels(t, s) {
     if (t.tableFog && s.fogTable == FogTable::ByW)
-      for (int i = 0; i < 64; ++i) fogByW[i] = float(s.fogByW[i]);
+      for (int i = 0; i < 64; ++i) fogByW[i] = int32_t(s.fogByW[i]) | int32_t(s.fogByW[std::min(i + 1, 63)]) << 16;
   }
 };
 static_assert(sizeof(Tables) <= sizeof(WideTables) && alignof(Tables) <= alignof(WideTables));

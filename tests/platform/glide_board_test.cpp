@@ -357,7 +357,7 @@ TEST_F(GlideBoard, FogTableIsLookedUpPerPixelAndFoggedTrianglesTileExactly) {
   int exact = 0;
   for (int y = 9; y < 232; ++y) {
     float oow = 1 / 5000.0f + (1 - 1 / 5000.0f) * (float(y) - 8.0f) / 224.0f;
-    int fog = raster::FogByW(table, 1 / oow);
+    int fog = raster::FogByRhw(table, oow);
     uint32_t v = uint32_t((160 * (255 - fog) + 127) / 255);
     int want = int(raster::UnpackColour(raster::PackColour(0xFF000000u | v, raster::PixelLayout::Rgb565),
                                         raster::PixelLayout::Rgb565) & 0xFF);

@@ -248,19 +248,19 @@ TEST(Raster, TableFogUsesEyeDistanceForExponentialModes) {
 }
 
 // A fog table by w: entry i at w = 2^(i / 4), linear between, the ends held; every pixel
-// looks it up at its own w.
+// looks it up at its own 1/w.
 TEST(Raster, FogTableByWLooksUpEachPixelsW) {
   uint8_t table[64];
   for (int i = 0; i < 64; ++i) table[i] = uint8_t(i * 4);
   table[63] = 255;
   struct Case {
-    float w;
+    float rhw;
     int fog;
   };
-  const Case cases[] = {{0.5f, 0}, {1.0f, 0}, {std::sqrt(2.0f), 8}, {2.0f, 16}, {std::pow(2.0f, 2.125f), 34},
-                        {std::pow(2.0f, 15.5f), 248}, {std::pow(2.0f, 15.75f), 255}, {1e30f, 255},
-                        {std::nanf(""), 0}, {std::pow(2.0f, 7.3f), 117}};
-  for (const Case& k : cases) EXPECT_EQ(FogByW(table, k.w), k.fog) << k.w;
+  const Case cases[] = {{2.0f, 0},   {1.0f, 0},  {1 / std::sqrt(2.0f), 8}, {0.5f, 16}, {std::pow(2.0f, -2.125f), 34},
+                        {std::pow(2.0f, -15.5f), 248}, {std::pow(2.0f, -15.75f), 255}, {1e-30f, 255}, {1e-40f, 255},
+                        {0.0f, 255}, {-1.0f, 255}, {std::nanf(""), 255}, {std::pow(2.0f, -7.3f), 117}};
+  for (const Case& k : cases) EXPECT_EQ(FogByRhw(table, k.rhw), k.fog) << k.rhw;
   // Across a surface from w = 1 to w = 2^15: each pixel has the fog of its own w, not a line
   // between the corners' fog.
   Canvas c(64, 4);
@@ -277,7 +277,7 @@ TEST(Raster, FogTableByWLooksUpEachPixelsW) {
   DrawTriangle(c.target, nullptr, s, b, d, e);
   for (int x = 0; x < 64; x += 9) {
     float rhw = 1.0f + (far - 1.0f) * float(x) / 64.0f;
-    int want = FogByW(table, 1.0f / rhw);
+    int want = FogByRhw(table, rhw);
     int blue = int(c.At(x, 1) & 0xFF);
     EXPECT_NEAR(blue, want, 8) << x;  // a 5-bit channel
   }
