@@ -223,8 +223,16 @@ void AIPilotSteerHard(AIPilot* p, float L) {
   float factor = el >= 0 ? 1 + (0.785f - el) : 1 + (el + 0.785f);
   factor = std::fmax(factor, 1.0f);
   float wantedPitch = Clamp(factor * el * 413.81506f, -250, 250);
-  p->roll = Clamp(p->roll + (Clamp(b * kStick, -250, 250) - p->roll) * dt * 3, -250, 250);
-  next = std::min(next, std::min(static_cast<int>(p->roll * p->roll * 0.004f * 0.05f), 2));
+  const float wantedRoll = Clamp(b * kStick, -250, 250);
+  p->roll = Clamp(p->roll + (wantedRoll - p->roll) * dt * 3, -250, 250);
+  // Mended: the mode fell back to gentle steering whenever the roll output was still small,
+  // also while the roll this step wants was large; the gentle step then set the output back to
+  // its own small value (it wants at most 28 degrees of bank), so the output never built up: a
+  // pilot whose steer point lay behind it circled at about 30 degrees of bank, hard and gentle
+  // steering taking turns frame by frame (a wingman drifted kilometres from the fight). The
+  // mode falls back only when the roll wanted is small as well.
+  const float rollForMode = std::fmax(std::fabs(p->roll), std::fabs(wantedRoll));
+  next = std::min(next, std::min(static_cast<int>(rollForMode * rollForMode * 0.004f * 0.05f), 2));
   float dp = wantedPitch - p->pitch;
   float pull = (p->pitch > 0 && wantedPitch < 0) || p->pitch < 0 ? dp : std::sqrt(1 - sb) * dp;
   float n = a->loads[2];

@@ -69,17 +69,14 @@ void RestoreScreenSaver() {
 }  // namespace
 
 int LoadPendingMission() {
-  // The flown mission's name, kept before the planner's reset forgets it with the mission.
-  char flown[sizeof MissionFileName];
-  std::snprintf(flown, sizeof flown, "%s", MissionFileName);
-  PlannerReset();
   // Mended: the next mission's bare name was looked for only in the archives and the working
   // folder, never among the missions, so a LOADNEXTMISSION loaded nothing. It is read from the
-  // folder of the mission flown when it is there.
+  // folder of the mission flown when it is there (found before the planner's reset forgets it).
   char beside[sizeof MissionFileName + sizeof PendingMissionName];
-  MissionNameBeside(flown, PendingMissionName, beside, sizeof beside);
+  MissionNameBeside(MissionFileName, PendingMissionName, beside, sizeof beside);
   bool there = false;
-  if (std::FILE* f = flown[0] ? std::fopen(beside, "rb") : nullptr) there = true, std::fclose(f);
+  if (std::FILE* f = MissionFileName[0] ? std::fopen(beside, "rb") : nullptr) there = true, std::fclose(f);
+  PlannerReset();
   int read = MissionRead(there ? beside : PendingMissionName, 0);
   PendingMissionLoad = 0;
   TriggerCinemaFlag = 0;

@@ -19,6 +19,7 @@
 #include "views/inputscript.h"
 #include "world/classes.h"
 #include "world/registry.h"
+#include "world/types.h"
 
 namespace {
 
@@ -56,6 +57,14 @@ void Dump(InputScriptHost* host, int number) {
                   double(a->position[0]), double(a->position[1]), double(a->position[2]), double(a->airspeed));
     host->Say(text);
   }
+  // In a flight, every aircraft with the player whose machine simulates it (the id's top byte),
+  // so that a networked run shows the other players' aircraft.
+  if (state == kStateFlight)
+    for (Entity* e = EntityFirstAircraft(); e; e = EntityNextAircraft()) {
+      std::snprintf(text, sizeof text, "input line %d: dump aircraft %u %s player %u", number, e->id,
+                    e->type ? e->type->name : "?", e->Owner());
+      host->Say(text);
+    }
 }
 
 bool GameHost::RunWord(const InputScriptLine& line, const InputScriptStep& step) {
@@ -68,6 +77,7 @@ bool GameHost::RunWord(const InputScriptLine& line, const InputScriptStep& step)
       // A GUI screen shows a new frame only when something on it changed: it is made to
       // repaint, so that a still screen is taken too.
       if (GuiSessionOpen && GuiGetRootWindow()) GuiInvalidateScreenRect(GuiGetRootWindow(), nullptr);
+      DisplayPresentWanted = true;
       fs::path name = line.text2;
       shot = (name.is_absolute() ? name : folder / name).string();
       shotLine = line.number;
@@ -107,6 +117,7 @@ void TakeShot(bool frontEnd) {
   }
   h.shot.clear();
   h.shotWritten = true;
+  DisplayPresentWanted = false;
 }
 
 void StepOnPoll() {

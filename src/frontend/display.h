@@ -37,6 +37,9 @@ extern DisplaySurfaces ShellDisplay;
 // Called on the game thread just before each front-end frame is flipped (shell, splash and GUI
 // frames), the frame in the back buffer; null calls nothing. The input script's pictures.
 extern void (*DisplayPresentHook)();
+// Set when the next presented frame is wanted (an input script's picture): a screen that stands
+// still (a splash screen waiting for a key) presents itself once more, and clears it.
+extern bool DisplayPresentWanted;
 // Writes the back buffer (the frame about to be shown) as a 24-bit BMP; false when there is no
 // display or the file cannot be written.
 bool DisplaySaveBackBufferBmp(const char* fileName);

@@ -110,6 +110,9 @@ struct ShellStateRecord {
   dd::Surface* movieSurface = nullptr;
   dd::Surface* splash = nullptr;
   int32_t splashShowing = 0;  // 1, 2, 3 while that splash screen waits; 0 none
+  // A mission to brief on the planner once the GUI screen that chose it has ended.
+  bool missionPending = false, pendingHasName = false;
+  char pendingMission[260] = {};
 };
 extern ShellStateRecord Shell;
 

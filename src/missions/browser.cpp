@@ -245,7 +245,11 @@ int MissionTypeDialog(GuiWindow* parent) {
   GuiRect loadRect{387, 275, 427, 325}, cancelRect{467, 275, 517, 325};
   MissionBrowser.load = GuiCreateBitmapButton(w, &loadRect, kMissionBrowserLoad, 0x4002, "LOAD", "ButBlk.bmp");
   MissionBrowser.cancel = GuiCreateBitmapButton(w, &cancelRect, kMissionBrowserCancel, 0x4002, "CANCEL", "ButRed.bmp");
-  return MissionBrowser.load && MissionBrowser.cancel ? 1 : 0;
+  if (!MissionBrowser.load || !MissionBrowser.cancel) return 0;
+  // Mended: CANCEL had no hot key, so Esc did nothing on this screen; like every front-end
+  // CANCEL it answers Esc.
+  MissionBrowser.cancel->hotKeyScan = 1;
+  return 1;
 }
 
 void MissionBrowserShowSummary() {

@@ -196,6 +196,9 @@ int QuickSetupScreenCreate(GuiWindow* parent, int mode, const MpSetupRequest* se
   QuickScreen.fly = GuiCreateBitmapButton(main, &flyRect, kQuickFly, 0x4002, "FLY", "ButBlk.bmp");
   QuickScreen.cancel = GuiCreateBitmapButton(main, &cancelRect, kQuickCancel, 0x4002, "CANCEL", "ButRed.bmp");
   if (!QuickScreen.fly || !QuickScreen.cancel) return 0;
+  // Mended: CANCEL had no hot key, so Esc did nothing on this screen; like every front-end
+  // CANCEL it answers Esc.
+  QuickScreen.cancel->hotKeyScan = 1;
   if (mode == 1 && !setup->host) GuiSetState(QuickScreen.fly, kGuiStateDisabled, 1);
   if (!QuickSetupTableCreate(QuickScreen.table, mode) || !QuickSetupOptionsCreate(QuickScreen.optionsFrame)) return 0;
 

@@ -22,5 +22,5 @@ struct NetStartRequest {
 };
 const NetStartRequest& NetCommandLineRequest();
 
-// The lobby screen (later): its result, or 0.
+// The command line's start: its session and the lobby screen (multi/lobbyscreens.h).
 int LobbyOpen();

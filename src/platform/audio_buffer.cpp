@@ -90,6 +90,7 @@ Result BufferPlay(Buffer* b, uint32_t flags) {
     if (b->lost) return kErrBufferLost;
     if (b->primary && !(flags & kPlayLooping)) return kErrInvalidParam;  // the primary only loops
     b->looping = flags & kPlayLooping;
+    if (!b->playing) b->heardLeft = b->heardRight = -1.0f;  // a sound starts at its own level
     b->playing = true;
     return kOk;
   });

@@ -29,6 +29,9 @@ class Buffer {
   double fraction = 0.0;     // part of a source frame already played past playPos
   int32_t volume = kVolumeMax;
   int32_t pan = 0;
+  // The gains the mix applied to the last frame, gliding towards those of the volume and pan;
+  // below 0 until the first frame after a start, which takes them at once.
+  float heardLeft = -1.0f, heardRight = -1.0f;
   uint32_t frequency = 0;
   int locks = 0;
 };

@@ -38,9 +38,21 @@ void MixBuffer(Buffer& b, float* acc, uint32_t frames, uint32_t outRate) {
     b.playing = false;
     return;
   }
-  float gain = Attenuation(b.volume);
-  float gainLeft = gain * (b.pan > 0 ? Attenuation(-b.pan) : 1.0f);
-  float gainRight = gain * (b.pan < 0 ? Attenuation(b.pan) : 1.0f);
+  const float gain = Attenuation(b.volume);
+  const float targetLeft = gain * (b.pan > 0 ? Attenuation(-b.pan) : 1.0f);
+  const float targetRight = gain * (b.pan < 0 ? Attenuation(b.pan) : 1.0f);
+  // Mended: a new volume or pan took effect between one frame and the next, so a playing sound
+  // stepped by the whole change at once: the engine clicked whenever its level or placement
+  // moved by a step (0.3 dB for a sound drawing nearer, several dB when a loop's level
+  // changed). The gains now glide to a new setting with a 5 ms time constant; a sound that
+  // starts takes its setting at once.
+  if (b.heardLeft < 0 || b.heardRight < 0) b.heardLeft = targetLeft, b.heardRight = targetRight;
+  float gainLeft = b.heardLeft, gainRight = b.heardRight;
+  const float glide = 1.0f - std::exp(-1.0f / (0.005f * static_cast<float>(outRate ? outRate : 22050)));
+  auto approach = [glide](float& g, float target) {
+    g += (target - g) * glide;
+    if (std::fabs(target - g) < 1e-5f) g = target;
+  };
   double step = double(b.frequency ? b.frequency : b.format.rate) / outRate;
   uint32_t pos = b.playPos / b.format.blockAlign;
   if (pos >= count) pos = 0;
@@ -56,6 +68,8 @@ void MixBuffer(Buffer& b, float* acc, uint32_t frames, uint32_t outRate) {
       l0 += (l1 - l0) * float(frac);
       r0 += (r1 - r0) * float(frac);
     }
+    if (gainLeft != targetLeft) approach(gainLeft, targetLeft);
+    if (gainRight != targetRight) approach(gainRight, targetRight);
     acc[2 * i] += l0 * gainLeft;
     acc[2 * i + 1] += r0 * gainRight;
     frac += step;
@@ -75,6 +89,8 @@ void MixBuffer(Buffer& b, float* acc, uint32_t frames, uint32_t outRate) {
   }
   b.playPos = pos * b.format.blockAlign;
   b.fraction = frac;
+  b.heardLeft = gainLeft;
+  b.heardRight = gainRight;
 }
 
 void WritePrimary(Buffer& b, uint8_t* out, uint32_t bytes) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@ struct TmuState {
   uint32_t start = 0;
   GlideTexInfo info{};
   uint32_t palette[256] = {};
+  uint64_t paletteId = 0;  // names the palette's contents (Board::palettes)
   std::vector<uint8_t> memory;
 };
 
@@ -41,7 +43,11 @@ struct Decoded {
   std::vector<std::vector<uint8_t>> keyed;
   raster::Texture texture;
 };
-using DecodeKey = std::tuple<int, uint32_t, int32_t, int32_t, int32_t, bool, uint32_t>;
+// Unit, start, largest and smallest level, format, white colour, key colour and, for a
+// paletted format, the palette's id.
+using DecodeKey = std::tuple<int, uint32_t, int32_t, int32_t, int32_t, bool, uint32_t, uint64_t>;
+// At most this many decoded textures and palettes are kept; past them the kept ones are dropped.
+constexpr size_t kDecodedKept = 512, kPalettesKept = 256;
 
 struct Board {
   Config config;
@@ -78,6 +84,10 @@ struct Board {
   GlideVertex last[3] = {};
   TmuState tmu[2];
   std::map<DecodeKey, std::unique_ptr<Decoded>> decoded;
+  // The palettes downloaded, each with its id (ids are never reused): a paletted texture is
+  // decoded once for each palette it is drawn with, however often the palettes alternate.
+  std::map<std::array<uint32_t, 256>, uint64_t> palettes;
+  uint64_t nextPaletteId = 1;
   // The texture the last look-up found (consecutive triangles mostly share one); null when
   // nothing is remembered. Cleared with the entries of `decoded`.
   DecodeKey lastKey{};
@@ -157,11 +167,19 @@ uint32_t DecodeTexel(int32_t format, const uint8_t* p, const uint32_t* palette) 
   return a << 24 | r << 16 | g << 8 | bl;
 }
 
-void ForgetDecoded(int tmu) {
+// Forgets the decoded textures of a unit that were read from its memory between `from` and
+// `to` (bytes, the end excluded); all of the unit's by default.
+void ForgetDecoded(int tmu, uint64_t from = 0, uint64_t to = UINT64_MAX) {
   Board& b = B();
   b.lastDecoded = nullptr;
-  for (auto it = b.decoded.begin(); it != b.decoded.end();)
-    it = std::get<0>(it->first) == tmu ? b.decoded.erase(it) : std::next(it);
+  for (auto it = b.decoded.begin(); it != b.decoded.end();) {
+    const auto& [unit, start, largeLod, smallLod, format, white, key, palette] = it->first;
+    int side = SideOfLod(smallLod);
+    uint64_t end = uint64_t(start) + LevelOffset(largeLod, smallLod, format) +
+                   uint64_t(side) * uint64_t(side) * uint64_t(BytesPerTexel(format));
+    bool overlaps = unit == tmu && uint64_t(start) < to && from < end;
+    it = overlaps ? b.decoded.erase(it) : std::next(it);
+  }
 }
 
 // A level's key map; null when none of its texels is keyed.
@@ -178,7 +196,8 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
   const GlideTexInfo& info = t.info;
   if (info.largeLod < 0 || info.smallLod > kLod1 || info.largeLod > info.smallLod) return nullptr;
   uint32_t key = b.chromaMode ? (b.chromaValue & 0x00FFFFFFu) : 0xFFFFFFFFu;
-  DecodeKey k{unit, t.start, info.largeLod, info.smallLod, info.format, whiteColour, key};
+  DecodeKey k{unit, t.start, info.largeLod, info.smallLod, info.format, whiteColour, key,
+              info.format == kTexP8 ? t.paletteId : 0};
   if (b.lastDecoded && b.lastKey == k) return b.lastDecoded;
   auto found = b.decoded.find(k);
   if (found != b.decoded.end()) {
@@ -210,6 +229,7 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
   }
   d->texture.hasAlpha = FormatHasAlpha(info.format);
   Decoded* out = d.get();
+  if (b.decoded.size() >= kDecodedKept) b.decoded.clear();
   b.decoded.emplace(k, std::move(d));
   b.lastKey = k;
   return b.lastDecoded = out;
@@ -289,19 +309,9 @@ raster::BlendFactor BlendOf(int32_t f, bool source) {
   }
 }
 
-// Our fog table spacing: entry i stands for w = 2^(i / 4).
+// Our fog table spacing: entry i stands for w = 2^(i / 4) (the rasteriser's FogTable::ByW,
+// which looks the table up at every pixel's w).
 float FogIndexToW(int i) { return std::exp2(float(i) * 0.25f); }
-
-int FogAt(float w) {
-  const uint8_t* table = B().fogTable;
-  if (!(w > 1.0f)) return table[0];
-  float index = 4.0f * std::log2(w);
-  if (index >= float(kFogTableSize - 1)) return table[kFogTableSize - 1];
-  int i = int(index);
-  float f = index - float(i);
-  // lround of a value of 0 to 255: a half added in double is exact, and rounds halves up.
-  return int(double(float(table[i]) * (1 - f) + float(table[i + 1]) * f) + 0.5);
-}
 
 void GenerateFog(uint8_t* table, float density, bool squared) {
   for (int i = 0; i < kFogTableSize; ++i) {
@@ -352,6 +362,20 @@ bool PrepareState(raster::State& s, Terms* terms) {
   if (b.units > 1 && b.tmu[0].rgbFunc == kFuncBlend && b.tmu[0].detailMax >= 0.5f) unit = 1;
   Decoded* tex = nullptr;
   if (colour.texture || alpha.texture) tex = SourceTexture(unit, !colour.texture);
+  // A texture that gives only alpha changes nothing where its texels are all opaque (a format
+  // without alpha) and none is keyed, nor where alpha is not used (no alpha test, no blend by
+  // source alpha) and none is keyed: it is then left out (an untextured triangle draws
+  // faster), as with the lit surfaces' added highlights.
+  auto bySourceAlpha = [](raster::BlendFactor f) {
+    return f == raster::BlendFactor::SrcAlpha || f == raster::BlendFactor::InvSrcAlpha ||
+           f == raster::BlendFactor::SrcAlphaSat;
+  };
+  if (tex && !colour.texture &&
+      std::all_of(tex->keyed.begin(), tex->keyed.end(), [](const std::vector<uint8_t>& k) { return k.empty(); })) {
+    bool alphaUsed = b.alphaFunc != kCmpAlways || bySourceAlpha(BlendOf(b.blend[0], true)) ||
+                     bySourceAlpha(BlendOf(b.blend[1], false));
+    if (!alphaUsed || !FormatHasAlpha(b.tmu[unit].info.format)) tex = nullptr;
+  }
   if (tex) {
     tex->texture.hasAlpha = alpha.texture && FormatHasAlpha(b.tmu[unit].info.format);
     s.texture = &tex->texture;
@@ -389,7 +413,8 @@ bool PrepareState(raster::State& s, Terms* terms) {
   s.dst = BlendOf(b.blend[1], false);
   s.blend = !(s.src == raster::BlendFactor::One && s.dst == raster::BlendFactor::Zero);
   s.fog = b.fogMode != kFogDisable;
-  s.fogTable = raster::FogTable::None;
+  s.fogTable = raster::FogTable::ByW;
+  s.fogByW = b.fogTable;
   s.fogColour = b.fogColour;
   s.dither = b.dither != 0;
   s.planeMask = b.rgbMask ? 0xFFFFFFu : 0;
@@ -401,9 +426,8 @@ bool PrepareState(raster::State& s, Terms* terms) {
   return s.clipRight > s.clipLeft && s.clipBottom > s.clipTop;  // else nothing inside
 }
 
-// The rasteriser vertex of a board vertex under the state PrepareState made, with its fog
-// (FogOf) when fog is on.
-raster::Vertex PrepareVertex(const raster::State& s, const Terms& terms, const GlideVertex& v, int fogOf) {
+// The rasteriser vertex of a board vertex under the state PrepareState made.
+raster::Vertex PrepareVertex(const Terms& terms, const GlideVertex& v) {
   Board& b = B();
   const Term &colour = terms.colour, &alpha = terms.alpha;
   uint32_t k = b.constant;
@@ -416,28 +440,18 @@ raster::Vertex PrepareVertex(const raster::State& s, const Terms& terms, const G
   uint32_t red = Channel(colour, v.r, k >> 16), green = Channel(colour, v.g, k >> 8), blue = Channel(colour, v.b, k);
   uint32_t a = Channel(alpha, v.a, k >> 24);
   r.diffuse = a << 24 | red << 16 | green << 8 | blue;
-  uint32_t fog = 255;
-  if (s.fog) fog = 255u - uint32_t(fogOf);
-  r.specular = fog << 24;
   float w = v.oow != 0 ? 1.0f / v.oow : 0.0f;
   r.u = v.tmu[0].sow * w / 256.0f;
   r.v = v.tmu[0].tow * w / 256.0f;
   return r;
 }
 
-int FogOf(const GlideVertex& v) { return FogAt(v.oow > 0 ? 1.0f / v.oow : 1e30f); }
-
-// The rasteriser vertices of board vertices under the state PrepareState made.
-void PrepareVertices(const raster::State& s, const Terms& terms, raster::Vertex* out, const GlideVertex* const* in,
-                     int n) {
-  for (int i = 0; i < n; ++i) out[i] = PrepareVertex(s, terms, *in[i], s.fog ? FogOf(*in[i]) : 0);
-}
 
 // Builds the rasteriser state and vertices for a triangle of board vertices.
 bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in, int n) {
   Terms terms;
   if (!PrepareState(s, &terms)) return false;
-  PrepareVertices(s, terms, out, in, n);
+  for (int i = 0; i < n; ++i) out[i] = PrepareVertex(terms, *in[i]);
   return true;
 }
 
@@ -592,77 +606,9 @@ void grDrawPoint(const GlideVertex* a) {
   DrawRaster(s, v[0], v[1], v[2]);
   DrawRaster(s, v[0], v[2], v[3]);
 }
-GlideVertex Midpoint(const GlideVertex& a, const GlideVertex& b) {
-  // Every field of a board vertex is linear in screen space.
-  constexpr size_t kFloats = sizeof(GlideVertex) / sizeof(float);
-  float fa[kFloats], fb[kFloats], fm[kFloats];
-  std::memcpy(fa, &a, sizeof a);
-  std::memcpy(fb, &b, sizeof b);
-  for (size_t i = 0; i < kFloats; ++i) fm[i] = 0.5f * (fa[i] + fb[i]);
-  GlideVertex m;
-  std::memcpy(&m, fm, sizeof m);
-  return m;
-}
-
-// Table fog is looked up at the vertices; an edge whose ends differ much in the fog table
-// is split at its middle until the fog along each piece is close to linear. Whether an edge
-// is split depends on the edge alone, so neighbours split a shared edge alike (no cracks),
-// and on the table, not on whether fog is on, so that a second pass over the same triangle
-// (fog off) meets exactly the depths of the first.
-// A vertex with its fog and its rasteriser vertex, worked out once however many pieces share it.
-struct Fogged {
-  GlideVertex v;
-  int fog;
-  raster::Vertex r;
-};
-
-// What the pieces of one triangle share, made once: its state and where it is drawn.
-struct Pieces {
-  raster::State state;
-  Terms terms;
-  raster::ColourTarget target;
-  raster::DepthTarget depth;
-  Fogged Make(const GlideVertex& v) const {
-    int fog = FogOf(v);
-    return {v, fog, PrepareVertex(state, terms, v, fog)};
-  }
-};
-
-bool NeedsSplit(const Fogged& a, const Fogged& b) {
-  float dx = a.v.x - b.v.x, dy = a.v.y - b.v.y;
-  return dx * dx + dy * dy >= 64.0f && std::abs(a.fog - b.fog) > 6;
-}
-
-void DrawFogged(const Fogged& a, const Fogged& b, const Fogged& c, int budget, const Pieces& pieces) {
-  const Fogged* v[3] = {&a, &b, &c};
-  int split = -1;
-  float longest = -1;
-  for (int e = 0; e < 3 && budget > 0; ++e) {
-    const GlideVertex &p = v[e]->v, &q = v[(e + 1) % 3]->v;
-    float d = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y);
-    if (d > longest && NeedsSplit(*v[e], *v[(e + 1) % 3])) longest = d, split = e;
-  }
-  if (split >= 0) {
-    const Fogged &p = *v[split], &q = *v[(split + 1) % 3], &r = *v[(split + 2) % 3];
-    Fogged m = pieces.Make(Midpoint(p.v, q.v));
-    DrawFogged(p, m, r, budget - 1, pieces);
-    DrawFogged(m, q, r, budget - 1, pieces);
-    return;
-  }
-  raster::DrawTriangle(pieces.target, &pieces.depth, pieces.state, a.r, b.r, c.r);
-}
-
 void grDrawTriangle(const GlideVertex* a, const GlideVertex* b, const GlideVertex* c) {
   Note("grDrawTriangle");
   B().last[0] = *a, B().last[1] = *b, B().last[2] = *c;
-  if (B().fogTable[kFogTableSize - 1] != B().fogTable[0]) {
-    Pieces pieces;
-    if (!PrepareState(pieces.state, &pieces.terms)) return;
-    pieces.target = Target(B().renderBuffer);
-    pieces.depth = DepthBuffer();
-    DrawFogged(pieces.Make(*a), pieces.Make(*b), pieces.Make(*c), 24, pieces);
-    return;
-  }
   const GlideVertex* in[3] = {a, b, c};
   raster::State s;
   raster::Vertex v[3];
@@ -799,13 +745,31 @@ void grTexDownloadMipMapLevel(int32_t tmu, uint32_t start, int32_t thisLod, int3
     return;
   }
   std::memcpy(t.memory.data() + at, data, bytes);
-  ForgetDecoded(tmu);
+  // Only what was decoded from the bytes written is out of date: a texture loaded each frame
+  // leaves the others decoded.
+  ForgetDecoded(tmu, at, at + bytes);
 }
 void grTexDownloadTable(int32_t tmu, int32_t type, const void* data) {
   Note("grTexDownloadTable", tmu, type);
   if (tmu < 0 || tmu > 1 || type != kTablePalette || !data) return;
-  std::memcpy(B().tmu[tmu].palette, data, sizeof B().tmu[tmu].palette);
-  ForgetDecoded(tmu);
+  Board& b = B();
+  TmuState& t = b.tmu[tmu];
+  std::memcpy(t.palette, data, sizeof t.palette);
+  // The textures decoded with other palettes are kept (their keys name their palettes).
+  std::array<uint32_t, 256> contents;
+  std::memcpy(contents.data(), t.palette, sizeof t.palette);
+  auto found = b.palettes.find(contents);
+  if (found == b.palettes.end()) {
+    if (b.palettes.size() >= kPalettesKept) {
+      // Dropped palettes' textures go with them (the units' current ids stay unique).
+      b.palettes.clear();
+      for (auto it = b.decoded.begin(); it != b.decoded.end();)
+        it = std::get<7>(it->first) != 0 ? b.decoded.erase(it) : std::next(it);
+    }
+    found = b.palettes.emplace(contents, b.nextPaletteId++).first;
+  }
+  t.paletteId = found->second;
+  b.lastDecoded = nullptr;
 }
 void grTexFilterMode(int32_t tmu, int32_t minFilter, int32_t magFilter) {
   Note("grTexFilterMode", tmu, minFilter, magFilter);

@@ -91,6 +91,17 @@ Plane MakePlane(const float* xs, const float* ys, const float* vs, float invArea
 
 }  // namespace
 
+int FogByRhw(const uint8_t* table, float rhw) {
+  constexpr int kLast = 63;
+  if (!(rhw > 0)) return table[kLast];
+  if (rhw >= 1) return table[0];
+  float index = std::max(-4.0f * detail::FogLog2(rhw), 0.0f);
+  if (index >= float(kLast)) return table[kLast];
+  int i = int(index);
+  float f = index - float(i);
+  return int(float(table[i]) * (1.0f - f) + float(table[i + 1]) * f + 0.5f);
+}
+
 uint16_t PackColour(uint32_t argb, PixelLayout layout) {
   return Pack(Ch(argb, 16), Ch(argb, 8), Ch(argb, 0), layout, -1);
 }
@@ -300,7 +311,7 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   t->texW = t->textured ? float(s.texture->levels[0].width) : 1.0f;
   t->texH = t->textured ? float(s.texture->levels[0].height) : 1.0f;
   if (t->textured) t->level0 = MakeLevel0(*s.texture, s);
-  t->tableFog = s.fog && s.fogTable != FogTable::None;
+  t->tableFog = s.fog && s.fogTable != FogTable::None && (s.fogTable != FogTable::ByW || s.fogByW);
   t->vertexFog = s.fog && s.fogTable == FogTable::None;
   t->fogR = Ch(s.fogColour, 16); t->fogG = Ch(s.fogColour, 8); t->fogB = Ch(s.fogColour, 0);
   t->mask16 = PackColour(s.planeMask, target.layout);

@@ -71,7 +71,9 @@ enum class TextureBlend : uint8_t {
 };
 enum class Filter : uint8_t { Nearest = 1, Linear, MipNearest, MipLinear, LinearMipNearest, LinearMipLinear };
 enum class Address : uint8_t { Wrap = 1, Mirror, Clamp };
-enum class FogTable : uint8_t { None = 0, Exp, Exp2, Linear };
+// ByW: the state's `fogByW`, 64 amounts of fog (0 none, 255 all fog), entry i standing for
+// w = 2^(i / 4), linear between neighbours (FogByRhw), looked up at each pixel's own w.
+enum class FogTable : uint8_t { None = 0, Exp, Exp2, Linear, ByW };
 enum class Cull : uint8_t { None = 1, Clockwise, CounterClockwise };
 
 struct State {
@@ -104,6 +106,7 @@ struct State {
   Cull cull = Cull::None;
   // Clip rectangle (inclusive left/top, exclusive right/bottom); empty means the whole target.
   int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+  const uint8_t* fogByW = nullptr;  // FogTable::ByW's 64 entries (kept by the caller while it draws)
 };
 
 struct Stats {
@@ -134,6 +137,11 @@ bool WidePixels();
 // Fills the rectangle (clipped to the target) with the colour / the depth value.
 void FillColour(const ColourTarget& target, int left, int top, int right, int bottom, uint32_t argb);
 void FillDepth(const DepthTarget& depth, int left, int top, int right, int bottom, float z);
+
+// The amount of fog (0 none .. 255 all) a FogTable::ByW table gives at 1/w `rhw`: 1/w of 1
+// or more takes the first entry, 1/w of 0 or less (at or past the horizon, or not a number)
+// and 1/w past the last entry's the last, and the rest lie between two entries, rounded.
+int FogByRhw(const uint8_t* table, float rhw);
 
 uint16_t PackColour(uint32_t argb, PixelLayout layout);
 uint32_t UnpackColour(uint16_t pixel, PixelLayout layout);  // 0xFFRRGGBB, bits replicated

@@ -443,10 +443,39 @@ inline I8 ColourAt(const Setup& t, const Row& row, const FlatColours& flat, int 
   return flat.flat[k] ? flat.value[k] : Channel8(At(t.pc[k], row.cb[k], fx));
 }
 
+// FogByRhw at eight pixels, in the very steps of the one-pixel shader (FogLog2, then the two
+// entries mixed and rounded); `pairs` holds entry i in its low 16 bits and entry i + 1 above.
+inline I8 FogByRhw8(const int32_t* pairs, F8 rhw) {
+  const F8 one = SetF(1.0f);
+  I8 bits = AsI(rhw);
+  I8 exponent = Sub(And(_mm256_srli_epi32(bits, 23), SetI(0xFF)), SetI(127));
+  F8 m = _mm256_castsi256_ps(Or(And(bits, SetI(0x007FFFFF)), SetI(0x3F800000)));
+  F8 big = _mm256_cmp_ps(m, SetF(1.41421356f), _CMP_GT_OQ);
+  m = _mm256_blendv_ps(m, _mm256_mul_ps(m, SetF(0.5f)), big);
+  exponent = Sub(exponent, AsI(big));  // the mask is -1: one more
+  F8 u = _mm256_sub_ps(m, one);
+  F8 p = SetF(0.165175321f);
+  for (float c : {-0.270926698f, 0.298260402f, -0.359203949f, 0.480402376f, -0.721368393f, 1.44270101f})
+    p = _mm256_add_ps(_mm256_mul_ps(p, u), SetF(c));
+  F8 log2 = _mm256_add_ps(_mm256_cvtepi32_ps(exponent), _mm256_mul_ps(p, u));
+  F8 index = _mm256_max_ps(_mm256_mul_ps(SetF(-4.0f), log2), _mm256_setzero_ps());
+  // Lanes at the table's ends are chosen below; the others lie inside it.
+  I8 i = _mm256_cvttps_epi32(_mm256_min_ps(index, SetF(62.0f)));
+  F8 f = _mm256_sub_ps(index, _mm256_cvtepi32_ps(i));
+  I8 pair = _mm256_i32gather_epi32(pairs, i, 4);
+  F8 e0 = _mm256_cvtepi32_ps(And(pair, SetI(0xFFFF))), e1 = _mm256_cvtepi32_ps(_mm256_srli_epi32(pair, 16));
+  F8 mixed = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(e0, _mm256_sub_ps(one, f)), _mm256_mul_ps(e1, f)), SetF(0.5f));
+  I8 amount = _mm256_cvttps_epi32(mixed);
+  const I8 first = SetI(pairs[0] & 0xFFFF), last = SetI(pairs[63] & 0xFFFF);
+  amount = Select(AsI(_mm256_cmp_ps(index, SetF(63.0f), _CMP_GE_OQ)), last, amount);
+  amount = Select(AsI(_mm256_cmp_ps(rhw, one, _CMP_GE_OQ)), first, amount);
+  return Select(AsI(_mm256_cmp_ps(rhw, _mm256_setzero_ps(), _CMP_NGT_UQ)), last, amount);
+}
+
 // Eight pixels of a row from x, the first `n` in the span.
 template <unsigned F>
 [[gnu::always_inline]] inline uint64_t Shade8(const Job& j, const Row& row, const FlatColours& flat, const Levels& levels,
-                                              int x, int n) {
+                                              const int32_t* fogByW, int x, int n) {
   constexpr bool textured = F & kTex, z16 = F & kZ16, blend = F & kBlend, fogOn = F & kFog, spec = F & kSpec;
   const State& s = *j.s;
   const Setup& t = *j.t;
@@ -572,6 +601,8 @@ template <unsigned F>
     I8 f = SetI(255);
     if (t.vertexFog) {
       f = ColourAt(t, row, flat, 4, fx);
+    } else if (t.tableFog && s.fogTable == FogTable::ByW) {
+      f = Sub(SetI(255), FogByRhw8(fogByW, rhw));
     } else if (t.tableFog) {
       F8 ff = SetF(1.0f);
       switch (s.fogTable) {
@@ -591,7 +622,8 @@ template <unsigned F>
           ff = _mm256_load_ps(out);
           break;
         }
-        case FogTable::None: break;
+        case FogTable::None:
+        case FogTable::ByW: break;
       }
       // std::clamp to 0..1 (a value that is not a number stays so, and Channel makes it 0).
       ff = _mm256_blendv_ps(ff, _mm256_setzero_ps(), _mm256_cmp_ps(ff, _mm256_setzero_ps(), _CMP_LT_OQ));
@@ -685,7 +717,11 @@ template <unsigned F>
 struct Tables {
   FlatColours flat;
   Levels levels;
-  Tables(const Setup& t, const State& s) : flat(t), levels(t, s) {}
+  int32_t fogByW[64];  // the state's FogTable::ByW entries in pairs (FogByRhw8), when it has them
+  Tables(const Setup& t, const State& s) : flat(t), levels(t, s) {
+    if (t.tableFog && s.fogTable == FogTable::ByW)
+      for (int i = 0; i < 64; ++i) fogByW[i] = int32_t(s.fogByW[i]) | int32_t(s.fogByW[std::min(i + 1, 63)]) << 16;
+  }
 };
 static_assert(sizeof(Tables) <= sizeof(WideTables) && alignof(Tables) <= alignof(WideTables));
 
@@ -695,7 +731,8 @@ uint64_t ShadeSpan(const Job& j, const Row& row, int xa, int xb) {
   const FlatColours& flat = tables.flat;
   const Levels& levels = tables.levels;
   uint64_t count = 0;
-  for (int x = xa; x <= xb; x += 8) count += Shade8<F>(j, row, flat, levels, x, std::min(8, xb - x + 1));
+  for (int x = xa; x <= xb; x += 8)
+    count += Shade8<F>(j, row, flat, levels, tables.fogByW, x, std::min(8, xb - x + 1));
   return count;
 }
 

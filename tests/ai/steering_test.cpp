@@ -37,6 +37,47 @@ TEST_F(Steering, GentleJumpsHardMovesAtThreePerSecond) {
   EXPECT_NEAR(p->roll, 250 * 3 / 30.0f, 1.0f);  // wanted bank beyond 1 rad: the clamp at 250
 }
 
+// A fighter in a turning fight whose steer point lies behind it turns round hard. Hard
+// steering fell back to gentle steering while its roll output was still small, and the gentle
+// step set the output back to its own, holding the bank near 30 degrees: hard and gentle took
+// turns frame by frame and the aircraft circled at 2 to 3 degrees a second (a wingman drifted
+// kilometres from its fight).
+TEST_F(Steering, APointBehindIsTurnedToHardNotCircledGently) {
+  Aircraft* a = Plane("P51", 1, 0, 2000, 0, 120);
+  ASSERT_NE(a, nullptr);
+  FlightTrim trim;
+  ASSERT_TRUE(FlightTrimLevel(a, &trim));
+  a->flightStep = FlightStepAirborne;
+  AIPilot* p = Pilot(a);
+  p->state = kPilotTurnFight;
+  p->desiredSpeed = 290;
+  // Banked as gentle steering leaves it, with the point 4 km behind and 2 km to the right.
+  a->attitude[2] = 0.45f;
+  FlightSetOrientation(a);
+  p->roll = 20;
+  p->steeringMode = kSteerHard;
+  const float point[3] = {2000, 2000, -4000};
+  int hardFrames = 0;
+  float turned = 0, heading = std::atan2(a->velocity[0], a->velocity[2]);
+  for (int i = 0; i < 30 * 6; i++) {
+    for (int k = 0; k < 3; k++) p->steerPoint[k] = point[k];
+    hardFrames += p->steeringMode == kSteerHard;
+    AIPilotSteer(p, 8);
+    a->Update(SimClock.scaledStep);
+    const float now = std::atan2(a->velocity[0], a->velocity[2]);
+    float d = now - heading;
+    if (d > 3.14159f) d -= 6.28318f;
+    if (d < -3.14159f) d += 6.28318f;
+    turned += d;
+    heading = now;
+  }
+  ASSERT_TRUE(std::isfinite(turned));
+  // Six seconds of hard steering at 60 to 75 degrees of bank turn it some 50 degrees towards
+  // the point (circling at 30 degrees, 15).
+  EXPECT_GT(turned, 0.6f) << "turned " << turned * 57.3f << " degrees";
+  EXPECT_GT(hardFrames, 30 * 5);
+}
+
 TEST_F(Steering, LowAircraftBankIsHeldTo0Point94) {
   Aircraft* a = Plane("P51", 1, 0, 300, 0, 110);
   AIPilot* p = Pilot(a);

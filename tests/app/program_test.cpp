@@ -24,8 +24,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Starts kq7 in the folder with the environment given; its output goes to the file.
-pid_t Start(const fs::path& program, const fs::path& folder, const fs::path& output, const std::string& shot) {
+// Starts kq7 in the folder with the environment given; its output goes to the file. With an
+// input script the sample flight is entered by its view setting instead of KQ7_SHOT.
+pid_t Start(const fs::path& program, const fs::path& folder, const fs::path& output, const std::string& shot,
+            const std::string& script = "") {
   pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (::chdir(folder.c_str()) != 0) std::_Exit(120);
@@ -35,8 +37,13 @@ pid_t Start(const fs::path& program, const fs::path& folder, const fs::path& out
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
-  ::setenv("KQ7_SHOT", shot.c_str(), 1);
-  ::setenv("KQ7_SHOT_SECONDS", "0", 1);
+  if (script.empty()) {
+    ::setenv("KQ7_SHOT", shot.c_str(), 1);
+    ::setenv("KQ7_SHOT_SECONDS", "0", 1);
+  } else {
+    ::setenv("KQ7_VIEW", "6", 1);
+    ::setenv("KQ7_INPUT", script.c_str(), 1);
+  }
   ::execl(program.c_str(), "kq7", static_cast<char*>(nullptr));
   std::_Exit(121);
 }
@@ -96,6 +103,33 @@ TEST(Program, ShowsTheFlightWithinTenSecondsAndEndsWithZeroOnSigterm) {
             }),
             0.8);
   EXPECT_GT(p.Share(0, p.height, testsupport::LooksLikeGround), 0.05);
+  testsupport::SampleWorldOnce::Remove();
+}
+
+// Esc ends the sample flight and the shell follows on the info room: its pictures are drawn (the
+// sample flight skipped the splash screens, which mount the shell's pictures, and the shell
+// came up black).
+TEST(Program, TheShellShowsItsPicturesAfterTheSampleFlight) {
+  const char* build = KQ7_PROGRAM_DIR;
+  testsupport::SampleWorldOnce::Write("kq7program");
+  fs::path world = testsupport::SampleWorldOnce::Folder();
+  for (const char* file : {"kq7", "libqavlen.so"})
+    fs::copy_file(fs::path(build) / file, world / "BIN" / file, fs::copy_options::overwrite_existing);
+  fs::path shot = world / "shell", output = world / "kq7.out", script = world / "input.txt";
+  std::ofstream(script) << "wait state 3\nwait frames 5\npress ESC\nwait state 1\nwait frames 5\nshot " << shot.string()
+                        << "\nend\n";
+
+  pid_t pid = Start(world / "BIN" / "kq7", world / "BIN", output, "", script.string());
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(WaitFor(pid, 120s, &status), 0) << "kq7 did not end\n" << Text(output);
+  ASSERT_TRUE(WIFEXITED(status)) << Text(output);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Text(output);
+  testsupport::Picture p;
+  ASSERT_TRUE(testsupport::ReadBmp(shot.string() + ".bmp", &p)) << Text(output);
+  // The info room's panel: hardly any of it black.
+  EXPECT_LT(p.Share(0, p.height, [](const uint8_t* c) { return c[0] < 8 && c[1] < 8 && c[2] < 8; }), 0.5)
+      << Text(output);
   testsupport::SampleWorldOnce::Remove();
 }
 

@@ -103,7 +103,9 @@ TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
 // sample waves (the P-51's, the P-47's and the Spitfire's propellers play at their own pitches,
 // the jet has its own network): no sample steps from the one before by more than four times
 // the typical step (a propeller loop whose pitch converter came up a frame short played a
-// silent sample, heard as a click every few hundred milliseconds).
+// silent sample, heard as a click every few hundred milliseconds), and the wave bends nowhere
+// by more than fifteen times its typical bend (a voice whose level changed from one sample to
+// the next, as the engine loops' levels do while the flight goes on, clicked there).
 TEST_F(FlySound, TheEngineAtASteadyThrottlePlaysWithoutSpikes) {
   fs::path dir = testsupport::UniqueTempDir("flysound");
   ASSERT_EQ(QAVLEN_SetPref(303, 16), 0);
@@ -137,6 +139,14 @@ TEST_F(FlySound, TheEngineAtASteadyThrottlePlaysWithoutSpikes) {
     double largest = 0;
     for (double d : steps) spikes += d > 4 * typical, largest = std::max(largest, d);
     EXPECT_EQ(spikes, 0) << "largest step " << largest / typical << " times the typical";
+    double bends = 0, sharpest = 0, at = 0;
+    for (size_t i = rate + 1; i + 1 < s.size(); i++) bends += std::fabs(double(s[i + 1]) - 2.0 * s[i] + s[i - 1]);
+    const double bend = bends / double(s.size() - rate - 2);
+    for (size_t i = rate + 1; i + 1 < s.size(); i++) {
+      const double b = std::fabs(double(s[i + 1]) - 2.0 * s[i] + s[i - 1]);
+      if (b > sharpest) sharpest = b, at = double(i) / rate;
+    }
+    EXPECT_LE(sharpest, 15 * bend) << "a bend of " << sharpest / bend << " times the typical at " << at << " s";
   }
   fs::remove_all(dir);
 }

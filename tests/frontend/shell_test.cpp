@@ -338,6 +338,37 @@ TEST_F(ShellTest, DisplayWithoutThe800x600Mode) {
   Start(dd::DisplayDefaultScript());
 }
 
+namespace {
+int SplashPolls = 0, SplashPresents = 0;
+}  // namespace
+
+// A picture wanted while a splash screen waits for its key (an input script's shot) is
+// presented: the splash screen presents itself once more, with its own picture.
+TEST_F(ShellTest, AWaitingSplashPresentsAgainWhenAPictureIsWanted) {
+  GameRunning = 1;
+  SplashPolls = SplashPresents = 0;
+  DisplayPresentHook = [] {
+    if (Shell.splashShowing != 3) return;
+    ++SplashPresents;
+    EXPECT_NE(PixelAt(ShellDisplay.backBuffer, 400, 300), 0);
+  };
+  KeyboardPollHook = [] {
+    if (++SplashPolls == 3) DisplayPresentWanted = true;
+    if (SplashPolls == 6) {
+      GuiInputEvent down{1, 0x4000 | 57, 0};
+      GuiPushInputEvent(&down);
+    }
+  };
+  ShellShowSplash(1);
+  KeyboardPollHook = nullptr;
+  DisplayPresentHook = nullptr;
+  GameRunning = 0;
+  EXPECT_EQ(SplashPresents, 2);  // shown, then shown again for the picture
+  EXPECT_FALSE(DisplayPresentWanted);
+  Stop();
+  Start(dd::DisplayDefaultScript());
+}
+
 // The splash wait ends at a key press and at a close request.
 TEST_F(ShellTest, SplashWaitsEndOnAKeyOrAClose) {
   GameRunning = 0;  // asked to close: no wait
@@ -575,4 +606,36 @@ TEST_F(ShellTest, BuilderAndBackRestoreTheShell) {
   EXPECT_EQ(Shell.currentScreen, 2);
   EXPECT_NE(PixelAt(ShellDisplay.primary, 300, 300), 0);
   EXPECT_TRUE(Shell.cursorSlots[0].valid || Shell.cursorSlots[1].valid);
+}
+
+// LOAD on the single-mission list briefs the mission on the planner's screen: that screen opens
+// once the list's screen has ended, as the one GUI screen over the shell (the list's end closed
+// the planner's screen as soon as it opened, and the shell never ran again), and leaving it
+// leaves the shell running.
+TEST_F(ShellTest, AChosenMissionOpensThePlannerAfterTheListEnds) {
+  fs::create_directories(World().root / "DATA" / "missions");
+  {
+    std::FILE* f = std::fopen((World().root / "DATA" / "missions" / "sa99.mis").string().c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(".Mission\n.MissionSummary Cross the river .EndMissionSummary\n.EndMission\n", f);
+    std::fclose(f);
+  }
+  Show(2);
+  ShellOpenModeScreen(12);
+  GuiRunFrame();
+  ASSERT_EQ(MissionKind, 1);
+  ClickAt(ChildWithText(GuiGetRootWindow(), "LOAD"));
+  // The game loop's passes: whatever state is on top runs.
+  for (int pass = 0; pass < 4; ++pass) StateStackRunTop(&GameStates);
+  EXPECT_STRCASEEQ(ShellLastMission, "sa99.mis");
+  EXPECT_EQ(GuiSessionOpen.load(), 1);
+  ASSERT_EQ(GameStates.count, 2u);  // the shell and the planner's screen
+  EXPECT_EQ(StateStackTop(&GameStates), kStateGuiScreen);
+  EXPECT_EQ(ChildWithText(GuiGetRootWindow(), "LOAD"), nullptr);
+  GuiCloseSession();
+  EXPECT_EQ(StateStackTop(&GameStates), kStateShell);
+  ShellReturnFromPlanner();
+  Frame(400, 300);
+  EXPECT_EQ(Shell.currentScreen, 2);
+  MissionKind = 0;
 }

@@ -252,6 +252,24 @@ TEST_F(Screens, TheControlsGoWithTheirSession) {
   EXPECT_EQ(boxes.size(), 1u);
 }
 
+// Esc is CANCEL on the quick-mission set-up and on the mission list, as on every front-end
+// screen: it ends the screen and starts nothing.
+TEST_F(Screens, EscapeCancelsTheQuickSetupAndTheMissionList) {
+  for (int screen = 0; screen < 2; ++screen) {
+    MissionKind = screen == 0 ? 0 : 1;
+    ASSERT_EQ(screen == 0 ? QuickSetupScreenCreate(root, 0, nullptr) : MissionTypeDialog(root), 1);
+    GuiRunFrame();
+    GuiInputEvent down{1, 0x4000 | 1, 0}, up{1, 0x8000 | 1, 0};
+    GuiPushInputEvent(&down);
+    GuiPushInputEvent(&up);
+    for (int i = 0; i < 5 && GuiSession.open; ++i) GuiRunFrame();
+    EXPECT_FALSE(GuiSession.open) << (screen == 0 ? "quick mission" : "mission list");
+    EXPECT_STREQ(ShellLastMission, "");
+    if (!GuiSession.open) ASSERT_EQ(GuiOpenSession(Root, 0), 1);
+    root = GuiGetRootWindow();
+  }
+}
+
 TEST_F(Screens, MultiplayerHostAndClient) {
   struct Case {
     std::vector<int> sides;

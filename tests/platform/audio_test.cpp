@@ -3,6 +3,7 @@
 // the WAV sink and the card through SDL's dummy driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -123,6 +124,54 @@ TEST(AudioMix, VolumeAndPanScaleEachSide) {
     auto out = Samples16(dev.Run(1));
     EXPECT_NEAR(out[0], 16000 * c.left, 40) << c.volume << "/" << c.pan;
     EXPECT_NEAR(out[1], 16000 * c.right, 40) << c.volume << "/" << c.pan;
+    BufferRelease(b);
+  }
+}
+
+// A playing sound whose volume or pan changes glides to its new level within a few
+// milliseconds: stepped at once, an engine clicked at each change of its level or placement.
+TEST(AudioMix, AVolumeOrPanChangeWhilePlayingGlidesWithoutAStep) {
+  struct Case {
+    int32_t volume, pan;
+    double left, right;
+  };
+  const Case cases[] = {{-600, 0, 0.501, 0.501}, {0, 10000, 0.0, 1.0}, {-300, -600, 0.708, 0.355}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.volume << "/" << c.pan);
+    NullDevice dev;
+    Buffer* b = dev.Make(PcmFormat(1, 22050, 16), Pcm16(std::vector<int16_t>(64, 16000)));
+    ASSERT_EQ(BufferPlay(b, kPlayLooping), kOk);
+    auto before = Samples16(dev.Run(100));
+    EXPECT_EQ(before[198], 16000);
+    EXPECT_EQ(before[199], 16000);
+    ASSERT_EQ(BufferSetVolume(b, c.volume), kOk);
+    ASSERT_EQ(BufferSetPan(b, c.pan), kOk);
+    auto after = Samples16(dev.Run(2000));  // 2000 frames in one pull and in short ones alike
+    for (int k = 0; k < 20; k++) {
+      auto more = Samples16(dev.Run(7));
+      after.insert(after.end(), more.begin(), more.end());
+    }
+    int16_t last[2] = {16000, 16000};
+    int largest = 0;
+    for (size_t i = 0; i < after.size(); i++) {
+      largest = std::max(largest, std::abs(after[i] - last[i % 2]));
+      last[i % 2] = after[i];
+    }
+    EXPECT_LE(largest, 200) << "the largest step from one frame to the next";
+    // Not yet there after a millisecond, at the new level within 50 ms.
+    EXPECT_LT(std::abs(after[2 * 20] - 16000), std::abs(after[2 * 20] - 16000 * c.left) + 1);
+    EXPECT_NEAR(after[2 * 1100], 16000 * c.left, 40);
+    EXPECT_NEAR(after[2 * 1100 + 1], 16000 * c.right, 40);
+    EXPECT_NEAR(after.end()[-2], 16000 * c.left, 40);
+    EXPECT_NEAR(after.end()[-1], 16000 * c.right, 40);
+    // Stopped and started again, the sound starts at its setting at once.
+    ASSERT_EQ(BufferStop(b), kOk);
+    ASSERT_EQ(BufferSetVolume(b, 0), kOk);
+    ASSERT_EQ(BufferSetPan(b, 0), kOk);
+    ASSERT_EQ(BufferPlay(b, kPlayLooping), kOk);
+    auto again = Samples16(dev.Run(1));
+    EXPECT_EQ(again[0], 16000);
+    EXPECT_EQ(again[1], 16000);
     BufferRelease(b);
   }
 }

@@ -3,11 +3,13 @@
 // clip window, frame-buffer locks and buffer swaps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/glide.h"
+#include "platform/raster.h"
 
 namespace {
 
@@ -133,6 +135,86 @@ TEST_F(GlideBoard, TexelFormatsDecode) {
   EXPECT_NEAR(int(Pixel(20, 20) >> 16), 0x88, 8);
 }
 
+// Decoded textures are kept across palette changes and downloads elsewhere, and never outlive
+// what they were decoded from: the palette drawn with, the bytes written over them.
+TEST_F(GlideBoard, DecodedTexturesFollowPalettesAndDownloads) {
+  Open();
+  Textured();
+  uint32_t red[256] = {}, green[256] = {};
+  red[1] = 0x00FF0000, green[1] = 0x0000FF00;
+  uint8_t ones[4] = {1, 1, 1, 1}, zeros[4] = {0, 0, 0, 0};
+  uint16_t blue[4] = {0x001F, 0x001F, 0x001F, 0x001F}, white[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  auto draw = [&](int tmuStart, int format) {
+    GlideTexInfo info{7, 7, kAspect1x1, format, nullptr};
+    b.grTexSource(kTmu0, uint32_t(tmuStart), kMipLevelsBoth, &info);
+    Rect(0, 0, 64, 64, 1.0f, 0xFFFFFFFFu);
+    return Pixel(20, 20);
+  };
+  b.grTexDownloadMipMapLevel(kTmu0, 0x100, 7, 7, kAspect1x1, kTexP8, kMipLevelsBoth, ones);
+  b.grTexDownloadMipMapLevel(kTmu0, 0x200, 7, 7, kAspect1x1, kTexRgb565, kMipLevelsBoth, blue);
+  for (int round = 0; round < 2; ++round) {
+    b.grTexDownloadTable(kTmu0, kTablePalette, red);
+    EXPECT_EQ(draw(0x100, kTexP8), 0xFF0000u) << round;
+    b.grTexDownloadTable(kTmu0, kTablePalette, green);
+    EXPECT_EQ(draw(0x100, kTexP8), 0x00FF00u) << round;
+    EXPECT_EQ(draw(0x200, kTexRgb565), 0x0000FFu) << round;
+  }
+  // Written over: the new texels; written next to it (the byte past its end): still blue.
+  b.grTexDownloadMipMapLevel(kTmu0, 0x100, 7, 7, kAspect1x1, kTexP8, kMipLevelsBoth, zeros);
+  EXPECT_EQ(draw(0x100, kTexP8), 0x000000u);
+  b.grTexDownloadMipMapLevel(kTmu0, 0x208, 7, 7, kAspect1x1, kTexRgb565, kMipLevelsBoth, white);
+  EXPECT_EQ(draw(0x200, kTexRgb565), 0x0000FFu);
+  b.grTexDownloadMipMapLevel(kTmu0, 0x206, 7, 7, kAspect1x1, kTexRgb565, kMipLevelsBoth, white);
+  b.grBufferClear(0, 0, 0xFFFF);
+  Rect(0, 0, 64, 64, 1.0f, 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(50, 50), 0xFFFFFFu) << "its last texel written over";
+  EXPECT_EQ(Pixel(10, 10), 0x0000FFu);
+  // More palettes than are kept: each still draws its own colour.
+  for (uint32_t i = 0; i < 300; ++i) {
+    uint32_t palette[256] = {};
+    palette[1] = (i & 0xFF) << 8 | i >> 8;
+    b.grTexDownloadTable(kTmu0, kTablePalette, palette);
+    b.grTexDownloadMipMapLevel(kTmu0, 0x100, 7, 7, kAspect1x1, kTexP8, kMipLevelsBoth, ones);
+    uint32_t want = raster::UnpackColour(raster::PackColour(0xFF000000u | palette[1], raster::PixelLayout::Rgb565),
+                                         raster::PixelLayout::Rgb565);
+    ASSERT_EQ(draw(0x100, kTexP8), want & 0xFFFFFF) << i;
+  }
+}
+
+// A texture that gives only alpha: where alpha is not used (opaque, or added) the pixels are
+// those of the iterated colour alone; where it is, its transparent and keyed texels are not seen.
+TEST_F(GlideBoard, AlphaOnlyTextureMattersWhereAlphaIsUsed) {
+  Open();
+  uint8_t texels[8] = {0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F};  // 4444: alpha 0, blue
+  Source(kTmu0, 0, kTexArgb4444, 7, texels);
+  auto picture = [&](bool alphaTexture, int32_t source, int32_t dest) {
+    b.grColorCombine(kFuncLocal, kFactorZero, kLocalIterated, kOtherIterated, 0);
+    b.grAlphaCombine(alphaTexture ? kFuncScaleOther : kFuncLocal, kFactorOne, kLocalIterated,
+                     alphaTexture ? kOtherTexture : kOtherIterated, 0);
+    b.grAlphaBlendFunction(source, dest, kBlendOne, kBlendZero);
+    b.grBufferClear(0x00200000u, 0, 0xFFFF);
+    Rect(0, 0, 64, 64, 1.0f, 0xFF604020u);
+    return Pixel(20, 20);
+  };
+  EXPECT_EQ(picture(true, kBlendOne, kBlendZero), picture(false, kBlendOne, kBlendZero));
+  EXPECT_EQ(picture(true, kBlendOne, kBlendOne), picture(false, kBlendOne, kBlendOne));
+  EXPECT_NE(picture(false, kBlendOne, kBlendOne), picture(false, kBlendOne, kBlendZero));
+  uint32_t clear = picture(false, kBlendZero, kBlendOne);
+  EXPECT_EQ(picture(true, kBlendSrcAlpha, kBlendOneMinusSrcAlpha), clear);
+  b.grAlphaTestFunction(kCmpGreater);
+  EXPECT_EQ(picture(true, kBlendOne, kBlendZero), clear);
+  EXPECT_NE(picture(false, kBlendOne, kBlendZero), clear);
+  // A format without alpha gives opaque texels: under the alpha test as if untextured, unless
+  // its key drops some.
+  uint16_t magenta[4] = {0xF81F, 0xF81F, 0xF81F, 0xF81F};
+  Source(kTmu0, 0, kTexRgb565, 7, magenta);
+  b.grAlphaTestReferenceValue(0x80);
+  EXPECT_EQ(picture(true, kBlendOne, kBlendZero), picture(false, kBlendOne, kBlendZero));
+  b.grChromakeyValue(0x00FF00FF);
+  b.grChromakeyMode(1);
+  EXPECT_EQ(picture(true, kBlendOne, kBlendZero), clear);
+}
+
 TEST_F(GlideBoard, DownloadsStayInsideTheUnitsAddressRange) {
   config.texMin[0] = 0x10000;
   config.texMax[0] = 0x20000;
@@ -232,7 +314,9 @@ TEST_F(GlideBoard, FogTableFogsFarSurfaces) {
 // A triangle whose fog changes steeply is drawn in many pieces: they tile it exactly (added
 // over black it is the picture drawn over it; unfogged, no pixel inside is left out), and the
 // fog follows the distance down the triangle.
-TEST_F(GlideBoard, FoggedTrianglePiecesTileItExactly) {
+// Table fog is looked up at every pixel's own w; fogged triangles sharing an edge tile their
+// quad exactly, fogged or not.
+TEST_F(GlideBoard, FogTableIsLookedUpPerPixelAndFoggedTrianglesTileExactly) {
   Open();
   Flat();
   b.grDepthBufferMode(kDepthDisable);
@@ -268,8 +352,21 @@ TEST_F(GlideBoard, FoggedTrianglePiecesTileItExactly) {
   EXPECT_LT(once[size_t(9 * 256 + 128)] & 0xFF, 0x10u);
   EXPECT_GT(once[size_t(230 * 256 + 128)] & 0xFF, 0x90u);
   for (int y = 11; y < 232; ++y) EXPECT_GE(once[size_t(y * 256 + 128)] & 0xFF, (once[size_t((y - 1) * 256 + 128)] & 0xFF));
-  // Unfogged, the very same pieces (the split follows the table, not whether fog is on)
-  // leave no pixel inside uncovered.
+  // Each row has the fog the table gives at its w (1/w runs linearly down the screen), to the
+  // pixel's 5-bit step: in a row quantised as expected, and within one step everywhere.
+  int exact = 0;
+  for (int y = 9; y < 232; ++y) {
+    float oow = 1 / 5000.0f + (1 - 1 / 5000.0f) * (float(y) - 8.0f) / 224.0f;
+    int fog = raster::FogByRhw(table, oow);
+    uint32_t v = uint32_t((160 * (255 - fog) + 127) / 255);
+    int want = int(raster::UnpackColour(raster::PackColour(0xFF000000u | v, raster::PixelLayout::Rgb565),
+                                        raster::PixelLayout::Rgb565) & 0xFF);
+    int got = int(once[size_t(y * 256 + 128)] & 0xFF);
+    EXPECT_LE(std::abs(got - want), 8) << "row " << y;
+    exact += got == want;
+  }
+  EXPECT_GE(exact, 215);
+  // Unfogged, the same triangles leave no pixel inside uncovered.
   b.grFogMode(kFogDisable);
   b.grAlphaBlendFunction(kBlendOne, kBlendZero, kBlendOne, kBlendZero);
   b.grBufferClear(0, 0, 0xFFFF);

@@ -247,6 +247,44 @@ TEST(Raster, TableFogUsesEyeDistanceForExponentialModes) {
   }
 }
 
+// A fog table by w: entry i at w = 2^(i / 4), linear between, the ends held; every pixel
+// looks it up at its own 1/w.
+TEST(Raster, FogTableByWLooksUpEachPixelsW) {
+  uint8_t table[64];
+  for (int i = 0; i < 64; ++i) table[i] = uint8_t(i * 4);
+  table[63] = 255;
+  struct Case {
+    float rhw;
+    int fog;
+  };
+  const Case cases[] = {{2.0f, 0},   {1.0f, 0},  {1 / std::sqrt(2.0f), 8}, {0.5f, 16}, {std::pow(2.0f, -2.125f), 34},
+                        {std::pow(2.0f, -15.5f), 248}, {std::pow(2.0f, -15.75f), 255}, {1e-30f, 255}, {1e-40f, 255},
+                        {0.0f, 255}, {-1.0f, 255}, {std::nanf(""), 255}, {std::pow(2.0f, -7.3f), 117}};
+  for (const Case& k : cases) EXPECT_EQ(FogByRhw(table, k.rhw), k.fog) << k.rhw;
+  // Across a surface from w = 1 to w = 2^15: each pixel has the fog of its own w, not a line
+  // between the corners' fog.
+  Canvas c(64, 4);
+  State s;
+  s.zEnable = false;
+  s.fog = true;
+  s.fogTable = FogTable::ByW;
+  s.fogByW = table;
+  s.fogColour = 0x0000FF;
+  float far = 1.0f / 32768.0f;
+  Vertex a = V(0, 0, 1, 0xFF000000, 0, 0, 1), b = V(64, 0, 1, 0xFF000000, 0, 0, far),
+         e = V(0, 64, 1, 0xFF000000, 0, 0, 1), d = V(64, 64, 1, 0xFF000000, 0, 0, far);
+  DrawTriangle(c.target, nullptr, s, a, b, e);
+  DrawTriangle(c.target, nullptr, s, b, d, e);
+  for (int x = 0; x < 64; x += 9) {
+    float rhw = 1.0f + (far - 1.0f) * float(x) / 64.0f;
+    int want = FogByRhw(table, rhw);
+    int blue = int(c.At(x, 1) & 0xFF);
+    EXPECT_NEAR(blue, want, 8) << x;  // a 5-bit channel
+  }
+  // A quarter of the way across, w is 4/3 (fog about 7): a line between the corners gives 64.
+  EXPECT_LT(int(c.At(16, 1) & 0xFF), 48);
+}
+
 // A 2x2 texture: red, green / blue, white.
 struct Checker {
   std::vector<uint32_t> texels{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};

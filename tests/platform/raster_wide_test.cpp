@@ -56,6 +56,13 @@ float Pick(std::mt19937& rng, float lo, float hi) {
   return lo + (hi - lo) * float(rng() % 100000) / 100000.0f;
 }
 
+// A fog table by w (FogTable::ByW) that rises unevenly from none to nearly all, with a step down.
+const uint8_t* FogByWTable() {
+  static uint8_t table[64];
+  for (int i = 0; i < 64; ++i) table[i] = uint8_t(std::min(250, i * i / 12 + (i % 7 == 3 ? 9 : 0)));
+  return table;
+}
+
 State RandomState(std::mt19937& rng, const std::vector<Tex>& textures) {
   State s;
   if (rng() % 5) s.texture = &textures[rng() % textures.size()].texture;
@@ -82,7 +89,8 @@ State RandomState(std::mt19937& rng, const std::vector<Tex>& textures) {
   s.dst = BlendFactor(1 + rng() % 11);
   s.specular = rng() % 2;
   s.fog = rng() % 2;
-  s.fogTable = rng() % 3 ? FogTable::None : FogTable(rng() % 4);
+  s.fogTable = rng() % 3 ? FogTable::None : FogTable(rng() % 5);
+  s.fogByW = FogByWTable();
   s.fogColour = rng();
   s.fogStart = Pick(rng, 0, 0.5f);
   s.fogEnd = Pick(rng, 0.5f, 1);
@@ -197,7 +205,7 @@ TEST(RasterWide, MipLevelsAndTableFogMatchOnePixelShader) {
   const int sizes[][2] = {{1, 1}, {2, 2}, {4, 1}, {8, 8}, {16, 4}, {64, 64}, {256, 256}, {32, 256}};
   const Filter mins[] = {Filter::Nearest, Filter::Linear, Filter::MipNearest, Filter::MipLinear,
                          Filter::LinearMipNearest, Filter::LinearMipLinear};
-  const FogTable fogs[] = {FogTable::None, FogTable::Linear, FogTable::Exp, FogTable::Exp2};
+  const FogTable fogs[] = {FogTable::None, FogTable::Linear, FogTable::Exp, FogTable::Exp2, FogTable::ByW};
   const int w = 96, h = 64;
   int cases = 0;
   uint64_t drawn = 0;
@@ -220,7 +228,8 @@ TEST(RasterWide, MipLevelsAndTableFogMatchOnePixelShader) {
             s.blend = cases % 3 == 1;
             s.src = BlendFactor::SrcAlpha, s.dst = BlendFactor::InvSrcAlpha;
             s.fog = cases % 5 != 0;
-            s.fogTable = fogs[cases % 4];
+            s.fogTable = fogs[(cases / 2) % 5];
+            s.fogByW = FogByWTable();
             s.fogColour = rng();
             s.fogStart = 0.2f, s.fogEnd = 0.95f, s.fogDensity = Pick(rng, 0.05f, 1.5f);
             s.dither = cases % 2;

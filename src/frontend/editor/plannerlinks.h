@@ -7,9 +7,7 @@
 #include "frontend/planner/plannerscreen.h"
 #include "gui/gui.h"
 
-class Aircraft;
+#include "multi/lobby.h"
 
-// The local player asks the host of a network game for an aircraft.
-void LobbyRequestPlane(Aircraft* aircraft);
 // 1 while a network game is being set up.
 int NotebookNetworkGame();

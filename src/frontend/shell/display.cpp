@@ -22,6 +22,7 @@ ShellStateRecord Shell;
 int32_t& ShellKeyWord = ShellLastKey;
 uint32_t& ShellButtonWord = MouseClickBits;
 void (*DisplayPresentHook)() = nullptr;
+bool DisplayPresentWanted = false;
 
 namespace {
 

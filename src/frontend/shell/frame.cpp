@@ -120,6 +120,16 @@ int SplashWait(const char* name, int number) {
     GameThreadFence();
     ShellPollInput();
     if (ShellKeyWord) break;
+    // Mended: the splash screen was presented once, so an input script's picture asked for
+    // while it waited never came and the script stood still; it presents again when asked.
+    if (DisplayPresentWanted) {
+      DisplayPresentWanted = false;
+      if (Shell.splash && ShellDisplay.backBuffer) {
+        int32_t r[4] = {0, 0, 800, 600};
+        ShellDisplay.backBuffer->Blt(r, Shell.splash, r, dd::kBltWait, 0);
+      }
+      Flip();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   Shell.splashShowing = 0;
@@ -189,6 +199,12 @@ void ShellRequestScreen(int32_t screen) {
 // ---- Frame ---------------------------------------------------------------------------------------
 
 void ShellFrame(uint32_t, uint32_t) {
+  if (Shell.missionPending) {
+    // The screen that chose the mission has ended: its briefing opens now.
+    Shell.missionPending = false;
+    ShellStartMission(Shell.pendingHasName ? Shell.pendingMission : nullptr);
+    return;
+  }
   if (Shell.requestedScreen != Shell.currentScreen) {
     Shell.scrollOffset = 0;
     InvalidateCursor();
@@ -368,6 +384,17 @@ int32_t DebriefPending = 0;
 void ShellStartMission(const char* missionFile) {
   std::snprintf(ShellLastMission, sizeof ShellLastMission, "%s", missionFile ? missionFile : "");
   if (ShellNoteOnly) return;
+  // Mended: the mission list and the campaign screen end their GUI screen and then start the
+  // mission, which under a single or campaign mission opens the planner's screen at once: the
+  // pending end closed that new screen at the end of the frame and left the list's game state
+  // on top with no screen, so nothing could be clicked any more. The planner's screen now opens
+  // from the shell's next frame, once the list's screen has closed.
+  if ((MissionKind == 1 || MissionKind == 2) && GuiSessionOpen) {
+    Shell.missionPending = true;
+    Shell.pendingHasName = missionFile != nullptr;
+    std::snprintf(Shell.pendingMission, sizeof Shell.pendingMission, "%s", missionFile ? missionFile : "");
+    return;
+  }
   Shell.clickByte = 0;
   ShellReleaseImages();
   if (ShellLaunchMission(missionFile)) return;

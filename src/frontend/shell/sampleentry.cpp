@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/res.h"
 #include "flight/flight.h"
 #include "flight/sampleflight.h"
 #include "frontend/shell.h"
@@ -82,6 +83,9 @@ void OnFlightFrame(int frame) {
 bool ShellSampleFlightRequested() { return Set("KQ7_PLAYER") || Set("KQ7_VIEW") || Set("KQ7_SHOT"); }
 
 bool ShellEnterSampleFlight() {
+  // Mended: the splash screens that this entry skips mount the shell's pictures ("*.sqd"); the
+  // shell that follows the flight came up black without them.
+  ResMount("*.sqd");
   ReadShotSettings();
   ReadFlightSettings();
   FlightSetFrameHook(OnFlightFrame);

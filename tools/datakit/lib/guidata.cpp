@@ -628,6 +628,7 @@ void ShellGuiBitmaps(const fs::path& folder) {
 
 void WriteGuiBitmaps(const fs::path& folder) {
   ShellGuiBitmaps(folder);
+  WriteLobbyBitmaps(folder);
   CursorBitmap(folder);
   DialogBitmap(folder);
   ButtonBitmap(folder, "ButBlk.bmp", 0x303838);

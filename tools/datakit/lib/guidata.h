@@ -48,6 +48,8 @@ bool IsTrueColourBmp(const fs::path& path);
 
 // Writes every GUI bitmap with its ".RGN" file into `folder`, and the companion textures.
 void WriteGuiBitmaps(const fs::path& folder);
+// The network screens' background, panels and chat fields (lobbyart.cpp).
+void WriteLobbyBitmaps(const fs::path& folder);
 // Copies of fonts the system has, under the seven names the GUI adds. False when a font
 // could not be found (the GUI then falls back to what fontconfig offers).
 bool WriteGuiFonts(const fs::path& folder, std::string* error = nullptr);
