@@ -286,7 +286,7 @@ int32_t Key(GuiMenu* m, uint32_t scan, uint32_t modifiers) {
   if (current < 0) return 0;
   GuiWindow* cur = items[size_t(current)];
   if (scan == 28 || scan == 156) {
-    cur->state |= kGuiStateOver;
+    cur->state |= kGuiStateOver | kGuiStateLeftDown;  // armed also where it lies over the opening item
     GuiSendMessage(cur, kGuiLeftUp, GuiParam(cur->rect.Width() / 2), GuiParam(cur->rect.Height() / 2));
     return 1;
   }

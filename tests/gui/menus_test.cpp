@@ -411,6 +411,18 @@ TEST_F(MenuTest, OpeningClickChoosesNothing) {
     EXPECT_EQ(Last().count, 1) << c.barTop;
     EXPECT_EQ(Last().item, target->id);
     EXPECT_EQ(OpenMenus(root), 0);
+    // Enter still chooses an item that lies over the opening one.
+    GuiWindow* over = nullptr;
+    for (GuiWindow* item : *drop->items)
+      if (Overlap(item->rect, go->rect)) over = item;
+    if (over) {
+      EXPECT_EQ(GuiSendMessage(bar, kGuiKeyDown, 34, 0x1000), 1);  // Alt+G
+      GuiSetState(over, kGuiStatePressed, 1);
+      EXPECT_EQ(GuiSendMessage(drop, kGuiKeyDown, 28, 0), 1);
+      EXPECT_EQ(Last().count, 2) << c.barTop;
+      EXPECT_EQ(Last().item, over->id);
+      EXPECT_EQ(OpenMenus(root), 0);
+    }
     GuiDestroyWindow(bar);
     Frames();
   }
