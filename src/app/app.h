@@ -42,6 +42,9 @@ int GameThreadMain(void* parameter);
 // Fatal exit: formats the message, releases what the game holds, shows the "Fatal Error"
 // box and ends the process with exit code -1. Callable from any thread.
 [[noreturn]] void ErrorExit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The box the fatal exit shows its message in (the platform's message box; a test may put a
+// stand-in here).
+extern void (*FatalBoxShow)(const char* caption, const char* text);
 
 // The game thread stops here for good while another thread runs the fatal exit. Called by
 // the game thread at its safe points, where it holds nothing.

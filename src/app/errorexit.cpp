@@ -1,9 +1,18 @@
 // The fatal exit and the release sequence it shares with the normal shutdown.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "app/app.h"
@@ -19,6 +28,7 @@
 #include "views/input.h"
 
 std::atomic<uint32_t> GameThreadParked{0};
+void (*FatalBoxShow)(const char* caption, const char* text) = MessageBoxShow;
 
 namespace {
 
@@ -49,6 +59,61 @@ bool FenceGameThread() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+// Mended: while the fatal box was up, SIGTERM and SIGINT became a quit event that nothing read
+// any more (the box waits in its own loop, in a process of its own), so kq7 never ended. From
+// the start of the fatal exit they are caught here: once the release is done, the box's process
+// is ended and the program exits with the fatal code, as the box's OK does.
+int terminationPipe[2] = {-1, -1};
+std::atomic<bool> releaseDone{false};
+
+void OnTermination(int) {
+  int saved = errno;
+  char c = 1;
+  [[maybe_unused]] ssize_t n = write(terminationPipe[1], &c, 1);
+  errno = saved;
+}
+
+// The processes this one started: only the box's while the fatal exit runs.
+void EndChildProcesses() {
+  std::error_code ec;
+  const std::string self = std::to_string(getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && std::to_string(parent) == self)
+      kill(pid_t(std::stol(name)), SIGKILL);
+  }
+}
+
+void EndOnTermination() {
+  pollfd p{terminationPipe[0], POLLIN, 0};
+  while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+  while (!releaseDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EndChildProcesses();
+  std::fprintf(stderr, "Fatal Error: ended by a signal while its message was shown\n");
+  std::fflush(nullptr);
+  std::_Exit(-1);
+}
+
+void CatchTermination() {
+  if (pipe2(terminationPipe, O_CLOEXEC) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnTermination;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  std::thread(EndOnTermination).detach();
 }
 
 void ReleaseNetwork() {
@@ -104,6 +169,7 @@ void ErrorExit(const char* format, ...) {
   }
   std::memcpy(firstMessage, message, sizeof message);
   fatalThread = ThreadCurrentId();
+  CatchTermination();
 
   // Fence: from here the window procedure answers only with the default processing (no
   // network notices, no display-mode changes), and the game thread is stopped at a safe
@@ -116,8 +182,9 @@ void ErrorExit(const char* format, ...) {
     std::fprintf(stderr, "ErrorExit: the game thread did not stop; its resources are left to the system\n");
   }
 
+  releaseDone = true;
   WindowSetForeground(MainWindow);
-  MessageBoxShow("Fatal Error", message);
+  FatalBoxShow("Fatal Error", message);
   FatalErrorActive = 0;
   std::fflush(nullptr);
   std::_Exit(-1);

@@ -16,6 +16,7 @@ const uint32_t GuiMenuItemColours[5] = {0xA9A9A9, 0xFFFFFF, 0x565656, 0x1E3A36, 
 namespace {
 
 constexpr uint32_t kUnavailable = kGuiStateDisabled | kGuiStateHidden;
+constexpr int32_t kGuiScreenWidth = 800, kGuiScreenHeight = 600;
 
 void DestroyMenu(GuiWindow* w, int freeStorage) {
   GuiMenu* m = static_cast<GuiMenu*>(w);
@@ -35,6 +36,9 @@ bool IsCascade(const GuiWindow* w) { return w && w->ops == &GuiCascadeItemOps; }
 bool IsCheck(const GuiWindow* w) { return w && w->ops == &GuiPushButtonOps && (w->style & kGuiMenuCheckFlag); }
 bool IsBar(const GuiWindow* w) { return (w->style & kGuiMenuBarStyle) != 0; }
 bool Available(const GuiWindow* w) { return !(w->state & kUnavailable); }
+bool Overlap(const GuiRect& a, const GuiRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
 
 // Drops items that were destroyed or taken away without the menu (the list holds no dangling
 // entries when an owner destroys an item directly).
@@ -91,6 +95,44 @@ void BuildItem(GuiMenu* menu, GuiMenuItemDesc* d, GuiHandler handler) {
   menu->items->push_back(item);
   GuiSetColors(item, GuiMenuItemColours);
   if (item->ops == &GuiMenuSeparatorOps) GuiSetState(item, kGuiStateDisabled, 1);
+}
+
+// Moves a menu left and up as far as it runs past the screen's right and bottom edges, but not
+// past left and top.
+void KeepOnScreen(GuiWindow* m, int32_t x, int32_t y) {
+  x = std::max(0, std::min(x, kGuiScreenWidth - m->rect.Width()));
+  y = std::max(0, std::min(y, kGuiScreenHeight - m->rect.Height()));
+  GuiMoveWindowBy(m, x, y, 0);
+}
+
+// Mended: a sub-menu was kept on screen only by its own first layout; every later placement by
+// its cascade item (and every move of the menus above it) could leave it past the screen's right
+// or bottom edge. It is placed here each time it is laid out or opened: under a bar item, or to
+// the right of a drop-down's item, to the menu's left where the right has no room, below or above
+// the item where neither side has, then shifted left and up onto the screen. A sub-menu shifted over the item that opens it would take
+// the release of the opening click as a choice: it goes beside the item where there is room, and
+// OpenOrClose never arms the items that lie over the opening item.
+void PlaceSubMenu(GuiCascadeItem* c) {
+  GuiMenu* sub = c->subMenu;
+  if (!sub || !GuiRegistered(sub)) return;
+  const GuiRect& item = c->rect;
+  int32_t w = sub->rect.Width(), h = sub->rect.Height();
+  int32_t x, y;
+  if (c->style & kGuiMenuBarStyle) {
+    x = item.left - 3;
+    y = item.bottom - 1;
+    if (y + h > kGuiScreenHeight && item.top + 1 - h >= 0) y = item.top + 1 - h;  // above a low bar
+  } else {
+    x = item.right - 1;
+    y = item.top - 3;
+    if (x + w > kGuiScreenWidth) {
+      int32_t left = (c->parent ? std::min(c->parent->rect.left, item.left) : item.left) + 1 - w;
+      if (left >= 0) x = left;
+      else if (item.bottom + h <= kGuiScreenHeight) y = item.bottom;  // no room either side: below
+      else if (item.top - h >= 0) y = item.top - h;                     // or above
+    }
+  }
+  KeepOnScreen(sub, x, y);
 }
 
 struct Column {
@@ -178,8 +220,8 @@ int32_t Layout(GuiMenu* m) {
     r.right += totalWidth - content.Width();
     r.bottom += tallest - content.Height();
     GuiMoveWindow(m, &r);
-    if (m->rect.right > 800) GuiMoveWindowBy(m, -(m->rect.right - 800), 0, 1);
-    if (m->rect.bottom > 600) GuiMoveWindowBy(m, 0, -(m->rect.bottom - 600), 1);
+    if (IsCascade(m->parent)) PlaceSubMenu(static_cast<GuiCascadeItem*>(m->parent));
+    else KeepOnScreen(m, m->rect.left, m->rect.top);
   }
   GuiInvalidateScreenRect(m, &m->rect);
   return 1;
@@ -192,7 +234,9 @@ void OpenOrClose(GuiMenu* m, bool open) {
       GuiWindow* item = (*m->items)[i];
       if (!Available(item)) continue;
       if (open) {
-        item->state |= kGuiStateLeftDown;
+        // The pointer that opened a sub-menu is on its cascade item: an item over that one is
+        // not armed, so that the release of the opening click chooses nothing.
+        if (!(IsCascade(m->parent) && Overlap(item->rect, m->parent->rect))) item->state |= kGuiStateLeftDown;
       } else {
         item->state &= ~kGuiStateLeftDown;
         GuiSetState(item, kGuiStatePressed, 0);
@@ -242,7 +286,7 @@ int32_t Key(GuiMenu* m, uint32_t scan, uint32_t modifiers) {
   if (current < 0) return 0;
   GuiWindow* cur = items[size_t(current)];
   if (scan == 28 || scan == 156) {
-    cur->state |= kGuiStateOver;
+    cur->state |= kGuiStateOver | kGuiStateLeftDown;  // armed also where it lies over the opening item
     GuiSendMessage(cur, kGuiLeftUp, GuiParam(cur->rect.Width() / 2), GuiParam(cur->rect.Height() / 2));
     return 1;
   }
@@ -427,19 +471,14 @@ int32_t GuiCascadeItemProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam 
   switch (message) {
     case kGuiLayout: {
       int32_t r = GuiPushButtonProc(w, message, a, b);
-      if (r && sub) {
-        GuiRect to = sub->rect;
-        int32_t x = (w->style & kGuiMenuBarStyle) ? w->rect.left - 3 : w->rect.right - 1;
-        int32_t y = (w->style & kGuiMenuBarStyle) ? w->rect.bottom - 1 : w->rect.top - 3;
-        to = {x, y, x + sub->rect.Width(), y + sub->rect.Height()};
-        GuiMoveWindow(sub, &to);
-      }
+      if (r && sub) PlaceSubMenu(c);
       return r;
     }
     case kGuiStateChanged:
       if (a & kGuiStatePressed) {
         bool pressed = (w->state & kGuiStatePressed) != 0;
         if (pressed) GuiBringToFront(w);
+        if (sub && pressed) PlaceSubMenu(c);
         if (sub) {
           GuiSetState(sub, kGuiStatePressed, pressed ? 1 : 0);
           if (GuiRegistered(sub)) GuiSetState(sub, kGuiStateHidden, pressed ? 0 : 1);

@@ -2,6 +2,9 @@
 // set-up failure's release; the window procedure after a fatal error.
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -132,6 +135,70 @@ TEST_F(FatalExitDeathTest, OnTheWindowThreadItStopsTheGameThreadBeforeReleasing)
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(255),
               "release starts, game thread stopped=1\n(.|\n)*Fatal Error: network timer 1 failed");
   fs::remove_all(root);
+}
+
+// The fatal box waits in a process of its own (as SDL's does on X): a stand-in that starts a
+// process which would stay 8 s and waits for it, its id left in a file.
+fs::path BoxPidFile() { return fs::temp_directory_path() / ("kq7-fatal-box-" + std::to_string(::getpid())); }
+std::string boxPidFile;
+
+void SlowBox(const char*, const char* text) {
+  std::fprintf(stderr, "box: %s\n", text);
+  pid_t box = fork();
+  if (box == 0) {
+    std::this_thread::sleep_for(8s);
+    _exit(0);
+  }
+  std::ofstream(boxPidFile) << box;
+  int status = 0;
+  while (waitpid(box, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void SlowRelease() { std::this_thread::sleep_for(400ms); }
+
+bool ProcessGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  size_t close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+// SIGTERM or SIGINT while the box is up, or while the release still runs (the box follows it),
+// ends the program at once with the fatal code, the release done and the box's process gone.
+// SDL's own handlers are in place, as in the game, where they would turn the signal into a quit
+// event that no one reads any more.
+TEST_F(FatalExitDeathTest, ATerminationSignalEndsItWithTheFatalCode) {
+  struct Case {
+    int signal;
+    std::chrono::milliseconds after;
+  } cases[] = {{SIGTERM, 600ms}, {SIGINT, 600ms}, {SIGTERM, 100ms}};
+  for (const Case& c : cases) {
+    boxPidFile = BoxPidFile().string();
+    fs::remove(boxPidFile);
+    auto run = [&] {
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      SDL_InitSubSystem(SDL_INIT_EVENTS);
+      AppReleaseSteps[0].run = SlowRelease;
+      FatalBoxShow = SlowBox;
+      std::thread([&] {
+        std::this_thread::sleep_for(c.after);
+        kill(getpid(), c.signal);
+      }).detach();
+      ErrorExit("Software rendering not supported.");
+    };
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(255), "box: Software rendering not supported.\n(.|\n)*Fatal Error")
+        << "signal " << c.signal << " after " << c.after.count() << " ms";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "signal " << c.signal << " after " << c.after.count();
+    pid_t box = 0;
+    std::ifstream(boxPidFile) >> box;
+    ASSERT_GT(box, 0);
+    for (int i = 0; i < 100 && !ProcessGone(box); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(ProcessGone(box)) << "the box's process " << box << " is left";
+    fs::remove(boxPidFile);
+  }
 }
 
 TEST(SetupFailure, ReleasesRestoresTheScreenSaverAndReportsTheReason) {

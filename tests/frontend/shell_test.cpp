@@ -2,7 +2,9 @@
 // GUI data in a temporary installation, pointer and keys set as the input pass sets them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <filesystem>
@@ -547,6 +549,42 @@ TEST_F(ShellTest, DebriefingPagesAndDone) {
     EXPECT_EQ(StateStackTop(&GameStates), kStateShell);
     EXPECT_EQ(MissionResultTexts.summary[0][0], 0);
   }
+}
+
+// The debriefing's captions sit beside their buttons' pictures and inside the panel's frame
+// (measured on the screen: the pixels that change when a caption goes).
+TEST_F(ShellTest, DebriefingCaptionsSitInsideThePanel) {
+  MissionHasObjectives = 1;
+  PreviousMissionPath[0] = 0;
+  DebriefOpen();
+  GuiRunFrame();
+  GuiWindow* panel = ChildWithText(GuiGetRootWindow(), "DONE")->parent;
+  const int32_t inside = panel->rect.right - 14;  // the panel's right frame
+  if (const char* dir = std::getenv("KQ7_TEST_SHOTS")) datakit::SavePrimaryBmp(fs::path(dir) / "debrief.bmp");
+  for (const char* caption : {"DONE", "REFLY MISSION", "STATS", "SUMMARY", "NEXT PAGE"}) {
+    GuiWindow* b = ChildWithText(GuiGetRootWindow(), caption);
+    ASSERT_NE(b, nullptr) << caption;
+    std::vector<uint16_t> with = Pixels(ShellDisplay.primary);
+    GuiSetText(b, nullptr);
+    GuiRunFrame();
+    std::vector<uint16_t> without = Pixels(ShellDisplay.primary);
+    GuiSetText(b, caption);
+    GuiRunFrame();
+    int32_t first = 800, last = -1;
+    for (int32_t y = b->rect.top; y < b->rect.bottom; ++y)
+      for (int32_t x = 0; x < 800; ++x)
+        if (with[size_t(y) * 800 + size_t(x)] != without[size_t(y) * 800 + size_t(x)]) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    ASSERT_GE(last, 0) << caption << ": no caption drawn";
+    int32_t image = b->rect.left + static_cast<GuiBitmapControl*>(b)->imageCell.right;
+    EXPECT_GE(first, image) << caption;
+    EXPECT_LE(first, image + 4) << caption << ": the caption starts " << first - image << " pixels past its picture";
+    EXPECT_LT(last, inside) << caption << ": the caption runs to x " << last << " past the frame at " << inside;
+  }
+  Key(28);
+  GuiRunFrame();
 }
 
 // The picture of the back buffer reads back through the shell's loader to the same pixels.

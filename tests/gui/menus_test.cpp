@@ -37,6 +37,10 @@ int OpenMenus(GuiWindow* w) {
   return n;
 }
 
+bool Overlap(const GuiRect& a, const GuiRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 GuiPoint Centre(GuiWindow* w) { return {(w->rect.left + w->rect.right) / 2, (w->rect.top + w->rect.bottom) / 2}; }
 
 class MenuTest : public GuiTest {
@@ -306,6 +310,122 @@ TEST_F(MenuTest, Keyboard) {
   EXPECT_EQ(GuiSendMessage(fileMenu, kGuiKeyDown, 1, 0), 0);
   EXPECT_EQ(GuiSendMessage(bar, kGuiKeyDown, 1, 0), 1);
   EXPECT_EQ(OpenMenus(root), 0);
+}
+
+bool OnScreen(const GuiRect& r) { return r.left >= 0 && r.top >= 0 && r.right <= 800 && r.bottom <= 600; }
+
+// A long cascade (the planner's structures list has 79 items) under an item near the right edge,
+// opened the way a player does, is wholly on screen after every layout and open; so is each item.
+TEST_F(MenuTest, CascadesOpenWhollyOnScreen) {
+  std::vector<std::string> names;
+  std::vector<GuiMenuItemDesc> many;
+  for (int i = 0; i < 79; ++i) names.push_back("Freight Car " + std::to_string(i));
+  for (int i = 0; i < 79; ++i) many.push_back({names[size_t(i)].c_str(), 500 + i, 0, nullptr, 0, nullptr, nullptr});
+  GuiMenuItemDesc sides[2] = {{"allied", 201, 0, many.data(), 79, nullptr, nullptr},
+                              {"axis", 202, 0, many.data(), 79, nullptr, nullptr}};
+  GuiMenuItemDesc create[2] = {{"structures", 200, 0, sides, 2, nullptr, nullptr},
+                               {"flight", 210, 0, nullptr, 0, nullptr, nullptr}};
+  GuiMenuItemDesc bar[2] = {{"file", 100, 0, file, 5, nullptr, nullptr}, {"create", 300, 0, create, 2, nullptr, nullptr}};
+  GuiRect r{0, 0, 800, 40};
+  GuiMenu* m = GuiCreateMenu(owner, &r, bar, 2, 1, kGuiMenuBarStyle | kGuiStyleFrame, nullptr, nullptr, 1, nullptr);
+  Frames();
+  GuiMenu* createMenu = GuiFindSubMenu(m, 300);
+  GuiMenu* structures = GuiFindSubMenu(m, 200);
+  GuiMenu* allied = GuiFindSubMenu(m, 201);
+  ASSERT_TRUE(createMenu && structures && allied);
+  for (int round = 0; round < 2; ++round) {
+    GuiPoint p = Centre((*m->items)[1]);
+    Click(p.x, p.y);
+    Frames();
+    p = Centre(Item(createMenu, 200));
+    Mouse(9, p.x, p.y);
+    Frames();
+    p = Centre(Item(structures, 201));
+    Mouse(9, p.x, p.y);
+    Frames();
+    for (GuiMenu* open : {createMenu, structures, allied}) {
+      EXPECT_FALSE(open->state & kGuiStateHidden) << open->id;
+      EXPECT_TRUE(OnScreen(open->rect)) << open->id << " round " << round << ": " << open->rect.left << ","
+                                        << open->rect.top << " " << open->rect.right << "," << open->rect.bottom;
+    }
+    for (GuiWindow* item : *allied->items) {
+      EXPECT_FALSE(item->state & kGuiStateHidden);
+      EXPECT_TRUE(OnScreen(item->rect)) << item->id;
+    }
+    // The list does not hide the item that opened it.
+    EXPECT_FALSE(Overlap(allied->rect, Item(structures, 201)->rect))
+        << allied->rect.left << "," << allied->rect.top << " " << allied->rect.right << "," << allied->rect.bottom << " by "
+        << structures->rect.left << "," << structures->rect.top << " " << structures->rect.right << "," << structures->rect.bottom;
+    // The last item is reachable and chosen by a click.
+    p = Centre(allied->items->back());
+    Mouse(9, p.x, p.y);
+    Click(p.x, p.y);
+    Frames();
+    EXPECT_EQ(Last().count, round + 1);
+    EXPECT_EQ(Last().menu, 201);
+    EXPECT_EQ(Last().item, 578);
+    EXPECT_EQ(OpenMenus(root), 0);
+    // Laid out again (as the owner does after changing items): placed again on the next open.
+    GuiSendMessage(createMenu, kGuiLayout, 0, 0);
+    GuiSendMessage(structures, kGuiLayout, 0, 0);
+    GuiSendMessage(allied, kGuiLayout, 0, 0);
+  }
+}
+
+// Where a drop-down has no room below nor above its bar item it is shifted over the item: the
+// release of the click that opened it chooses nothing, a later click on an item does.
+TEST_F(MenuTest, OpeningClickChoosesNothing) {
+  struct Case {
+    int32_t barTop;
+    int items;
+  } cases[] = {{560, 8}, {300, 60}, {0, 60}};
+  for (const Case& c : cases) {
+    Last() = {};
+    texts.resize(size_t(c.items));
+    descs.assign(size_t(c.items), GuiMenuItemDesc{});
+    for (int i = 0; i < c.items; ++i) {
+      texts[size_t(i)] = "Item " + std::to_string(i);
+      descs[size_t(i)] = {texts[size_t(i)].c_str(), 300 + i, 0, nullptr, 0, nullptr, nullptr};
+    }
+    GuiMenuItemDesc top1[1] = {{"Go", 100, 0, descs.data(), c.items, nullptr, nullptr}};
+    GuiRect r{0, c.barTop, 800, c.barTop + 40};
+    GuiMenu* bar = GuiCreateMenu(owner, &r, top1, 1, 1, kGuiMenuBarStyle | kGuiStyleFrame, nullptr, nullptr, 1, nullptr);
+    for (GuiWindow* item : *GuiFindSubMenu(bar, 100)->items) item->rect.bottom = item->rect.top + 28;
+    Frames();
+    GuiMenu* drop = GuiFindSubMenu(bar, 100);
+    GuiWindow* go = (*bar->items)[0];
+    GuiPoint p = Centre(go);
+    Click(p.x, p.y);
+    Frames();
+    EXPECT_FALSE(drop->state & kGuiStateHidden) << c.barTop;
+    EXPECT_TRUE(OnScreen(drop->rect)) << c.barTop;
+    EXPECT_EQ(Last().count, 0) << c.barTop << ": the opening click chose " << Last().item;
+    GuiWindow* target = nullptr;
+    for (GuiWindow* item : *drop->items)
+      if (!Overlap(item->rect, go->rect) && OnScreen(item->rect)) target = item;
+    ASSERT_NE(target, nullptr);
+    p = Centre(target);
+    Mouse(9, p.x, p.y);
+    Click(p.x, p.y);
+    Frames();
+    EXPECT_EQ(Last().count, 1) << c.barTop;
+    EXPECT_EQ(Last().item, target->id);
+    EXPECT_EQ(OpenMenus(root), 0);
+    // Enter still chooses an item that lies over the opening one.
+    GuiWindow* over = nullptr;
+    for (GuiWindow* item : *drop->items)
+      if (Overlap(item->rect, go->rect)) over = item;
+    if (over) {
+      EXPECT_EQ(GuiSendMessage(bar, kGuiKeyDown, 34, 0x1000), 1);  // Alt+G
+      GuiSetState(over, kGuiStatePressed, 1);
+      EXPECT_EQ(GuiSendMessage(drop, kGuiKeyDown, 28, 0), 1);
+      EXPECT_EQ(Last().count, 2) << c.barTop;
+      EXPECT_EQ(Last().item, over->id);
+      EXPECT_EQ(OpenMenus(root), 0);
+    }
+    GuiDestroyWindow(bar);
+    Frames();
+  }
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ void DialogBitmap(const fs::path& folder) {
 }  // namespace
 
 void ButtonBitmap(const fs::path& folder, const std::string& name, uint32_t face) {
-  // NORM, SEL, DIS, CHCK, SLCK, DSCK across, MASK last: rounded faces on white.
+  // NORM, SEL, DIS, CHCK, SLCK, DSCK across, MASK last: rounded faces on white; ANCH on MASK.
   const char* names[7] = {"NORM", "SEL", "DIS", "CHCK", "SLCK", "DSCK", "MASK"};
   int w = 44, h = 28;
   Bmp24 b = Blank(w * 7, h, kWhite);
@@ -151,6 +151,10 @@ void ButtonBitmap(const fs::path& folder, const std::string& name, uint32_t face
       uint32_t c = inside ? kWhite : 0x000000;
       b.Fill(6 * w + x, y, 6 * w + x + 1, y + 1, c);
     }
+  // The caption's anchor: the face itself, so that a caption beside, above or below the button
+  // is aligned against the face (without one it is aligned against the far edge of the room the
+  // layout gave it, which ran long captions past the panels' frames).
+  cells.push_back({"ANCH", {6 * w, 0, 7 * w, h}});
   WritePair(folder, name, b, cells);
 }
 
