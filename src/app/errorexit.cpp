@@ -67,6 +67,7 @@ bool FenceGameThread() {
 // is ended and the program exits with the fatal code, as the box's OK does.
 int terminationPipe[2] = {-1, -1};
 std::atomic<bool> releaseDone{false};
+std::atomic<bool> terminating{false};  // a signal came: the watcher ends the program
 
 void OnTermination(int) {
   int saved = errno;
@@ -98,6 +99,7 @@ void EndOnTermination() {
   pollfd p{terminationPipe[0], POLLIN, 0};
   while (poll(&p, 1, -1) < 0 && errno == EINTR) {
   }
+  terminating = true;
   while (!releaseDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EndChildProcesses();
   std::fprintf(stderr, "Fatal Error: ended by a signal while its message was shown\n");
@@ -183,8 +185,12 @@ void ErrorExit(const char* format, ...) {
   }
 
   releaseDone = true;
+  // After a signal the watcher ends the program, saying why: no box is shown, and the box that
+  // it closed does not end the program before it has said so.
+  if (terminating) ParkForever();
   WindowSetForeground(MainWindow);
   FatalBoxShow("Fatal Error", message);
+  if (terminating) ParkForever();
   FatalErrorActive = 0;
   std::fflush(nullptr);
   std::_Exit(-1);

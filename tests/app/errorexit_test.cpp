@@ -165,15 +165,17 @@ bool ProcessGone(pid_t pid) {
   return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
 
-// SIGTERM or SIGINT while the box is up, or while the release still runs (the box follows it),
-// ends the program at once with the fatal code, the release done and the box's process gone.
+// SIGTERM or SIGINT while the box is up ends the program at once with the fatal code, the release
+// done and the box's process gone; while the release still runs, the release finishes and no box
+// is shown.
 // SDL's own handlers are in place, as in the game, where they would turn the signal into a quit
 // event that no one reads any more.
 TEST_F(FatalExitDeathTest, ATerminationSignalEndsItWithTheFatalCode) {
   struct Case {
     int signal;
     std::chrono::milliseconds after;
-  } cases[] = {{SIGTERM, 600ms}, {SIGINT, 600ms}, {SIGTERM, 100ms}};
+    bool boxShown;
+  } cases[] = {{SIGTERM, 600ms, true}, {SIGINT, 600ms, true}, {SIGTERM, 100ms, false}};
   for (const Case& c : cases) {
     boxPidFile = BoxPidFile().string();
     fs::remove(boxPidFile);
@@ -189,11 +191,17 @@ TEST_F(FatalExitDeathTest, ATerminationSignalEndsItWithTheFatalCode) {
       ErrorExit("Software rendering not supported.");
     };
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(255), "box: Software rendering not supported.\n(.|\n)*Fatal Error")
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(255),
+                c.boxShown ? "box: Software rendering not supported.\n(.|\n)*Fatal Error: ended by a signal"
+                           : "Fatal Error: ended by a signal")
         << "signal " << c.signal << " after " << c.after.count() << " ms";
     EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "signal " << c.signal << " after " << c.after.count();
     pid_t box = 0;
     std::ifstream(boxPidFile) >> box;
+    if (!c.boxShown) {
+      EXPECT_EQ(box, 0) << "a box was shown after the signal";
+      continue;
+    }
     ASSERT_GT(box, 0);
     for (int i = 0; i < 100 && !ProcessGone(box); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(ProcessGone(box)) << "the box's process " << box << " is left";
