@@ -60,8 +60,8 @@ class SfxScopedLock {
   SfxLockGuard guard_;
 };
 
-// While game sound is closed its requests do nothing; they are noted in the call log of the
-// modules still standing in (world/standin_calls.h), which the callers' tests read.
+// While game sound is closed its requests do nothing; they are noted in the call notes
+// (world/callnotes.h), which the callers' tests read.
 void SoundNoteClosed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The sound library's millisecond clock (the game's millisecond timer).

@@ -78,7 +78,7 @@ TEST_F(DamageTest, PartThresholdsAreCrossedStrictlyAndOnce) {
   EXPECT_FALSE(radiolog::Asked("12 "));
   DmgApplyHit(a, 15, 70.5f);
   EXPECT_EQ(radiolog::Count("12 "), 1);
-  StandinCalls().clear();
+  CallNotes().clear();
   RadioClearLogs();
 
   float part = 60;

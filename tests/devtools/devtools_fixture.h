@@ -24,7 +24,7 @@
 #include "views/viewstate.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 #include "world/types.h"
 #include "world/waypoints.h"
 
@@ -47,7 +47,7 @@ class DevToolsTest : public ::testing::Test {
     OpenRecordingContext(&context_);
     clock_ = SimClock;
     Recording.Reset();
-    StandinCalls().clear();
+    CallNotes().clear();
     DebugFrameStart();
   }
   void TearDown() override {

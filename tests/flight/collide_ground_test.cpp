@@ -101,7 +101,7 @@ TEST_F(GroundContact, TailWheelAircraftLandsOnTyresAndTailWhereATricycleCrashes)
   } cases[] = {{"P51", true}, {"P38", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    StandinCalls().clear();
+    CallNotes().clear();
     Aircraft* a = Flyer(c.type, 1.5f);
     Tyres(a, {-1.5f, -2, 0.5f}, {1.5f, -2, 0.5f}, {0, -2, -1});
     Attitude(a, 0, 10 * kDeg, 0);
@@ -134,7 +134,7 @@ TEST_F(GroundContact, SlowBellyContactWrecksAndAFasterOneCrashes) {
   } cases[] = {{"P51", 7.4f, true, 1}, {"P51", 7.5f, false, 1}, {"ME262", 7.4f, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " " << c.speed);
-    StandinCalls().clear();
+    CallNotes().clear();
     // Level with the gear up, the nose bottom 0.2 into the ground.
     Aircraft* a = Flyer(c.type, 0);
     const AircraftCollisionShape& s = ShapeOf(a);
@@ -186,7 +186,7 @@ TEST_F(GroundContact, MissingTyreNodesAreNamedAndTheTyresNotTested) {
   EXPECT_EQ(hudtest::Status(), "Shape 3rd Wheel Invalid 3.0");
   EXPECT_EQ(a->flightStep, FlightStepAirborne);  // it cannot land on its wheels
   // The centre tyre stands in for a missing tail tyre.
-  StandinCalls().clear();
+  CallNotes().clear();
   hudtest::Forget();
   Aircraft* b = Flyer("P51", 1.0f);
   Tyres(b, {-1.5f, -2, 0}, {1.5f, -2, 0}, {0, -2, 2}, "GearMainTirePntCtr");

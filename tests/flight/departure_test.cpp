@@ -3,7 +3,7 @@
 
 #include "flight/model/coefficients.h"
 #include "flight_fixture.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ class Departure : public FlightTest {
   void SetUp() override {
     FlightTest::SetUp();
     FlightValues = FlightStepValues{};
-    StandinCalls().clear();
+    CallNotes().clear();
   }
   float Energy(const Aircraft* a, float p, float q, float r) {
     const FlightCoefficients* c = a->coefficients;
@@ -105,7 +105,7 @@ TEST_F(Departure, RockingWreckBumps) {
   FlightStepWreck(a, kFrame);
   EXPECT_NEAR(a->flightState->q, 0.1f * std::pow(0.45f, kFrame), 1e-4f);
   int bumps = 0;
-  for (const auto& c : StandinCalls()) bumps += c.rfind("SfxPlayEffect 128", 0) == 0;
+  for (const auto& c : CallNotes()) bumps += c.rfind("SfxPlayEffect 128", 0) == 0;
   EXPECT_EQ(bumps, 1);
 }
 

@@ -12,7 +12,7 @@
 #include "multi/netdriver.h"
 #include "support/sample_world.h"
 #include "world/session.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 
 namespace flighttest {
 
@@ -29,7 +29,7 @@ class FlightWorldTest : public ::testing::Test {
     ResMount("DATA\\*.*");
     ConfigSetDefaults();
     NetDriver = NetDriverTable{};
-    StandinCalls().clear();
+    CallNotes().clear();
     SessionReset();
   }
   void TearDown() override {

@@ -9,7 +9,7 @@
 #include "flight/model/controls.h"
 #include "views/input.h"
 #include "views/view.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 #include "flight_fixture.h"
 
 namespace {
@@ -61,7 +61,7 @@ class Flights : public FlightTest, public ::testing::WithParamInterface<FlightCa
     FlightTest::SetUp();
     FlightValues = FlightStepValues{};
     FlightBailoutReset();
-    StandinCalls().clear();
+    CallNotes().clear();
   }
   void TearDown() override {
     ViewedEntity = PopupViewedEntity = nullptr;

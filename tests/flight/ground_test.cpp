@@ -7,7 +7,7 @@
 #include "flight/model/controls.h"
 #include "flight/model/ground.h"
 #include "flight_fixture.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class GroundRoll : public FlightTest {
     FlightValues = FlightStepValues{};
     FlightGroundRollReset();
     FlightBailoutReset();
-    StandinCalls().clear();
+    CallNotes().clear();
   }
   void TearDown() override {
     FlightGroundRollReset();
@@ -40,7 +40,7 @@ class GroundRoll : public FlightTest {
   }
   int Calls(const std::string& prefix) {
     int n = 0;
-    for (const auto& c : StandinCalls()) n += c.rfind(prefix, 0) == 0;
+    for (const auto& c : CallNotes()) n += c.rfind(prefix, 0) == 0;
     return n;
   }
 };
@@ -55,7 +55,7 @@ TEST_F(GroundRoll, SoftTouchdownSkidsAndAHardOneHitsTheGear) {
   EXPECT_EQ(Calls("SfxPlayEffect 114"), 0);
   EXPECT_EQ(player->velocity[1], 0);  // the wheels carry it
 
-  StandinCalls().clear();
+  CallNotes().clear();
   FlightSetGroundEntryPending();
   player->velocity[1] = -8;
   FlightStepOnGround(player, kFrame);

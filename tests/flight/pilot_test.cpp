@@ -22,7 +22,7 @@
 #include "views/view.h"
 #include "views/viewstate.h"
 #include "world/events.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ class Pilot : public FlightTest {
     NetDriver = NetDriverTable{};
     FlightInputVector()->throttle = 256;
     KeyBindingsDefaults();
-    StandinCalls().clear();
+    CallNotes().clear();
   }
   void TearDown() override {
     EventBusShutdown();
@@ -65,14 +65,14 @@ class Pilot : public FlightTest {
     PilotHandleKey(0, shift, ctrl, alt);
   }
   static int Count(const std::string& prefix) {
-    const auto& c = StandinCalls();
+    const auto& c = CallNotes();
     return static_cast<int>(std::count_if(c.begin(), c.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
   }
   // The status line as "text seconds", "" when none is shown.
   static std::string LastStatus() { return hudtest::Status(); }
   // Forgets the noted calls and what the overlay shows.
   static void Clear() {
-    StandinCalls().clear();
+    CallNotes().clear();
     hudtest::Forget();
   }
   Aircraft* a_ = nullptr;

@@ -76,7 +76,7 @@ class FlightSession : public flighttest::FlightWorldTest {
     TriggerManagerAdd(MissionTriggers, probe);
     // The note tells whether the overlay still holds the text that Queue put there.
     TriggerTrace = [](const char* line) {
-      if (std::strcmp(line, "trigger probe fired") == 0) StandinCall("TriggerUpdate%s", Queued() ? " queued" : "");
+      if (std::strcmp(line, "trigger probe fired") == 0) CallNote("TriggerUpdate%s", Queued() ? " queued" : "");
     };
   }
   void TearDown() override {
@@ -144,7 +144,7 @@ class FlightSession : public flighttest::FlightWorldTest {
     return s;
   }
   static int Count(const std::string& prefix) {
-    const auto& c = StandinCalls();
+    const auto& c = CallNotes();
     return static_cast<int>(std::count_if(c.begin(), c.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
   }
   // A text for the overlay's next draw, and whether it still waits (the draw empties it).
@@ -158,7 +158,7 @@ class FlightSession : public flighttest::FlightWorldTest {
     return n;
   }
   static int Index(const std::string& prefix) {
-    const auto& c = StandinCalls();
+    const auto& c = CallNotes();
     for (size_t i = 0; i < c.size(); i++)
       if (c[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
     return -1;
@@ -243,7 +243,7 @@ TEST_F(FlightSession, APauseDrawsAndPresentsButMovesNothingAndDispatchesNothing)
   EventPost(kChatSize, kEventChat, payload, kEventLocal);
   float z = a->position[2];
   uint32_t frames = GfxContext.frameCounter;
-  StandinCalls().clear();
+  CallNotes().clear();
   for (int i = 0; i < 2; i++) {
     Queue();
     Pass();
@@ -280,7 +280,7 @@ TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFr
   Aircraft* still = buried(3000, false);
   float stillAt[3] = {still->position[0], still->position[1], still->position[2]};
   Enter();
-  StandinCalls().clear();
+  CallNotes().clear();
   Queue();
   Pass();
   // The triggers are judged while the overlay's text still waits; the overlay draws it in
@@ -292,7 +292,7 @@ TEST_F(FlightSession, AFrameStepsCollidesJudgesDrawsSoundsAndThenSavesTheFirstFr
   EXPECT_GT(flying->position[1] - TerrainHeightAt(flying->position, nullptr), -1.0f);  // put back on the ground
   EXPECT_EQ(still->flightStep, nullptr);
   for (int i = 0; i < 3; i++) EXPECT_EQ(still->position[i], stillAt[i]);
-  StandinCalls().clear();
+  CallNotes().clear();
   Pass();
   std::string copy = FilesHostPath("missions\\previous.mis", true);
   ASSERT_FALSE(copy.empty());
@@ -327,7 +327,7 @@ TEST_F(FlightSession, FirstFrameMissionCopyBySwitchesAndMissionKind) {
     Enter();
     std::string copy = FilesHostPath("missions\\previous.mis", true);
     if (!copy.empty()) std::filesystem::remove(copy);
-    StandinCalls().clear();
+    CallNotes().clear();
     Pass();
     Pass();
     EXPECT_EQ(!FilesHostPath("missions\\previous.mis", true).empty(), c.saved) << c.label;
@@ -459,7 +459,7 @@ TEST_F(FlightSession, MotionRecordsAreMadeOnceAndReceivedStatesReachTheirEntity)
     EventPost(kMotionStateSize, kEventMotionState, block, kEventLocal);
   }
   EventPost(8, kEventMotionState, block, kEventLocal);  // too short: dropped
-  StandinCalls().clear();
+  CallNotes().clear();
   FlightSyncNetMotion();
   EXPECT_EQ(own->motion, kept);
   EXPECT_EQ(peer->motion->received[24], 0x40000000u);

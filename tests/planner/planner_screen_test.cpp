@@ -29,7 +29,7 @@
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/session.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 #include "world/types.h"
 
 namespace {
@@ -73,7 +73,7 @@ class PlannerScreen : public worldtest::DataTest {
     DataTest::SetUp();
     ConfigSetDefaults();
     NetDriver = NetDriverTable{};
-    StandinCalls().clear();
+    CallNotes().clear();
     MissionKind = 3;
     Net.isHost = 0;
     std::memcpy(leaders, PlannerAircraftTemplates, sizeof leaders);
@@ -456,7 +456,7 @@ TEST_F(PlannerScreen, LoadingHiddenGroupsAndZoomsOutOfRange) {
            ".ICONHIDDEN\n.EndEntity\n";
   };
   fs::path hidden = WriteMission("hidden.mis", mission(""));
-  StandinCalls().clear();
+  CallNotes().clear();
   ASSERT_EQ(PlannerLoadMission(root, hidden.string().c_str(), 9), 1);
   EXPECT_FALSE(Asked("cannot be read")) << (panels.empty() ? "" : panels.back());
   EXPECT_EQ(PlannerGroupIconCount, groups);

@@ -19,7 +19,7 @@
 #include "render/ticks.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 #include "world/types.h"
 
 namespace rendertest {
@@ -50,7 +50,7 @@ class AircraftTest : public DrawTest {
     VfxInit();
     VfxClockUpdate();
     ViewMain.mode = 1;
-    StandinCalls().clear();
+    CallNotes().clear();
   }
   // A model of empty nodes under "Base_Grp" with the part names that effects are emitted at;
   // the aircraft's effect clock one emission tick behind, so each emitter call leaves one puff.
@@ -157,7 +157,7 @@ class AircraftTest : public DrawTest {
   }
   static int CallsStartingWith(const std::string& prefix) {
     int n = 0;
-    for (const std::string& s : StandinCalls()) n += s.rfind(prefix, 0) == 0;
+    for (const std::string& s : CallNotes()) n += s.rfind(prefix, 0) == 0;
     return n;
   }
   std::vector<Aircraft*> made_;

@@ -21,7 +21,7 @@
 #include "render/parts.h"
 #include "world/behaviour.h"
 #include "world/classes.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 #include "world/terrain.h"
 #include "world/types.h"
 
@@ -38,7 +38,7 @@ constexpr uint32_t kKingTiger = 0x3000, kJeep = 0x3001, kFlak = 0x3009, kM16 = 0
 int Triangles() { return static_cast<int>(Recording.Triangles().size() / 3); }
 
 bool Called(const std::string& prefix) {
-  for (const std::string& c : StandinCalls())
+  for (const std::string& c : CallNotes())
     if (c.rfind(prefix, 0) == 0) return true;
   return false;
 }
@@ -50,7 +50,7 @@ class GroundKinds : public DrawTest {
     saved_ = SimClock;
     SimClock.scaledStep = 0.1f;
     VfxInit();
-    StandinCalls().clear();
+    CallNotes().clear();
   }
   void TearDown() override {
     VfxReset();
@@ -234,7 +234,7 @@ TEST_F(GroundKinds, PartFiltersByKindAndPass) {
   for (const Case& c : cases) {
     GroundVehicle* v = Vehicle(c.kind);
     v->damagePercent = c.damage;
-    StandinCalls().clear();
+    CallNotes().clear();
     PartPostFn post = nullptr;
     EXPECT_EQ(v->filterPart(&post, v, node(c.node), c.pass), c.answer) << std::hex << c.kind << " " << c.node;
     // The gun blast draws only while its gun fires (no weapon block here): its flame is not seen.
@@ -444,7 +444,7 @@ TEST_F(OtherKinds, RocketsShowTheirFlameAndTrailOnlyWhileTheMotorBurns) {
   for (uint32_t motor : {1u, 0u}) {
     rocket->motor = motor;
     rocket->effectTime = SimClock.simTime - SimClock.scaledStep;  // one emission tick behind
-    StandinCalls().clear();
+    CallNotes().clear();
     PartPostFn post = nullptr;
     EXPECT_EQ(rocket->filterPart(&post, rocket, &m->nodes[0], 0), 0);
     EXPECT_EQ(rocket->filterPart(&post, rocket, &m->nodes[0], 1), 1);

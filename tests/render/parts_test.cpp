@@ -12,7 +12,7 @@
 #include "render/parts.h"
 #include "render/ticks.h"
 #include "world/classes.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 #include "world/types.h"
 
 namespace {
@@ -55,7 +55,7 @@ class Parts : public DrawTest {
     DrawTest::SetUp();
     saved_ = SimClock;
     ConfigSetDefaults();
-    StandinCalls().clear();
+    CallNotes().clear();
   }
   void TearDown() override {
     SimClock = saved_;

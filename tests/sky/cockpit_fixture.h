@@ -63,7 +63,7 @@ class CockpitTest : public rendertest::AircraftTest {
     ConfigValues.objectDetail = objectDetail;
     CockpitLoad();
     Recording.Reset();
-    StandinCalls().clear();
+    CallNotes().clear();
     PopupOpen = 0;
     for (uint16_t& v : ViewPopup.viewport) v = 0;
     return a;

@@ -227,7 +227,7 @@ TEST_F(CockpitTest, Fw190ViewSixDrawsOnlyTheCockpitAndOtherViewsOnlyThePopups) {
   EXPECT_GT(y, 240);
   for (int mode : {1, 2, 7, 12}) {
     Recording.Reset();
-    StandinCalls().clear();
+    CallNotes().clear();
     ViewMain.mode = mode;
     CockpitRender();
     EXPECT_EQ(Triangles(), 0) << mode;

@@ -13,14 +13,14 @@
 #include "sky/vfx/effects.h"
 #include "sky_fixture.h"
 #include "views/viewstate.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 
 namespace {
 
 using skytest::SkyTest;
 
 bool Called(const std::string& prefix) {
-  for (const auto& c : StandinCalls())
+  for (const auto& c : CallNotes())
     if (c.rfind(prefix, 0) == 0) return true;
   return false;
 }

@@ -5,7 +5,7 @@
 
 #include "sound/music.h"
 #include "sound/sound_fixture.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 
 namespace soundtest {
 namespace {
@@ -26,7 +26,7 @@ class Music : public SoundTest {
   static bool Playing(uint16_t voice) { return Status(voice) == 3; }
   static int Count(const std::string& line) {
     int n = 0;
-    for (const std::string& c : StandinCalls()) n += c == line;
+    for (const std::string& c : CallNotes()) n += c == line;
     return n;
   }
   // Plays on in steps of 100 ms until the condition holds (the streams are fed on the library's
@@ -187,7 +187,7 @@ TEST_F(Music, StopAllClosesBothStreamsAndAClosedSoundNotesTheCalls) {
   EXPECT_EQ(MusicState.musicOpen, 0u);
   EXPECT_EQ(MusicState.narrationOpen, 0u);
   SoundShutdown();
-  StandinCalls().clear();
+  CallNotes().clear();
   MusicStopAll();
   MusicPause();
   EXPECT_EQ(Count("MusicStopAll"), 1);

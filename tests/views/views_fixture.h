@@ -20,7 +20,7 @@
 #include "world/classes.h"
 #include "world/events.h"
 #include "world/registry.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 #include "world/types.h"
 
 namespace viewtest {
@@ -61,7 +61,7 @@ class ViewWorld : public ::testing::Test {
     CameraDistance = CameraDefaultDistance;
     CameraPitch = 0;
     hudtest::Open();
-    StandinCalls().clear();
+    CallNotes().clear();
   }
   void TearDown() override {
     hudtest::Close();
@@ -77,7 +77,7 @@ class ViewWorld : public ::testing::Test {
     ConfigSetDefaults();
     StartCameraEnabled = 1;
     for (uint8_t& k : KeyState) k = 0;
-    StandinCalls().clear();
+    CallNotes().clear();
   }
   static void ResetViews() {
     ViewMain = ViewState{};
@@ -122,12 +122,12 @@ class ViewWorld : public ::testing::Test {
   static std::vector<std::string> Played() { return Noted("SfxPlayEffect "); }
   static std::vector<std::string> Noted(const std::string& prefix) {
     std::vector<std::string> out;
-    for (const std::string& line : StandinCalls())
+    for (const std::string& line : CallNotes())
       if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
     return out;
   }
   static void Forget() {
-    StandinCalls().clear();
+    CallNotes().clear();
     hudtest::Forget();
   }
 

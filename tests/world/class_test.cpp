@@ -117,7 +117,7 @@ TEST_F(Classes, DebrisKindsAndExplosions) {
   for (const Kind& k : kinds) {
     auto* plane = static_cast<Aircraft*>(Make(k.aircraft));
     plane->velocity[2] = 100;
-    StandinCalls().clear();
+    CallNotes().clear();
     BehaviourObject* d = FragmentsSpawn(plane, 15);
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->type->name, k.debris);

@@ -100,13 +100,13 @@ class Events : public WorldTest {
     d.kind = kind;
     d.amount = amount;
     EventPostDamage(d, kEventLocal);
-    StandinCalls().clear();
+    CallNotes().clear();
     hudtest::Forget();
     EventHandleAll();
   }
   void Flush() {
     EventHandleAll();
-    StandinCalls().clear();
+    CallNotes().clear();
     hudtest::Forget();
   }
   // Entities of a kind in the world, the last of them, and whether one stands at (x, z) on
@@ -140,7 +140,7 @@ TEST_F(Events, DamageToAircraft) {
   Hit(a, b, 2, 4, 20);  // kind 4 counts one and a half
   EXPECT_FLOAT_EQ(a->damagePercent, 30);
   EXPECT_EQ(VfxCountLive().fire, fire + 1);  // the gunner-fire burst
-  EXPECT_EQ(StandinCalls().back(), "SfxDamageEvents 1 0");
+  EXPECT_EQ(CallNotes().back(), "SfxDamageEvents 1 0");
   EXPECT_EQ(a->lastAttacker, int32_t(b->id));
   Hit(a, c, 2, 1, 1);
   EXPECT_EQ(a->lastAttacker, int32_t(c->id));
@@ -210,7 +210,7 @@ TEST_F(Events, DamageToVehiclesStructuresAndOthers) {
   EXPECT_EQ(Spawned("BOOM"), 2);  // 11: no further explosion
 
   Hit(cow, nullptr, 1, 1, 50);
-  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_TRUE(CallNotes().empty());
 }
 
 TEST_F(Events, ImpactCratersAndBlastReach) {
@@ -236,7 +236,7 @@ TEST_F(Events, ImpactCratersAndBlastReach) {
     i.subtype = c.subtype;
     i.size = 100;
     EventPostImpact(i);
-    StandinCalls().clear();
+    CallNotes().clear();
     EventHandleAll();
     EXPECT_TRUE(SpawnedAt("BOOM", 0, 0, 0));
     EXPECT_FLOAT_EQ(static_cast<BehaviourObject*>(LastSpawned("BOOM"))->life, 2.0f);
@@ -327,7 +327,7 @@ TEST_F(Events, ChatNamesTheSendingPlayerOnce) {
   LoopbackInject(1, WireChat(0x01000001, "hello"));
   EventPollNetwork();
   EventHandleAll();
-  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_TRUE(CallNotes().empty());
   EXPECT_EQ(hudtest::LogLines(), (std::vector<std::string>{"FF00AF00 Blue Two: hello"}));
   EXPECT_TRUE(LoopbackQueue(0, 1).empty());  // not sent back
 
@@ -338,20 +338,20 @@ TEST_F(Events, ChatNamesTheSendingPlayerOnce) {
     NetDriver.ListPlayers(&list);
     return list.remoteMask;
   };
-  StandinCalls().clear();
+  CallNotes().clear();
   auto bad = WireChat(0x01000001, "x");
   bad[5] = 9;  // payload size disagrees with the length
   LoopbackInject(1, bad);
   EventPollNetwork();
   EventHandleAll();
-  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_TRUE(CallNotes().empty());
   EXPECT_TRUE(LoopbackQueue(1, 0).empty());
   EXPECT_EQ(joinedRemote(), 0b10u);
   LoopbackInject(1, {3, 0, 0});
   LoopbackInject(1, WireChat(0x01000001, "after"));
   EventPollNetwork();
   EventHandleAll();
-  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_TRUE(CallNotes().empty());
   EXPECT_TRUE(LoopbackQueue(1, 0).empty());
   EXPECT_EQ(joinedRemote(), 0u) << "dropped";
 
@@ -361,7 +361,7 @@ TEST_F(Events, ChatNamesTheSendingPlayerOnce) {
   LoopbackInject(1, std::vector<unsigned char>(1000, 0));
   EventPollNetwork();
   EventHandleAll();
-  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_TRUE(CallNotes().empty());
   EXPECT_TRUE(LoopbackQueue(1, 0).empty());
   EXPECT_EQ(joinedRemote(), 0u);
 }
@@ -593,14 +593,14 @@ TEST_F(Events, StateFiringObjectivesAndEffects) {
   EXPECT_EQ(MissionObjectivesOpen, 0);
   EXPECT_TRUE(Logged("FF00AF00 You have completed all of the mission objectives."));
 
-  StandinCalls().clear();
+  CallNotes().clear();
   LoopbackQueue(0, 1).clear();
   EventPostEffectOnEntity(91, 0x7777);  // unknown entity: played without an owner
   float at[3] = {1, 2, 3};
   EventPostEffectAt(47, at);
   EXPECT_EQ(LoopbackQueue(0, 1).size(), 2u * kWireOverhead + 8 + 16);  // both go to the peers too
   EventHandleAll();
-  EXPECT_EQ(StandinCalls(), (std::vector<std::string>{"SfxPlayEffect 91 0", "SfxPlayEffectAt 47"}));
+  EXPECT_EQ(CallNotes(), (std::vector<std::string>{"SfxPlayEffect 91 0", "SfxPlayEffectAt 47"}));
 }
 
 TEST_F(Events, CollisionKicksTurnTheAircraftAndAFiringVehicleStartsItsBlast) {

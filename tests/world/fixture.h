@@ -20,7 +20,7 @@
 #include "world/events.h"
 #include "sky/vfx.h"
 #include "world/registry.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 #include "sound/radio/radiostate.h"
 #include "world/types.h"
 
@@ -67,7 +67,7 @@ class WorldTest : public ::testing::Test {
     EntityRegistry();
     EventBusInit();
     EntityTypeCacheReset();
-    StandinCalls().clear();
+    CallNotes().clear();
     RadioClearLogs();
   }
 
@@ -115,13 +115,13 @@ class WorldTest : public ::testing::Test {
   }
 
   bool Called(const std::string& prefix) const {
-    for (const auto& c : StandinCalls())
+    for (const auto& c : CallNotes())
       if (c.rfind(prefix, 0) == 0) return true;
     return false;
   }
   int CallCount(const std::string& prefix) const {
     int n = 0;
-    for (const auto& c : StandinCalls()) n += c.rfind(prefix, 0) == 0;
+    for (const auto& c : CallNotes()) n += c.rfind(prefix, 0) == 0;
     return n;
   }
 

@@ -32,7 +32,7 @@ TEST_F(Infantry, StateChangesOfASoldier) {
     GroundVehicle* s = Soldier();
     EXPECT_EQ(State(s), kFigureRunning);  // a new soldier runs
     s->soldierWords[2] = kFigureStanding;
-    StandinCalls().clear();
+    CallNotes().clear();
     InfantrySetState(s, c.state);
     EXPECT_EQ(State(s), c.state);
     EXPECT_EQ(s->soldierWords[1], c.limit);
@@ -45,10 +45,10 @@ TEST_F(Infantry, StateChangesOfASoldier) {
   GroundVehicle* s = Soldier();
   InfantrySetState(s, kFigureRunning);
   int32_t counter = s->soldierWords[0];
-  StandinCalls().clear();
+  CallNotes().clear();
   InfantrySetState(s, kFigureRunning);  // a repeat changes nothing
   EXPECT_EQ(s->soldierWords[0], counter);
-  EXPECT_TRUE(StandinCalls().empty());
+  EXPECT_TRUE(CallNotes().empty());
   for (int bad : {10, -1, 1000}) {
     InfantrySetState(s, bad);
     EXPECT_EQ(State(s), kFigureRunning);
@@ -73,7 +73,7 @@ TEST_F(Infantry, SoundsFollowTheDivisionsInfantryShare) {
     static_cast<GroupExtra*>(division->extra)->division = c.division;
     GroundVehicle* s = Soldier();
     s->parent = division;
-    StandinCalls().clear();
+    CallNotes().clear();
     InfantrySetState(s, kFigureWalking);
     EXPECT_TRUE(Called(c.walk));
     InfantrySetState(s, kFigureRunning);

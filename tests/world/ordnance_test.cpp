@@ -19,7 +19,7 @@ TEST_F(Stores, BombsFallToTheirImpact) {
   for (uint32_t subtype = 0x5000; subtype <= 0x5005; subtype++) {
     SCOPED_TRACE(subtype);
     impacts.clear();
-    StandinCalls().clear();
+    CallNotes().clear();
     RadioClearLogs();
     const float at[3] = {0, 100, 0}, v[3] = {0, 0, 100};
     Ordnance* bomb = OrdnanceRelease(subtype, at, v, kZero, plane, 0, 1);
@@ -54,7 +54,7 @@ TEST_F(Stores, JettisonedAndInertStoresMakeNoImpact) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.subtype);
     impacts.clear();
-    StandinCalls().clear();
+    CallNotes().clear();
     const float at[3] = {0, 200, 0}, v[3] = {0, 0, 50};
     Ordnance* s = OrdnanceRelease(c.subtype, at, v, kZero, plane, 0, c.armed);
     ASSERT_NE(s, nullptr);
@@ -89,7 +89,7 @@ TEST_F(Stores, JettisonedAndInertStoresMakeNoImpact) {
 TEST_F(Stores, RocketBurnsThenCoastsToItsImpact) {
   Entity* plane = Make("P51");
   const float at[3] = {0, 300, 0}, v[3] = {0, 0, 250}, att[3] = {0, -0.2f, 0};
-  StandinCalls().clear();
+  CallNotes().clear();
   Ordnance* r = OrdnanceRelease(0x5007, at, v, att, plane, 0, 1);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->routine, OrdnanceFlyRocket);

@@ -53,7 +53,7 @@ class DataTest : public ::testing::Test {
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/session.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 #include "world/types.h"
 
 namespace worldtest {
@@ -65,7 +65,7 @@ class SessionTest : public DataTest {
     DataTest::SetUp();
     ConfigSetDefaults();
     NetDriver = NetDriverTable{};
-    StandinCalls().clear();
+    CallNotes().clear();
     SessionReset();
   }
   void TearDown() override {

@@ -20,7 +20,7 @@ namespace {
 using worldtest::SessionTest;
 
 size_t IndexOf(const std::string& call) {
-  auto& calls = StandinCalls();
+  auto& calls = CallNotes();
   return static_cast<size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
 }
 
@@ -57,7 +57,7 @@ TEST_F(SessionTest, ClockAndSettingsGoBackToTheirDefaults) {
 TEST_F(SessionTest, ResetOverALiveSessionDropsItsPoolsFirst) {
   PoolHandle old[5] = {PoolSimNoFree, PoolSimShapeData, PoolSimShapeOther, PoolSimLiteUsage, PoolSimHeavyUsage};
   int fixtures = CountEntities([](Entity*) { return true; });
-  StandinCalls().clear();
+  CallNotes().clear();
   SessionReset();
   // The old session was torn down first, so its pools are gone and no entity of it is left
   // over; its radio queue (in the old "SimNoFree") was freed before that pool went, and the new
@@ -74,7 +74,7 @@ TEST_F(SessionTest, ResetOverALiveSessionDropsItsPoolsFirst) {
 }
 
 TEST_F(SessionTest, TeardownDropsPoolsAndRegistry) {
-  StandinCalls().clear();
+  CallNotes().clear();
   KeyState[30] = 0x80;  // the keyboard is forgotten with the session
   SessionTeardown();
   EXPECT_EQ(KeyState[30], 0);

@@ -15,7 +15,7 @@
 #include "sound/sfx.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
-#include "world/standin_calls.h"
+#include "world/callnotes.h"
 
 SoundStateRecord SoundState;
 
@@ -53,7 +53,7 @@ void SoundNoteClosed(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  StandinCall("%s", line);
+  CallNote("%s", line);
 }
 
 void SoundSetVersionSource(SoundVersionFn source) { VersionSource = source; }
