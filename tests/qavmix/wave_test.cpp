@@ -287,9 +287,13 @@ TEST(WaveThreads, ThreeThreadsSeeOnlyWholeWaves) {
         uint32_t h = 0;
         void* p = nullptr;
         if (QAVLEN_GetMEMHandle(&name, &h) == 0 && QAVLEN_LockMEMBuffer(nullptr, h, 0, &p) == 0) {
+          // Another thread's free marks the buffer while this one holds it: it stays whole until
+          // the unlock, but the size is no longer found by its handle (311).
           uint32_t bytes = 0;
-          QAVLEN_GetMEMBufSize(nullptr, h, &bytes);
-          if (bytes != whole.size() || std::memcmp(p, whole.data(), whole.size()) != 0) fail("a wave not whole");
+          const uint32_t sized = QAVLEN_GetMEMBufSize(nullptr, h, &bytes);
+          if (sized != 0 && sized != QAVLEN_ERR_MEM_NOT_FOUND) fail("size " + std::to_string(sized));
+          if ((sized == 0 && bytes != whole.size()) || std::memcmp(p, whole.data(), whole.size()) != 0)
+            fail("a wave not whole");
           QAVLEN_UnlockMEMBuffer(nullptr, h, 0);
           seen.fetch_add(1);
         }
