@@ -37,17 +37,30 @@ struct TmuState {
   std::vector<uint8_t> memory;
 };
 
-// A texture decoded from texture memory for the rasteriser.
-struct Decoded {
-  std::vector<std::vector<uint32_t>> texels;
-  std::vector<std::vector<uint8_t>> keyed;
-  raster::Texture texture;
-};
 // Unit, start, largest and smallest level, format, white colour, key colour and, for a
 // paletted format, the palette's id.
 using DecodeKey = std::tuple<int, uint32_t, int32_t, int32_t, int32_t, bool, uint32_t, uint64_t>;
+
+// A texture decoded from texture memory for the rasteriser, in the four forms a state may
+// draw it in: with every level or the largest alone (mip-mapping off), and with its alpha or
+// opaque. The forms never change once made: triangles held back to be drawn later keep
+// pointing at them.
+struct Decoded {
+  DecodeKey key;
+  std::vector<std::vector<uint32_t>> texels;
+  std::vector<std::vector<uint8_t>> keyed;
+  bool anyKeyed = false;              // some texel is removed by the colour key
+  raster::Texture forms[2][2];        // [all levels][with alpha]
+};
 // At most this many decoded textures and palettes are kept; past them the kept ones are dropped.
 constexpr size_t kDecodedKept = 512, kPalettesKept = 256;
+
+// A triangle held back: its rasteriser state, its vertices and the texture it draws with.
+struct Held {
+  raster::State s;
+  raster::Vertex v[3];
+  const Decoded* texture = nullptr;
+};
 
 struct Board {
   Config config;
@@ -92,12 +105,20 @@ struct Board {
   // nothing is remembered. Cleared with the entries of `decoded`.
   DecodeKey lastKey{};
   Decoded* lastDecoded = nullptr;
+  // Triangles held back, in order, so that an added pass drawing them again can be drawn
+  // with them (see DrawOrHold); drawn before anything that could see the buffers.
+  std::vector<Held> held;
+  size_t heldFold = 0;         // the first held triangle an added pass may still fold into
+  bool folding = false;        // the last triangle was folded into a held one
+  int lfbLocks = 0;            // while the buffers are locked nothing is held
 };
 
 Board& B() {
   static Board board;
   return board;
 }
+
+void FlushHeld();
 
 std::string Arg(int32_t v) { return std::to_string(v); }
 std::string Arg(uint32_t v) { return std::to_string(v); }
@@ -170,6 +191,7 @@ uint32_t DecodeTexel(int32_t format, const uint8_t* p, const uint32_t* palette) 
 // Forgets the decoded textures of a unit that were read from its memory between `from` and
 // `to` (bytes, the end excluded); all of the unit's by default.
 void ForgetDecoded(int tmu, uint64_t from = 0, uint64_t to = UINT64_MAX) {
+  FlushHeld();
   Board& b = B();
   b.lastDecoded = nullptr;
   for (auto it = b.decoded.begin(); it != b.decoded.end();) {
@@ -205,6 +227,7 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
     return b.lastDecoded = found->second.get();
   }
   auto d = std::make_unique<Decoded>();
+  d->key = k;
   int bpp = BytesPerTexel(info.format);
   for (int32_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
     int side = SideOfLod(lod);
@@ -223,13 +246,21 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
     d->texels.push_back(std::move(texels));
     d->keyed.push_back(std::move(keyed));
   }
-  for (size_t i = 0; i < d->texels.size(); ++i) {
-    int side = SideOfLod(info.largeLod + int32_t(i));
-    d->texture.levels.push_back({d->texels[i].data(), KeyMap(*d, i), side, side});
-  }
-  d->texture.hasAlpha = FormatHasAlpha(info.format);
+  for (int all = 0; all < 2; ++all)
+    for (int alpha = 0; alpha < 2; ++alpha) {
+      raster::Texture& form = d->forms[all][alpha];
+      for (size_t i = 0; i < (all ? d->texels.size() : 1); ++i) {
+        int side = SideOfLod(info.largeLod + int32_t(i));
+        form.levels.push_back({d->texels[i].data(), KeyMap(*d, i), side, side});
+      }
+      form.hasAlpha = alpha != 0;
+    }
+  for (const std::vector<uint8_t>& k : d->keyed) d->anyKeyed = d->anyKeyed || !k.empty();
   Decoded* out = d.get();
-  if (b.decoded.size() >= kDecodedKept) b.decoded.clear();
+  if (b.decoded.size() >= kDecodedKept) {
+    FlushHeld();  // the held triangles may draw with the textures dropped
+    b.decoded.clear();
+  }
   b.decoded.emplace(k, std::move(d));
   b.lastKey = k;
   return b.lastDecoded = out;
@@ -350,6 +381,7 @@ constexpr float kOowScale = 1.0f / 16.0f;  // 1/w of 16 (w = 1/16) is the neares
 // The combine terms of the board's state, which the vertices' colours follow.
 struct Terms {
   Term colour, alpha;
+  const Decoded* texture = nullptr;  // the texture the state draws with
 };
 
 // Builds the rasteriser state of the board's current state; false when nothing is drawn.
@@ -370,33 +402,22 @@ bool PrepareState(raster::State& s, Terms* terms) {
     return f == raster::BlendFactor::SrcAlpha || f == raster::BlendFactor::InvSrcAlpha ||
            f == raster::BlendFactor::SrcAlphaSat;
   };
-  if (tex && !colour.texture &&
-      std::all_of(tex->keyed.begin(), tex->keyed.end(), [](const std::vector<uint8_t>& k) { return k.empty(); })) {
+  if (tex && !colour.texture && !tex->anyKeyed) {
     bool alphaUsed = b.alphaFunc != kCmpAlways || bySourceAlpha(BlendOf(b.blend[0], true)) ||
                      bySourceAlpha(BlendOf(b.blend[1], false));
     if (!alphaUsed || !FormatHasAlpha(b.tmu[unit].info.format)) tex = nullptr;
   }
+  terms->texture = tex;
   if (tex) {
-    tex->texture.hasAlpha = alpha.texture && FormatHasAlpha(b.tmu[unit].info.format);
-    s.texture = &tex->texture;
+    const TmuState& t = b.tmu[unit];
+    // Without mip-mapping only the largest level is used.
+    s.texture = &tex->forms[t.mipMode != kMipDisable][alpha.texture && FormatHasAlpha(t.info.format)];
     s.textureBlend = colour.texture && !alpha.texture ? raster::TextureBlend::Modulate
                                                       : raster::TextureBlend::ModulateAlpha;
-    const TmuState& t = b.tmu[unit];
     bool bilinearMin = t.minFilter == kFilterBilinear;
     s.mag = t.magFilter == kFilterBilinear ? raster::Filter::Linear : raster::Filter::Nearest;
-    if (t.mipMode == kMipDisable) {
-      s.min = bilinearMin ? raster::Filter::Linear : raster::Filter::Nearest;
-      tex->texture.levels.resize(1);  // only the largest level is used
-    } else {
-      s.min = bilinearMin ? raster::Filter::LinearMipNearest : raster::Filter::MipNearest;
-      if (tex->texture.levels.size() != tex->texels.size()) {
-        tex->texture.levels.clear();
-        for (size_t i = 0; i < tex->texels.size(); ++i) {
-          int side = SideOfLod(t.info.largeLod + int32_t(i));
-          tex->texture.levels.push_back({tex->texels[i].data(), KeyMap(*tex, i), side, side});
-        }
-      }
-    }
+    if (t.mipMode == kMipDisable) s.min = bilinearMin ? raster::Filter::Linear : raster::Filter::Nearest;
+    else s.min = bilinearMin ? raster::Filter::LinearMipNearest : raster::Filter::MipNearest;
     s.addressU = t.clampS == kClampClamp ? raster::Address::Clamp : raster::Address::Wrap;
     s.addressV = t.clampT == kClampClamp ? raster::Address::Clamp : raster::Address::Wrap;
     s.lodBias = t.lodBias;
@@ -448,10 +469,9 @@ raster::Vertex PrepareVertex(const Terms& terms, const GlideVertex& v) {
 
 
 // Builds the rasteriser state and vertices for a triangle of board vertices.
-bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in, int n) {
-  Terms terms;
-  if (!PrepareState(s, &terms)) return false;
-  for (int i = 0; i < n; ++i) out[i] = PrepareVertex(terms, *in[i]);
+bool Prepare(raster::State& s, raster::Vertex* out, const GlideVertex* const* in, int n, Terms* terms) {
+  if (!PrepareState(s, terms)) return false;
+  for (int i = 0; i < n; ++i) out[i] = PrepareVertex(*terms, *in[i]);
   return true;
 }
 
@@ -459,6 +479,154 @@ void DrawRaster(const raster::State& s, const raster::Vertex& a, const raster::V
   raster::ColourTarget target = Target(B().renderBuffer);
   raster::DepthTarget depth = DepthBuffer();
   raster::DrawTriangle(target, &depth, s, a, b, c);
+}
+
+// ---- added passes ------------------------------------------------------------------------
+//
+// Lit surfaces often come twice: drawn opaque, then drawn again with only their highlight
+// colour, added to what is there. Drawn as two passes every pixel is shaded twice; the
+// rasteriser's added pass (raster::State::addedPass) gives the very same pixels in one. So
+// opaque triangles are held back rather than drawn at once, and an additive triangle that
+// draws a held one again, with nothing between them that could tell, is folded into it. The
+// held triangles are drawn, in order, before anything that is not held or folded, and before
+// anything that reads or changes the buffers, the fog table or the decoded textures.
+//
+// Folding keeps every pixel of the two passes as long as the second pass finds the
+// triangle's own depth where the first wrote it: the first writes depth and passes on equal
+// depth, so the added pass is dropped exactly where a later triangle came strictly nearer
+// (it would be drawn over the sum as over the lit colour alone). A later held triangle at
+// the very same depth over the same pixel (coplanar surfaces drawn without a depth bias)
+// would take the sum's place where the two passes add the highlight over it.
+
+constexpr size_t kHeldMost = 4096;
+
+// A triangle drawn opaque, writing depth and passing on equal depth: one an added pass may
+// follow.
+bool Holdable(const raster::State& s) {
+  using C = raster::Compare;
+  return !s.blend && !s.specular && !s.addedPass && s.zEnable && s.zWrite &&
+         (s.zFunc == C::GreaterEqual || s.zFunc == C::Equal);
+}
+
+// An added pass: its colour added to the stored one, taken from the vertices alone (a
+// texture, if any, gives it only alpha: its texels are white).
+bool Additive(const raster::State& s, const Terms& terms) {
+  return s.blend && s.src == raster::BlendFactor::One && s.dst == raster::BlendFactor::One && !s.specular &&
+         !s.addedPass && !terms.colour.texture;
+}
+
+// The same screen triangle, depth, texture coordinates and vertex alpha.
+bool SameTriangle(const raster::Vertex* a, const raster::Vertex* b) {
+  for (int k = 0; k < 3; ++k) {
+    const raster::Vertex &p = a[k], &q = b[k];
+    if (std::memcmp(&p.x, &q.x, sizeof p.x) || std::memcmp(&p.y, &q.y, sizeof p.y) ||
+        std::memcmp(&p.z, &q.z, sizeof p.z) || std::memcmp(&p.rhw, &q.rhw, sizeof p.rhw) ||
+        std::memcmp(&p.u, &q.u, sizeof p.u) || std::memcmp(&p.v, &q.v, sizeof p.v) ||
+        (p.diffuse >> 24) != (q.diffuse >> 24))
+      return false;
+  }
+  return true;
+}
+
+// Whether the alpha test keeps every pixel of a triangle: its alpha is the same everywhere
+// (no texture alpha, one vertex alpha) and passes.
+bool KeepsAll(const raster::State& s, const raster::Vertex* v) {
+  if (!s.alphaTest) return true;
+  using TB = raster::TextureBlend;
+  int a = 0;
+  if (s.texture && s.texture->hasAlpha) return false;
+  if (s.texture && (s.textureBlend == TB::Decal || s.textureBlend == TB::DecalMask || s.textureBlend == TB::Copy)) {
+    a = 255;
+  } else if (s.alphaShading == 2) {
+    a = 255;
+  } else {
+    a = int(v[0].diffuse >> 24);
+    if (s.alphaShading == 0 && (int(v[1].diffuse >> 24) != a || int(v[2].diffuse >> 24) != a)) return false;
+  }
+  int ref = s.alphaRef;
+  switch (s.alphaFunc) {
+    case raster::Compare::Never: return false;
+    case raster::Compare::Less: return a < ref;
+    case raster::Compare::Equal: return a == ref;
+    case raster::Compare::LessEqual: return a <= ref;
+    case raster::Compare::Greater: return a > ref;
+    case raster::Compare::NotEqual: return a != ref;
+    case raster::Compare::GreaterEqual: return a >= ref;
+    case raster::Compare::Always: return true;
+  }
+  return false;
+}
+
+// Whether the added pass `s` over the held triangle `h` covers the pixels the held one wrote
+// and no others, fogged by the same amounts.
+bool Foldable(const Held& h, const raster::State& s, const raster::Vertex* v, const Decoded* texture) {
+  const raster::State& p = h.s;
+  if (p.zFunc != s.zFunc || !s.zEnable || p.zBias != s.zBias || p.droppedWritesDepth != s.droppedWritesDepth ||
+      p.perspective != s.perspective || p.flatShade != s.flatShade || p.alphaShading != s.alphaShading ||
+      p.clipLeft != s.clipLeft || p.clipTop != s.clipTop || p.clipRight != s.clipRight ||
+      p.clipBottom != s.clipBottom || p.dither != s.dither || p.planeMask != s.planeMask || p.cull != s.cull)
+    return false;
+  if (s.fog && !(p.fog && p.fogTable == s.fogTable && p.fogByW == s.fogByW && p.fogStart == s.fogStart &&
+                 p.fogEnd == s.fogEnd && p.fogDensity == s.fogDensity))
+    return false;
+  // Pixels the alpha test or the colour key removes: the same texels of the same texture
+  // decide them in both (the added pass's white texels have the lit pass's alpha and keys).
+  bool keys = (p.colourKey && h.texture && h.texture->anyKeyed) || (s.colourKey && texture && texture->anyKeyed);
+  if (!keys && KeepsAll(p, h.v) && KeepsAll(s, v)) return true;
+  if (!h.texture || !texture || !p.texture || !s.texture) return false;
+  DecodeKey a = h.texture->key, b = texture->key;
+  std::get<5>(a) = std::get<5>(b) = false;  // the colour aside
+  return a == b && p.texture->levels.size() == s.texture->levels.size() &&
+         p.texture->hasAlpha == s.texture->hasAlpha && p.textureBlend == s.textureBlend && p.mag == s.mag &&
+         p.min == s.min && p.addressU == s.addressU && p.addressV == s.addressV && p.lodBias == s.lodBias &&
+         p.alphaTest == s.alphaTest && p.alphaFunc == s.alphaFunc && p.alphaRef == s.alphaRef &&
+         p.colourKey == s.colourKey;
+}
+
+// Folds an added pass into the held triangle it draws again; false when none can take it.
+bool Fold(const raster::State& s, const raster::Vertex* v, const Decoded* texture) {
+  Board& b = B();
+  for (size_t i = b.heldFold; i < b.held.size(); ++i) {
+    Held& h = b.held[i];
+    if (!SameTriangle(h.v, v)) continue;
+    if (h.s.addedPass || !Foldable(h, s, v, texture)) return false;
+    h.s.addedPass = true;
+    h.s.addedFog = s.fog;
+    h.s.addedFogColour = s.fogColour;
+    for (int k = 0; k < 3; ++k) h.v[k].specular = (h.v[k].specular & 0xFF000000u) | (v[k].diffuse & 0x00FFFFFFu);
+    b.heldFold = i + 1;
+    b.folding = true;
+    return true;
+  }
+  return false;
+}
+
+// Draws the held triangles, in order.
+void FlushHeld() {
+  Board& b = B();
+  for (const Held& h : b.held) DrawRaster(h.s, h.v[0], h.v[1], h.v[2]);
+  b.held.clear();
+  b.heldFold = 0;
+  b.folding = false;
+}
+
+// Draws a triangle, or holds it back, or folds it into one held.
+
+void DrawOrHold(const raster::State& s, const raster::Vertex* v, const Terms& terms) {
+  Board& b = B();
+  if (b.lfbLocks == 0) {
+    if (!b.held.empty() && Additive(s, terms) && Fold(s, v, terms.texture)) return;
+    if (Holdable(s)) {
+      if (b.held.size() >= kHeldMost) FlushHeld();
+      // An added pass draws again the triangles drawn since the last one: those before them
+      // are not looked at.
+      if (b.folding) b.heldFold = b.held.size(), b.folding = false;
+      b.held.push_back({s, {v[0], v[1], v[2]}, terms.texture});
+      return;
+    }
+  }
+  FlushHeld();
+  DrawRaster(s, v[0], v[1], v[2]);
 }
 
 // The window's pixels get the front buffer (nothing without an SDL window).
@@ -471,6 +639,7 @@ void Present() {
 }
 
 void ResetState() {
+  FlushHeld();
   Board& b = B();
   std::vector<uint8_t> memory[2] = {std::move(b.tmu[0].memory), std::move(b.tmu[1].memory)};
   b.tmu[0] = TmuState{};
@@ -513,6 +682,7 @@ void grAlphaTestReferenceValue(int32_t value) {
 }
 void grBufferClear(uint32_t colour, int32_t alpha, int32_t depth) {
   Note("grBufferClear", colour, alpha, depth);
+  FlushHeld();
   Board& b = B();
   if (!b.open) return;
   int l = int(b.clip[0]), t = int(b.clip[1]), r = int(b.clip[2]), bo = int(b.clip[3]);
@@ -521,6 +691,7 @@ void grBufferClear(uint32_t colour, int32_t alpha, int32_t depth) {
 }
 void grBufferSwap(int32_t interval) {
   Note("grBufferSwap", interval);
+  FlushHeld();
   Board& b = B();
   if (!b.open) return;
   b.front = 1 - b.front;
@@ -589,7 +760,9 @@ void grDrawLine(const GlideVertex* a, const GlideVertex* b) {
   const GlideVertex* in[4] = {&q[0], &q[1], &q[2], &q[3]};
   raster::State s;
   raster::Vertex v[4];
-  if (!Prepare(s, v, in, 4)) return;
+  Terms terms;
+  if (!Prepare(s, v, in, 4, &terms)) return;
+  FlushHeld();
   DrawRaster(s, v[0], v[1], v[2]);
   DrawRaster(s, v[0], v[2], v[3]);
 }
@@ -602,7 +775,9 @@ void grDrawPoint(const GlideVertex* a) {
   const GlideVertex* in[4] = {&q[0], &q[1], &q[2], &q[3]};
   raster::State s;
   raster::Vertex v[4];
-  if (!Prepare(s, v, in, 4)) return;
+  Terms terms;
+  if (!Prepare(s, v, in, 4, &terms)) return;
+  FlushHeld();
   DrawRaster(s, v[0], v[1], v[2]);
   DrawRaster(s, v[0], v[2], v[3]);
 }
@@ -612,8 +787,9 @@ void grDrawTriangle(const GlideVertex* a, const GlideVertex* b, const GlideVerte
   const GlideVertex* in[3] = {a, b, c};
   raster::State s;
   raster::Vertex v[3];
-  if (!Prepare(s, v, in, 3)) return;
-  DrawRaster(s, v[0], v[1], v[2]);
+  Terms terms;
+  if (!Prepare(s, v, in, 3, &terms)) return;
+  DrawOrHold(s, v, terms);
 }
 void grFogColorValue(uint32_t colour) {
   Note("grFogColorValue", colour);
@@ -625,6 +801,7 @@ void grFogMode(int32_t mode) {
 }
 void grFogTable(const uint8_t* table) {
   Note("grFogTable");
+  FlushHeld();  // the held triangles' fog reads the table
   std::memcpy(B().fogTable, table, kFogTableSize);
 }
 void grGlideInit() {
@@ -642,8 +819,10 @@ void grGlideShutdown() {
 }
 int32_t grLfbLock(int32_t type, int32_t buffer, int32_t writeMode, int32_t origin, int32_t pipeline, GlideLfbInfo* info) {
   Note("grLfbLock", type, buffer, writeMode, origin, pipeline);
+  FlushHeld();
   Board& b = B();
   if (!b.open || !info || info->size != int32_t(sizeof(GlideLfbInfo))) return 0;
+  ++b.lfbLocks;
   raster::ColourTarget t = Target(buffer);
   info->pixels = t.pixels;
   info->stride = t.pitch;
@@ -653,10 +832,13 @@ int32_t grLfbLock(int32_t type, int32_t buffer, int32_t writeMode, int32_t origi
 }
 int32_t grLfbUnlock(int32_t type, int32_t buffer) {
   Note("grLfbUnlock", type, buffer);
+  Board& b = B();
+  if (b.lfbLocks > 0) --b.lfbLocks;
   return 1;
 }
 void grRenderBuffer(int32_t buffer) {
   Note("grRenderBuffer", buffer);
+  FlushHeld();
   B().renderBuffer = buffer == kBufferFront ? kBufferFront : kBufferBack;
 }
 int32_t grSstQueryHardware(GlideHardwareInfo* info) {
@@ -677,7 +859,9 @@ int32_t grSstQueryHardware(GlideHardwareInfo* info) {
 void grSstSelect(int32_t board) { Note("grSstSelect", board); }
 void grSstWinClose() {
   Note("grSstWinClose");
+  FlushHeld();
   Board& b = B();
+  b.lfbLocks = 0;
   b.open = false;
   b.window = nullptr;
   b.width = b.height = 0;
@@ -688,6 +872,7 @@ void grSstWinClose() {
 int32_t grSstWinOpen(WindowHandle window, int32_t resolution, int32_t refresh, int32_t colourFormat, int32_t origin,
                      int32_t colourBuffers, int32_t auxBuffers) {
   Note("grSstWinOpen", resolution, refresh, colourFormat, origin, colourBuffers, auxBuffers);
+  FlushHeld();
   Board& b = B();
   if (b.config.failWindowOpens > 0) {
     --b.config.failWindowOpens;
@@ -764,7 +949,7 @@ void grTexDownloadTable(int32_t tmu, int32_t type, const void* data) {
       // Dropped palettes' textures go with them (the units' current ids stay unique).
       b.palettes.clear();
       for (auto it = b.decoded.begin(); it != b.decoded.end();)
-        it = std::get<7>(it->first) != 0 ? b.decoded.erase(it) : std::next(it);
+        it = std::get<7>(it->first) != 0 ? (FlushHeld(), b.decoded.erase(it)) : std::next(it);
     }
     found = b.palettes.emplace(contents, b.nextPaletteId++).first;
   }
@@ -869,7 +1054,10 @@ bool WindowOpen() { return B().open; }
 int WindowWidth() { return B().width; }
 int WindowHeight() { return B().height; }
 int SwapCount() { return B().swaps; }
-raster::ColourTarget ColourBuffer(int buffer) { return Target(buffer); }
+raster::ColourTarget ColourBuffer(int buffer) {
+  FlushHeld();
+  return Target(buffer);
+}
 const std::vector<uint8_t>& TextureMemory(int tmu) { return B().tmu[tmu == 1 ? 1 : 0].memory; }
 const uint32_t* Palette(int tmu) { return B().tmu[tmu == 1 ? 1 : 0].palette; }
 float LastFogDensity() { return B().lastFogDensity; }

@@ -300,7 +300,7 @@ int SetUpTriangle(const ColourTarget& target, const DepthTarget* depth, const St
       return float(Ch(flat ? first.diffuse : q.diffuse, sh));
     });
     // The specular alpha is the vertex fog, its colour the specular add: made only when used.
-    if (k == 0 ? s.fog && s.fogTable == FogTable::None : s.specular)
+    if (k == 0 ? s.fog && s.fogTable == FogTable::None : s.specular || s.addedPass)
       t->pc[4 + k] = plane([&](const Vertex& q) { return float(Ch(s.flatShade ? first.specular : q.specular, sh)); });
   }
   // The level of detail matters with mip levels or when the two filters differ.
@@ -429,7 +429,7 @@ unsigned LoopKind(const Setup& t, const DepthTarget* depth, const State& s) {
   if (depth && s.zEnable && depth->bits == 16) f |= kZ16;
   if (s.blend) f |= kBlend;
   if (s.fog) f |= kFog;
-  if (s.specular) f |= kSpec;
+  if (s.specular || s.addedPass) f |= kSpec;
   return f;
 }
 

@@ -107,6 +107,15 @@ struct State {
   // Clip rectangle (inclusive left/top, exclusive right/bottom); empty means the whole target.
   int clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
   const uint8_t* fogByW = nullptr;  // FogTable::ByW's 64 entries (kept by the caller while it draws)
+  // The vertices' specular colour drawn as a second, additive pass over each pixel would draw
+  // it, in this one: the pixel is quantised (and dithered) and masked as it is written, read
+  // back, the specular colour added to it (faded by the pixel's own fog amount towards
+  // `addedFogColour` when `addedFog`, which needs fog on), and the sum quantised and written
+  // in its place. Takes the place of `specular`, which is then ignored. The same pixels as
+  // the two passes wherever the second pass finds this triangle's own depth.
+  bool addedPass = false;
+  bool addedFog = false;
+  uint32_t addedFogColour = 0;
 };
 
 struct Stats {

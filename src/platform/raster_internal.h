@@ -393,11 +393,12 @@ template <unsigned F>
         break;
     }
   }
-  if constexpr (spec) {
+  if (spec && !s.addedPass) {
     r = Clamp255(r + Channel(PlaneAt(t.pc[5], cb[5], fxp)));
     g = Clamp255(g + Channel(PlaneAt(t.pc[6], cb[6], fxp)));
     b = Clamp255(b + Channel(PlaneAt(t.pc[7], cb[7], fxp)));
   }
+  int fogAmount = 255;  // 255: no fog
   if constexpr (fogOn) {
     int f = 255;
     if (t.vertexFog) {
@@ -424,6 +425,7 @@ template <unsigned F>
     r = (r * f + t.fogR * (255 - f) + 127) / 255;
     g = (g * f + t.fogG * (255 - f) + 127) / 255;
     b = (b * f + t.fogB * (255 - f) + 127) / 255;
+    fogAmount = f;
   }
   if (s.alphaTest && !CompareOk(s.alphaFunc, uint32_t(a), uint32_t(s.alphaRef))) {
     if (j.droppedDepth) writeDepth();
@@ -441,8 +443,21 @@ template <unsigned F>
     };
     r = mix(r, dR); g = mix(g, dG); b = mix(b, dB);
   }
-  uint16_t p = Pack(r, g, b, j.target->layout, s.dither ? kBayer[row.y & 3][x & 3] : -1);
+  const int bayer = s.dither ? kBayer[row.y & 3][x & 3] : -1;
+  uint16_t p = Pack(r, g, b, j.target->layout, bayer);
   p = uint16_t((old & ~t.mask16) | (p & t.mask16));
+  if (spec && s.addedPass) {
+    // The second pass: what was just written, read back, plus the specular colour.
+    auto added = [&](int k, int sh) {
+      int c = Channel(PlaneAt(t.pc[k], cb[k], fxp));
+      if (s.addedFog) c = (c * fogAmount + Ch(s.addedFogColour, sh) * (255 - fogAmount) + 127) / 255;
+      return c;
+    };
+    uint32_t d = UnpackColour(p, j.target->layout);
+    uint16_t q = Pack(Clamp255(Ch(d, 16) + added(5, 16)), Clamp255(Ch(d, 8) + added(6, 8)),
+                      Clamp255(Ch(d, 0) + added(7, 0)), j.target->layout, bayer);
+    p = uint16_t((p & ~t.mask16) | (q & t.mask16));
+  }
   std::memcpy(dst, &p, 2);
   if (j.zWrite) writeDepth();
   return true;

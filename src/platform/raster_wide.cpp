@@ -592,11 +592,12 @@ template <unsigned F>
         break;
     }
   }
-  if constexpr (spec) {
+  if (spec && !s.addedPass) {
     r = Min255(Add(r, ColourAt(t, row, flat, 5, fx)));
     g = Min255(Add(g, ColourAt(t, row, flat, 6, fx)));
     b = Min255(Add(b, ColourAt(t, row, flat, 7, fx)));
   }
+  I8 fogAmount = SetI(255);  // 255: no fog
   if constexpr (fogOn) {
     I8 f = SetI(255);
     if (t.vertexFog) {
@@ -634,6 +635,7 @@ template <unsigned F>
       r = Mix255(r, SetI(t.fogR), f);
       g = Mix255(g, SetI(t.fogG), f);
       b = Mix255(b, SetI(t.fogB), f);
+      fogAmount = f;
     }
   }
   if (s.alphaTest) live = And(live, Compare8(s.alphaFunc, a, SetI(s.alphaRef)));
@@ -649,37 +651,60 @@ template <unsigned F>
     old = Load16(reinterpret_cast<const uint8_t*>(cTmp));
   }
   const bool rgb565 = j.target->layout == PixelLayout::Rgb565;
+  // The channels of stored pixels, as UnpackColour gives them.
+  auto unpack = [rgb565](I8 stored, I8* dR, I8* dG, I8* dB) {
+    I8 r5 = And(_mm256_srli_epi32(stored, rgb565 ? 11 : 10), SetI(31));
+    I8 b5 = And(stored, SetI(31));
+    *dR = Or(_mm256_slli_epi32(r5, 3), _mm256_srli_epi32(r5, 2));
+    *dB = Or(_mm256_slli_epi32(b5, 3), _mm256_srli_epi32(b5, 2));
+    if (rgb565) {
+      I8 g6 = And(_mm256_srli_epi32(stored, 5), SetI(63));
+      *dG = Or(_mm256_slli_epi32(g6, 2), _mm256_srli_epi32(g6, 4));
+    } else {
+      I8 g5 = And(_mm256_srli_epi32(stored, 5), SetI(31));
+      *dG = Or(_mm256_slli_epi32(g5, 3), _mm256_srli_epi32(g5, 2));
+    }
+  };
   if constexpr (blend) {
     I8 dR, dG, dB;
-    I8 r5 = And(_mm256_srli_epi32(old, rgb565 ? 11 : 10), SetI(31));
-    I8 b5 = And(old, SetI(31));
-    dR = Or(_mm256_slli_epi32(r5, 3), _mm256_srli_epi32(r5, 2));
-    dB = Or(_mm256_slli_epi32(b5, 3), _mm256_srli_epi32(b5, 2));
-    if (rgb565) {
-      I8 g6 = And(_mm256_srli_epi32(old, 5), SetI(63));
-      dG = Or(_mm256_slli_epi32(g6, 2), _mm256_srli_epi32(g6, 4));
-    } else {
-      I8 g5 = And(_mm256_srli_epi32(old, 5), SetI(31));
-      dG = Or(_mm256_slli_epi32(g5, 3), _mm256_srli_epi32(g5, 2));
-    }
+    unpack(old, &dR, &dG, &dB);
     r = BlendChannel(s, r, dR, a);
     g = BlendChannel(s, g, dG, a);
     b = BlendChannel(s, b, dB, a);
   }
   const int gMax = rgb565 ? 63 : 31;
-  I8 qr, qg, qb;
+  I8 bayer = _mm256_setzero_si256();
   if (s.dither) {
     const int* bayerRow = kBayer[row.y & 3];
     I8 pattern = _mm256_setr_epi32(bayerRow[0], bayerRow[1], bayerRow[2], bayerRow[3], bayerRow[0], bayerRow[1],
                                    bayerRow[2], bayerRow[3]);
-    I8 bayer = Mul(_mm256_permutevar8x32_epi32(pattern, And(Add(lanes, SetI(x)), SetI(3))), SetI(255));
-    qr = QuantiseDithered(r, 31, bayer); qg = QuantiseDithered(g, gMax, bayer); qb = QuantiseDithered(b, 31, bayer);
-  } else {
-    qr = QuantisePlain(r, 31); qg = QuantisePlain(g, gMax); qb = QuantisePlain(b, 31);
+    bayer = Mul(_mm256_permutevar8x32_epi32(pattern, And(Add(lanes, SetI(x)), SetI(3))), SetI(255));
   }
-  I8 p = Or(Or(_mm256_slli_epi32(qr, rgb565 ? 11 : 10), _mm256_slli_epi32(qg, 5)), qb);
   const I8 mask = SetI(t.mask16);
-  p = Or(AndNot(mask, old), And(p, mask));
+  // Quantised channels put over the stored pixels `under`, keeping their masked-off bits.
+  auto pack = [&](I8 pr, I8 pg, I8 pb, I8 under) {
+    I8 qr, qg, qb;
+    if (s.dither) {
+      qr = QuantiseDithered(pr, 31, bayer); qg = QuantiseDithered(pg, gMax, bayer); qb = QuantiseDithered(pb, 31, bayer);
+    } else {
+      qr = QuantisePlain(pr, 31); qg = QuantisePlain(pg, gMax); qb = QuantisePlain(pb, 31);
+    }
+    I8 q = Or(Or(_mm256_slli_epi32(qr, rgb565 ? 11 : 10), _mm256_slli_epi32(qg, 5)), qb);
+    return Or(AndNot(mask, under), And(q, mask));
+  };
+  I8 p = pack(r, g, b, old);
+  if (spec && s.addedPass) {
+    // The second pass: what was just written, read back, plus the specular colour.
+    I8 dR, dG, dB;
+    unpack(p, &dR, &dG, &dB);
+    I8 sr = ColourAt(t, row, flat, 5, fx), sg = ColourAt(t, row, flat, 6, fx), sb = ColourAt(t, row, flat, 7, fx);
+    if (s.addedFog) {
+      sr = Mix255(sr, SetI(Ch(s.addedFogColour, 16)), fogAmount);
+      sg = Mix255(sg, SetI(Ch(s.addedFogColour, 8)), fogAmount);
+      sb = Mix255(sb, SetI(Ch(s.addedFogColour, 0)), fogAmount);
+    }
+    p = pack(Min255(Add(dR, sr)), Min255(Add(dG, sg)), Min255(Add(dB, sb)), p);
+  }
   p = Select(live, p, old);
   if (wholeGroup) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dc), Pack16(p));
