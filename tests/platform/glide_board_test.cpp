@@ -412,4 +412,75 @@ TEST_F(GlideBoard, FrameBufferLockAndBufferSwap) {
   EXPECT_EQ(b.grSstWinOpen(nullptr, 3, 1, 0, 0, 2, 1), 0) << "a resolution the board lacks";
 }
 
+// Lit triangles drawn again at once with their highlight colour added (one/one blend, fog
+// towards black) leave the very pixels they leave when the board draws the two passes apart
+// (a frame-buffer lock between them makes it draw the first pass before the second begins):
+// overlapping triangles at many depths, with the table fog, under the alpha test of an opaque
+// texture with its chroma key on, and with a key that removes some texels.
+TEST_F(GlideBoard, HighlightPassFoldedIntoTheLitPassLeavesThePixelsOfTwoPasses) {
+  Open();
+  uint32_t seed = 11;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  uint16_t texels[16 * 16];
+  for (uint16_t& t : texels) t = uint16_t(next());
+  texels[5] = texels[77] = 0xF81F;  // keyed when the key is on
+  Source(kTmu0, 0, kTexRgb565, 4, texels);
+  b.grTexFilterMode(kTmu0, kFilterBilinear, kFilterBilinear);
+  uint8_t fog[kFogTableSize];
+  b.guFogGenerateExp(fog, 0.4f);
+  b.grFogTable(fog);
+  // Triangles with lit colours and the highlights of every other one.
+  std::vector<GlideVertex> lit, added;
+  for (int t = 0; t < 60; ++t)
+    for (int k = 0; k < 3; ++k) {
+      GlideVertex v{};
+      v.x = float(next() % 700) / 10.0f, v.y = float(next() % 500) / 10.0f;
+      v.oow = 0.05f + float(next() % 1000) / 1000.0f;
+      v.r = float(next() % 256), v.g = float(next() % 256), v.b = float(next() % 256), v.a = 255;
+      v.tmu[0] = {float(next() % 512) * v.oow, float(next() % 512) * v.oow, v.oow};
+      lit.push_back(v);
+      v.r = float(next() % 200), v.g = float(next() % 200), v.b = float(next() % 200);
+      if (t % 2) added.push_back(v);
+    }
+  enum Passes { kApart, kTogether, kLitAlone };
+  auto frame = [&](Passes passes, bool alphaTest, bool key) {
+    b.grChromakeyValue(0x00FF00FF);
+    b.grChromakeyMode(key);
+    b.grAlphaTestReferenceValue(192);
+    b.grAlphaTestFunction(alphaTest ? kCmpGreaterEqual : kCmpAlways);
+    b.grFogMode(kFogWithTable);
+    b.grFogColorValue(0x405060);
+    b.grBufferClear(0x00102030u, 0, 0xFFFF);
+    b.grColorCombine(kFuncScaleOther, kFactorLocal, kLocalIterated, kOtherTexture, 0);
+    b.grAlphaCombine(kFuncScaleOther, kFactorOne, kLocalConstant, kOtherTexture, 0);
+    b.grAlphaBlendFunction(kBlendOne, kBlendZero, kBlendOne, kBlendZero);
+    for (size_t i = 0; i < lit.size(); i += 3) b.grDrawTriangle(&lit[i], &lit[i + 1], &lit[i + 2]);
+    GlideLfbInfo info{};
+    info.size = int32_t(sizeof info);
+    if (passes == kApart) {
+      EXPECT_TRUE(b.grLfbLock(kLfbReadOnly, kBufferBack, kLfbWriteModeAny, 0, 0, &info));
+      b.grLfbUnlock(kLfbReadOnly, kBufferBack);
+    }
+    b.grAlphaBlendFunction(kBlendOne, kBlendOne, kBlendOne, kBlendZero);
+    b.grColorCombine(kFuncLocal, kFactorZero, kLocalIterated, kOtherConstant, 0);
+    b.grFogColorValue(0);
+    if (passes != kLitAlone)
+      for (size_t i = 0; i < added.size(); i += 3) b.grDrawTriangle(&added[i], &added[i + 1], &added[i + 2]);
+    // The picture as a lock shows it.
+    EXPECT_TRUE(b.grLfbLock(kLfbReadOnly, kBufferBack, kLfbWriteModeAny, 0, 0, &info));
+    std::vector<uint16_t> pixels(640 * 480);
+    for (int y = 0; y < 480; ++y)
+      std::memcpy(&pixels[size_t(y) * 640], static_cast<const uint8_t*>(info.pixels) + y * info.stride, 640 * 2);
+    b.grLfbUnlock(kLfbReadOnly, kBufferBack);
+    return pixels;
+  };
+  for (int alphaTest = 0; alphaTest < 2; ++alphaTest)
+    for (int key = 0; key < 2; ++key) {
+      SCOPED_TRACE(testing::Message() << "alpha test " << alphaTest << " key " << key);
+      std::vector<uint16_t> apart = frame(kApart, alphaTest, key);
+      EXPECT_EQ(frame(kTogether, alphaTest, key), apart);
+      EXPECT_NE(frame(kLitAlone, alphaTest, key), apart) << "the highlights add nothing";
+    }
+}
+
 }  // namespace

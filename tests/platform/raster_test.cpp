@@ -534,4 +534,90 @@ TEST(Raster, SharedBatchesInSuccessionMatchOneThread) {
   SetThreadCount(0);
 }
 
+// An added pass gives, in one pass, the pixels of the same triangle drawn again with its
+// specular colour and an additive blend (fogged towards the added fog colour): over a
+// background of random colours and depths, untextured, textured, with alpha tested by the
+// texture and colour-keyed texels, with and without table and vertex fog, dither and a plane
+// mask, in both layouts and on both shaders.
+TEST(Raster, AddedPassMatchesASecondAdditivePass) {
+  const int w = 40, h = 30;
+  std::vector<uint32_t> texels(8 * 8), white(8 * 8);
+  std::vector<uint8_t> keys(8 * 8);
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (size_t i = 0; i < texels.size(); ++i) {
+    texels[i] = next();
+    white[i] = texels[i] | 0x00FFFFFFu;  // the second pass's texture: the alpha and keys alone
+    keys[i] = uint8_t(next() % 5 == 0);
+  }
+  static uint8_t fogByW[64];
+  for (int i = 0; i < 64; ++i) fogByW[i] = uint8_t(i * 4);
+  enum Tex { kNone, kOpaque, kAlphaTested, kKeyed };
+  int cases = 0;
+  uint64_t differ = 0;  // pixels the added colour changed
+  for (Tex tex : {kNone, kOpaque, kAlphaTested, kKeyed})
+    for (FogTable fog : {FogTable::None, FogTable::ByW})
+      for (bool fogOn : {false, true})
+        for (bool dither : {false, true})
+          for (uint32_t mask : {0xFFFFFFu, 0xF0F0FFu})
+            for (PixelLayout layout : {PixelLayout::Rgb565, PixelLayout::Rgb555})
+              for (bool wide : {false, true}) {
+                Texture lit, added;
+                lit.levels.push_back({texels.data(), tex == kKeyed ? keys.data() : nullptr, 8, 8});
+                added.levels.push_back({white.data(), tex == kKeyed ? keys.data() : nullptr, 8, 8});
+                lit.hasAlpha = added.hasAlpha = tex == kAlphaTested;
+                State first;
+                if (tex != kNone) first.texture = &lit;
+                first.textureBlend = TextureBlend::ModulateAlpha;
+                first.mag = first.min = Filter::Linear;
+                first.zFunc = Compare::LessEqual;
+                first.alphaTest = tex == kAlphaTested;
+                first.alphaFunc = Compare::GreaterEqual;
+                first.alphaRef = 128;
+                first.colourKey = tex == kKeyed;
+                first.fog = fogOn;
+                first.fogTable = fog;
+                first.fogByW = fogByW;
+                first.fogColour = 0x305070;
+                first.dither = dither;
+                first.planeMask = mask;
+                State second = first;
+                if (tex != kNone) second.texture = &added;
+                second.blend = true;
+                second.src = second.dst = BlendFactor::One;
+                second.fogColour = cases % 3 == 0 ? 0x102030 : 0;
+                State merged = first;
+                merged.addedPass = true;
+                merged.addedFog = fogOn;
+                merged.addedFogColour = second.fogColour;
+                ++cases;
+                Vertex v[3] = {V(-3, 2, 0.1f, 0xFFC08040, 0, 0, 1.0f), V(43, 9, 0.6f, 0x80FF20F0, 1.7f, 0.2f, 0.05f),
+                               V(11, 33, 0.9f, 0xFF4080FF, 0.3f, 2.1f, 0.4f)};
+                Vertex highlight[3];
+                for (int k = 0; k < 3; ++k) {
+                  v[k].specular = (next() & 0x00FFFFFFu) | (uint32_t(k * 90) << 24);  // its alpha: vertex fog
+                  highlight[k] = v[k];
+                  highlight[k].diffuse = (v[k].diffuse & 0xFF000000u) | (v[k].specular & 0x00FFFFFFu);
+                }
+                Canvas twice(w, h, layout), once(w, h, layout);
+                for (size_t i = 0; i < twice.colour.size(); ++i) {
+                  twice.colour[i] = once.colour[i] = uint16_t(next());
+                  twice.z[i] = once.z[i] = uint16_t(next() % 2 ? 0xFFFF : next());
+                }
+                SetWidePixels(wide);
+                DrawTriangle(twice.target, &twice.depth, first, v[0], v[1], v[2]);
+                std::vector<uint16_t> lit1 = twice.colour;
+                DrawTriangle(twice.target, &twice.depth, second, highlight[0], highlight[1], highlight[2]);
+                DrawTriangle(once.target, &once.depth, merged, v[0], v[1], v[2]);
+                SCOPED_TRACE(testing::Message() << "texture " << tex << " fog " << int(fog) << " on " << fogOn
+                                                << " dither " << dither << " mask " << mask << " layout "
+                                                << int(layout) << " wide " << wide);
+                ASSERT_EQ(once.colour, twice.colour);
+                ASSERT_EQ(once.z, twice.z);
+                for (size_t i = 0; i < lit1.size(); ++i) differ += lit1[i] != twice.colour[i];
+              }
+  SetWidePixels(true);
+  EXPECT_GT(differ, uint64_t(cases) * 100);
+}
+
 }  // namespace

@@ -124,12 +124,16 @@ Vertex RandomVertex(std::mt19937& rng, int w, int h) {
 
 TEST(RasterWide, EightPixelShaderMatchesOnePixelShader) {
   if (!WidePixels()) GTEST_SKIP() << "no eight-pixel shader on this processor";
-  std::mt19937 rng(26);
+  std::mt19937 rng(26), added(57);
   std::vector<Tex> textures = MakeTextures(rng);
   const int w = 72, h = 50;
   uint64_t drawn = 0;
   for (int batch = 0; batch < 400; ++batch) {
     State s = RandomState(rng, textures);
+    // The added pass from a generator of its own (the other states stay those they were).
+    s.addedPass = added() % 4 == 0;
+    s.addedFog = added() % 2;
+    s.addedFogColour = added();
     PixelLayout layout = rng() % 2 ? PixelLayout::Rgb565 : PixelLayout::Rgb555;
     int zBits = rng() % 3 == 0 ? 16 : (rng() % 2 ? 24 : 32);
     bool withDepth = rng() % 6 != 0;
