@@ -111,6 +111,7 @@ struct Board {
   size_t heldFold = 0;         // the first held triangle an added pass may still fold into
   bool folding = false;        // the last triangle was folded into a held one
   int lfbLocks = 0;            // while the buffers are locked nothing is held
+  uint64_t calls = 0;          // entry points called
 };
 
 Board& B() {
@@ -132,9 +133,11 @@ std::string Arg(T*) {
   return "*";
 }
 
+// Every entry point notes its call first (and counts it: see PrepareState).
 template <typename... A>
 void Note(const char* name, A... args) {
   Board& b = B();
+  ++b.calls;
   if (!b.logging) return;
   std::string line = name;
   ((line += " " + Arg(args)), ...);
@@ -384,9 +387,34 @@ struct Terms {
   const Decoded* texture = nullptr;  // the texture the state draws with
 };
 
+bool MakeState(raster::State& s, Terms* terms);
+
+// The state the last primitive was drawn with, and the count of calls when it was made.
+struct Prepared {
+  raster::State s;
+  Terms terms;
+  bool drawn = false;
+  uint64_t calls = 0;
+};
+
 // Builds the rasteriser state of the board's current state; false when nothing is drawn.
+// Called by the primitives alone: when nothing but the primitive itself was called since the
+// last one (only calls change the state), the last one's state still holds.
 bool PrepareState(raster::State& s, Terms* terms) {
   Board& b = B();
+  static Prepared last;
+  if (last.calls == 0 || b.calls != last.calls + 1) {
+    last.drawn = MakeState(last.s, &last.terms);
+  }
+  last.calls = b.calls;
+  s = last.s;
+  *terms = last.terms;
+  return last.drawn;
+}
+
+bool MakeState(raster::State& s, Terms* terms) {
+  Board& b = B();
+  s = raster::State{};
   if (!b.open) return false;
   Term colour = terms->colour = Evaluate(b.colourCombine, false);
   Term alpha = terms->alpha = Evaluate(b.alphaCombine, true);
