@@ -104,6 +104,45 @@ TEST(Streams, AStreamPlaysARecordOfALibraryToTheEnd) {
   EXPECT_EQ(MemUsed(QAVLEN_MEM_VARIABLE), variableBefore);
 }
 
+// The end of a stream while a pass of another thread comes round: the end callback (which
+// starts that other pass and gives it time to run) is called once, and the other pass, which
+// waits for this one, finds the stream gone.
+std::thread otherPass;
+std::atomic<bool> otherPassDone{false};
+void OnEndWithAnotherPass(uint32_t, uint32_t) {
+  if (++streamEnds > 1) return;
+  otherPass = std::thread([] {
+    TmServicePass();
+    otherPassDone = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (!otherPassDone && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(Streams, TwoThreadsPassingEndAStreamOnce) {
+  AudioEnv env(Software());
+  const NamePair sound = Pair(env.Write(Sound("ONCE.WAV", 2, 16, 2000)));
+  DoVoiceSpec request = Request();
+  uint32_t network = 0;
+  ASSERT_EQ(QAVLEN_OpenDOStream(&sound, &request, &network), QAVLEN_OK);
+  streamEnds = 0;
+  otherPassDone = false;
+  ASSERT_EQ(QAVLEN_SetMIXCallback(request.voice, OnEndWithAnotherPass, 0), QAVLEN_OK);
+  ASSERT_EQ(QAVLEN_StartDOVoice(request.voice, 1), QAVLEN_OK);
+  uint16_t status = 1;
+  for (int i = 0; i < 400 && status != 0; ++i) {
+    TmServicePass();
+    env.Session().Play(441);
+    ASSERT_EQ(QAVLEN_GetDOVoiceStatus(request.voice, &status), QAVLEN_OK);
+  }
+  ASSERT_TRUE(otherPass.joinable());
+  otherPass.join();
+  EXPECT_TRUE(otherPassDone.load());
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(streamEnds.load(), 1);
+}
+
 TEST(Streams, ALoopingStreamNeverRunsDryAndClosesOnRequest) {
   AudioEnv env(Software());
   const auto spec = Sound("LOOP.WAV", 2, 16, 1000);
