@@ -35,17 +35,23 @@ TimerService& Service() {
 // at a time: the service thread leaves its turn to a pass already running (it comes round
 // again within its period, and never waits on a caller that may be closing the service),
 // while a caller's pass waits for the thread's pass to finish, so that it always does its work.
+// A pass asked for from inside one (by an end callback) is not run: this thread holds the pass.
+thread_local bool passing = false;
+
 void RunPass(bool wait) {
   TimerService& s = Service();
+  if (passing) return;
   std::unique_lock<std::mutex> one(s.pass, std::defer_lock);
   if (wait) {
     one.lock();
   } else if (!one.try_lock()) {
     return;
   }
+  passing = true;
   const uint32_t now = TmNow();
   DoServiceVoices(now - s.ticker.load());
   s.ticker.store(now);
+  passing = false;
 }
 
 void ServiceThread() {
