@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "datakit/lib/streamdata.h"
+#include "platform/bytes.h"
 #include "qavlen/timer/tmservice.h"
 #include "qavlnk/audio_fixture.h"
 
@@ -102,6 +104,109 @@ TEST(Streams, AStreamPlaysARecordOfALibraryToTheEnd) {
   // The network and every buffer the open made are gone.
   EXPECT_EQ(MemUsed(QAVLEN_MEM_FIXED), fixedBefore);
   EXPECT_EQ(MemUsed(QAVLEN_MEM_VARIABLE), variableBefore);
+}
+
+// The end of a stream while a pass of another thread comes round: the end callback (which
+// starts that other pass and gives it time to run) is called once, and the other pass, which
+// waits for this one, finds the stream gone.
+std::thread otherPass;
+std::atomic<bool> otherPassDone{false};
+void OnEndWithAnotherPass(uint32_t, uint32_t) {
+  if (++streamEnds > 1) return;
+  otherPass = std::thread([] {
+    TmServicePass();
+    otherPassDone = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (!otherPassDone && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(Streams, TwoThreadsPassingEndAStreamOnce) {
+  AudioEnv env(Software());
+  const NamePair sound = Pair(env.Write(Sound("ONCE.WAV", 2, 16, 2000)));
+  DoVoiceSpec request = Request();
+  uint32_t network = 0;
+  ASSERT_EQ(QAVLEN_OpenDOStream(&sound, &request, &network), QAVLEN_OK);
+  streamEnds = 0;
+  otherPassDone = false;
+  ASSERT_EQ(QAVLEN_SetMIXCallback(request.voice, OnEndWithAnotherPass, 0), QAVLEN_OK);
+  ASSERT_EQ(QAVLEN_StartDOVoice(request.voice, 1), QAVLEN_OK);
+  uint16_t status = 1;
+  for (int i = 0; i < 400 && status != 0; ++i) {
+    TmServicePass();
+    env.Session().Play(441);
+    ASSERT_EQ(QAVLEN_GetDOVoiceStatus(request.voice, &status), QAVLEN_OK);
+  }
+  ASSERT_TRUE(otherPass.joinable());
+  otherPass.join();
+  EXPECT_TRUE(otherPassDone.load());
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(streamEnds.load(), 1);
+}
+
+// The places in the sound of the output's frames, in order: -1 for a frame that is not in it.
+// Where a frame's bytes stand at several places, the one after the previous frame's is taken.
+std::vector<long> PlacesInSound(const std::vector<uint8_t>& out, const std::vector<uint8_t>& pcm) {
+  std::map<uint32_t, std::vector<long>> where;
+  for (size_t i = 0; i + 4 <= pcm.size(); i += 4) where[LeU32(&pcm[i])].push_back(long(i / 4));
+  std::vector<long> places;
+  long previous = -2;
+  for (size_t i = 0; i + 4 <= out.size(); i += 4) {
+    long place = -1;
+    if (auto it = where.find(LeU32(&out[i])); it != where.end()) {
+      place = it->second.front();
+      for (long p : it->second)
+        if (p == previous + 1) place = p;
+    }
+    places.push_back(place);
+    previous = place;
+  }
+  return places;
+}
+
+// A stream whose service passes stop for 200 ms, twice its ring's length (as on a loaded
+// machine): the ring plays what it held meanwhile, and then the stream goes on in order to the
+// end of the output, for each mixer. The software mixers read on past the writer meanwhile and
+// the writer went on from where it stood, so that the output swapped between two laps every
+// half ring for the rest of the stream.
+TEST(Streams, AStreamHeldOffLongerThanItsRingGoesOnInOrder) {
+  for (uint32_t type : {0u, 1u, 2u}) {
+    SCOPED_TRACE(type);
+    AudioOptions options;
+    options.output = qavmix::Output{type, 2, 22050, 16};
+    AudioEnv env(options);
+    const auto spec = Sound("HELD.WAV", 2, 16, 44100);
+    const std::vector<uint8_t> pcm = datakit::SoundPcm(spec);
+    const NamePair sound = Pair(env.Write(spec));
+    DoVoiceSpec request = Request();
+    uint32_t network = 0;
+    ASSERT_EQ(QAVLEN_OpenDOStream(&sound, &request, &network), QAVLEN_OK);
+    uint32_t ring = 0, room = 0;
+    ASSERT_EQ(QAVLEN_GetMIXBufRoom(request.voice, &ring, &room), QAVLEN_OK);
+    ASSERT_LT(ring / 4, 20u * 221 / 2);  // the stop is longer than two rings
+    ASSERT_EQ(QAVLEN_StartDOVoice(request.voice, 1), QAVLEN_OK);
+    std::vector<uint8_t> out;
+    for (int i = 0; i < 150; ++i) {
+      if (i < 40 || i >= 60) DoServiceVoices(10);
+      const std::vector<uint8_t> part = env.Session().Play(221);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    const std::vector<long> places = PlacesInSound(out, pcm);
+    size_t first = 0;
+    while (first < places.size() && places[first] != 0) ++first;
+    ASSERT_LT(first, places.size());
+    // The breaks in order: the stop (the ring's laps played again meanwhile) and the return
+    // to the stream, no more; from the last of them the sound runs on in order to the end.
+    std::vector<size_t> breaks;
+    for (size_t i = first + 1; i < places.size(); ++i)
+      if (places[i] != places[i - 1] + 1) breaks.push_back(i);
+    EXPECT_LE(breaks.size(), 3u);
+    ASSERT_FALSE(breaks.empty());
+    EXPECT_GE(places[breaks.back()], 0);
+    EXPECT_GT(places.size() - breaks.back(), 15000u);
+    EXPECT_EQ(QAVLEN_CloseDOStream(request.voice), QAVLEN_OK);
+  }
 }
 
 TEST(Streams, ALoopingStreamNeverRunsDryAndClosesOnRequest) {

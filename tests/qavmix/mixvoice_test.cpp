@@ -279,6 +279,51 @@ TEST(MixVoice, RealDevicePlaysInRealTime) {
   QAVLEN_CloseMEMServices();
 }
 
+// The card's callback mixes looping voices while the service closes on another thread (as when
+// the program ends on a signal in the middle of play): the close stops the callback before it
+// frees the voices' buffers and the device that the callback reads, each of several times.
+TEST(MixVoice, ClosingWhileTheCardMixesStopsItsCallbackFirst) {
+  ASSERT_EQ(QAVLEN_OpenMEMServices(), 0u);
+  struct Restore {
+    ~Restore() {
+      QAVLEN_SetPref(300, 1);
+      QAVLEN_SetPref(303, 8);
+      MixSetOutputDevice(audio::DeviceDesc{});
+      QAVLEN_CloseMEMServices();
+    }
+  } restore;
+  audio::DeviceDesc desc;
+  desc.sink = audio::Sink::Card;
+  desc.clock = audio::Clock::RealTime;
+  desc.periodFrames = 64;  // short pulls: the callback is in the mix most of the time
+  MixSetOutputDevice(desc);
+  QAVLEN_SetPref(303, 16);
+  for (uint32_t type : {1u, 2u})
+    for (int round = 0; round < 4; ++round) {
+      QAVLEN_SetPref(300, type);
+      const QAVLEN_Result opened = QAVLEN_OpenMIXServices(nullptr);
+      if (opened == 1 || opened == 2) GTEST_SKIP() << "no SDL audio driver here";
+      ASSERT_EQ(opened, 0u) << type;
+      const WaveFormat f = Pcm(2, 22050, 16);
+      std::vector<uint8_t> wave(441 * 4);
+      for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<uint8_t>(i * 37);
+      for (uint16_t v = 0; v < 8; ++v) {
+        uint32_t written = 0;
+        ASSERT_EQ(QAVLEN_OpenMIXVoice(v, 0x100E0, &f, static_cast<uint32_t>(wave.size())), 0u);
+        ASSERT_EQ(QAVLEN_FillMIXBuffer(v, wave.data(), static_cast<uint32_t>(wave.size()), &written), 0u);
+        ASSERT_EQ(QAVLEN_StartMIXVoice(v, 1), 0u);
+      }
+      audio::Device* device = MixOutputDevice();
+      ASSERT_NE(device, nullptr);
+      const uint64_t start = audio::DeviceFramesPlayed(device);
+      for (int i = 0; i < 500 && audio::DeviceFramesPlayed(device) < start + 1024; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      EXPECT_GE(audio::DeviceFramesPlayed(device), start + 1024) << "the card did not pull";
+      std::thread closer([] { EXPECT_EQ(QAVLEN_CloseMIXServices(), 0u); });
+      closer.join();
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -196,14 +196,19 @@ TEST_F(RadioTest, ElevenMessagesOnePlaysNineWaitTheEleventhDropsTheOldestOrIsLos
   EXPECT_EQ(Kind(Q().playing), 9);
   EXPECT_EQ(Radio.heardCount, heard + 1);
   // A message that ends by itself: its stream's end starts the next one. The library's own
-  // service thread runs passes on the real clock, and a pass here leaves alone a voice that
-  // thread holds at that moment, so the passes it takes for the stream to end depend on the
-  // machine's load: the output plays on (the game's clock standing, so that the waiting message
-  // does not expire meanwhile) until the next message plays, read under the radio's lock.
+  // service thread runs passes beside these, so the output plays on (the game's clock standing,
+  // so that the waiting message does not expire meanwhile) until the next message plays, read
+  // under the radio's lock. Its end callback is called once, whichever pass finds the end: a
+  // second call dropped the next message as well, and nothing played again.
   RadioStopAll();
   RadioSay(31, 7, 0);
   RadioSay(39, 7, 0);
   ASSERT_EQ(Kind(Q().playing), 31);
+  // A late end of another voice (a stopped message's, whose callback the service thread read
+  // before the stop) leaves the playing message and the waiting one alone.
+  RadioStreamEnded(Q().voice == 0 ? 1 : 0, 1);
+  ASSERT_EQ(Kind(Q().playing), 31);
+  ASSERT_EQ(Pending(), std::vector<int>{39});
   auto playing = [&] {
     SfxScopedLock hold(SoundState.radioLock);
     return Kind(Q().playing);

@@ -170,10 +170,9 @@ class SoundTest : public ::testing::Test {
   }
 
   // Plays the output on in steps of 10 ms until `done` holds; false when it still does not after
-  // `wallSeconds` of real time. The library's own service thread runs passes of its own on the
-  // real clock, and a pass here leaves alone a voice that thread holds at that moment: how many
-  // passes here it takes for a voice to end or a stream to move on depends on the machine's
-  // load, so a test waits for the event, not for a count of passes.
+  // `wallSeconds` of real time. The library's own service thread runs passes of its own beside
+  // these (a pass here waits for one of its own in progress), so an event may come a pass
+  // earlier than the count of passes says: a test waits for the event.
   bool PlayOnUntil(const std::function<bool()>& done, double wallSeconds = 60) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
     while (!done()) {

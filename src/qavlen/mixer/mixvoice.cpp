@@ -63,6 +63,13 @@ uint32_t UpdateLevelFromCursor(MixVoiceRecord& v, uint32_t* play) {
 // as far as the room goes.
 uint32_t WriteRing(MixerState& m, MixVoiceRecord& v, const uint8_t* data, uint32_t bytes, uint32_t* written) {
   if (Software(m)) {
+    // Mended: the core reads the whole ring whether it was filled or not, so a voice whose
+    // owner fell behind (a stream whose service pass was held off for longer than its ring)
+    // was read past its write position, and the writer went on from where it stood: from then
+    // on the reader took, every half ring, the bytes of the lap before and of the lap after
+    // in turn, and the stream stayed garbled to its end. With nothing left unplayed, writing
+    // goes on from the read position, so that what is written next is what plays next.
+    if (v.level == 0) v.writePos = v.readPos;
     const uint32_t n = std::min(bytes, v.bufferBytes - v.level);
     const uint32_t first = std::min(n, v.bufferBytes - v.writePos);
     const uint8_t silence = v.format.bitsPerSample == 8 ? 0x80 : 0;

@@ -17,6 +17,7 @@ struct TimerService {
   std::atomic<bool> active{false};
   std::atomic<uint32_t> ticker{0};
   std::mutex lock;  // guards the thread's start and end, and the run flag's wake-up
+  std::mutex pass;  // one pass at a time, with its reading and stamping of the ticker
   std::condition_variable wake;
   bool run = false;
   std::thread thread;
@@ -27,12 +28,38 @@ TimerService& Service() {
   return *s;
 }
 
+// Mended: a pass called on its own (TmServicePass) ran alongside the service thread's pass.
+// Both could find the same stream at its end and call its end callback twice (the radio then
+// dropped the message that the first call had started, a playlist skipped a title), and both
+// took the time since the same ticker stamp, so fades moved twice as fast. Passes now run one
+// at a time: the service thread leaves its turn to a pass already running (it comes round
+// again within its period, and never waits on a caller that may be closing the service),
+// while a caller's pass waits for the thread's pass to finish, so that it always does its work.
+// A pass asked for from inside one (by an end callback) is not run: this thread holds the pass.
+thread_local bool passing = false;
+
+void RunPass(bool wait) {
+  TimerService& s = Service();
+  if (passing) return;
+  std::unique_lock<std::mutex> one(s.pass, std::defer_lock);
+  if (wait) {
+    one.lock();
+  } else if (!one.try_lock()) {
+    return;
+  }
+  passing = true;
+  const uint32_t now = TmNow();
+  DoServiceVoices(now - s.ticker.load());
+  s.ticker.store(now);
+  passing = false;
+}
+
 void ServiceThread() {
   TimerService& s = Service();
   std::unique_lock<std::mutex> held(s.lock);
   while (s.run) {
     held.unlock();
-    TmServicePass();
+    RunPass(false);
     held.lock();
     s.wake.wait_for(held, std::chrono::milliseconds(qav::Pref(500)), [&] { return !s.run; });
   }
@@ -42,11 +69,7 @@ void ServiceThread() {
 
 bool TmServiceActive() { return Service().active.load(); }
 
-void TmServicePass() {
-  TimerService& s = Service();
-  DoServiceVoices(TmNow() - s.ticker.load());
-  s.ticker.store(TmNow());
-}
+void TmServicePass() { RunPass(true); }
 
 extern "C" {
 

@@ -391,10 +391,16 @@ void RadioUpdate() {
   StartHead();
 }
 
-void RadioStreamEnded(uint32_t, uint32_t) {
+// Mended: the end of any voice was taken for the end of the playing message. The service
+// thread reads a voice's end callback before it calls it, so a message stopped meanwhile (its
+// callback cleared, its stream closed, the next message started on another voice) still had
+// its end called late, and that call dropped the message that now played. Only the end of the
+// playing message's own voice ends it (the library does not give an ending voice to another
+// sound before its callback returns).
+void RadioStreamEnded(uint32_t voice, uint32_t) {
   SfxScopedLock hold(SoundState.radioLock);
   RadioQueue* q = Radio.queue;
-  if (!SoundState.radioStarted || !q || !q->playing) return;
+  if (!SoundState.radioStarted || !q || !q->playing || voice != q->voice) return;
   FreeSlot(q->playing);
   q->playing = nullptr;
   if (!q->paused) StartHead();
