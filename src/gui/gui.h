@@ -233,7 +233,11 @@ int GuiReleaseWindowDC(gdi::DC* dc);
 gdi::DC* GuiGetSurfaceDC(GuiWindow* window);
 int GuiReleaseSurfaceDC(gdi::DC* dc);
 
+// The window's text in its font over what is there (an embossed window's two shadows first), in
+// the colour of its state: disabled, hover or text.
 int GuiDrawWindowText(GuiWindow* window, gdi::DC* dc, const GuiRect* rect, uint32_t format);
+// The same in a colour the caller chooses (controls whose states colour their text otherwise).
+int GuiDrawWindowTextIn(GuiWindow* window, gdi::DC* dc, const GuiRect* rect, uint32_t format, uint32_t colour);
 int GuiDrawWindowTextInFlight(GuiWindow* window, const float rect[4], uint32_t format);
 int GuiFillWindowBackground(GuiWindow* window, gdi::DC* dc, const GuiRect* rect, uint32_t colour);
 int GuiFillRectInFlight(const float rect[4], uint32_t colour);

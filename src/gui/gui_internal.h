@@ -68,4 +68,7 @@ void GuiFlightViewSize(int32_t* width, int32_t* height);
 // The window's text centred on one line in its rectangle, in its font over what is there, in the
 // disabled or the text colour.
 void GuiDrawCaption(GuiWindow* window, gdi::DC* dc, bool disabled);
+// DrawText of a text in GUI font `font`, which the context has selected; a single line wider
+// than the rectangle is drawn in a narrowed copy of the font, so that it fits.
+int GuiDrawTextLine(gdi::DC* dc, uint32_t font, const char* text, int count, GuiRect* rect, uint32_t format);
 int GuiDrawCellStretched(GuiBitmap* bitmap, gdi::DC* dc, const char* name, const GuiRect& dest, uint32_t flags);

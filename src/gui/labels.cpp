@@ -70,7 +70,7 @@ int32_t GuiTextLabelProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b)
       uint32_t format = (w->style & kGuiStyleSingleLine)
                             ? (gdi::kDtSingleLine | gdi::kDtCenter | gdi::kDtVCenter)
                             : (gdi::kDtWordBreak | gdi::kDtLeft | gdi::kDtTop);
-      if (font) gdi::DrawText(dc, w->text, -1, &r, format);
+      if (font) GuiDrawTextLine(dc, w->font < 7 ? w->font : 0, w->text, -1, &r, format);
       gdi::SetBkMode(dc, mode);
       gdi::SelectFont(dc, old);
       GuiReleaseWindowDC(dc);

@@ -206,7 +206,7 @@ void DrawTextIn(GuiWindow* w, gdi::DC* dc, const char* text, GuiRect r, uint32_t
   gdi::Font* old = gdi::SelectFont(dc, GuiGetFontHandle(w));
   int mode = gdi::SetBkMode(dc, gdi::kTransparent);
   gdi::SetTextColor(dc, colour);
-  gdi::DrawText(dc, text, -1, &r, format);
+  GuiDrawTextLine(dc, w->font < 7 ? w->font : 0, text, -1, &r, format);
   gdi::SetBkMode(dc, mode);
   gdi::SelectFont(dc, old);
 }

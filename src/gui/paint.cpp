@@ -151,7 +151,7 @@ static uint32_t TextColourOf(const GuiWindow* w) {
   return w->colours[kGuiColourText];
 }
 
-int GuiDrawWindowText(GuiWindow* w, gdi::DC* dc, const GuiRect* rect, uint32_t format) {
+int GuiDrawWindowTextIn(GuiWindow* w, gdi::DC* dc, const GuiRect* rect, uint32_t format, uint32_t colour) {
   if (!dc || !w || !rect) return 0;
   int oldMode = gdi::SetBkMode(dc, gdi::kTransparent);
   if (!oldMode) return 0;
@@ -163,23 +163,28 @@ int GuiDrawWindowText(GuiWindow* w, gdi::DC* dc, const GuiRect* rect, uint32_t f
   gdi::Font* oldFont = gdi::SelectFont(dc, font);
   uint32_t oldColour = gdi::GetTextColor(dc);
   const char* text = w->text ? w->text : "";
+  const uint32_t index = w->font < 7 ? w->font : 0;
   if (w->style & kGuiStyleEmboss) {
     GuiRect r = *rect;
     r.left += 1; r.right += 1; r.top += 1; r.bottom += 1;
     gdi::SetTextColor(dc, GuiEmbossColour(w->colours[kGuiColourBackground], 1));
-    gdi::DrawText(dc, text, -1, &r, format);
+    GuiDrawTextLine(dc, index, text, -1, &r, format);
     r = *rect;
     r.left -= 1; r.right -= 1; r.top -= 1; r.bottom -= 1;
     gdi::SetTextColor(dc, GuiEmbossColour(w->colours[kGuiColourBackground], 0));
-    gdi::DrawText(dc, text, -1, &r, format);
+    GuiDrawTextLine(dc, index, text, -1, &r, format);
   }
-  gdi::SetTextColor(dc, TextColourOf(w));
+  gdi::SetTextColor(dc, colour);
   GuiRect r = *rect;
-  gdi::DrawText(dc, text, -1, &r, format);
+  GuiDrawTextLine(dc, index, text, -1, &r, format);
   gdi::SetTextColor(dc, oldColour);
   gdi::SelectFont(dc, oldFont);
   gdi::SetBkMode(dc, oldMode);
   return 1;
+}
+
+int GuiDrawWindowText(GuiWindow* w, gdi::DC* dc, const GuiRect* rect, uint32_t format) {
+  return w ? GuiDrawWindowTextIn(w, dc, rect, format, TextColourOf(w)) : 0;
 }
 
 int GuiDrawWindowTextInFlight(GuiWindow* w, const float rect[4], uint32_t format) {
@@ -219,13 +224,10 @@ void GuiDrawPolyline(gdi::DC* dc, const GuiPoint* points, int count, uint32_t pe
 
 void GuiDrawCaption(GuiWindow* w, gdi::DC* dc, bool disabled) {
   if (!w || !dc || !w->text) return;
-  gdi::Font* old = gdi::SelectFont(dc, GuiGetFontHandle(w));
-  int mode = gdi::SetBkMode(dc, gdi::kTransparent);
-  gdi::SetTextColor(dc, disabled ? w->colours[kGuiColourDisabled] : w->colours[kGuiColourText]);
-  GuiRect r = w->rect;
-  gdi::DrawText(dc, w->text, -1, &r, gdi::kDtSingleLine | gdi::kDtCenter | gdi::kDtVCenter);
-  gdi::SetBkMode(dc, mode);
-  gdi::SelectFont(dc, old);
+  // Centred between the button's edges, kept three pixels off each.
+  GuiRect r{w->rect.left + 3, w->rect.top, w->rect.right - 3, w->rect.bottom};
+  GuiDrawWindowTextIn(w, dc, &r, gdi::kDtSingleLine | gdi::kDtCenter | gdi::kDtVCenter,
+                      disabled ? w->colours[kGuiColourDisabled] : w->colours[kGuiColourText]);
 }
 
 int GuiDrawPanelFrame(GuiBitmap* bitmap, gdi::DC* dc, const GuiRect* rect, int frameStyle, uint32_t flags) {

@@ -1,4 +1,5 @@
 // The GUI system: start and end, the input queue, sessions, fonts and the modal loop.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -162,6 +163,48 @@ int GuiLoadFonts() {
                                           row.clipPrecision, row.quality, row.pitchAndFamily, row.face);
   }
   return 1;
+}
+
+namespace {
+
+// A copy of a GUI font with its glyphs narrowed to an average width (0 when it cannot be made).
+gdi::Font* NarrowFont(uint32_t index, int32_t averageWidth) {
+  const FontRow& row = kFontTable[index];
+  return gdi::CreateFont(row.height, averageWidth, 0, 0, row.weight, 0, 0, 0, 1, row.outPrecision, row.clipPrecision,
+                         row.quality, row.pitchAndFamily, row.face);
+}
+
+}  // namespace
+
+int GuiDrawTextLine(gdi::DC* dc, uint32_t font, const char* text, int count, GuiRect* r, uint32_t format) {
+  if (!dc || !text || !r) return 0;
+  gdi::Font* own = font < 7 ? GuiSession.fonts[font] : nullptr;
+  const int n = count < 0 ? int(std::strlen(text)) : count;
+  if (!(format & gdi::kDtSingleLine) || (format & gdi::kDtCalcRect) || !own || n == 0 || r->Width() <= 0)
+    return gdi::DrawText(dc, text, count, r, format);
+  // Mended: a line wider than its rectangle was cut at the rectangle's edges (or, unclipped,
+  // ran over the controls beside it); it is drawn in a narrowed copy of its font that fits,
+  // down to three fifths of the font's own width.
+  gdi::Font* before = gdi::SelectFont(dc, own);
+  gdi::Size size;
+  gdi::TextMetrics tm;
+  gdi::Font* narrow = nullptr;
+  if (gdi::GetTextExtent(dc, text, n, &size) && size.cx > r->Width() && gdi::GetTextMetrics(dc, &tm) &&
+      tm.averageWidth >= 2) {
+    const int32_t least = std::max(1, tm.averageWidth * 3 / 5);
+    for (int32_t average = std::max(least, tm.averageWidth * r->Width() / size.cx); average >= least; --average) {
+      gdi::Font* candidate = NarrowFont(font, average);
+      if (!candidate) break;
+      gdi::SelectFont(dc, candidate);
+      gdi::DeleteFont(narrow);
+      narrow = candidate;
+      if (gdi::GetTextExtent(dc, text, n, &size) && size.cx <= r->Width()) break;
+    }
+  }
+  int drawn = gdi::DrawText(dc, text, count, r, format);
+  gdi::SelectFont(dc, before);
+  gdi::DeleteFont(narrow);
+  return drawn;
 }
 
 int GuiUnloadFonts() {

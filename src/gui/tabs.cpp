@@ -113,11 +113,14 @@ int32_t GuiTransListProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b)
       if (v->selected >= 0 && v->selected < t->count) {
         GuiRect cell, r = client;
         if (GuiFindBitmapRect(w->bitmap, "LEF1", &cell)) r.left += cell.Width();
+        // Mended: the entry ran under the right edge of the frame; it keeps inside it.
+        if (GuiFindBitmapRect(w->bitmap, "RGT1", &cell)) r.right -= cell.Width();
         uint32_t align = (w->style & kGuiStyleTextLeft) ? gdi::kDtLeft : (w->style & kGuiStyleTextRight) ? gdi::kDtRight : gdi::kDtCenter;
         gdi::Font* old = gdi::SelectFont(dc, GuiGetFontHandle(w));
         int mode = gdi::SetBkMode(dc, gdi::kTransparent);
         gdi::SetTextColor(dc, 0x000000);
-        gdi::DrawText(dc, t->items[v->selected]->text, -1, &r, align | gdi::kDtVCenter | gdi::kDtSingleLine | gdi::kDtNoPrefix);
+        GuiDrawTextLine(dc, w->font < 7 ? w->font : 0, t->items[v->selected]->text, -1, &r,
+                        align | gdi::kDtVCenter | gdi::kDtSingleLine | gdi::kDtNoPrefix);
         gdi::SetBkMode(dc, mode);
         gdi::SelectFont(dc, old);
       }

@@ -151,8 +151,10 @@ int QuickSetupTableCreate(GuiWindow* table, int mode) {
 int QuickSetupOptionsCreate(GuiWindow* options) {
   for (int i = 0; i < kQuickOptions; ++i) {
     int32_t top = 26 + 28 * i;
-    if (!Label(options, {10, top, 90, top + 24}, kOptionLabels[i])) return 0;
-    QuickScreen.options[i] = DropDown(options, {95, top, 210, top + 22}, kQuickOptionId + i, kOptionEntries[i]);
+    // Mended: the labels were centred in 10..90 and the widest ("TIME OF DAY") ran up to its
+    // drop-down at 95; their column is centred further left and the drop-downs start at 106.
+    if (!Label(options, {4, top, 100, top + 24}, kOptionLabels[i])) return 0;
+    QuickScreen.options[i] = DropDown(options, {106, top, 210, top + 22}, kQuickOptionId + i, kOptionEntries[i]);
     if (!QuickScreen.options[i]) return 0;
   }
   return 1;

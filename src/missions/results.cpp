@@ -2,6 +2,7 @@
 // debriefing's page texts and the refly.
 #include "missions/results.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -273,12 +274,16 @@ void DrawGround(int axis, void* dc, void* window, DebriefRect* rect) {
   if (!rect) return;
   static char rows[4][2][kResultLine];
   MissionStatsGroundRows(axis, rows);
-  int left = rect->left;
+  int left = rect->left, right = rect->right;
   for (auto& row : rows) {
+    // Mended: the count line took the whole width, so a long one ("Enemy Artillery Destroyed:
+    // 0") ran under the credit line 200 pixels to its right; it wraps within its column.
     rect->left = left;
+    rect->right = std::min(right, left + 200 - 8);
     DebriefDrawText(dc, window, rect, row[0]);
     int bottom = rect->bottom;
     rect->left = left + 200;
+    rect->right = right;
     DebriefDrawText(dc, window, rect, row[1]);
     if (rect->bottom < bottom) rect->bottom = bottom;
     rect->top = rect->bottom;

@@ -2,6 +2,7 @@
 // the multiplayer briefing.
 #include "multi/lobbyscreens.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -686,9 +687,15 @@ int LobbyOpen(GuiWindow* parent) {
   char transport[64] = {}, title[96], local[128] = {};
   NetTransportName(transport, sizeof transport);
   std::snprintf(title, sizeof title, "LOCAL %s ADDRESS:", transport);
-  Label(bg, 365, 392, 180, title);
+  // Mended: the two lines stood at the panel's left in font 1, and a label grows to its text
+  // (with the GUI's spacing) and centres it: "LOCAL IPX/SPX ADDRESS:" ran out of the panel. Each
+  // is centred in the panel, in font 2 where font 1 is too wide for it.
   NetLocalAddressText(local, sizeof local);
-  Label(bg, 365, 416, 180, local);
+  for (auto [text, y] : {std::pair<const char*, int32_t>{title, 392}, {local, 416}}) {
+    int font = GuiGetTextWidth(1, text) + 2 <= 180 ? 1 : 2;
+    int32_t need = std::min(GuiGetTextWidth(uint32_t(font), text) + 2, 180);
+    if (GuiWindow* label = Label(bg, 455 - need / 2, y, need, text)) GuiSetFont(label, font);
+  }
   GuiSetTimer(bg, kTimer);
   LobbyApplyDirectQuery(kind);
   return 1;

@@ -93,8 +93,9 @@ int AddFontResource(const char* path);
 int RemoveFontResource(const char* path);  // 1 when the file was added
 // Pairs a face name with a file name (compared without case, folder ignored) of an added font.
 void SetFaceFile(const char* face, const char* fileName);
-// Height below 0: character height; above 0: cell height; 0: 16. Weight 700 and more emboldens
-// a face that is not bold itself.
+// Height below 0: character height; above 0: cell height; 0: 16. Width above 0: the average
+// character's width (the face's glyphs narrowed or widened to it); 0: the face's own. Weight
+// 700 and more emboldens a face that is not bold itself.
 Font* CreateFont(int32_t height, int32_t width, int32_t escapement, int32_t orientation, int32_t weight,
                  uint32_t italic, uint32_t underline, uint32_t strikeOut, uint32_t charSet, uint32_t outPrecision,
                  uint32_t clipPrecision, uint32_t quality, uint32_t pitchAndFamily, const char* face);

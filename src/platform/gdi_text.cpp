@@ -150,7 +150,7 @@ void SetFaceFile(const char* face, const char* fileName) {
   else lib.faceFiles[Upper(face)] = Upper(BaseName(fileName).c_str());
 }
 
-Font* CreateFont(int32_t height, int32_t, int32_t, int32_t, int32_t weight, uint32_t italic, uint32_t, uint32_t,
+Font* CreateFont(int32_t height, int32_t width, int32_t, int32_t, int32_t weight, uint32_t italic, uint32_t, uint32_t,
                  uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const char* faceName) {
   Library& lib = Lib();
   std::unique_ptr<Font> font(new (std::nothrow) Font);
@@ -180,6 +180,14 @@ Font* CreateFont(int32_t height, int32_t, int32_t, int32_t, int32_t weight, uint
       if (cell > 0) pixels = std::max(1u, uint32_t(pixels / cell + 0.5));
     }
     FT_Set_Pixel_Sizes(font->face, 0, pixels);
+    if (width > 0 && FT_Load_Char(font->face, 'x', FT_LOAD_TARGET_MONO) == 0) {
+      // A width asks for narrower or wider glyphs of the same height: the average character
+      // (the 'x', as the metrics report it) is scaled to that many pixels.
+      int64_t natural = (font->face->glyph->advance.x + 32) >> 6;
+      if (natural > 0)
+        FT_Set_Pixel_Sizes(font->face, uint32_t(std::clamp<int64_t>((int64_t(pixels) * width + natural / 2) / natural, 1, 512)),
+                           pixels);
+    }
     font->embolden = weight >= 700 && !(font->face->style_flags & FT_STYLE_FLAG_BOLD);
     font->ascent = int32_t((font->face->size->metrics.ascender + 63) >> 6);
     font->descent = int32_t((-font->face->size->metrics.descender + 63) >> 6);

@@ -54,6 +54,25 @@ TEST_F(EditorTest, SelectingFillsWithoutApplying) {
   EXPECT_EQ(state->selected, nullptr);
 }
 
+// The flight page's captions keep their slots once the layout pass after their creation has
+// run: a long one ("Nationality") does not grow under its row's control.
+TEST_F(EditorTest, CaptionsKeepTheirSlotsAfterTheLayoutPass) {
+  Select(Flight(1, "P51", 2), kSelectGroup);
+  for (int i = 0; i < 3; i++) GuiRunFrame();
+  NotebookPage* page = NotebookCurrentPage(state);
+  ASSERT_NE(page, nullptr);
+  int checked = 0;
+  for (int i = 0; i < kNotebookRows; i++) {
+    const NotebookRowSlot& cap = page->captions[i];
+    if (!cap.control || !page->rows[i].control) continue;
+    SCOPED_TRACE(cap.desc->caption);
+    EXPECT_EQ(cap.control->rect.Width(), cap.rect.Width());
+    EXPECT_LE(cap.control->rect.right, page->rows[i].control->rect.left);
+    checked++;
+  }
+  EXPECT_GE(checked, 10);
+}
+
 TEST_F(EditorTest, CommandsStayWithinTheModesPages) {
   Point(0, 0, 10000, 10000);
   FlightWaypoint* b = Point(0, 1, 20000, 10000);

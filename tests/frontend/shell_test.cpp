@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/config.h"
 #include "app/res.h"
 #include "app/statestack.h"
 #include "datakit/lib/guidata.h"
@@ -523,6 +524,35 @@ TEST_F(ShellTest, HeaderBitmapByModeKind) {
     }
   }
   GuiCloseSession();
+}
+
+// After a flight the shell comes back through its entry: the debriefing opens over the war-room
+// panel and DONE shows the panel from its middle (the entry centres the pointer and the panel
+// opens where the pointer points), wherever the player had it and wherever the pointer went on
+// the debriefing.
+TEST_F(ShellTest, AfterAFlightTheWarRoomPanelComesBackAtItsMiddle) {
+  Show(3, 640, 235);
+  Show(2, 640, 235);
+  ASSERT_EQ(Shell.scrollOffset, 2800);
+  // The flight takes the display and ends by the front end's entry state.
+  ShellShutdownDisplay();
+  StateStackInit(&GameStates);
+  StateStackPush(&GameStates, kStateShellEntry, ShellStateEnter, 0);
+  const int debriefing = ConfigValues.debriefing;
+  ConfigValues.debriefing = 1;
+  MissionHasObjectives = 1;
+  PreviousMissionPath[0] = 0;
+  ShellEnter();
+  ASSERT_EQ(StateStackTop(&GameStates), kStateGuiScreen);
+  GuiRunFrame();
+  MouseSetPosition(700, 500, 0);
+  Key(28);  // DONE
+  GuiRunFrame();
+  ConfigValues.debriefing = debriefing;
+  ASSERT_EQ(StateStackTop(&GameStates), kStateShell);
+  Frame(700, 500);
+  EXPECT_EQ(Shell.currentScreen, 2);
+  EXPECT_EQ(Shell.scrollOffset, 1600);  // 4000 x 400 x 0.00125 - 400
 }
 
 // The debriefing opens on the summary when the mission had objectives, else on the

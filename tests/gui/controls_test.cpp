@@ -1,5 +1,6 @@
 // Text edit, labels, scroll bar and slider, and the message and input boxes, including the
 // modal scenario with a second thread feeding the input queue.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -161,6 +162,49 @@ TEST_F(GuiTest, LabelSizing) {
   GuiRect empty{0, 0, 0, 0};
   GuiWindow* blank = GuiCreateTextLabel(root, &empty, "", 4, kGuiStyleSingleLine);
   EXPECT_EQ(TextOf(blank), " ");
+}
+
+// A line wider than its rectangle is drawn narrowed into it (the notebook's 34-pixel trigger
+// tabs): unclipped, the plain line runs out of the rectangle and the fitted one stays inside,
+// spread over most of it; a line that fits is drawn as it is.
+TEST_F(GuiTest, ALineTooWideForItsRectangleIsDrawnNarrowedIntoIt) {
+  gdi::Bitmap* screen = gdi::CreateScreenBitmap(120, 30);
+  gdi::DC* dc = gdi::CreateCompatibleDC(nullptr);
+  gdi::SelectBitmap(dc, screen);
+  gdi::SetBkMode(dc, gdi::kTransparent);
+  gdi::SetTextColor(dc, 0x000000);
+  const GuiRect tab{40, 0, 40 + 28, 30};
+  const uint32_t format = gdi::kDtSingleLine | gdi::kDtCenter | gdi::kDtVCenter | gdi::kDtNoClip;
+  // Ink columns of a drawing: the first and last, and how many lie outside the tab.
+  auto ink = [&](bool fitted, const char* text, int32_t* first, int32_t* last) {
+    gdi::FillRect(dc, {0, 0, 120, 30}, 0xFFFFFF);
+    gdi::SelectFont(dc, GuiSession.fonts[2]);
+    GuiRect r = tab;
+    if (fitted) GuiDrawTextLine(dc, 2, text, -1, &r, format);
+    else gdi::DrawText(dc, text, -1, &r, format);
+    *first = 120, *last = -1;
+    int outside = 0;
+    for (int32_t y = 0; y < 30; ++y)
+      for (int32_t x = 0; x < 120; ++x)
+        if (gdi::GetPixel(dc, x, y) == 0) {
+          *first = std::min(*first, x), *last = std::max(*last, x);
+          outside += x < tab.left || x >= tab.right;
+        }
+    return outside;
+  };
+  ASSERT_GT(GuiGetTextWidth(2, "Action") - 2 * 6, tab.Width());
+  int32_t first = 0, last = 0;
+  EXPECT_GT(ink(false, "Action", &first, &last), 0);
+  EXPECT_EQ(ink(true, "Action", &first, &last), 0);
+  EXPECT_GE(last - first + 1, tab.Width() * 3 / 4);
+  // A caption that fits is left alone.
+  int32_t plainFirst = 0, plainLast = 0;
+  ink(false, "Info", &plainFirst, &plainLast);
+  ink(true, "Info", &first, &last);
+  EXPECT_EQ(first, plainFirst);
+  EXPECT_EQ(last, plainLast);
+  gdi::DeleteDC(dc);
+  gdi::DeleteBitmap(screen);
 }
 
 uint32_t fakeNow = 1000;

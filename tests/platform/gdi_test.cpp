@@ -192,6 +192,36 @@ TEST(GdiText, MeasureDrawAndEllipsis) {
   gdi::DeleteFont(f);
 }
 
+// A width narrows the glyphs to that average ('x') width at the same height; 0 keeps the face's.
+TEST(GdiText, WidthNarrowsTheGlyphsAtTheSameHeight) {
+  gdi::Font* own = gdi::CreateFont(-16, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 2, 0, "DejaVu Sans");
+  ASSERT_NE(own, nullptr);
+  if (std::string(gdi::FontFilePath(own)).empty()) GTEST_SKIP() << "no font on this machine";
+  gdi::DC* dc = gdi::CreateCompatibleDC(nullptr);
+  gdi::SelectFont(dc, own);
+  gdi::TextMetrics base;
+  gdi::Size wide;
+  ASSERT_TRUE(gdi::GetTextMetrics(dc, &base));
+  gdi::GetTextExtent(dc, "Formation", 9, &wide);
+  for (int32_t average : {base.averageWidth, base.averageWidth * 3 / 4, base.averageWidth / 2}) {
+    SCOPED_TRACE(average);
+    gdi::Font* f = gdi::CreateFont(-16, average, 0, 0, 400, 0, 0, 0, 1, 0, 0, 2, 0, "DejaVu Sans");
+    ASSERT_NE(f, nullptr);
+    gdi::SelectFont(dc, f);
+    gdi::TextMetrics tm;
+    gdi::Size size;
+    ASSERT_TRUE(gdi::GetTextMetrics(dc, &tm));
+    gdi::GetTextExtent(dc, "Formation", 9, &size);
+    EXPECT_NEAR(tm.averageWidth, average, 1);
+    EXPECT_EQ(tm.height, base.height);
+    EXPECT_NEAR(double(size.cx), double(wide.cx) * average / base.averageWidth, 9.0 * 0.5 + 2);
+    gdi::SelectFont(dc, own);
+    gdi::DeleteFont(f);
+  }
+  gdi::DeleteDC(dc);
+  gdi::DeleteFont(own);
+}
+
 TEST(DisplayKeyedBlit, KeyedPlainAndStretchedCopiesAndOffscreenVideoFailure) {
   dd::DisplayScript script = dd::DisplayDefaultScript();
   script.drivers[0].failOffscreenVideo = 1;

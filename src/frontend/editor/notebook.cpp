@@ -648,12 +648,24 @@ void NotebookHideOtherPages(EditorNotebook* s, GuiWindow* keep) {
   }
 }
 
+namespace {
+
+// Mended: the notebook's texts grew to their text on the layout pass that follows their
+// construction, and a long caption ("Objective", "Nationality") ran under its row's control;
+// a text keeps the place the page gives it (a line too wide for it is drawn narrowed).
+int32_t EditorTextProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
+  if (message == kGuiLayout) return 1;
+  return GuiWindowProc(w, message, a, b);
+}
+
+}  // namespace
+
 GuiWindow* EditorCreateText(GuiWindow* parent, const GuiRect* rect, const char* text, int32_t id) {
   void* block = PoolGUIWindow ? PoolAllocFixed(PoolGUIWindow) : nullptr;
   if (!block) return nullptr;
   auto* w = new (block) GuiWindow;
   w->storagePool = PoolGUIWindow;
-  GuiConstructWindow(w, parent, rect, id, 0x1002, text, nullptr, 1, nullptr);
+  GuiConstructWindow(w, parent, rect, id, 0x1002, text, nullptr, 1, EditorTextProc);
   GuiSetColors(w, kRowColours);
   return w;
 }

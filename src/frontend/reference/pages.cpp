@@ -165,13 +165,9 @@ int32_t RefTextWindowProc(GuiWindow* w, uint32_t message, GuiParam, GuiParam) {
       if (!w->text) return 0;
       gdi::DC* dc = GuiGetWindowDC(w, 0);
       if (!dc) return 0;
-      gdi::Font* previous = gdi::SelectFont(dc, GuiGetFontHandle(w));
-      gdi::SetBkMode(dc, gdi::kTransparent);
-      gdi::SetTextColor(dc, w->colours[kGuiColourText]);
-      GuiRect r = w->rect;
+      // A page's text keeps its text colour under the pointer.
       uint32_t format = (w->style & kGuiStyleSingleLine) ? gdi::kDtSingleLine | gdi::kDtVCenter : gdi::kDtWordBreak;
-      gdi::DrawText(dc, w->text, -1, &r, format);
-      gdi::SelectFont(dc, previous);
+      GuiDrawWindowTextIn(w, dc, &w->rect, format, w->colours[kGuiColourText]);
       GuiReleaseWindowDC(dc);
       return 0;
     }

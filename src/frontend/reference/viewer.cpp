@@ -174,13 +174,10 @@ int32_t RefButtonProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
       int style = disabled ? 3 : (w->state & kGuiStatePressed) ? 2 : 1;
       GuiDrawPanelFrame(w->bitmap, dc, &w->rect, style, 0);
       if (w->text && (look == kContentsLook || look == kBarLook)) {
-        gdi::Font* previous = gdi::SelectFont(dc, GuiGetFontHandle(w));
-        gdi::SetBkMode(dc, gdi::kTransparent);
-        gdi::SetTextColor(dc, disabled ? w->colours[kGuiColourBackground] : w->colours[kGuiColourText]);
-        GuiRect r = w->rect;
+        // A disabled button's caption takes its background colour, not the disabled text colour.
         uint32_t format = gdi::kDtSingleLine | gdi::kDtVCenter | (look == kBarLook ? gdi::kDtCenter : gdi::kDtLeft);
-        gdi::DrawText(dc, w->text, -1, &r, format);
-        gdi::SelectFont(dc, previous);
+        GuiDrawWindowTextIn(w, dc, &w->rect, format,
+                            disabled ? w->colours[kGuiColourBackground] : w->colours[kGuiColourText]);
       }
       GuiReleaseWindowDC(dc);
       return 0;

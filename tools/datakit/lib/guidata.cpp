@@ -515,11 +515,6 @@ void WriteFrameStyles(const fs::path& folder, const std::string& name, int style
   FrameStyles(folder, name, styles, edges, middle, border, light, fill);
 }
 
-void WriteGuiPicture(const fs::path& folder, const std::string& file, const Bmp24& picture,
-                     const std::vector<NamedCell>& cells) {
-  WritePair(folder, file, picture, cells);
-}
-
 Bmp24 BigPicture() {
   // Bands of colour across and down, a checker, a grid every 100 pixels and a frame.
   Bmp24 b{1000, 1000, std::vector<uint8_t>(size_t(1000) * 1000 * 3)};
@@ -599,20 +594,15 @@ Bmp24 Band(int w, int h, uint32_t face, const std::string& name) {
   return b;
 }
 
-// The bitmaps of the shell's GUI screens: the kiosk behind every mode screen, the hub's and the
-// options' framed dialog, the headers and footer, the debriefing's panel (its LEFT and TOP cells
-// place the text page), page and green buttons.
+// The bitmaps of the shell's GUI screens: the kiosk behind every mode screen, the headers and
+// footer, the debriefing's panel (its LEFT and TOP cells place the text page) and page. The
+// framed dialog that the hub shares with the options, and the green button, are the options'.
 void ShellGuiBitmaps(const fs::path& folder) {
   Bmp24 kiosk = Blank(800, 600, 0x18281C);
   for (int y = 0; y < 600; ++y) kiosk.Fill(0, y, 800, y + 1, 0x102018 + uint32_t(y / 40) * 0x020302);
   for (int x = 0; x < 800; x += 100) kiosk.Fill(x, 0, x + 1, 600, 0x2C3C30);
   ShellArtText(kiosk, 560, 576, 2, "KIOSK", 0x3C5040);
   WritePair(folder, "KioskMission.bmp", kiosk, {});
-  Bmp24 dialog = Blank(48, 48, 0x101410);
-  std::vector<NamedCell> cells;
-  const int e[4] = {12, 12, 12, 12};
-  NinePiece(dialog, cells, 0, 0, e, 24, GuiFrameCellNames[0], 0x3A4A38, 0x8CA080, 0x141C18);
-  WritePair(folder, "OptionDialog.bmp", dialog, cells);
   const std::pair<const char*, const char*> headers[] = {
       {"HdrSM.bmp", "SINGLE MISSION"}, {"HdrCMPN.bmp", "CAMPAIGN"}, {"HdrQM.bmp", "QUICK MISSION"},
       {"HdrConnect.bmp", "CONNECT"},   {"HdrLobby.bmp", "LOBBY"},   {"HdrHost.bmp", "HOST"},
@@ -625,7 +615,6 @@ void ShellGuiBitmaps(const fs::path& folder) {
   Bmp24 page = Blank(461, 435, 0xF0E8D0);
   Bevel(page, {0, 0, 461, 435}, 0xF0E8D0, 0xFFFFF0, 0x807860);
   WritePair(folder, "DISLong.bmp", page, {});
-  ButtonBitmap(folder, "ButGrn.bmp", 0x2A6A30);
 }
 
 }  // namespace
@@ -641,7 +630,10 @@ void WriteGuiBitmaps(const fs::path& folder) {
   const int thin[4] = {4, 4, 4, 4};
   FrameStyles(folder, "textsinglelin.BMP", 4, thin, 8, 0x505850, 0x9098A0, 0xF4F0E0);
   FrameStyles(folder, "textmultilin.BMP", 4, thin, 8, 0x505850, 0x9098A0, 0xF4F0E0);
-  const int button[4] = {6, 6, 6, 6};
+  // The text button is one line of font 2 high: a thin edge (a dark line with a light one
+  // inside at the top and left) leaves its face to the caption. Mended: six-pixel edges left a
+  // line high button a thin bar of face, its caption spilling over the dark edges.
+  const int button[4] = {2, 2, 2, 2};
   FrameStyles(folder, "TEXTBUTTON.BMP", 4, button, 8, 0x282828, 0xE8E8D8, 0xB8B8A8);
   ListBitmaps(folder);
   // The mission screens: the screen's frame, the panels inside it and the briefing field.

@@ -26,9 +26,6 @@ struct NamedCell {
   GuiRect rect;
 };
 std::vector<uint8_t> EncodeRegionFile(const std::vector<NamedCell>& cells);
-// A picture with its ".RGN" file (none when `cells` is empty).
-void WriteGuiPicture(const fs::path& folder, const std::string& file, const Bmp24& picture,
-                     const std::vector<NamedCell>& cells);
 // A frame bitmap of `styles` nine-piece frames side by side (the panel frame styles 1, 2, 3 with
 // the pressed and disabled looks), each `edges` (left, top, right, bottom) around `middle`.
 void WriteFrameStyles(const fs::path& folder, const std::string& name, int styles, const int edges[4], int middle,

@@ -1,6 +1,7 @@
 // Data kit: the pictures of the network screens (connect, lobby, host and join) and their chat
-// area: the screens' background window, the metal panels and the chat's two fields, each a
-// nine-piece frame with its ".RGN" cells.
+// area: the screens' background window and the chat's two fields, each a nine-piece frame with
+// its ".RGN" cells. Their metal panels are the options' "metalPanel.bmp" (the game finds its
+// files whatever their case: a second picture under that name was never the one shown).
 #include <string>
 #include <vector>
 
@@ -31,18 +32,13 @@ void WriteFrame(const fs::path& folder, const std::string& file, int edge, int w
                         {xs[0], ys[2], xs[1], ys[3]}, {xs[2], ys[2], xs[3], ys[3]}, {xs[1], ys[1], xs[2], ys[2]}};
   std::vector<NamedCell> cells;
   for (int i = 0; i < 9; ++i) cells.push_back({GuiFrameCellNames[0][i], r[i]});
-  std::vector<uint8_t> bmp = EncodeBmp24(b);
-  WriteFile(folder / file, bmp.data(), bmp.size());
-  std::string base = file.substr(0, file.find_last_of('.'));
-  std::vector<uint8_t> rgn = EncodeRegionFile(cells);
-  WriteFile(folder / (base + ".RGN"), rgn.data(), rgn.size());
+  WritePair(folder, file, b, cells);
 }
 
 }  // namespace
 
 void WriteLobbyBitmaps(const fs::path& folder) {
   WriteFrame(folder, "bkgrndwindow.BMP", 12, 800, 600, 0x1C2420, 0x6A8070, 0x2E3C34);
-  WriteFrame(folder, "metalpanel.bmp", 6, 32, 32, 0x303838, 0xB8C0C0, 0x68747A);
   WriteFrame(folder, "chatinput.bmp", 4, 16, 16, 0x505850, 0x9098A0, 0xF4F0E0);
   WriteFrame(folder, "chatoutput1.bmp", 4, 16, 16, 0x505850, 0x9098A0, 0xE8E4D4);
 }

@@ -14,8 +14,9 @@ namespace {
 
 constexpr uint32_t kPaper = 0xE8E0C4, kRule = 0xC4BCA0, kMargin = 0xB8504A;
 
-// A page of the notebook, 208 x 326: ruled paper under a strip for the tabs, a red margin,
-// and the rings of the binding down the left edge.
+// A page of the notebook, 208 x 326: ruled paper under a strip for the tabs, with a red
+// margin at its left edge. Mended: the margin ran at x 18 and the binding's rings at x 4 to 12,
+// through the row captions that start at x 4; the margin keeps left of them and the rings go.
 Bmp24 Page() {
   const int w = 208, h = 326;
   Bmp24 b = Blank(w, h, kPaper);
@@ -23,11 +24,7 @@ Bmp24 Page() {
   b.Fill(0, 0, w, 30, 0x5A5E46);  // behind the tabs
   b.Fill(0, 29, w, 30, 0x2A2C20);
   for (int y = 88; y < h; y += 22) b.Fill(2, y, w - 2, y + 1, kRule);
-  b.Fill(18, 30, 19, h, kMargin);
-  for (int y = 48; y < h - 8; y += 40) {
-    b.Fill(4, y, 12, y + 8, 0x8A8670);
-    b.Fill(6, y + 2, 10, y + 6, 0x3A3828);
-  }
+  b.Fill(3, 30, 4, h - 1, kMargin);
   return b;
 }
 

@@ -166,7 +166,7 @@ void WriteReference(const Layout& l) {
     Border(toc, 0x504030);
     ShellArtText(toc, t == kRefTopicGroundForces ? 370 : 440, t == kRefTopicGroundForces ? 350 : 150, 3,
                  kTopicData[t].title, 0xF4F0E0);
-    WriteGuiPicture(l.data, RefTopics[t].contentsPicture, toc, {});
+    WritePair(l.data, RefTopics[t].contentsPicture, toc, {});
   }
   const std::pair<const char*, const char*> headers[] = {{"AirHeader.bmp", "AIRCRAFT REFERENCE"},
                                                          {"AF_Header.bmp", "AIR FORCES"},
@@ -178,28 +178,28 @@ void WriteReference(const Layout& l) {
     Bmp24 h = Picture(800, 100, 0x2A3A4A);
     h.Fill(0, 96, 800, 100, 0xB0A070);
     ShellArtText(h, 24, 34, 4, title, 0xF0E8C8);
-    WriteGuiPicture(l.data, file, h, {});
+    WritePair(l.data, file, h, {});
   }
   Bmp24 bar = Picture(800, 42, 0x303828);
   bar.Fill(0, 0, 800, 2, 0x8A9070);
-  WriteGuiPicture(l.data, "ButBar01.BMP", bar, {});
+  WritePair(l.data, "ButBar01.BMP", bar, {});
   const int edges[4] = {4, 4, 4, 4};
   WriteFrameStyles(l.data, "BarButton.BMP", 4, edges, 8, 0x282010, 0xF0D8A0, 0xC0903C);
   WriteFrameStyles(l.data, "TOCBlueButton.BMP", 4, edges, 8, 0x102040, 0xB0C8F0, 0x5078C0);
   Bmp24 back = Picture(800, 600, 0xF0E8D4);
   back.Fill(20, 118, 780, 548, 0xF4EEDC);
   Border(back, 0x807050);
-  WriteGuiPicture(l.data, "InfoBack.bmp", back, {});
+  WritePair(l.data, "InfoBack.bmp", back, {});
   const std::pair<const char*, uint32_t> turners[] = {
       {"TurnerFirst.BMP", 0x4A8A4A}, {"TurnerStatic.BMP", 0x8A7A4A}, {"TurnerLast.BMP", 0x8A4A4A}};
   for (const auto& [file, fold] : turners) {
     Bmp24 c = Picture(24, 24, 0xE0D4B4);
     for (int y = 0; y < 24; ++y) c.Fill(24 - y, y, 24, y + 1, fold);  // the fold below the diagonal
-    WriteGuiPicture(l.data, file, c, {});
+    WritePair(l.data, file, c, {});
   }
-  WriteGuiPicture(l.data, "P51dev2s.bmp", Scene(232, 176, 0x8AB0D8, "WING"), {});
-  WriteGuiPicture(l.data, "P51dev2b.bmp", Scene(800, 458, 0x8AB0D8, "THE LAMINAR FLOW WING"), {});
-  WriteGuiPicture(l.data, "P51dev3.bmp", Scene(716, 410, 0x9AB8D0, "OVER THE ARDENNES"), {});
+  WritePair(l.data, "P51dev2s.bmp", Scene(232, 176, 0x8AB0D8, "WING"), {});
+  WritePair(l.data, "P51dev2b.bmp", Scene(800, 458, 0x8AB0D8, "THE LAMINAR FLOW WING"), {});
+  WritePair(l.data, "P51dev3.bmp", Scene(716, 410, 0x9AB8D0, "OVER THE ARDENNES"), {});
   // Test flights and the fly-now mission.
   const std::pair<const char*, const char*> flights[7] = {{"P38", "P38_FIGHTER"},     {"P51", "P51_FIGHTER"},
                                                           {"P47", "P47_FIGHTER"},     {"SPITFIRE", "SPIT_FIGHTER"},

@@ -94,7 +94,10 @@ Bmp24 Room(const ShellScreenInfo& s, int width) {
     Outline(b, h.hit.x, h.hit.y, h.hit.width, h.hit.height, 2, 0xE8D060);
     std::string text = ActionText(h);
     int scale = TextWidth(text, 2) + 8 <= h.hit.width ? 2 : 1;
-    ShellArtText(b, h.hit.x + 4, h.hit.y + h.hit.height - 6 - kFontCellHeight * scale, scale, text, 0xE8D060);
+    // Mended: a name wider than its rectangle ran out of the outline, into the room beside it;
+    // such an outline stays unnamed (its label names it).
+    if (TextWidth(text, scale) + 8 <= h.hit.width)
+      ShellArtText(b, h.hit.x + 4, h.hit.y + h.hit.height - 6 - kFontCellHeight * scale, scale, text, 0xE8D060);
   }
   std::string back = std::string("BACK: ") + (s.back ? ScreenTitle(s.back) : "EXIT");
   ShellArtText(b, 100 + TextWidth(s.image, 1) + 24, 46, 1, back, Shade(base, 110));
