@@ -430,14 +430,16 @@ std::string FlightModelText(const std::string& kind) {
   s += Rows(".CzFlap", 6, 12, [&](int r, int c) { return flap(r, c, false); });
   // Pitching moment by angle of attack -6 .. 27 (3j - 6): nose down as the angle grows, more so
   // as the wing nears the stall (from 9 degrees) and past it; a trailing-edge-up (negative)
-  // elevator raises the nose. Stability and elevator power are a fighter's: the 5 degrees of
-  // elevator that the player's load limit leaves at 175 m/s pull 5 g (a weaker elevator against
-  // a stiffer nose held the player to 2.6 g there), while a slow pull still bleeds the speed to
-  // the stall before the wing lets go.
+  // elevator raises the nose. Stability and elevator power are a fighter's: the 6 degrees of
+  // elevator that the player's load limit leaves at a combat speed of 140 m/s pull 5 g in every
+  // fighter, and the 5 left at any higher speed stay under 8 g (0.02 per degree held the P-47,
+  // P-38 and Fw 190 to 4.2 to 4.5 g at 140 m/s and the Me 262 to 4.6 g at 190; a weaker
+  // elevator against a stiffer nose held the P-51 to 2.6 g at 175), while a slow pull still
+  // bleeds the speed to the stall before the wing lets go.
   s += Rows(".CM", 5, 12, [&](int r, int c) {
     double alpha = 3.0 * c - 6, elevator = 12.0 * r - 24;
     return 0.025 - 0.01 * alpha - (alpha > 9 ? 0.03 * (alpha - 9) : 0) - (alpha > 16 ? 0.01 * (alpha - 16) : 0) -
-           0.02 * elevator;
+           0.026 * elevator;
   });
   // Rows by sideslip magnitude 0 .. 30 (5i), or by sideslip -30 .. 30 (10i - 30).
   auto highAlpha = [](int c) { return c <= 5 ? 1.0 : 1.0 - 0.08 * (c - 5); };
