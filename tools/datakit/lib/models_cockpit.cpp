@@ -17,7 +17,7 @@ namespace {
 constexpr float kWorldScale = 1.65f;
 constexpr uint8_t kTexPanel = 0, kTexDial = 1, kTexNeedle = 2, kTexDamage = 3;
 // The panel's top edge below the eye and the dials' radius, in the model's units.
-constexpr float kPanelTop = 0.066f, kDialRadius = 0.019f;
+constexpr float kPanelTop = 0.04f, kDialRadius = 0.015f;
 const float kZero[3] = {0, 0, 0};
 
 struct Builder {
@@ -128,23 +128,26 @@ struct CockpitSpec {
   bool yoke = false;  // a control wheel on a yoke in place of the stick
 };
 
-// Dial i's centre on the panel, from the eye: rows of six 0.07 apart, the first two 0.046
-// apart, the further ones lower on the panel, wholly below the picture.
+// Dial i's centre on the panel, from the eye: two rows of eight 0.046 apart, just under the
+// glare shield's lip, the second row 0.033 below the first. Seen from the eye (0.42 ahead,
+// 0.17 of the picture's half height below the eye at 0.07), both rows lie whole in the picture
+// and clear of the lowest sixth of it, where the message log runs over the bare panel.
+constexpr size_t kDialsPerRow = 8;
 void DialPlace(size_t i, float* x, float* y) {
-  const size_t row = i / 6;
-  *x = -0.175f + 0.07f * static_cast<float>(i % 6);
-  *y = row < 2 ? -0.094f - 0.046f * static_cast<float>(row) : -0.23f - 0.046f * static_cast<float>(row - 2);
+  const size_t row = i / kDialsPerRow;
+  *x = 0.046f * (static_cast<float>(i % kDialsPerRow) - 3.5f);
+  *y = -kPanelTop - 0.003f - kDialRadius - 0.033f * static_cast<float>(row);
 }
 
 ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
   Builder b;
   float ex = s.eye[0] / kWorldScale, ey = s.eye[1] / kWorldScale, ez = s.eye[2] / kWorldScale;
   int root = b.Group("Base_Grp", -1, 0, 0, 0);
-  // The panel: its face toward the pilot 0.42 ahead of the eye, its top edge 0.066 below it,
+  // The panel: its face toward the pilot 0.42 ahead of the eye, its top edge 0.04 below it,
   // under a thin glare shield. The cockpit view's field is 44 degrees high at 4:3, so 0.42
-  // ahead it shows 0.17 below the eye and 0.226 to each side: the top row of dials (airspeed,
-  // horizon, altimeter, compass, RPM and the climb indicator) and the second row lie whole
-  // within it; further rows sit below the picture's edge.
+  // ahead it shows 0.17 below the eye and 0.226 to each side: both rows of dials (the top one
+  // starting with the airspeed, horizon, altimeter, compass and RPM) lie whole within it, above
+  // the bare strip at the bottom that the message log writes over.
   const float panelAt[3] = {ex, ey, ez + 0.42f};
   int panel = b.Box("Panel", root, panelAt, -0.36f, -0.40f, 0, 0.36f, -kPanelTop, 0.04f, kTexPanel);
   b.Box("Coaming", root, panelAt, -0.36f, -kPanelTop, -0.02f, 0.36f, -kPanelTop + 0.006f, 0.2f, kTexPanel);
@@ -165,7 +168,7 @@ ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
     b.Box("WindscreenTop", root, topAt, -0.31f, -0.012f, -0.012f, 0.31f, 0.012f, 0.012f, kTexPanel);
   }
   // The gunsight on the glare shield, below the line of sight.
-  const float sightAt[3] = {ex, ey - 0.045f, ez + 0.38f};
+  const float sightAt[3] = {ex, ey - kPanelTop + 0.015f, ez + 0.38f};
   b.Box("Target", root, sightAt, -0.012f, -0.015f, -0.002f, 0.012f, 0.015f, 0.002f, kTexNeedle);
   if (s.yoke) {
     int yoke = b.Group("Yoke_Grp", root, ex, ey - 0.78f, ez + 0.3f);
@@ -185,10 +188,13 @@ ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
     DialPlace(i, &x, &y);
     b.Dial(dials[i].name, panel, x, y, kDialRadius, dials[i].needles);
   }
+  // The ammunition counters: upright bars beside the rows, three left and two right, each
+  // growing up from its foot with the rounds left.
   if (s.ammoBars)
     for (size_t i = 0; i < kAmmoBars.size(); i++) {
-      const float at[3] = {-0.12f + 0.06f * static_cast<float>(i), -0.235f, -0.003f};
-      b.Box(kAmmoBars[i], panel, at, -0.012f, 0, -0.002f, 0.012f, 0.05f, 0, kTexNeedle);
+      const float side = i < 3 ? -1.0f : 1.0f, k = static_cast<float>(i < 3 ? 2 - i : i - 3);
+      const float at[3] = {side * (0.186f + 0.012f * k), -kPanelTop - 0.06f, -0.003f};
+      b.Box(kAmmoBars[i], panel, at, -0.004f, 0, -0.002f, 0.004f, 0.05f, 0, kTexNeedle);
     }
   if (s.damaged)
     for (int i = 0; i < 3; i++) {
