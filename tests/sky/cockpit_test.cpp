@@ -214,6 +214,51 @@ TEST_F(CockpitTest, EveryCockpitShowsAllItsInstrumentsWholeAndClearOfTheLogInVie
   }
 }
 
+// The kinds of the P-38, Me 262, Bf 109, Fw 190 and Spitfire draw the cockpit's gunsight node
+// "Target" as it stands (only the P-51's and the P-47's draw it as translucent reflector glass):
+// their sights are open reticles that leave most of the view through them clear.
+TEST_F(CockpitTest, TheSightsDrawnAsTheyStandLeaveTheViewThroughThemClear) {
+  const auto models = datakit::CockpitModels();
+  for (const char* model : {"P38cockpit.q5d", "me262cockpit.q5d", "me109cockpit.q5d", "FW190cockpit.q5d",
+                            "FW190cockpitlo.q5d", "spitcockpit.q5d", "damspitcockpit.q5d"}) {
+    SCOPED_TRACE(model);
+    const datakit::ModelDesc* m = nullptr;
+    for (const auto& [name, desc] : models)
+      if (name == model) m = &desc;
+    ASSERT_NE(m, nullptr);
+    const datakit::ModelNodeDesc* sight = nullptr;
+    for (const auto& n : m->nodes)
+      if (n.name == "Target") sight = &n;
+    ASSERT_NE(sight, nullptr);
+    // Boxes of twelve triangles over twenty-four vertices.
+    ASSERT_GT(sight->faceCount, 0);
+    ASSERT_EQ(sight->faceCount % 12, 0);
+    const int vertices = sight->faceCount / 12 * 24;
+    // Its extent across and up, sampled on a grid: the share of points that no box covers.
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (int v = 0; v < vertices; v++) {
+      const auto& p = m->vertices[sight->firstVertex + v];
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    int clear = 0, points = 0;
+    for (int i = 0; i < 40; i++)
+      for (int j = 0; j < 40; j++, points++) {
+        const float x = x0 + (x1 - x0) * (i + 0.5f) / 40, y = y0 + (y1 - y0) * (j + 0.5f) / 40;
+        bool covered = false;
+        for (int b = 0; b < vertices && !covered; b += 24) {
+          float bx0 = 1e9f, bx1 = -1e9f, by0 = 1e9f, by1 = -1e9f;
+          for (int v = b; v < b + 24; v++) {
+            const auto& p = m->vertices[sight->firstVertex + v];
+            bx0 = std::min(bx0, p.x), bx1 = std::max(bx1, p.x), by0 = std::min(by0, p.y), by1 = std::max(by1, p.y);
+          }
+          covered = x >= bx0 && x <= bx1 && y >= by0 && y <= by1;
+        }
+        clear += covered ? 0 : 1;
+      }
+    EXPECT_GT(clear, points * 3 / 4);
+  }
+}
+
 TEST_F(CockpitTest, KindsOutsideOneToSevenDrawNothingAndTheOthersTheirRenderer) {
   Player(kP51);
   ViewMain.mode = 1;

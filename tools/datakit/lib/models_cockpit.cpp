@@ -5,6 +5,7 @@
 // looks over it whatever the type.
 #include "datakit/lib/models_cockpit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "datakit/lib/textures.h"
@@ -52,6 +53,19 @@ struct Builder {
     return dial;
   }
 };
+
+// A reticle about the origin in the x-y plane: a ring of twelve dots of radius r and a cross
+// through the centre, all one mesh, every texture coordinate on the texture's centre.
+void AddReticle(std::vector<ModelVertexDesc>& v, std::vector<uint16_t>& t, float r) {
+  const float dot = 0.1f * r, arm = 0.625f * r, line = std::max(0.0175f * r, 0.0004f);
+  for (int i = 0; i < 12; i++) {
+    float a = static_cast<float>(i) * 6.2831853f / 12, x = r * std::sin(a), y = r * std::cos(a);
+    AddBox(v, t, x - dot, y - dot, 0, x + dot, y + dot, 0.001f);
+  }
+  AddBox(v, t, -arm, -line, 0, arm, line, 0.001f);
+  AddBox(v, t, -line, -arm, 0, line, arm, 0.001f);
+  for (ModelVertexDesc& x : v) x.u = x.v = 0.5f;
+}
 
 struct DialSpec {
   const char* name;
@@ -126,6 +140,9 @@ struct CockpitSpec {
   bool damaged;
   bool lowDetail;
   bool yoke = false;  // a control wheel on a yoke in place of the stick
+  // The sight's reflector glass, which the type's kind draws translucent with the glass's own
+  // picture; the other kinds draw the "Target" node as it stands, so theirs is an open reticle.
+  bool glassSight = false;
 };
 
 // Dial i's centre on the panel, from the eye: two rows of eight 0.046 apart, just under the
@@ -169,7 +186,15 @@ ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
   }
   // The gunsight on the glare shield, below the line of sight.
   const float sightAt[3] = {ex, ey - kPanelTop + 0.015f, ez + 0.38f};
-  b.Box("Target", root, sightAt, -0.012f, -0.015f, -0.002f, 0.012f, 0.015f, 0.002f, kTexNeedle);
+  if (s.glassSight) {
+    b.Box("Target", root, sightAt, -0.012f, -0.015f, -0.002f, 0.012f, 0.015f, 0.002f, kTexNeedle);
+  } else {
+    // An open reticle: a solid face here would stand opaque over the view ahead.
+    std::vector<ModelVertexDesc> v;
+    std::vector<uint16_t> t;
+    AddReticle(v, t, 0.012f);
+    b.m.AddNode("Target", root, sightAt, v, t, {kTexNeedle});
+  }
   if (s.yoke) {
     int yoke = b.Group("Yoke_Grp", root, ex, ey - 0.78f, ez + 0.3f);
     b.Box("Column", yoke, kZero, -0.015f, 0, -0.015f, 0.015f, 0.38f, 0.015f, kTexPanel);
@@ -222,14 +247,7 @@ ModelDesc Gunsight() {
   Builder b;
   std::vector<ModelVertexDesc> v;
   std::vector<uint16_t> t;
-  const float r = 0.04f;
-  for (int i = 0; i < 12; i++) {
-    float a = static_cast<float>(i) * 6.2831853f / 12, x = r * std::sin(a), y = r * std::cos(a);
-    AddBox(v, t, x - 0.004f, y - 0.004f, 0, x + 0.004f, y + 0.004f, 0.001f);
-  }
-  AddBox(v, t, -0.025f, -0.0007f, 0, 0.025f, 0.0007f, 0.001f);
-  AddBox(v, t, -0.0007f, -0.025f, 0, 0.0007f, 0.025f, 0.001f);
-  for (ModelVertexDesc& x : v) x.u = x.v = 0.5f;
+  AddReticle(v, t, 0.04f);
   b.m.AddNode("Base_Grp", -1, kZero, v, t, {kTexNeedle});
   return b.m;
 }
@@ -251,21 +269,22 @@ struct CockpitRow {
   float eye[3];
   bool fw190;
   unsigned extras;
+  bool glassSight;  // the P-51's and the P-47's kinds draw the sight as reflector glass
 };
 
 const CockpitRow kRows[] = {
     {"P47cockpit.q5d", "P47cockpitlo.q5d", "damp47cockpit.q5d", {0.002f, 1.869f, -1.24f}, false,
-     kFuelPress | kManifold | kLub | kTurn | kTape | kTurbo | kTwinFuel},
+     kFuelPress | kManifold | kLub | kTurn | kTape | kTurbo | kTwinFuel, true},
     {"P51cockpit.q5d", nullptr, "damp51cockpit.q5d", {-0.01632f, 1.0672f, -1.188f}, false,
-     kFuelPress | kManifold | kLub | kTurn | kTape},
+     kFuelPress | kManifold | kLub | kTurn | kTape, true},
     {"P38cockpit.q5d", nullptr, "damp38cockpit.q5d", {0, 1.2f, 0.73f}, false,
-     kFuelPress | kManifold | kLub | kTurn | kTape | kYoke},
-    {"me262cockpit.q5d", nullptr, "damme262cockpit.q5d", {0.024f, 1.6f, -0.29f}, false, kJetRpm},
+     kFuelPress | kManifold | kLub | kTurn | kTape | kYoke, false},
+    {"me262cockpit.q5d", nullptr, "damme262cockpit.q5d", {0.024f, 1.6f, -0.29f}, false, kJetRpm, false},
     {"me109cockpit.q5d", nullptr, "damme109cockpit.q5d", {0.002f, 1.15f, -0.56f}, false,
-     kManifold | kTurn | kTape | kAmmo},
-    {"FW190cockpit.q5d", "FW190cockpitlo.q5d", "damfw190cockpit.q5d", {0.019f, 1.53f, -2.02f}, true, kAmmo},
+     kManifold | kTurn | kTape | kAmmo, false},
+    {"FW190cockpit.q5d", "FW190cockpitlo.q5d", "damfw190cockpit.q5d", {0.019f, 1.53f, -2.02f}, true, kAmmo, false},
     {"spitcockpit.q5d", nullptr, "damspitcockpit.q5d", {-0.004f, 1.16f, -1.33f}, false,
-     kFuelPress | kManifold | kLub | kTurn | kTape | kYoke},
+     kFuelPress | kManifold | kLub | kTurn | kTape | kYoke, false},
 };
 
 // The instrument sets A, F and S: airspeed, altimeter, horizon, radio compass, VSI, RPM.
@@ -359,7 +378,7 @@ std::vector<std::pair<std::string, ModelDesc>> CockpitModels() {
   for (const CockpitRow& r : kRows) {
     const std::vector<DialSpec> dials = r.fw190 ? Fw190Dials() : FighterDials(r.extras);
     CockpitSpec s{{r.eye[0], r.eye[1], r.eye[2]}, dials.size(), (r.extras & kAmmo) != 0, false, false,
-                  (r.extras & kYoke) != 0};
+                  (r.extras & kYoke) != 0, r.glassSight};
     out.emplace_back(r.cockpit, Cockpit(s, dials));
     if (r.lowDetail) {
       CockpitSpec lo = s;
