@@ -438,6 +438,45 @@ TEST_F(CockpitTest, PopupInstrumentsNeedASlotAndNoCinemaOrStartCamera) {
   }
 }
 
+// Each pop-up instrument of the three sets, at its drawer's scale and in each of the three
+// slots (0.081 apart, the first 0.167 left of and 0.115 below the line of sight 2.0 ahead,
+// the field 9 degrees high at 4:3), lies whole inside the picture and clear of the slots
+// beside it.
+TEST_F(CockpitTest, PopupInstrumentsLieWholeOnScreenAndClearOfEachOther) {
+  const struct {
+    const char* models[6];  // airspeed, altimeter, horizon, radio compass, VSI, RPM
+    const float* scales;    // by slot value 1..6
+  } sets[] = {
+      {{"SAAirSpeed.q5d", "SAAltimeter.q5d", "P51ArtifHorizon.q5d", "P51RadioCompas.q5d", "P51Vsi.q5d", "P51Tach.q5d"},
+       CockpitPopupScalesShared},
+      {{"FAirSpeed.q5d", "FAltimeter.q5d", "FArtifHorizon.q5d", "FRadioCompas.q5d", "FVsi.q5d", "FRPM.q5d"},
+       CockpitPopupScales},
+      {{"SAirSpeed.q5d", "SAltimeter.q5d", "SArtifHorizon.q5d", "SRadioCompas.q5d", "SVsi.q5d", "SRPM.q5d"},
+       CockpitPopupScalesSpitfire},
+  };
+  const float halfHigh = std::tan(4.5f * 3.14159265f / 180), halfWide = halfHigh * 4 / 3;
+  const auto models = datakit::CockpitModels();
+  for (const auto& set : sets)
+    for (int i = 0; i < 6; i++) {
+      SCOPED_TRACE(set.models[i]);
+      const datakit::ModelDesc* m = nullptr;
+      for (const auto& [name, desc] : models)
+        if (name == set.models[i]) m = &desc;
+      ASSERT_NE(m, nullptr);
+      const float k = set.scales[i + 1];
+      float reach = 0;  // the farthest point across from the instrument's centre
+      for (const auto& v : m->vertices) reach = std::max(reach, std::fabs(v.x) * k);
+      EXPECT_LT(2 * reach, 0.081f) << "reaches into the next slot";
+      for (int slot = 0; slot < 3; slot++)
+        for (const auto& v : m->vertices) {
+          const float x = v.x * k - 0.167f + 0.081f * slot, y = v.y * k - 0.115f, z = v.z * k + 2.0f;
+          ASSERT_GT(z, 0);
+          EXPECT_LT(std::fabs(x / z), halfWide) << "slot " << slot << " past the picture's side";
+          EXPECT_LT(std::fabs(y / z), halfHigh) << "slot " << slot << " past the picture's bottom";
+        }
+    }
+}
+
 TEST_F(CockpitTest, PopupSlotsStepAlongTheScreenAndAnEmptySlotLeavesItsGap) {
   Player(kFw190);
   ViewMain.mode = 1;

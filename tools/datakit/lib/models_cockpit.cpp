@@ -229,13 +229,17 @@ ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
   return b.m;
 }
 
-// A pop-up instrument: a dial of radius 0.045 about the origin, facing -z, with its needles.
+// A pop-up instrument: a dial of radius 0.035 in a bezel 0.078 square about the origin, facing
+// -z, with its needles. The pop-up row puts its slots 0.081 apart, the first 0.167 left of and
+// 0.115 below the line of sight 2.0 ahead in a field 9 degrees high: at full size each
+// instrument stays clear of its neighbours and the first lies whole inside the picture's lower
+// left corner (a bezel of 0.1 overlapped the next slot and ran past both edges).
 ModelDesc Instrument(const std::vector<std::string>& needles) {
   Builder b;
   int root = b.Group("Base_Grp", -1, 0, 0, 0);
   const float bezelAt[3] = {0, 0, 0.002f};
-  b.Box("Bezel", root, bezelAt, -0.05f, -0.05f, 0, 0.05f, 0.05f, 0.006f, kTexPanel);
-  b.Dial("Dial", root, 0, 0, 0.045f, needles);
+  b.Box("Bezel", root, bezelAt, -0.039f, -0.039f, 0, 0.039f, 0.039f, 0.006f, kTexPanel);
+  b.Dial("Dial", root, 0, 0, 0.035f, needles);
   return b.m;
 }
 
