@@ -208,8 +208,17 @@ Aircraft* SampleFlightPlaceAircraft(const char* kind, int side, const float at[3
   if (a->coefficients && a->flightState) {
     FlightTrim t;
     a->airspeed = speed > 0 ? speed : 110;
-    if (speed > 0) FlightTrimLevel(a, &t);
-    else FlightTrimLevelSpeed(a, kTrimLow, kTrimHigh, &t);
+    if (speed > 0) {
+      FlightTrimLevel(a, &t);
+    } else if (!FlightTrimLevelSpeed(a, kTrimLow, kTrimHigh, &t)) {
+      // A heavy aircraft may hold itself at a speed past what its engines give level (a
+      // B-17 at 115 m/s at 1000 m, its top speed 102): then the fastest level speed below it
+      // that they hold, in steps of 2 m/s.
+      for (float v = a->airspeed - 2; v >= kTrimLow && !t.reachable; v -= 2) {
+        a->airspeed = v;
+        FlightTrimLevel(a, &t);
+      }
+    }
     if (trim) *trim = t;
     a->flightStep = FlightStepAirborne;
   }

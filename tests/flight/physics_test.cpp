@@ -174,11 +174,12 @@ class PilotMeasures : public FlightTest {
 };
 
 // Full aft stick from level flight: the most load in the next two seconds. The load limit
-// leaves about 5 degrees of elevator at 175 m/s.
-TEST_F(PilotMeasures, FullAftStickPullsFiveGAt175) {
+// leaves about 6 degrees of elevator at 140 m/s and 5 at 160 m/s (the P-51's level top speed
+// at 1000 m is about 164 m/s).
+TEST_F(PilotMeasures, FullAftStickPullsFiveGFrom140) {
   struct Case {
     float speed, least;
-  } cases[] = {{111, 3.5f}, {140, 4.2f}, {175, 5.0f}};
+  } cases[] = {{111, 3.5f}, {140, 5.0f}, {160, 5.0f}};
   for (const Case& c : cases) {
     FlightTrim trim;
     Aircraft* a = Player(1000, c.speed, &trim);

@@ -2,8 +2,11 @@
 // Fw 190's cockpit frame, gauges and pop-up instruments on the recording back-end.
 #include "cockpit_fixture.h"
 
+#include <tuple>
+
 #include "flight/flightrecords.h"
 #include "render/partnames.h"
+#include "sky/hudtext.h"
 #include "world/waypoints.h"
 
 namespace cockpittest {
@@ -112,9 +115,12 @@ TEST_F(CockpitTest, TheEyeIsTheSeatPlusTheTypesConstantsAndDropsWithLoad) {
 }
 
 // Seen from the pilot's eye at 1 g through the cockpit view's default field (44 degrees high,
-// 4:3), each cockpit shows its airspeed, horizon, altimeter, compass and RPM dials whole: every
-// corner inside the picture and below the glare shield's lip. The altimeter reads as one.
-TEST_F(CockpitTest, EveryCockpitShowsItsFlightInstrumentsWholeInViewSix) {
+// 4:3), each cockpit shows every instrument it carries whole (every dial and ammunition
+// counter: every corner inside the picture and below the glare shield's lip) and clear of the
+// message log in the lower left corner, at each screen size with the log's rows full and its
+// newest line wrapped onto one more row. The top row holds the airspeed, horizon, altimeter,
+// compass and RPM dials. The altimeter reads as one.
+TEST_F(CockpitTest, EveryCockpitShowsAllItsInstrumentsWholeAndClearOfTheLogInViewSix) {
   const struct {
     uint32_t type;
     const char* model;
@@ -123,6 +129,18 @@ TEST_F(CockpitTest, EveryCockpitShowsItsFlightInstrumentsWholeInViewSix) {
                {kFw190, "FW190cockpit.q5d"},   {kFw190, "FW190cockpitlo.q5d"}, {kSpitfire, "spitcockpit.q5d"}};
   const float halfHigh = std::tan(22.0f * 3.14159265f / 180), halfWide = halfHigh * 4 / 3;
   const float level[3] = {0, 0, 0}, oneG[3] = {0, 0, 1};
+  // The log's highest row as a height above the eye line (over the distance ahead), at each
+  // screen size with the font the overlay takes there (the data kit's glyph cells: 9 pixels
+  // high, twice that for "lucidaj12" at 1024 x 768).
+  float logTop = -1;
+  ConfigValues.numScrollLines = 4;
+  for (const auto& [w, h, font] : {std::tuple{640, 480, 9.0f}, {800, 600, 9.0f}, {1024, 768, 18.0f}}) {
+    HudTextOverlay o{};
+    o.width = w, o.height = h, o.fontHeight = font, o.rowGap = 0.2f * font;
+    int x = 0, y = 0;
+    HudTextLogRowPosition(&o, ConfigValues.numScrollLines, &x, &y);  // one row past the last: a wrap
+    logTop = std::max(logTop, -(static_cast<float>(y) / h * 2 - 1) * halfHigh);
+  }
   const auto models = datakit::CockpitModels();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
@@ -133,14 +151,9 @@ TEST_F(CockpitTest, EveryCockpitShowsItsFlightInstrumentsWholeInViewSix) {
     float eye[3];
     CockpitEyeOffset(c.type, oneG, level, eye);
     // A node's corners as seen from the eye: (across, up) over the distance ahead.
-    auto corners = [&](const std::string& node, float* lowUp, float* highUp) {
-      int n = -1;
-      for (size_t i = 0; i < m->nodes.size(); i++)
-        if (m->nodes[i].name == node) n = int(i);
-      EXPECT_GE(n, 0) << node;
-      if (n < 0) return false;
+    auto corners = [&](size_t n, float* lowUp, float* highUp) {
       float at[3] = {0, 0, 0};
-      for (int p = n; p >= 0; p = m->nodes[p].parent)
+      for (int p = int(n); p >= 0; p = m->nodes[p].parent)
         for (int k = 0; k < 3; k++) at[k] += m->nodes[p].offset[k];
       const datakit::ModelNodeDesc& d = m->nodes[n];
       *lowUp = 1e9f, *highUp = -1e9f;
@@ -157,22 +170,37 @@ TEST_F(CockpitTest, EveryCockpitShowsItsFlightInstrumentsWholeInViewSix) {
       }
       return inside;
     };
+    auto find = [&](const std::string& name) {
+      for (size_t i = 0; i < m->nodes.size(); i++)
+        if (m->nodes[i].name == name) return int(i);
+      return -1;
+    };
     float lipLow = 0, lipHigh = 0;
-    corners("Coaming", &lipLow, &lipHigh);
-    bool hasRpm = false;
-    for (const char* dial : {"AirSpeedDial", "HorizonDial", "AltimeterDial", "RadioCompasDial", "RpmDial",
-                             "EngRpmDial", "TachDial"}) {
-      const std::string name = dial;
-      bool present = false;
-      for (const auto& n : m->nodes) present = present || n.name == name;
-      const bool rpm = name == "RpmDial" || name == "EngRpmDial" || name == "TachDial";
-      if (rpm && (hasRpm || !present)) continue;  // the first RPM gauge the panel has
-      hasRpm = hasRpm || rpm;
+    ASSERT_GE(find("Coaming"), 0);
+    corners(size_t(find("Coaming")), &lipLow, &lipHigh);
+    int instruments = 0;
+    for (size_t n = 0; n < m->nodes.size(); n++) {
+      const std::string& name = m->nodes[n].name;
+      const bool dial = name.size() > 4 && name.compare(name.size() - 4, 4, "Dial") == 0;
+      if (!dial && name.rfind("Ammo", 0) != 0) continue;
+      SCOPED_TRACE(name);
+      instruments++;
       float low = 0, high = 0;
-      EXPECT_TRUE(corners(name, &low, &high)) << name << " reaches past the picture's edge";
-      EXPECT_LT(high, lipLow) << name << " is hidden under the glare shield";
+      EXPECT_TRUE(corners(n, &low, &high)) << "reaches past the picture's edge";
+      EXPECT_LT(high, lipLow) << "hidden under the glare shield";
+      EXPECT_GT(low, logTop) << "under the message log";
     }
-    EXPECT_TRUE(hasRpm);
+    EXPECT_GE(instruments, 6);
+    // The top row, left to right, starts with the flight instruments and an RPM gauge.
+    float x0 = -1e9f, low = 0, high = 0;
+    for (const char* first : {"AirSpeedDial", "HorizonDial", "AltimeterDial", "RadioCompasDial"}) {
+      ASSERT_GE(find(first), 0) << first;
+      EXPECT_GT(m->nodes[find(first)].offset[0], x0) << first;
+      x0 = m->nodes[find(first)].offset[0];
+      corners(size_t(find(first)), &low, &high);
+      EXPECT_GT(high, lipLow - 0.05f) << first << " is in the top row";
+    }
+    EXPECT_TRUE(find("RpmDial") >= 0 || find("TachDial") >= 0 || find("EngRpmDial") >= 0);
     // The altimeter's longest needle is the one that turns once a thousand: it reads hundreds.
     auto length = [&](const char* needle) {
       float longest = 0;
@@ -183,6 +211,51 @@ TEST_F(CockpitTest, EveryCockpitShowsItsFlightInstrumentsWholeInViewSix) {
     };
     EXPECT_GT(length("AltimeterHNdl"), length("AltimeterTNdl"));
     EXPECT_GT(length("AltimeterHNdl"), length("AltimeterTTNdl"));
+  }
+}
+
+// The kinds of the P-38, Me 262, Bf 109, Fw 190 and Spitfire draw the cockpit's gunsight node
+// "Target" as it stands (only the P-51's and the P-47's draw it as translucent reflector glass):
+// their sights are open reticles that leave most of the view through them clear.
+TEST_F(CockpitTest, TheSightsDrawnAsTheyStandLeaveTheViewThroughThemClear) {
+  const auto models = datakit::CockpitModels();
+  for (const char* model : {"P38cockpit.q5d", "me262cockpit.q5d", "me109cockpit.q5d", "FW190cockpit.q5d",
+                            "FW190cockpitlo.q5d", "spitcockpit.q5d", "damspitcockpit.q5d"}) {
+    SCOPED_TRACE(model);
+    const datakit::ModelDesc* m = nullptr;
+    for (const auto& [name, desc] : models)
+      if (name == model) m = &desc;
+    ASSERT_NE(m, nullptr);
+    const datakit::ModelNodeDesc* sight = nullptr;
+    for (const auto& n : m->nodes)
+      if (n.name == "Target") sight = &n;
+    ASSERT_NE(sight, nullptr);
+    // Boxes of twelve triangles over twenty-four vertices.
+    ASSERT_GT(sight->faceCount, 0);
+    ASSERT_EQ(sight->faceCount % 12, 0);
+    const int vertices = sight->faceCount / 12 * 24;
+    // Its extent across and up, sampled on a grid: the share of points that no box covers.
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (int v = 0; v < vertices; v++) {
+      const auto& p = m->vertices[sight->firstVertex + v];
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    int clear = 0, points = 0;
+    for (int i = 0; i < 40; i++)
+      for (int j = 0; j < 40; j++, points++) {
+        const float x = x0 + (x1 - x0) * (i + 0.5f) / 40, y = y0 + (y1 - y0) * (j + 0.5f) / 40;
+        bool covered = false;
+        for (int b = 0; b < vertices && !covered; b += 24) {
+          float bx0 = 1e9f, bx1 = -1e9f, by0 = 1e9f, by1 = -1e9f;
+          for (int v = b; v < b + 24; v++) {
+            const auto& p = m->vertices[sight->firstVertex + v];
+            bx0 = std::min(bx0, p.x), bx1 = std::max(bx1, p.x), by0 = std::min(by0, p.y), by1 = std::max(by1, p.y);
+          }
+          covered = x >= bx0 && x <= bx1 && y >= by0 && y <= by1;
+        }
+        clear += covered ? 0 : 1;
+      }
+    EXPECT_GT(clear, points * 3 / 4);
   }
 }
 
@@ -363,6 +436,45 @@ TEST_F(CockpitTest, PopupInstrumentsNeedASlotAndNoCinemaOrStartCamera) {
     CockpitDrawPopupGaugesFw190();
     EXPECT_EQ(Triangles() > 0, c.drawn) << c.slots[0] << c.slots[1] << c.slots[2] << " cinema " << c.cinema << " mode " << c.mode;
   }
+}
+
+// Each pop-up instrument of the three sets, at its drawer's scale and in each of the three
+// slots (0.081 apart, the first 0.167 left of and 0.115 below the line of sight 2.0 ahead,
+// the field 9 degrees high at 4:3), lies whole inside the picture and clear of the slots
+// beside it.
+TEST_F(CockpitTest, PopupInstrumentsLieWholeOnScreenAndClearOfEachOther) {
+  const struct {
+    const char* models[6];  // airspeed, altimeter, horizon, radio compass, VSI, RPM
+    const float* scales;    // by slot value 1..6
+  } sets[] = {
+      {{"SAAirSpeed.q5d", "SAAltimeter.q5d", "P51ArtifHorizon.q5d", "P51RadioCompas.q5d", "P51Vsi.q5d", "P51Tach.q5d"},
+       CockpitPopupScalesShared},
+      {{"FAirSpeed.q5d", "FAltimeter.q5d", "FArtifHorizon.q5d", "FRadioCompas.q5d", "FVsi.q5d", "FRPM.q5d"},
+       CockpitPopupScales},
+      {{"SAirSpeed.q5d", "SAltimeter.q5d", "SArtifHorizon.q5d", "SRadioCompas.q5d", "SVsi.q5d", "SRPM.q5d"},
+       CockpitPopupScalesSpitfire},
+  };
+  const float halfHigh = std::tan(4.5f * 3.14159265f / 180), halfWide = halfHigh * 4 / 3;
+  const auto models = datakit::CockpitModels();
+  for (const auto& set : sets)
+    for (int i = 0; i < 6; i++) {
+      SCOPED_TRACE(set.models[i]);
+      const datakit::ModelDesc* m = nullptr;
+      for (const auto& [name, desc] : models)
+        if (name == set.models[i]) m = &desc;
+      ASSERT_NE(m, nullptr);
+      const float k = set.scales[i + 1];
+      float reach = 0;  // the farthest point across from the instrument's centre
+      for (const auto& v : m->vertices) reach = std::max(reach, std::fabs(v.x) * k);
+      EXPECT_LT(2 * reach, 0.081f) << "reaches into the next slot";
+      for (int slot = 0; slot < 3; slot++)
+        for (const auto& v : m->vertices) {
+          const float x = v.x * k - 0.167f + 0.081f * slot, y = v.y * k - 0.115f, z = v.z * k + 2.0f;
+          ASSERT_GT(z, 0);
+          EXPECT_LT(std::fabs(x / z), halfWide) << "slot " << slot << " past the picture's side";
+          EXPECT_LT(std::fabs(y / z), halfHigh) << "slot " << slot << " past the picture's bottom";
+        }
+    }
 }
 
 TEST_F(CockpitTest, PopupSlotsStepAlongTheScreenAndAnEmptySlotLeavesItsGap) {

@@ -35,6 +35,10 @@ struct AircraftFigures {
   const char* name;
   int engines, engineKind;
   double S, b, cBar, weight, propD, maxRPM, power;
+  // Parasite drag; 0 takes a single engine's 0.017 or the twins' 0.024. The Bf 109 and the
+  // Fw 190 carry more than their wings' size suggests (with 0.017 they ran 670 km/h at sea
+  // level, where their real counterparts made under 600).
+  double cd0 = 0;
 };
 
 // Plausible figures (wing area ft^2, span ft, chord ft, mass slugs, propeller ft, rpm, sea-level
@@ -42,7 +46,7 @@ struct AircraftFigures {
 const AircraftFigures kAircraft[] = {
     {"P51", 1, 1, 233, 37.0, 6.6, 286, 11.2, 3000, 1490},    {"P47", 1, 3, 300, 40.8, 7.8, 404, 13.0, 2700, 2000},
     {"P38", 2, 1, 328, 52.0, 6.8, 485, 11.5, 3000, 1425},    {"SPITFIRE", 1, 1, 242, 36.8, 6.9, 233, 10.9, 3000, 1470},
-    {"BF109", 1, 1, 173, 32.6, 5.6, 210, 9.8, 2800, 1475},   {"FW190", 1, 3, 197, 34.5, 6.0, 278, 10.8, 2700, 1700},
+    {"BF109", 1, 1, 173, 32.6, 5.6, 210, 9.8, 2800, 1475, 0.026}, {"FW190", 1, 3, 197, 34.5, 6.0, 278, 10.8, 2700, 1700, 0.024},
     {"ME262", 2, 2, 234, 41.0, 6.1, 440, 0, 8700, 0},        {"B17", 4, 3, 1420, 103.8, 14.8, 1710, 11.6, 2500, 1200},
     {"B24", 4, 3, 1048, 110.0, 10.0, 1740, 11.6, 2700, 1200}, {"B26", 2, 3, 659, 71.0, 9.8, 1150, 13.5, 2400, 1900},
     {"C47", 2, 3, 987, 95.0, 11.5, 1010, 11.5, 2700, 1200},  {"AR234", 2, 2, 284, 47.3, 6.3, 650, 0, 8700, 0},
@@ -398,7 +402,7 @@ std::string FlightModelText(const std::string& kind) {
   if (!a) return "";
   double w = a->weight, b = a->b, S = a->S;
   bool bomber = a->engines > 1;
-  double cd0 = bomber ? 0.024 : 0.017;
+  double cd0 = a->cd0 > 0 ? a->cd0 : bomber ? 0.024 : 0.017;
   double k = 1 / (3.14159265358979 * 0.8 * b * b / S);
   std::string s = "// Flight model of " + std::string(a->name) + "\n";
   s += ".S " + Num(S) + "\n.b " + Num(b) + "\n.cBar " + Num(a->cBar) + "\n.weight " + Num(w) + "\n";
@@ -412,10 +416,21 @@ std::string FlightModelText(const std::string& kind) {
   // Columns by angle of attack -10 .. 45 (5j - 10); rows by elevator -24 .. 24 (12i - 24).
   auto cx = [&](double alpha, double cl, double cd) { return -cd * std::cos(alpha * kRad) + cl * std::sin(alpha * kRad); };
   auto cz = [&](double alpha, double cl, double cd) { return -cl * std::cos(alpha * kRad) - cd * std::sin(alpha * kRad); };
-  auto polar = [&](int r, int c, bool axial) {
-    double alpha = 5.0 * c - 10, elevator = 12.0 * r - 24, cl = Lift(alpha, elevator);
-    double cd = Drag(cl, alpha, cd0, k, elevator);
+  auto axes = [&](double alpha, double elevator, bool axial) {
+    double cl = Lift(alpha, elevator), cd = Drag(cl, alpha, cd0, k, elevator);
     return axial ? cx(alpha, cl, cd) : cz(alpha, cl, cd);
+  };
+  // The flight model reads the columns by straight lines between them. Along the body axis the
+  // lift's share (cl sin alpha) bends with the angle, and a straight line between columns 5
+  // degrees apart lies above it: at the trims of fast flight (-3 to 0 degrees) the fighters
+  // lost up to a third of their drag and flew 15 to 30 % above their top speeds. Over the
+  // attached flow each axial column gives up the mean of that bend over its two spans, so
+  // that the lines keep the drag of each span on average.
+  auto polar = [&](int r, int c, bool axial) {
+    double alpha = 5.0 * c - 10, elevator = 12.0 * r - 24, v = axes(alpha, elevator, axial);
+    if (axial && alpha >= -5 && alpha <= 10)
+      v -= (axes(alpha - 5, elevator, true) - 2 * v + axes(alpha + 5, elevator, true)) / 12;
+    return v;
   };
   // Flap rows by flap angle 0 .. 83.5 (i / 0.059880238): increments of lift and drag.
   auto flap = [&](int r, int c, bool axial) {
@@ -430,14 +445,16 @@ std::string FlightModelText(const std::string& kind) {
   s += Rows(".CzFlap", 6, 12, [&](int r, int c) { return flap(r, c, false); });
   // Pitching moment by angle of attack -6 .. 27 (3j - 6): nose down as the angle grows, more so
   // as the wing nears the stall (from 9 degrees) and past it; a trailing-edge-up (negative)
-  // elevator raises the nose. Stability and elevator power are a fighter's: the 5 degrees of
-  // elevator that the player's load limit leaves at 175 m/s pull 5 g (a weaker elevator against
-  // a stiffer nose held the player to 2.6 g there), while a slow pull still bleeds the speed to
-  // the stall before the wing lets go.
+  // elevator raises the nose. Stability and elevator power are a fighter's: the 6 degrees of
+  // elevator that the player's load limit leaves at a combat speed of 140 m/s pull 5 g in every
+  // fighter, and the 5 left at any higher speed stay under 8 g (0.02 per degree held the P-47,
+  // P-38 and Fw 190 to 4.2 to 4.5 g at 140 m/s and the Me 262 to 4.6 g at 190; a weaker
+  // elevator against a stiffer nose held the P-51 to 2.6 g at 175), while a slow pull still
+  // bleeds the speed to the stall before the wing lets go.
   s += Rows(".CM", 5, 12, [&](int r, int c) {
     double alpha = 3.0 * c - 6, elevator = 12.0 * r - 24;
     return 0.025 - 0.01 * alpha - (alpha > 9 ? 0.03 * (alpha - 9) : 0) - (alpha > 16 ? 0.01 * (alpha - 16) : 0) -
-           0.02 * elevator;
+           0.026 * elevator;
   });
   // Rows by sideslip magnitude 0 .. 30 (5i), or by sideslip -30 .. 30 (10i - 30).
   auto highAlpha = [](int c) { return c <= 5 ? 1.0 : 1.0 - 0.08 * (c - 5); };

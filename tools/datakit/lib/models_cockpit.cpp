@@ -5,6 +5,7 @@
 // looks over it whatever the type.
 #include "datakit/lib/models_cockpit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "datakit/lib/textures.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr float kWorldScale = 1.65f;
 constexpr uint8_t kTexPanel = 0, kTexDial = 1, kTexNeedle = 2, kTexDamage = 3;
 // The panel's top edge below the eye and the dials' radius, in the model's units.
-constexpr float kPanelTop = 0.066f, kDialRadius = 0.019f;
+constexpr float kPanelTop = 0.04f, kDialRadius = 0.015f;
 const float kZero[3] = {0, 0, 0};
 
 struct Builder {
@@ -52,6 +53,19 @@ struct Builder {
     return dial;
   }
 };
+
+// A reticle about the origin in the x-y plane: a ring of twelve dots of radius r and a cross
+// through the centre, all one mesh, every texture coordinate on the texture's centre.
+void AddReticle(std::vector<ModelVertexDesc>& v, std::vector<uint16_t>& t, float r) {
+  const float dot = 0.1f * r, arm = 0.625f * r, line = std::max(0.0175f * r, 0.0004f);
+  for (int i = 0; i < 12; i++) {
+    float a = static_cast<float>(i) * 6.2831853f / 12, x = r * std::sin(a), y = r * std::cos(a);
+    AddBox(v, t, x - dot, y - dot, 0, x + dot, y + dot, 0.001f);
+  }
+  AddBox(v, t, -arm, -line, 0, arm, line, 0.001f);
+  AddBox(v, t, -line, -arm, 0, line, arm, 0.001f);
+  for (ModelVertexDesc& x : v) x.u = x.v = 0.5f;
+}
 
 struct DialSpec {
   const char* name;
@@ -126,25 +140,31 @@ struct CockpitSpec {
   bool damaged;
   bool lowDetail;
   bool yoke = false;  // a control wheel on a yoke in place of the stick
+  // The sight's reflector glass, which the type's kind draws translucent with the glass's own
+  // picture; the other kinds draw the "Target" node as it stands, so theirs is an open reticle.
+  bool glassSight = false;
 };
 
-// Dial i's centre on the panel, from the eye: rows of six 0.07 apart, the first two 0.046
-// apart, the further ones lower on the panel, wholly below the picture.
+// Dial i's centre on the panel, from the eye: two rows of eight 0.046 apart, just under the
+// glare shield's lip, the second row 0.033 below the first. Seen from the eye (0.42 ahead,
+// 0.17 of the picture's half height below the eye at 0.07), both rows lie whole in the picture
+// and clear of the lowest sixth of it, where the message log runs over the bare panel.
+constexpr size_t kDialsPerRow = 8;
 void DialPlace(size_t i, float* x, float* y) {
-  const size_t row = i / 6;
-  *x = -0.175f + 0.07f * static_cast<float>(i % 6);
-  *y = row < 2 ? -0.094f - 0.046f * static_cast<float>(row) : -0.23f - 0.046f * static_cast<float>(row - 2);
+  const size_t row = i / kDialsPerRow;
+  *x = 0.046f * (static_cast<float>(i % kDialsPerRow) - 3.5f);
+  *y = -kPanelTop - 0.003f - kDialRadius - 0.033f * static_cast<float>(row);
 }
 
 ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
   Builder b;
   float ex = s.eye[0] / kWorldScale, ey = s.eye[1] / kWorldScale, ez = s.eye[2] / kWorldScale;
   int root = b.Group("Base_Grp", -1, 0, 0, 0);
-  // The panel: its face toward the pilot 0.42 ahead of the eye, its top edge 0.066 below it,
+  // The panel: its face toward the pilot 0.42 ahead of the eye, its top edge 0.04 below it,
   // under a thin glare shield. The cockpit view's field is 44 degrees high at 4:3, so 0.42
-  // ahead it shows 0.17 below the eye and 0.226 to each side: the top row of dials (airspeed,
-  // horizon, altimeter, compass, RPM and the climb indicator) and the second row lie whole
-  // within it; further rows sit below the picture's edge.
+  // ahead it shows 0.17 below the eye and 0.226 to each side: both rows of dials (the top one
+  // starting with the airspeed, horizon, altimeter, compass and RPM) lie whole within it, above
+  // the bare strip at the bottom that the message log writes over.
   const float panelAt[3] = {ex, ey, ez + 0.42f};
   int panel = b.Box("Panel", root, panelAt, -0.36f, -0.40f, 0, 0.36f, -kPanelTop, 0.04f, kTexPanel);
   b.Box("Coaming", root, panelAt, -0.36f, -kPanelTop, -0.02f, 0.36f, -kPanelTop + 0.006f, 0.2f, kTexPanel);
@@ -165,8 +185,16 @@ ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
     b.Box("WindscreenTop", root, topAt, -0.31f, -0.012f, -0.012f, 0.31f, 0.012f, 0.012f, kTexPanel);
   }
   // The gunsight on the glare shield, below the line of sight.
-  const float sightAt[3] = {ex, ey - 0.045f, ez + 0.38f};
-  b.Box("Target", root, sightAt, -0.012f, -0.015f, -0.002f, 0.012f, 0.015f, 0.002f, kTexNeedle);
+  const float sightAt[3] = {ex, ey - kPanelTop + 0.015f, ez + 0.38f};
+  if (s.glassSight) {
+    b.Box("Target", root, sightAt, -0.012f, -0.015f, -0.002f, 0.012f, 0.015f, 0.002f, kTexNeedle);
+  } else {
+    // An open reticle: a solid face here would stand opaque over the view ahead.
+    std::vector<ModelVertexDesc> v;
+    std::vector<uint16_t> t;
+    AddReticle(v, t, 0.012f);
+    b.m.AddNode("Target", root, sightAt, v, t, {kTexNeedle});
+  }
   if (s.yoke) {
     int yoke = b.Group("Yoke_Grp", root, ex, ey - 0.78f, ez + 0.3f);
     b.Box("Column", yoke, kZero, -0.015f, 0, -0.015f, 0.015f, 0.38f, 0.015f, kTexPanel);
@@ -185,10 +213,13 @@ ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
     DialPlace(i, &x, &y);
     b.Dial(dials[i].name, panel, x, y, kDialRadius, dials[i].needles);
   }
+  // The ammunition counters: upright bars beside the rows, three left and two right, each
+  // growing up from its foot with the rounds left.
   if (s.ammoBars)
     for (size_t i = 0; i < kAmmoBars.size(); i++) {
-      const float at[3] = {-0.12f + 0.06f * static_cast<float>(i), -0.235f, -0.003f};
-      b.Box(kAmmoBars[i], panel, at, -0.012f, 0, -0.002f, 0.012f, 0.05f, 0, kTexNeedle);
+      const float side = i < 3 ? -1.0f : 1.0f, k = static_cast<float>(i < 3 ? 2 - i : i - 3);
+      const float at[3] = {side * (0.186f + 0.012f * k), -kPanelTop - 0.06f, -0.003f};
+      b.Box(kAmmoBars[i], panel, at, -0.004f, 0, -0.002f, 0.004f, 0.05f, 0, kTexNeedle);
     }
   if (s.damaged)
     for (int i = 0; i < 3; i++) {
@@ -198,13 +229,17 @@ ModelDesc Cockpit(const CockpitSpec& s, const std::vector<DialSpec>& dials) {
   return b.m;
 }
 
-// A pop-up instrument: a dial of radius 0.045 about the origin, facing -z, with its needles.
+// A pop-up instrument: a dial of radius 0.035 in a bezel 0.078 square about the origin, facing
+// -z, with its needles. The pop-up row puts its slots 0.081 apart, the first 0.167 left of and
+// 0.115 below the line of sight 2.0 ahead in a field 9 degrees high: at full size each
+// instrument stays clear of its neighbours and the first lies whole inside the picture's lower
+// left corner (a bezel of 0.1 overlapped the next slot and ran past both edges).
 ModelDesc Instrument(const std::vector<std::string>& needles) {
   Builder b;
   int root = b.Group("Base_Grp", -1, 0, 0, 0);
   const float bezelAt[3] = {0, 0, 0.002f};
-  b.Box("Bezel", root, bezelAt, -0.05f, -0.05f, 0, 0.05f, 0.05f, 0.006f, kTexPanel);
-  b.Dial("Dial", root, 0, 0, 0.045f, needles);
+  b.Box("Bezel", root, bezelAt, -0.039f, -0.039f, 0, 0.039f, 0.039f, 0.006f, kTexPanel);
+  b.Dial("Dial", root, 0, 0, 0.035f, needles);
   return b.m;
 }
 
@@ -216,14 +251,7 @@ ModelDesc Gunsight() {
   Builder b;
   std::vector<ModelVertexDesc> v;
   std::vector<uint16_t> t;
-  const float r = 0.04f;
-  for (int i = 0; i < 12; i++) {
-    float a = static_cast<float>(i) * 6.2831853f / 12, x = r * std::sin(a), y = r * std::cos(a);
-    AddBox(v, t, x - 0.004f, y - 0.004f, 0, x + 0.004f, y + 0.004f, 0.001f);
-  }
-  AddBox(v, t, -0.025f, -0.0007f, 0, 0.025f, 0.0007f, 0.001f);
-  AddBox(v, t, -0.0007f, -0.025f, 0, 0.0007f, 0.025f, 0.001f);
-  for (ModelVertexDesc& x : v) x.u = x.v = 0.5f;
+  AddReticle(v, t, 0.04f);
   b.m.AddNode("Base_Grp", -1, kZero, v, t, {kTexNeedle});
   return b.m;
 }
@@ -245,21 +273,22 @@ struct CockpitRow {
   float eye[3];
   bool fw190;
   unsigned extras;
+  bool glassSight;  // the P-51's and the P-47's kinds draw the sight as reflector glass
 };
 
 const CockpitRow kRows[] = {
     {"P47cockpit.q5d", "P47cockpitlo.q5d", "damp47cockpit.q5d", {0.002f, 1.869f, -1.24f}, false,
-     kFuelPress | kManifold | kLub | kTurn | kTape | kTurbo | kTwinFuel},
+     kFuelPress | kManifold | kLub | kTurn | kTape | kTurbo | kTwinFuel, true},
     {"P51cockpit.q5d", nullptr, "damp51cockpit.q5d", {-0.01632f, 1.0672f, -1.188f}, false,
-     kFuelPress | kManifold | kLub | kTurn | kTape},
+     kFuelPress | kManifold | kLub | kTurn | kTape, true},
     {"P38cockpit.q5d", nullptr, "damp38cockpit.q5d", {0, 1.2f, 0.73f}, false,
-     kFuelPress | kManifold | kLub | kTurn | kTape | kYoke},
-    {"me262cockpit.q5d", nullptr, "damme262cockpit.q5d", {0.024f, 1.6f, -0.29f}, false, kJetRpm},
+     kFuelPress | kManifold | kLub | kTurn | kTape | kYoke, false},
+    {"me262cockpit.q5d", nullptr, "damme262cockpit.q5d", {0.024f, 1.6f, -0.29f}, false, kJetRpm, false},
     {"me109cockpit.q5d", nullptr, "damme109cockpit.q5d", {0.002f, 1.15f, -0.56f}, false,
-     kManifold | kTurn | kTape | kAmmo},
-    {"FW190cockpit.q5d", "FW190cockpitlo.q5d", "damfw190cockpit.q5d", {0.019f, 1.53f, -2.02f}, true, kAmmo},
+     kManifold | kTurn | kTape | kAmmo, false},
+    {"FW190cockpit.q5d", "FW190cockpitlo.q5d", "damfw190cockpit.q5d", {0.019f, 1.53f, -2.02f}, true, kAmmo, false},
     {"spitcockpit.q5d", nullptr, "damspitcockpit.q5d", {-0.004f, 1.16f, -1.33f}, false,
-     kFuelPress | kManifold | kLub | kTurn | kTape | kYoke},
+     kFuelPress | kManifold | kLub | kTurn | kTape | kYoke, false},
 };
 
 // The instrument sets A, F and S: airspeed, altimeter, horizon, radio compass, VSI, RPM.
@@ -353,7 +382,7 @@ std::vector<std::pair<std::string, ModelDesc>> CockpitModels() {
   for (const CockpitRow& r : kRows) {
     const std::vector<DialSpec> dials = r.fw190 ? Fw190Dials() : FighterDials(r.extras);
     CockpitSpec s{{r.eye[0], r.eye[1], r.eye[2]}, dials.size(), (r.extras & kAmmo) != 0, false, false,
-                  (r.extras & kYoke) != 0};
+                  (r.extras & kYoke) != 0, r.glassSight};
     out.emplace_back(r.cockpit, Cockpit(s, dials));
     if (r.lowDetail) {
       CockpitSpec lo = s;
