@@ -317,8 +317,8 @@ void ClientLinkProc(SockHandle s, int event, int error, NetLink* link) {
     int got = error ? 0 : pkt_sock_read(p, s);
     if (got == 2) return;
     // The host's link is not held to the lobby's budget: the mission comes that way.
-    if (got == 1 && !FromHost(link) && !NetLobbyWithinBudget(link, NetPacketLength(p))) {
-      NetLogDrop(address, CallsignOf(link), "sent the lobby more than 256 KB in a second");
+    if (got == 1 && !FromHost(link) && !NetLobbyWithinBudget(link, p)) {
+      NetLogDrop(address, CallsignOf(link), kNetLobbyBudgetText);
       got = 0;
       link->dropping = 1;
     } else if (got == 1) {

@@ -278,7 +278,7 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
   // Mended: whatever a peer sent here was read, one packet a notice, for as long as it kept
   // sending: a flood kept the window thread busy (and with it the frames it serves). A link
   // that sends the lobby more than its budget a second is dropped.
-  if (!NetLobbyWithinBudget(link, NetPacketLength(p))) return LostPlayer(link, "sent the lobby more than 256 KB in a second");
+  if (!NetLobbyWithinBudget(link, p)) return LostPlayer(link, kNetLobbyBudgetText);
   p[NetPacketLength(p)] = 0;  // texts end with their packet
   NetConnection* r = link->player >= 0 ? Net.records[link->player] : nullptr;
   switch (NetPacketType(p)) {

@@ -252,14 +252,15 @@ void NetDropLink(NetLink* link, const char* why) {
   NetLinkCloseLater(link->socket);
 }
 
-bool NetLobbyWithinBudget(NetLink* link, uint32_t bytes) {
+bool NetLobbyWithinBudget(NetLink* link, const uint8_t* packet) {
   uint32_t second = NetNow() / 1000;
   if (second != link->rateSecond) {
     link->rateSecond = second;
-    link->rateBytes = 0;
+    link->rateBytes = link->ratePackets = 0;
   }
-  link->rateBytes += bytes;
-  return link->rateBytes <= kNetLobbyBytesPerSecond;
+  link->rateBytes += NetPacketLength(packet);
+  if (NetPacketType(packet) != kPktChatToHost) link->ratePackets++;
+  return link->rateBytes <= kNetLobbyBytesPerSecond && link->ratePackets <= kNetLobbyPacketsPerSecond;
 }
 
 void NetCleanText(char* text, size_t size) {

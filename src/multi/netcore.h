@@ -170,12 +170,20 @@ struct NetLink {
   int noticed;      // the host raised a notice code from this link already
   uint32_t heard;   // when bytes last came from the peer (or the link was added)
   uint32_t rateSecond, rateBytes;  // what the peer sent to a lobby handler in the current second
+  uint32_t ratePackets;
 };
 // What a peer may send to the lobby's handlers (the host's links, a client's links from its
 // peers) in one second: the lobby's packets are few and small, game data is not read there.
 constexpr uint32_t kNetLobbyBytesPerSecond = 256 * 1024;
-// Counts a packet read by a lobby handler: false when the link has gone over the budget.
-bool NetLobbyWithinBudget(NetLink* link, uint32_t bytes);
+// Mended: within the bytes a peer could send thousands of small packets a second that the host
+// passes on to every other player (a status is relayed to all): one player loaded every other
+// player's lobby with its flood. A player clicking and typing sends a handful a second.
+constexpr uint32_t kNetLobbyPacketsPerSecond = 200;
+// The log line of a link dropped for going over the budget.
+constexpr char kNetLobbyBudgetText[] = "sent the lobby more than 256 KB or 200 packets in a second";
+// Counts a packet read by a lobby handler (its bytes, and the packet itself unless it is a chat
+// line, which has a budget of its own): false when the link has gone over the budget.
+bool NetLobbyWithinBudget(NetLink* link, const uint8_t* packet);
 // A link that has not identified itself (no player) within this many milliseconds is closed.
 constexpr uint32_t kNetIdentifyLimit = 5000;
 // A player link hears something at least this often: when nothing else went out to a player

@@ -48,7 +48,7 @@ TEST_F(Host, StrayPongsAndNoticesMultiplyNothing) {
   size_t seenByB = b.packets.size();
   Kinds().clear();
   std::vector<uint8_t> burst;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 60; ++i) {  // 120 packets: within the lobby's budget a second
     uint8_t pong[12] = {}, code[8];
     NetPacketHeader(pong, kPktPong, 12);
     NetPacketHeader(code, kPktCode, 8);
@@ -235,4 +235,62 @@ TEST_F(ClientSide, AHostGoneSilentIsLost) {
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(took, 2.8);
   EXPECT_EQ(Net.records[0], nullptr);
+}
+
+// A player sends statuses (which the host passes on to every other player): a few a second
+// all reach the others; a flood of them, within the lobby's bytes, reaches the others only up
+// to the packet budget and the sender is dropped. The host's frames go on at their rate.
+TEST_F(Host, AStatusFloodIsNotPassedOnToTheOthers) {
+  struct Case {
+    const char* what;
+    int perSecond;
+    bool dropped;
+  } cases[] = {{"a few a second", 5, false}, {"a thousand a second", 1000, true}};
+  Client a(0x7F000002), b(0x7F000003);
+  a.Join("Able");
+  b.Join("Baker");
+  ASSERT_TRUE(Until({&a, &b}, [&] { return Net.joinedCount == 3; }));
+  NetDriverTable saved = NetDriver;
+  NetDriver = driver;
+  uint32_t address = 0x7F000004;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Until({&a, &b}, [] { return Net.joinedCount == 3; })) << "the last case's flooder has left";
+    Client flood(address++);
+    flood.Join("Flood");
+    ASSERT_TRUE(Until({&a, &b, &flood}, [&] { return Net.joinedCount == 4 && Net.records[3]; }));
+    int before = b.Count(kPktStatus);
+    uint8_t p[88];
+    NetBuildPlayerInfo(p, kPktStatus, 3, "Flood", NetAddress{1, 0, 0, {}}, 1);
+    double quiet, busy;
+    int sent = 0;
+    testing::internal::CaptureStderr();
+    {
+      GameThread game;
+      auto t0 = std::chrono::steady_clock::now();
+      Until({&a, &b}, [] { return false; }, 300);
+      quiet = game.frames / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      long quietFrames = game.frames;
+      auto t1 = std::chrono::steady_clock::now();
+      Until({&a, &b}, [&] {
+        double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+        for (; sent < c.perSecond * t; ++sent) SockSend(flood.s, p, sizeof p, 0);
+        return t > 1.5;
+      });
+      busy = (game.frames - quietFrames) / std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    }
+    std::string log = testing::internal::GetCapturedStderr();
+    int relayed = b.Count(kPktStatus) - before;
+    EXPECT_GE(busy, quiet / 2) << "frames a second: quiet " << quiet << ", flooded " << busy;
+    EXPECT_EQ(Net.records[3] == nullptr, c.dropped) << log;
+    if (c.dropped) {
+      EXPECT_LE(relayed, 2 * static_cast<int>(kNetLobbyPacketsPerSecond)) << "of " << sent;
+      EXPECT_NE(log.find(kNetLobbyBudgetText), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(relayed, sent);
+    }
+    ASSERT_NE(Net.records[1], nullptr);
+    ASSERT_NE(Net.records[2], nullptr);
+  }
+  NetDriver = saved;
 }
