@@ -288,6 +288,23 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
         AssignedIndex = index;
       List(index, NetAddressRead(p + 10), NetPacketType(p) == kPktPlayerJoined);
       RaisePacketInfo(4, NetPacketType(p) == kPktPlayerJoined ? 0 : 1, p);
+      // Mended: a player the host has let go (it left, or went silent) kept its link here: a
+      // client still waiting for that player's ready while building the mesh waited until
+      // it gave up the whole game. The link to it closes, and with everybody else ready this
+      // client says it is ready.
+      if (type == kPktPlayerLeft && index != Net.ownIndex && index != Net.hostIndex && Net.records[index]) {
+        NetConnection* gone = Net.records[index];
+        if (NetLink* l = NetLinkFind(gone->socket)) {
+          NetLogDrop(l->address, gone->callsign, "the host says it has left");
+          l->dropping = 1;
+        }
+        NetLinkClose(gone->socket);
+        bool meshUnderWay = Net.ownIndex >= 0 && Net.records[Net.ownIndex] && link->handler == ClientLinkProc;
+        if (meshUnderWay && NetAllReady()) {
+          NetLinkSetAllPlayers(NetGameLinkProc, 1);
+          SendReadyToHost(link);
+        }
+      }
       return;
     }
     case kPktGreeting: Greeting(p, link); return;

@@ -294,3 +294,58 @@ TEST_F(Host, AStatusFloodIsNotPassedOnToTheOthers) {
   }
   NetDriver = saved;
 }
+
+// While this client builds the mesh, the peer it waits for never answers (its program
+// stopped), and the host lets that peer go: the client closes its link to it and, everybody
+// else being ready, tells the host it is ready, instead of waiting until it gives up the game.
+TEST_F(ClientSide, APeerTheHostLetsGoIsNotWaitedFor) {
+  SockSetLocalAddress(0x7F000007);
+  SockHandle bakerListens = SockOpen(kSockFamilyInet, kSockStream, kSockProtoTcp);
+  SockAddrInet at{};
+  at.family = kSockFamilyInet;
+  at.port = SockHtons(kClientPort);
+  at.address = SockNtohl(0x7F000007);
+  ASSERT_EQ(SockBind(bakerListens, &at, sizeof at), 0);
+  ASSERT_EQ(SockListen(bakerListens, 2), 0);
+  uint32_t on = 1;
+  SockIoctl(bakerListens, kSockFionbio, &on);
+  SockSetLocalAddress(0x7F000001);
+  uint8_t intro[88];
+  NetBuildPlayerInfo(intro, kPktPlayerJoined, 1, "Joiner", NetAddress{1, 0, 0x7F000001, {}}, 0);
+  SockSend(host, intro, sizeof intro, 0);
+  NetBuildPlayerInfo(intro, kPktPlayerJoined, 2, "Baker", NetAddress{1, 0, 0x7F000007, {}}, 0);
+  SockSend(host, intro, sizeof intro, 0);
+  uint8_t list[8 + 48 * 3] = {};
+  NetPacketHeader(list, kPktMeshStart, sizeof list);
+  PutLeU16(list + 4, 3);
+  const char* names[] = {"Boss", "Joiner", "Baker"};
+  const uint32_t addresses[] = {0x7F000005, 0x7F000001, 0x7F000007};
+  for (int i = 0; i < 3; ++i) {
+    NetAddressWrite(list + 8 + 48 * i, NetAddress{1, 0, addresses[i], {}});
+    std::strcpy(reinterpret_cast<char*>(list + 8 + 48 * i + 18), names[i]);
+  }
+  SockSend(host, list, sizeof list, 0);
+  SockHandle baker = kSockInvalid;
+  ASSERT_TRUE(Until([&] {
+    if (baker == kSockInvalid) baker = SockAccept(bakerListens, nullptr, nullptr);
+    return baker != kSockInvalid;
+  })) << "the client connects to the peer of higher index";
+  SockIoctl(baker, kSockFionbio, &on);
+  uint8_t greeting[88];
+  ASSERT_TRUE(Until([&] { return SockRecv(baker, greeting, sizeof greeting, 0) == 88; }));
+  EXPECT_EQ(NetPacketType(greeting), kPktGreeting);
+  EXPECT_FALSE(Has(kPktReady)) << "not ready while Baker has not answered";
+  uint8_t left[88];
+  NetBuildPlayerInfo(left, kPktPlayerLeft, 2, "Baker", NetAddress{1, 0, 0x7F000007, {}}, 0);
+  SockSend(host, left, sizeof left, 0);
+  EXPECT_TRUE(Until([&] { return Has(kPktReady); })) << "ready without Baker";
+  EXPECT_EQ(Net.records[2], nullptr);
+  EXPECT_NE(Net.records[0], nullptr) << "the host's link stays";
+  uint8_t b[16];
+  EXPECT_TRUE(Pump(2000, [&] {
+    int n = SockRecv(baker, b, sizeof b, 0);
+    return n == 0 || (n < 0 && SockLastError() != kSockErrWouldBlock);
+  })) << "the link to Baker is closed";
+  SockClose(baker);
+  SockClose(bakerListens);
+}
