@@ -253,6 +253,8 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
       // start, mesh list and mission were then ignored as a stranger's). It counts only on
       // the link this player opened to the host it joins.
       if (!link->toHost || host >= kNetPlayers || link->player >= 0 || Net.records[host]) {
+        NetLogDrop(link->address, CallsignOf(link),
+                   link->toHost ? "welcomed this player again, or with an index it cannot have" : "welcomed this player on a link it did not open to its host");
         NetLinkClose(s);
         return;
       }

@@ -213,9 +213,12 @@ TEST_F(ClientSide, AStrangersWelcomeDoesNotMakeItTheHost) {
   NetBuildWelcome(welcome, 5, "Evil", 0);
   NetPacketHeader(start, kPktStart, 4);
   Kinds().clear();
+  testing::internal::CaptureStderr();
   SockSend(stranger, welcome, sizeof welcome, 0);
   SockSend(stranger, start, sizeof start, 0);
   Pump(500, [] { return false; });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "network: dropped 127.0.0.6 \"\": welcomed this player on a link it did not open to its host\n");
   EXPECT_EQ(Net.hostIndex, 0);
   EXPECT_EQ(Net.records[5], nullptr);
   EXPECT_TRUE(Kinds().empty()) << "events raised: " << Kinds().size();
