@@ -27,17 +27,19 @@ int NetChatSend(const char* text) {
   char line[512];
   std::snprintf(line, sizeof line, "%s: %s", Net.ownCallsign, text);
   uint8_t packet[kNetPacketMax];
+  // Mended: the line went straight onto each player's socket, past what that player's
+  // outgoing ring still held: to a player whose connection was backed up it arrived in the
+  // middle of another packet, or only its first part went, and that player's stream could no
+  // longer be read. It goes as every other packet does, in order through the ring.
   if (Net.isHost) {
     NetBuildText(packet, kPktChat, line);
-    for (int i = 0; i < kNetPlayers; ++i)
-      if (i != Net.ownIndex && Net.records[i] && Net.records[i]->joined && Net.records[i]->socket != kSockInvalid)
-        NetSendOn(Net.records[i]->socket, packet);
+    NetSendToAll(packet);
     NetPostText(5, line);
     return 1;
   }
   if (Net.hostIndex < 0 || Net.hostIndex >= kNetPlayers || !Net.records[Net.hostIndex]) return 0;
   NetBuildText(packet, kPktChatToHost, line);
-  NetSendOn(Net.records[Net.hostIndex]->socket, packet);
+  NetSendPacket(packet, Net.hostIndex);
   return 1;
 }
 

@@ -142,7 +142,13 @@ void MeshStart(const uint8_t* p, NetLink* link) {
     return;
   }
   NetMarkReady(link);
-  for (int i = 0; i < count; ++i) List(i, NetAddressRead(p + 8 + 48 * i), true);
+  // An entry of address family 0 is a free index (a player who left): nobody is there.
+  auto empty = [p](int i) { return NetAddressRead(p + 8 + 48 * i).family == 0; };
+  int listed = 0;
+  for (int i = 0; i < count; ++i) {
+    List(i, NetAddressRead(p + 8 + 48 * i), !empty(i));
+    listed += !empty(i);
+  }
   // The own index is the one the host assigned: matching the local address fails when
   // players share one (loopback, address translation). The address is the fallback for a
   // host that introduced nobody (a game in progress).
@@ -155,20 +161,20 @@ void MeshStart(const uint8_t* p, NetLink* link) {
         break;
       }
     }
-  if (own >= 0 && own < count) {
+  if (own >= 0 && own < count && !empty(own)) {
     Net.ownIndex = own;
     char callsign[31] = {};
     std::memcpy(callsign, p + 8 + 48 * own + 18, 30);
     if (!Net.records[own]) NetRecordCreateOwn(callsign, own);
   }
-  if (count == Net.joinedCount && NetAllReady()) {
+  if (listed == Net.joinedCount && NetAllReady()) {
     NetLinkSetAllPlayers(NetGameLinkProc, 1);
     SendReadyToHost(link);
     Net.gameStarted = 1;
     return;
   }
   for (int i = Net.gameStarted ? 0 : Net.ownIndex + 1; i < count; ++i) {
-    if (i == Net.ownIndex || i == Net.hostIndex || Net.records[i]) continue;
+    if (i == Net.ownIndex || i == Net.hostIndex || Net.records[i] || empty(i)) continue;
     const uint8_t* e = p + 8 + 48 * i;
     NetAddress address = NetAddressRead(e);
     SockHandle s = Net.transport->connect(&address);
@@ -242,7 +248,13 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
       int host = LeU16(p + 12);
       // The host's index names one of the eight records: checked, and the link closed on a
       // bad one.
-      if (host >= kNetPlayers || link->player >= 0 || Net.records[host]) {
+      // Mended: a welcome was taken on any link, so that whoever connected to this player's
+      // listen socket and welcomed it with a free index became its host (and the real host's
+      // start, mesh list and mission were then ignored as a stranger's). It counts only on
+      // the link this player opened to the host it joins.
+      if (!link->toHost || host >= kNetPlayers || link->player >= 0 || Net.records[host]) {
+        NetLogDrop(link->address, CallsignOf(link),
+                   link->toHost ? "welcomed this player again, or with an index it cannot have" : "welcomed this player on a link it did not open to its host");
         NetLinkClose(s);
         return;
       }
@@ -278,6 +290,23 @@ void ClientDispatch(const uint8_t* p, NetLink* link) {
         AssignedIndex = index;
       List(index, NetAddressRead(p + 10), NetPacketType(p) == kPktPlayerJoined);
       RaisePacketInfo(4, NetPacketType(p) == kPktPlayerJoined ? 0 : 1, p);
+      // Mended: a player the host has let go (it left, or went silent) kept its link here: a
+      // client still waiting for that player's ready while building the mesh waited until
+      // it gave up the whole game. The link to it closes, and with everybody else ready this
+      // client says it is ready.
+      if (type == kPktPlayerLeft && index != Net.ownIndex && index != Net.hostIndex && Net.records[index]) {
+        NetConnection* gone = Net.records[index];
+        if (NetLink* l = NetLinkFind(gone->socket)) {
+          NetLogDrop(l->address, gone->callsign, "the host says it has left");
+          l->dropping = 1;
+        }
+        NetLinkClose(gone->socket);
+        bool meshUnderWay = Net.ownIndex >= 0 && Net.records[Net.ownIndex] && link->handler == ClientLinkProc;
+        if (meshUnderWay && NetAllReady()) {
+          NetLinkSetAllPlayers(NetGameLinkProc, 1);
+          SendReadyToHost(link);
+        }
+      }
       return;
     }
     case kPktGreeting: Greeting(p, link); return;
@@ -307,8 +336,8 @@ void ClientLinkProc(SockHandle s, int event, int error, NetLink* link) {
     int got = error ? 0 : pkt_sock_read(p, s);
     if (got == 2) return;
     // The host's link is not held to the lobby's budget: the mission comes that way.
-    if (got == 1 && !FromHost(link) && !NetLobbyWithinBudget(link, NetPacketLength(p))) {
-      NetLogDrop(address, CallsignOf(link), "sent the lobby more than 256 KB in a second");
+    if (got == 1 && !FromHost(link) && !NetLobbyWithinBudget(link, p)) {
+      NetLogDrop(address, CallsignOf(link), kNetLobbyBudgetText);
       got = 0;
       link->dropping = 1;
     } else if (got == 1) {
@@ -362,6 +391,7 @@ void ClientLinkProc(SockHandle s, int event, int error, NetLink* link) {
     l->address = address;
     l->outgoing = 1;
     l->connectRole = 1;
+    l->toHost = 1;
     set_wsaselect(again);
     return;
   }
@@ -385,6 +415,7 @@ bool ClientQueryReply(const uint8_t* p) {
       if (count > kNetPlayers || NetPacketLength(p) < 8 + 48 * count) return false;
       for (int i = count - 1; i >= 0; --i) {
         const uint8_t* e = p + 8 + 48 * i;
+        if (NetAddressRead(e).family == 0) continue;  // a free index
         char callsign[31] = {};
         std::memcpy(callsign, e + 18, 30);
         Raise(12, 0, NetAddressRead(e), LeU32(e + 14), callsign, 0);
@@ -592,6 +623,7 @@ SockHandle ClientConnect(NetSessionObject* session, const NetAddress* host, cons
   NetLink* link = AddOutgoingLink(s, ClientLinkProc, host);
   if (!link) return kSockInvalid;
   link->connectRole = 1;
+  link->toHost = 1;
   set_wsaselect(listener);
   set_wsaselect(s);
   return s;

@@ -79,6 +79,24 @@ void SendPlayerList(int player, uint16_t type) {
   if (!NetSendPacket(p, player) && Net.records[player]) NetLinkCloseLater(Net.records[player]->socket);
 }
 
+void StartNow();
+
+// The mesh is built one client at a time in index order: the first player that is not ready
+// gets the list (once) and the others wait for it; with everybody ready the game starts.
+// Mended: the list went to the player whose index equals the ready count, which is no player
+// once one has left (its index stays free until somebody joins): the start then waited for
+// ever. It goes to the first player, by index, that is not ready yet.
+void AdvanceStart() {
+  if (!Net.startPending || Net.gameStarted) return;
+  if (NetAllReady()) return StartNow();
+  for (int i = 0; i < kNetPlayers; ++i) {
+    NetConnection* r = Net.records[i];
+    if (i == Net.ownIndex || !r || !r->joined || r->ready) continue;
+    if (!r->meshListSent) SendPlayerList(i, kPktMeshStart);
+    return;
+  }
+}
+
 void SendFlagsAndStart(int player) {
   uint8_t flags[12];
   NetFlagsInit(flags);
@@ -126,6 +144,10 @@ void HandleJoin(const uint8_t* p, NetLink* link) {
   if (link->player >= 0) return;
   char callsign[31] = {};
   std::memcpy(callsign, p + 64, 30);
+  // Mended: a callsign of 30 characters was compared whole with those kept (cut to 29), so it
+  // was taken beside the player whose callsign is its first 29 characters, and the two then
+  // shared one name (seats, chat, the plane requests). It is compared as it will be kept.
+  callsign[29] = 0;
   // Mended: any callsign was taken, control bytes (terminal escapes, line breaks) and empty
   // ones included, and relayed to every player. Such a join is refused as the host refuses a
   // player (code 3).
@@ -181,12 +203,14 @@ void LostPlayer(NetLink* link, const char* why) {
     std::memcpy(callsign, Net.records[index]->callsign, 30);
     status = Net.records[index]->status;
   }
-  NetLogDrop(address, callsign, why);
+  if (!link->dropping) NetLogDrop(address, callsign, why);
   NetLinkClose(link->socket);
   if (index < 0) return;
   uint8_t p[88];
   NetBuildPlayerInfo(p, kPktPlayerLeft, index, callsign, address, status);
   SendToLinks(p);
+  // A start waiting for this player goes on with the others.
+  AdvanceStart();
 }
 
 void StartNow() {
@@ -235,7 +259,15 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
   switch (event) {
     case kSockEventWrite: NetDrainLink(link); return;
     case kSockEventAccept: NetAccept(s, HostLinkProc); return;
-    case kSockEventClose: NetLinkClose(s); return;
+    case kSockEventClose:
+      // Mended: a player whose connection closed (rather than failing a read) was only closed
+      // here, so the other players were never told it had left and kept it in their lists.
+      // It leaves as a lost player does.
+      if (link->player >= 0)
+        LostPlayer(link, error ? NetErrorText(error) : "it closed its connection");
+      else
+        NetLinkClose(s);
+      return;
     case kSockEventRead: break;
     default: return;
   }
@@ -246,13 +278,17 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
   // Mended: whatever a peer sent here was read, one packet a notice, for as long as it kept
   // sending: a flood kept the window thread busy (and with it the frames it serves). A link
   // that sends the lobby more than its budget a second is dropped.
-  if (!NetLobbyWithinBudget(link, NetPacketLength(p))) return LostPlayer(link, "sent the lobby more than 256 KB in a second");
+  if (!NetLobbyWithinBudget(link, p)) return LostPlayer(link, kNetLobbyBudgetText);
   p[NetPacketLength(p)] = 0;  // texts end with their packet
   NetConnection* r = link->player >= 0 ? Net.records[link->player] : nullptr;
   switch (NetPacketType(p)) {
     case kPktCode: {
       // Notices count from a player's link only (a stranger's would be shown as a refusal).
       if (!r) return;
+      // Mended: every notice was raised, and the host's screen shows each in a box of its own:
+      // a player repeating notices buried the host under boxes. One notice a link is raised.
+      if (link->noticed) return;
+      link->noticed = 1;
       uint32_t code = LeU32(p + 4);
       if (Net.callback) Net.callback(3, static_cast<int>(code), nullptr, 0);
       if (code == 6) {
@@ -273,12 +309,7 @@ void HostLinkProc(SockHandle s, int event, int error, NetLink* link) {
       if (!r->meshListSent) return;
       NetMarkReady(link);
       if (Net.gameStarted) return AdmitLatecomer(link);
-      if (!Net.startPending) return;
-      if (NetAllReady()) {
-        StartNow();
-      } else if (Net.readyCount < kNetPlayers && Net.records[Net.readyCount]) {
-        SendPlayerList(Net.readyCount, kPktMeshStart);
-      }
+      AdvanceStart();
       return;
     case kPktPing: NetPingAnswer(p, link->player); return;
     case kPktPong:
@@ -413,10 +444,7 @@ int HostStartGame() {
       }
   }
   Net.startPending = 1;
-  if (NetAllReady())
-    StartNow();
-  else if (Net.records[1])
-    SendPlayerList(1, kPktMeshStart);
+  AdvanceStart();
   if (closed) NetTaskDisable(0);
   return 1;
 }
@@ -442,6 +470,7 @@ void HostRejectPlayer(const NetAddress* address, const char* callsign) {
   uint8_t p[88];
   NetBuildPlayerInfo(p, kPktPlayerLeft, index, callsign, *address, 0);
   SendToLinks(p);
+  AdvanceStart();
 }
 
 void HostPublishGameInfo(const uint8_t* gameInfo) {

@@ -13,6 +13,7 @@
 
 NetDriverTable NetDriver;
 NetSessionState Net;
+uint32_t NetSilenceLimitMs = 15000;
 
 namespace {
 
@@ -54,6 +55,39 @@ void StandardClose(NetLink* link) {
 bool NetLinkUnidentified(const NetLink& l) {
   return !l.outgoing && l.player < 0 && l.selectKind != 3 && l.socket != Net.advertiser && l.socket != Net.listener &&
          l.socket != Net.query;
+}
+
+// Mended: a player whose machine vanished without closing its connection (or whose program
+// stopped) kept its seat for good: nothing is sent on an idle link, so nothing ever failed, and a
+// start waiting for that player's ready never came. Every player link now carries a ping that
+// asks for no answer whenever nothing else went out for a while, and a link on which nothing
+// arrived for the silence limit is closed as its role closes a lost link (the host tells the
+// other players, a client that lost its host says so).
+void SendKeepalives(uint32_t now) {
+  for (int i = 0; i < kNetPlayers; ++i) {
+    NetConnection* r = Net.records[i];
+    if (i == Net.ownIndex || !r || !r->joined || r->socket == kSockInvalid || now - r->lastSent < kNetKeepaliveMs)
+      continue;
+    const NetLink* link = NetLinkFind(r->socket);
+    if (!link || link->selectKind != 1) continue;  // still connecting: its greeting goes first
+    uint8_t ping[12] = {};
+    NetPacketHeader(ping, kPktPing, 12);  // flags 0: no answer asked for
+    NetSendPacket(ping, i);
+  }
+}
+
+void CheckSilence(NetLink& l, uint32_t now) {
+  bool watched = (l.player >= 0 && l.player < kNetPlayers && l.player != Net.ownIndex) || l.toHost;
+  if (!watched || l.dropping || l.selectKind == 3) return;
+  // A link whose reads are held (the game has not taken what came) has not gone quiet.
+  const NetConnection* r = l.player >= 0 && l.player < kNetPlayers ? Net.records[l.player] : nullptr;
+  if (r && r->readHeld) l.heard = now;
+  if (now - l.heard < NetSilenceLimitMs) return;
+  char why[64];
+  std::snprintf(why, sizeof why, "nothing came from it for %u s", (now - l.heard) / 1000);
+  NetDropLink(&l, why);
+  // The role's handler closes it as a lost link; whatever it leaves goes with the deferred closes.
+  if (l.handler) l.handler(l.socket, kSockEventClose, kSockErrTimedOut, &l);
 }
 
 void PlayerInfoBody(uint8_t* body, const NetAddress& address, uint32_t status, const char* callsign) {
@@ -218,14 +252,15 @@ void NetDropLink(NetLink* link, const char* why) {
   NetLinkCloseLater(link->socket);
 }
 
-bool NetLobbyWithinBudget(NetLink* link, uint32_t bytes) {
+bool NetLobbyWithinBudget(NetLink* link, const uint8_t* packet) {
   uint32_t second = NetNow() / 1000;
   if (second != link->rateSecond) {
     link->rateSecond = second;
-    link->rateBytes = 0;
+    link->rateBytes = link->ratePackets = 0;
   }
-  link->rateBytes += bytes;
-  return link->rateBytes <= kNetLobbyBytesPerSecond;
+  link->rateBytes += NetPacketLength(packet);
+  if (NetPacketType(packet) != kPktChatToHost) link->ratePackets++;
+  return link->rateBytes <= kNetLobbyBytesPerSecond && link->ratePackets <= kNetLobbyPacketsPerSecond;
 }
 
 void NetCleanText(char* text, size_t size) {
@@ -342,9 +377,10 @@ void NetWindowMessage(WindowHandle window, uint32_t message, WParam wParam, LPar
     }
     for (auto& task : Net.tasks)
       if (task.enabled && task.run) task.run();
+    uint32_t now = NetNow();
+    SendKeepalives(now);
     // A packet begun more than the read limit ago whose peer went quiet: its link's handler
     // reads again, finds the limit passed and treats the link as lost.
-    uint32_t now = NetNow();
     for (int i = 0; i < Net.linksUsed; ++i) {
       NetLink& l = Net.links[i];
       if (l.inUse && l.inHave && now - l.partialStart >= 1000 && l.handler)
@@ -354,6 +390,7 @@ void NetWindowMessage(WindowHandle window, uint32_t message, WParam wParam, LPar
       // identified itself within a few seconds is closed.
       if (l.inUse && NetLinkUnidentified(l) && l.state == 0 && now - l.since >= kNetIdentifyLimit)
         NetDropLink(&l, "did not identify itself in time");
+      if (l.inUse) CheckSilence(l, now);
     }
     NetLinkRunDeferred();
     return;
@@ -385,7 +422,7 @@ int NetLinkAdd(SockHandle s, NetLinkHandler handler, int selectKind) {
   link->handler = handler;
   link->inUse = 1;
   link->player = -1;
-  link->since = NetNow();
+  link->since = link->heard = NetNow();
   return 1;
 }
 

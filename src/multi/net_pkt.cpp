@@ -174,6 +174,7 @@ int pkt_sock_read(uint8_t* buffer, SockHandle s) {
     }
     if (link->inHave == 0) link->partialStart = NetNow();
     link->inHave += static_cast<uint32_t>(n);
+    link->heard = NetNow();
   }
   if (result == 0) link->inHave = 0;
   if (heldBack) set_wsaselect(s);
@@ -244,6 +245,7 @@ int NetSendPacket(const uint8_t* packet, int player) {
   NetConnection* r = Net.records[player];
   if (!r || r->socket == kSockInvalid) return 0;
   uint32_t length = NetPacketLength(packet);
+  r->lastSent = NetNow();
   int result;
   if (r->out.used > 0) {
     result = NetQueueOutgoing(r, packet, length);
@@ -377,16 +379,22 @@ int NetSendPlayerInfoOn(SockHandle s, uint16_t type, int index, const char* call
 
 int NetBuildPlayerList(uint8_t* p, uint16_t type) {
   NetGuard guard(NetLock());
+  // Mended: the receiver takes an entry's position as that player's index, yet a free index
+  // below a joined player's (a player who left) was skipped, so every player after it was
+  // known to the others by an index one too low: its greeting, and in the game every message
+  // it sent, counted as another player's. A free index is listed as an empty entry (address
+  // family 0, no callsign), which receivers pass over.
   int count = 0;
-  for (int i = 0; i < kNetPlayers; ++i) {
+  for (int i = 0; i < kNetPlayers; ++i)
+    if (Net.records[i] && Net.records[i]->joined) count = i + 1;
+  for (int i = 0; i < count; ++i) {
     NetConnection* r = Net.records[i];
-    if (!r || !r->joined) continue;
-    uint8_t* e = p + 8 + 48 * count;
+    uint8_t* e = p + 8 + 48 * i;
     std::memset(e, 0, 48);
+    if (!r || !r->joined) continue;
     NetAddressWrite(e, r->address);
     PutLeU32(e + 14, r->status);
     std::snprintf(reinterpret_cast<char*>(e + 18), 30, "%s", r->callsign);
-    ++count;
   }
   int length = 8 + 48 * count;
   NetPacketHeader(p, type, static_cast<uint16_t>(length));
@@ -459,7 +467,11 @@ int NetPongReceived(const uint8_t* packet, int player) {
   NetGuard guard(NetLock());
   if (NetPacketType(packet) != kPktPong || player < 0 || player >= kNetPlayers) return 0;
   NetConnection* r = Net.records[player];
-  if (!r) return 0;
+  // Mended: a pong nobody asked for completed a measurement, and a finished measurement makes
+  // the host run the player's join again (its welcome, and its introduction to every player):
+  // each stray pong from a client made the host send to all the others. A pong counts only
+  // while a ping of this side's own is unanswered.
+  if (!r || r->pingSent == 0) return 0;
   int64_t now = NetCounterNow();
   r->pingAccumulated += now - r->pingSent;
   if (r->pingsLeft > 0) {
@@ -474,5 +486,6 @@ int NetPongReceived(const uint8_t* packet, int player) {
   }
   if (r->counterFrequency > 0)
     r->pingAverage = static_cast<uint32_t>(r->pingAccumulated * 1000 / r->counterFrequency / 5);
+  r->pingSent = 0;
   return 1;
 }

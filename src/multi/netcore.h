@@ -166,15 +166,33 @@ struct NetLink {
   int notePending;  // a read notice for held packets is on its way
   uint32_t since;   // when the link was added (an unidentified link is given a few seconds)
   int dropping;     // a drop of this link is logged and its close on its way
+  int toHost;       // the link this client opened to the host it joins (its welcome counts)
+  int noticed;      // the host raised a notice code from this link already
+  uint32_t heard;   // when bytes last came from the peer (or the link was added)
   uint32_t rateSecond, rateBytes;  // what the peer sent to a lobby handler in the current second
+  uint32_t ratePackets;
 };
 // What a peer may send to the lobby's handlers (the host's links, a client's links from its
 // peers) in one second: the lobby's packets are few and small, game data is not read there.
 constexpr uint32_t kNetLobbyBytesPerSecond = 256 * 1024;
-// Counts a packet read by a lobby handler: false when the link has gone over the budget.
-bool NetLobbyWithinBudget(NetLink* link, uint32_t bytes);
+// Mended: within the bytes a peer could send thousands of small packets a second that the host
+// passes on to every other player (a status is relayed to all): one player loaded every other
+// player's lobby with its flood. A player clicking and typing sends a handful a second.
+constexpr uint32_t kNetLobbyPacketsPerSecond = 200;
+// The log line of a link dropped for going over the budget.
+constexpr char kNetLobbyBudgetText[] = "sent the lobby more than 256 KB or 200 packets in a second";
+// Counts a packet read by a lobby handler (its bytes, and the packet itself unless it is a chat
+// line, which has a budget of its own): false when the link has gone over the budget.
+bool NetLobbyWithinBudget(NetLink* link, const uint8_t* packet);
 // A link that has not identified itself (no player) within this many milliseconds is closed.
 constexpr uint32_t kNetIdentifyLimit = 5000;
+// A player link hears something at least this often: when nothing else went out to a player
+// for this long, the network timer sends it a ping that asks for no answer.
+constexpr uint32_t kNetKeepaliveMs = 2000;
+// A player link (or a client's link to its host) from which nothing came for this long has lost
+// its peer (a machine gone without closing its connection, a program stopped) and is closed as
+// a lost link. 15 s; tests shorten it.
+extern uint32_t NetSilenceLimitMs;
 // Drops a link whose peer broke the protocol (or went quiet): one log line naming its address,
 // callsign and why, and the link is closed after the current handler. Later calls for the
 // same link add nothing.
@@ -235,6 +253,7 @@ struct NetConnection {
   NetRing in;
   bool readHeld;        // reads stopped while the incoming ring is full (re-armed as it drains)
   bool meshListSent;    // the host sent this player the mesh list: its ready counts
+  uint32_t lastSent;    // when a packet last went to this player (keep-alives fill the gaps)
   // The host's chat budget for this player: lines and bytes left, refilled every second.
   uint32_t chatSecond;
   uint32_t chatLines;

@@ -279,6 +279,7 @@ void NetGameLinkProc(SockHandle s, int event, int error, NetLink* link) {
     q.write = (q.write + static_cast<uint32_t>(n)) % q.capacity;
     q.used += static_cast<uint32_t>(n);
     r->unframed += static_cast<uint32_t>(n);
+    link->heard = NetNow();
     if (static_cast<uint32_t>(n) < room) break;
   }
   const char* why = lost ? "its connection closed or failed" : nullptr;

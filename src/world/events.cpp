@@ -44,7 +44,15 @@ struct QueueSlot {
 struct Bus {
   QueueSlot slots[3];
   unsigned char wire[256];  // the wire record being sent or received
+  uint32_t peerLasting[8];  // aircraft, vehicles and flights each peer announced this mission
 } B;
+
+// Mended: a peer could announce aircraft, vehicles and flights without end, each a replica
+// here that stays until its owner destroys it (its motion record from the mission's pool that
+// is never given back): one peer sending announcements filled the memory of every machine. A
+// player flies one aircraft in one flight and the host the mission's own; a peer may announce
+// at most this many of them a mission.
+constexpr uint32_t kPeerLastingMax = 512;
 
 uint32_t LocalOwner() { return EntityIdBase >> 24; }
 uint32_t OwnerOf(uint32_t id) { return id >> 24; }
@@ -91,7 +99,18 @@ bool PeerMayPost(uint32_t peer, uint32_t type, const unsigned char* payload, uin
       EntityAnnouncement a;
       DecodeAnnouncement(payload, size, &a);
       if (a.classWord == kClassGunRound && (a.subtype < 0x7000 || a.subtype > 0x7005)) return false;
-      return OwnerOf(a.id) == peer && !(a.id & 0x00FF0000) && a.classWord != kClassScenery && a.subtype != 0x5006;
+      if (OwnerOf(a.id) != peer || (a.id & 0x00FF0000) || a.classWord == kClassScenery || a.subtype == 0x5006)
+        return false;
+      bool lasting = a.classWord == kClassAircraft || a.classWord == kClassVehicle || a.classWord == kClassAggregate;
+      if (!lasting || peer >= 8) return true;
+      if (B.peerLasting[peer] == kPeerLastingMax) {
+        B.peerLasting[peer]++;  // said once
+        std::fprintf(stderr, "network: player %u announced more than %u aircraft, vehicles and flights; the rest are refused\n",
+                     peer, kPeerLastingMax);
+      }
+      if (B.peerLasting[peer] >= kPeerLastingMax) return false;
+      B.peerLasting[peer]++;
+      return true;
     }
     case kEventEntityState: {
       // Mended: a revive's altitude, velocity and attitude went to the replica unchecked, and

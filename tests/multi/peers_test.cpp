@@ -172,6 +172,7 @@ int RunPeer(const char* args) {
   if (std::sscanf(args, "%15s %7s %d", role, transport, &Me.index) != 3) return 2;
   Me.role = role;
   Me.kind = std::strcmp(transport, "ipx") == 0 ? 1 : 4;
+  if (const char* silence = std::getenv("KQ7_TEST_NET_SILENCE")) NetSilenceLimitMs = static_cast<uint32_t>(std::atoi(silence));
   SockSetLocalAddress(0x7F000000u | static_cast<uint32_t>(Me.index));
   SockSetLoopbackBroadcast(16);
   WindowRegisterClass("NetPeer", PeerProc);
@@ -229,13 +230,15 @@ struct Child {
   std::vector<std::string> lines;  // every "PEER" line so far
 };
 
-Child Spawn(const std::string& args) {
+// extra: one more environment variable for the peer ("NAME=value"), or empty.
+Child Spawn(const std::string& args, const std::string& extra = "") {
   Child c;
   int down[2], up[2];
   if (pipe(down) != 0 || pipe(up) != 0) return c;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
   env.push_back("KQ7_TEST_NET_PEER=" + args);
+  if (!extra.empty()) env.push_back(extra);
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -317,10 +320,10 @@ void Stop(std::vector<Child>& children) {
 // Starts the host peer. The game's port can still be held for a moment by the peers of the test
 // before (their sockets close as their processes end), so a host that cannot start is tried
 // again, at most three times.
-bool StartHost(std::vector<Child>& peers, const std::string& args, std::string* line) {
+bool StartHost(std::vector<Child>& peers, const std::string& args, std::string* line, const std::string& extra = "") {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (attempt) std::this_thread::sleep_for(std::chrono::seconds(1));
-    peers.push_back(Spawn(args));
+    peers.push_back(Spawn(args, extra));
     if (peers.back().pid > 0 && Expect(peers.back(), "HOSTING", 10000, line)) return true;
     std::vector<Child> failed{peers.back()};
     peers.pop_back();
@@ -367,17 +370,16 @@ void RunGame(const char* transport) {
   Stop(peers);
 }
 
-// A host and three clients build the mesh one client at a time, start, and then every pair
-// exchanges game data and chat over its own link.
-void RunMesh(const char* transport) {
-  std::vector<Child> peers;
+// A host and three clients join, build the mesh one client at a time and start. False (the
+// peers stopped) when the host could not start.
+bool StartMesh(std::vector<Child>& peers, const char* transport, const std::string& extra = "") {
   auto peer = [&](const char* role, int index) { return std::string(role) + " " + transport + " " + std::to_string(index); };
-  if (!StartHost(peers, peer("host", 1), nullptr)) {
+  if (!StartHost(peers, peer("host", 1), nullptr, extra)) {
     Stop(peers);
-    FAIL() << transport << ": the host did not start";
+    return false;
   }
   for (int i = 2; i <= 4; ++i) {
-    peers.push_back(Spawn(peer("client", i)));
+    peers.push_back(Spawn(peer("client", i), extra));
     EXPECT_TRUE(Expect(peers.back(), "JOINED Host1", 15000)) << transport << " client " << i;
   }
   for (int i = 2; i <= 4; ++i) EXPECT_TRUE(Expect(peers[0], "JOINED Pilot" + std::to_string(i), 5000)) << transport;
@@ -387,6 +389,13 @@ void RunMesh(const char* transport) {
     EXPECT_TRUE(Expect(peers[0], "START 1", 5000, &started)) << started;
   }
   for (size_t i = 0; i < peers.size(); ++i) EXPECT_TRUE(Expect(peers[i], "STARTED", 10000)) << transport << " peer " << i;
+  return true;
+}
+
+// Every pair of the mesh exchanges game data and chat over its own link.
+void RunMesh(const char* transport) {
+  std::vector<Child> peers;
+  if (!StartMesh(peers, transport)) FAIL() << transport << ": the host did not start";
   std::string line;
   for (size_t i = 0; i < peers.size(); ++i) {
     Send(peers[i], "mesh");
@@ -410,7 +419,38 @@ void RunMesh(const char* transport) {
   Stop(peers);
 }
 
+// In the game, one client's program stops (its connections stay open, nothing comes from it):
+// the host and the other clients drop it once the silence limit (5 s here) has passed, and go on
+// playing among themselves.
+void RunStoppedPeer(const char* transport) {
+  std::vector<Child> peers;
+  if (!StartMesh(peers, transport, "KQ7_TEST_NET_SILENCE=5000")) FAIL() << transport << ": the host did not start";
+  Child& stopped = peers[3];
+  kill(stopped.pid, SIGSTOP);  // this test's own child, by its id
+  auto t0 = std::chrono::steady_clock::now();
+  std::string line;
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Expect(peers[i], "GONE Pilot4", 8000, &line)) << transport << " peer " << i;
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("%s: the stopped peer was dropped by the last of the others after %.1f s: %s\n", transport, took, line.c_str());
+  EXPECT_GE(took, 4.9);
+  for (size_t i = 0; i < 3; ++i) Send(peers[i], "send");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (size_t i = 0; i < 3; ++i) {
+    Send(peers[i], "recv");
+    EXPECT_TRUE(Expect(peers[i], "RECV 2", 5000, &line)) << transport << " peer " << i << ": " << line;
+    Send(peers[i], "mesh");
+    EXPECT_TRUE(Expect(peers[i], "MESH 3", 5000, &line)) << transport << " peer " << i << ": " << line;
+  }
+  kill(stopped.pid, SIGCONT);
+  Stop(peers);
+}
+
 }  // namespace
+
+TEST(NetPeers, AStoppedPeerIsDroppedAndTheOthersPlayOnOverTcp) {
+  testsupport::Watchdog dog(std::chrono::seconds(60), "the stopped peer");
+  RunStoppedPeer("tcp");
+}
 
 TEST(NetPeers, HostAndThreeClientsMeshStartAndExchangeOverTcp) {
   testsupport::Watchdog dog(std::chrono::seconds(60), "the TCP/IP mesh");

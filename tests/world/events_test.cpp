@@ -311,6 +311,46 @@ TEST_F(Events, PeersActOnlyAsTheirOwnPlayerCould) {
   EXPECT_EQ(EntityFindById(mine->id), mine);
 }
 
+// A peer announces aircraft without end (each would stay as a replica here): the first 512 of
+// a mission are built and the rest refused, one line saying so; the peer's gun rounds and
+// another peer's aircraft still come.
+TEST_F(Events, APeersAnnouncementsEndAtTheMissionsBound) {
+  LoopbackInstall(0b111, 0);
+  Flush();
+  auto count = [](uint32_t owner) {
+    int n = 0;
+    for (Entity* e = EntityFirst(); e; e = EntityNext()) n += e->id >> 24 == owner && e->ClassWord() == 0x1000;
+    return n;
+  };
+  auto deliver = [](int from, const std::vector<unsigned char>& records) {
+    LoopbackInject(from, records);
+    for (int frame = 0; frame < 100; ++frame) {
+      EventPollNetwork();
+      EventHandleAll();
+    }
+  };
+  std::vector<unsigned char> flood;
+  for (uint32_t i = 1; i <= 600; ++i) {
+    auto r = WireAnnounce(0x01000000 | i, 0x1000, 0x1000);
+    flood.insert(flood.end(), r.begin(), r.end());
+  }
+  testing::internal::CaptureStderr();
+  deliver(1, flood);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count(1), 512);
+  EXPECT_EQ(log, "network: player 1 announced more than 512 aircraft, vehicles and flights; the rest are refused\n");
+  auto rounds = [] {
+    int n = 0;
+    for (Entity* e = EntityFirst(); e; e = EntityNext()) n += e->ClassWord() == 0x7000;
+    return n;
+  };
+  int before = rounds();
+  deliver(1, WireAnnounce(0x01000400, 0x7000, 0x7001));  // drawn here under an id of its own
+  EXPECT_EQ(rounds(), before + 1) << "a round of its guns still comes";
+  deliver(2, WireAnnounce(0x02000001, 0x1000, 0x1000));
+  EXPECT_EQ(count(2), 1);
+}
+
 TEST_F(Events, ChatNamesTheSendingPlayerOnce) {
   LoopbackInstall(0b11, 0);
   auto* theirs = EntityNew<Aircraft>();
