@@ -170,6 +170,7 @@ uint32_t DecodeTexel(int32_t format, const uint8_t* p, const uint32_t* palette) 
 // Forgets the decoded textures of a unit that were read from its memory between `from` and
 // `to` (bytes, the end excluded); all of the unit's by default.
 void ForgetDecoded(int tmu, uint64_t from = 0, uint64_t to = UINT64_MAX) {
+  raster::DrawHeld();  // held drawing may use what is forgotten
   Board& b = B();
   b.lastDecoded = nullptr;
   for (auto it = b.decoded.begin(); it != b.decoded.end();) {
@@ -229,7 +230,10 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
   }
   d->texture.hasAlpha = FormatHasAlpha(info.format);
   Decoded* out = d.get();
-  if (b.decoded.size() >= kDecodedKept) b.decoded.clear();
+  if (b.decoded.size() >= kDecodedKept) {
+    raster::DrawHeld();
+    b.decoded.clear();
+  }
   b.decoded.emplace(k, std::move(d));
   b.lastKey = k;
   return b.lastDecoded = out;
@@ -489,6 +493,7 @@ void ResetState() {
   b.depthMask = false;
   b.rgbMask = true;
   b.fogMode = kFogDisable;
+  raster::DrawHeld();
   b.decoded.clear();
   b.lastDecoded = nullptr;
 }
@@ -523,6 +528,7 @@ void grBufferSwap(int32_t interval) {
   Note("grBufferSwap", interval);
   Board& b = B();
   if (!b.open) return;
+  raster::DrawHeld();
   b.front = 1 - b.front;
   ++b.swaps;
   Present();
@@ -644,6 +650,7 @@ int32_t grLfbLock(int32_t type, int32_t buffer, int32_t writeMode, int32_t origi
   Note("grLfbLock", type, buffer, writeMode, origin, pipeline);
   Board& b = B();
   if (!b.open || !info || info->size != int32_t(sizeof(GlideLfbInfo))) return 0;
+  raster::DrawHeld();
   raster::ColourTarget t = Target(buffer);
   info->pixels = t.pixels;
   info->stride = t.pitch;
@@ -677,6 +684,7 @@ int32_t grSstQueryHardware(GlideHardwareInfo* info) {
 void grSstSelect(int32_t board) { Note("grSstSelect", board); }
 void grSstWinClose() {
   Note("grSstWinClose");
+  raster::SetHolding(false);
   Board& b = B();
   b.open = false;
   b.window = nullptr;
@@ -701,6 +709,7 @@ int32_t grSstWinOpen(WindowHandle window, int32_t resolution, int32_t refresh, i
     case 12: w = 1024, h = 768; break;
     default: return 0;
   }
+  raster::DrawHeld();  // the buffers are made anew
   b.open = true;
   b.window = window;
   b.width = w;
@@ -712,6 +721,9 @@ int32_t grSstWinOpen(WindowHandle window, int32_t resolution, int32_t refresh, i
   b.clip[0] = b.clip[1] = 0;
   b.clip[2] = uint32_t(w);
   b.clip[3] = uint32_t(h);
+  // Drawing is held until something reads it (raster.h): a layer drawn over another (the
+  // cockpit over the world) spares the pixels it covers.
+  raster::SetHolding(true);
   return 1;
 }
 void grTexClampMode(int32_t tmu, int32_t s, int32_t t) {
@@ -869,7 +881,10 @@ bool WindowOpen() { return B().open; }
 int WindowWidth() { return B().width; }
 int WindowHeight() { return B().height; }
 int SwapCount() { return B().swaps; }
-raster::ColourTarget ColourBuffer(int buffer) { return Target(buffer); }
+raster::ColourTarget ColourBuffer(int buffer) {
+  raster::DrawHeld();
+  return Target(buffer);
+}
 const std::vector<uint8_t>& TextureMemory(int tmu) { return B().tmu[tmu == 1 ? 1 : 0].memory; }
 const uint32_t* Palette(int tmu) { return B().tmu[tmu == 1 ? 1 : 0].palette; }
 float LastFogDensity() { return B().lastFogDensity; }
