@@ -733,7 +733,8 @@ struct HeldCommand {
 };
 
 struct Held {
-  std::atomic<bool> on{false};
+  std::atomic<bool> on{false}, leaveOut{true}, check{false};
+  uint64_t mismatches = 0;
   bool drawing = false;
   // Kept commands are reused, their vectors keeping their room.
   std::vector<HeldCommand> commands;
@@ -1022,7 +1023,7 @@ const Covered* CoveredAfter(Held& h, int layer, int layers) {
   return &c;
 }
 
-void DrawCommand(const HeldCommand& c) {
+void DrawCommand(const HeldCommand& c, bool counted) {
   switch (c.kind) {
     case HeldCommand::kColour: FillColourNow(c.target, c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.colour); return;
     case HeldCommand::kDepth: FillDepthNow(c.depth, c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.z); return;
@@ -1033,10 +1034,10 @@ void DrawCommand(const HeldCommand& c) {
   if (c.hasFog) s.fogByW = c.fog;
   const DepthTarget* d = c.hasDepth ? &c.depth : nullptr;
   if (c.kind == HeldCommand::kTriangle)
-    DrawTriangleNow(c.target, d, s, c.vertices[0], c.vertices[1], c.vertices[2], c.stats);
+    DrawTriangleNow(c.target, d, s, c.vertices[0], c.vertices[1], c.vertices[2], counted ? c.stats : nullptr);
   else
     DrawIndexedNow(c.target, d, s, c.vertices.data(), int(c.vertices.size()), c.indices.data(), int(c.indices.size()),
-                   c.stats);
+                   counted ? c.stats : nullptr);
 }
 
 }  // namespace
@@ -1049,6 +1050,8 @@ void SetHolding(bool on) {
 bool Holding() { return TheHeld().on.load(std::memory_order_relaxed); }
 
 uint64_t HeldPixelsLeftOut() { return TheHeld().leftOut; }
+
+void SetLeaveOutReplaced(bool on) { TheHeld().leaveOut.store(on, std::memory_order_relaxed); }
 
 bool HeldUses(const void* memory) {
   const Held& h = TheHeld();
@@ -1065,26 +1068,80 @@ bool HeldUses(const void* memory) {
   return false;
 }
 
+namespace {
+
+// The bytes of a target's rows (colour, or depth), to put back.
+struct Rows {
+  uint8_t* base;
+  int pitch, bytes, height;
+  std::vector<uint8_t> Copy() const {
+    std::vector<uint8_t> out(size_t(bytes) * size_t(height));
+    for (int y = 0; y < height; ++y)
+      std::memcpy(out.data() + size_t(y) * size_t(bytes), base + size_t(y) * size_t(pitch), size_t(bytes));
+    return out;
+  }
+  void Put(const std::vector<uint8_t>& from) const {
+    for (int y = 0; y < height; ++y)
+      std::memcpy(base + size_t(y) * size_t(pitch), from.data() + size_t(y) * size_t(bytes), size_t(bytes));
+  }
+};
+
+void DrawAll(Held& h, bool layered, bool counted) {
+  int shown = -1;  // the layer whose covered runs gCovered holds
+  for (size_t i = 0; i < h.count; ++i) {
+    const HeldCommand& c = h.commands[i];
+    if (layered && IsTriangles(c) && h.layerOf[i] != shown) {
+      shown = h.layerOf[i];
+      gCovered = CoveredAfter(h, shown, h.layers);
+    }
+    DrawCommand(c, counted);
+  }
+  gCovered = nullptr;
+}
+
+}  // namespace
+
 void DrawHeld() {
   Held& h = TheHeld();
   if (h.count == 0 || h.drawing) return;
   h.drawing = true;
   gLeftOut.store(0, std::memory_order_relaxed);
-  const bool layered = FindLayers(h);
-  int shown = -1;  // the layer whose covered runs gCovered holds
-  for (size_t i = 0; i < h.count; ++i) {
-    const HeldCommand& c = h.commands[i];
-    if (layered && c.kind != HeldCommand::kColour && c.kind != HeldCommand::kDepth && h.layerOf[i] != shown) {
-      shown = h.layerOf[i];
-      gCovered = CoveredAfter(h, shown, h.layers);
+  const bool layered = h.leaveOut.load(std::memory_order_relaxed) && FindLayers(h);
+  if (layered && h.check.load(std::memory_order_relaxed)) {
+    // Drawn with the layers' pixels left out and drawn whole from the same start: the
+    // targets' pixels and depths that differ are counted (layered drawing has one of each).
+    const HeldCommand* colour = nullptr;
+    const HeldCommand* depth = nullptr;
+    for (size_t i = 0; i < h.count; ++i) {
+      if (!colour && h.commands[i].kind != HeldCommand::kDepth) colour = &h.commands[i];
+      if (!depth && h.commands[i].hasDepth) depth = &h.commands[i];
     }
-    DrawCommand(c);
+    const ColourTarget& ct = colour->target;
+    const DepthTarget& dt = depth->depth;
+    const Rows rows[2] = {{ct.pixels, ct.pitch, ct.width * 2, ct.height},
+                          {dt.data, dt.pitch, dt.width * (dt.bits == 16 ? 2 : 4), dt.height}};
+    const std::vector<uint8_t> start[2] = {rows[0].Copy(), rows[1].Copy()};
+    DrawAll(h, true, false);
+    const std::vector<uint8_t> leftOut[2] = {rows[0].Copy(), rows[1].Copy()};
+    rows[0].Put(start[0]);
+    rows[1].Put(start[1]);
+    DrawAll(h, false, true);
+    for (int k = 0; k < 2; ++k) {
+      const std::vector<uint8_t> whole = rows[k].Copy();
+      const size_t unit = k == 0 ? 2 : (dt.bits == 16 ? 2 : 4);
+      for (size_t at = 0; at < whole.size(); at += unit)
+        if (std::memcmp(whole.data() + at, leftOut[k].data() + at, unit) != 0) ++h.mismatches;
+    }
+  } else {
+    DrawAll(h, layered, true);
   }
-  gCovered = nullptr;
-  h.leftOut = gLeftOut.load(std::memory_order_relaxed);
+  h.leftOut += gLeftOut.load(std::memory_order_relaxed);
   h.count = 0;
   h.drawing = false;
 }
+
+void SetHeldCheck(bool on) { TheHeld().check.store(on, std::memory_order_relaxed); }
+uint64_t HeldCheckMismatches() { return TheHeld().mismatches; }
 
 void FillColour(const ColourTarget& t, int left, int top, int right, int bottom, uint32_t argb) {
   if (!Holding() || TheHeld().drawing) return FillColourNow(t, left, top, right, bottom, argb);

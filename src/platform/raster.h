@@ -151,8 +151,16 @@ void DrawHeld();
 // Whether held drawing uses this memory: a target's pixels or depth, or a texture level's texels
 // or key map (then DrawHeld() must come before it is read or changed).
 bool HeldUses(const void* memory);
-// Pixels the last DrawHeld() left out as covered by a later layer (for tests and benchmarks).
+// Whether held drawing leaves out what later layers replace (the default); off, it is drawn
+// whole, as at once (tests compare the two).
+void SetLeaveOutReplaced(bool on);
+// Pixels held drawing has left out so far (a running count, for tests and benchmarks).
 uint64_t HeldPixelsLeftOut();
+// Test hook: while on, held drawing that leaves pixels out is also drawn whole from the same
+// start (the whole drawing stays), and the pixels and depths where the two differ are counted
+// (a running count).
+void SetHeldCheck(bool on);
+uint64_t HeldCheckMismatches();
 
 // Fills the rectangle (clipped to the target) with the colour / the depth value.
 void FillColour(const ColourTarget& target, int left, int top, int right, int bottom, uint32_t argb);
