@@ -157,10 +157,16 @@ struct SurfaceData {
   raster::Texture texture;
 
   ~SurfaceData() {
+    DrawHeldUsing();
     if (palette) palette->Release();
     if (driver) driver->videoUsed -= std::min(driver->videoUsed, videoBytes);
   }
   bool IsZ() const { return caps & kScZBuffer; }
+  // Held drawing (raster.h) that uses the surface's pixels or texels is drawn first.
+  void DrawHeldUsing() const {
+    if (raster::HeldUses(memory.data()) || raster::HeldUses(texels.data()) || raster::HeldUses(keyed.data()))
+      raster::DrawHeld();
+  }
 };
 
 namespace {
@@ -308,6 +314,7 @@ Result Palette::GetEntries(uint32_t first, uint32_t count, PaletteEntry* out) co
 
 Result Palette::SetEntries(uint32_t first, uint32_t count, const PaletteEntry* in) {
   if (!in || first + count > entries_.size()) return kErrInvalidParams;
+  raster::DrawHeld();  // kept drawing may use texels converted through it
   std::copy_n(in, count, entries_.begin() + first);
   version_ = NextPaletteVersion();
   return kOk;
@@ -346,6 +353,7 @@ Result Surface::Lock(SurfaceDesc* out, uint32_t flags) {
   if (!out) return kErrInvalidParams;
   if (d_->lost) return kErrSurfaceLost;
   if (d_->locked) return kErrSurfaceBusy;
+  d_->DrawHeldUsing();  // the pixels are read or written as drawn so far
   GetSurfaceDesc(out);
   out->flags |= kSdSurfaceMemory;
   out->memory = d_->memory.data();
@@ -367,6 +375,7 @@ Result Surface::Flip(Surface* target, uint32_t flags) {
     if (a->caps & kScBackBuffer) back = a;
   if (target && target->d_ != back) return kErrInvalidParams;
   if (!back) return kErrGeneric;
+  raster::DrawHeld();
   if (d_->lost || back->lost) return kErrSurfaceLost;
   if (d_->locked || back->locked) return kErrSurfaceBusy;
   if (DriverScript* live = d_->driver->Live(); live && live->stillDrawingFlips > 0) {
@@ -385,6 +394,7 @@ Result Surface::Blt(const int32_t* destRect, Surface* source, const int32_t* src
   SurfaceData& d = *d_;
   if (d.lost) return kErrSurfaceLost;
   if (d.locked) return kErrSurfaceBusy;
+  raster::DrawHeld();
   int32_t dr[4] = {0, 0, int32_t(d.width), int32_t(d.height)};
   if (destRect) std::copy_n(destRect, 4, dr);
   if (dr[0] < 0 || dr[1] < 0 || dr[2] > int32_t(d.width) || dr[3] > int32_t(d.height) || dr[0] > dr[2] ||
@@ -473,12 +483,14 @@ Result Surface::AddAttachedSurface(Surface* other) {
     return kErrInvalidParams;
   for (auto& a : d_->attached)
     if (a == other->d_ || (a->IsZ() && other->d_->IsZ())) return kErrInvalidParams;
+  raster::DrawHeld();  // a texture's chain of levels may grow
   d_->attached.push_back(other->d_);
   return kOk;
 }
 
 Result Surface::SetColourKey(uint32_t flags, const ColourKey* key) {
   if (!(flags & kColourKeySrcBlt)) return kErrUnsupported;
+  raster::DrawHeld();
   d_->hasKey = key != nullptr;
   if (key) d_->key = *key;
   ++d_->version;
@@ -494,6 +506,7 @@ Result Surface::GetColourKey(uint32_t flags, ColourKey* out) const {
 
 Result Surface::SetPalette(Palette* palette) {
   if (palette && !(d_->format.flags & (kPfPalette4 | kPfPalette8))) return kErrInvalidParams;
+  raster::DrawHeld();
   if (palette) palette->AddRef();
   if (d_->palette) d_->palette->Release();
   d_->palette = palette;
@@ -513,6 +526,7 @@ Result Surface::IsLost() const { return d_->lost ? kErrSurfaceLost : kOk; }
 
 Result Surface::Restore() {
   if (d_->lost) {
+    raster::DrawHeld();
     d_->lost = false;
     std::fill(d_->memory.begin(), d_->memory.end(), 0);
     ++d_->version;
@@ -605,7 +619,13 @@ Result Viewport::Clear(uint32_t count, const int32_t* rects, uint32_t flags) {
 
 // The 3D device
 
+namespace {
+int gLiveDevices = 0;  // devices whose drawing is held
+}  // namespace
+
 Device::~Device() {
+  if (--gLiveDevices == 0) raster::SetHolding(false);
+  else raster::DrawHeld();
   for (Viewport* v : viewports_) v->device_ = nullptr;
 }
 
@@ -851,6 +871,10 @@ Result Engine3D::CreateDevice(bool hardware, Surface* target, Device** out) {
   rs[kRsFogTableEnd] = std::bit_cast<uint32_t>(1.0f);
   rs[kRsFogTableDensity] = std::bit_cast<uint32_t>(1.0f);
   *out = dev;
+  // The device's drawing is held until something reads it (raster.h): a layer drawn over
+  // another (the cockpit over the world) spares the pixels it covers.
+  ++gLiveDevices;
+  raster::SetHolding(true);
   return kOk;
 }
 
@@ -1046,6 +1070,7 @@ Result DrawObject::Query3D(Engine3D** out) {
 }
 
 void DrawObject::LoseSurfaces() {
+  raster::DrawHeld();
   for (auto& w : driver_->surfaces)
     if (auto s = w.lock(); s && (s->caps & kScVideoMemory)) s->lost = true;
 }
@@ -1080,6 +1105,7 @@ Result DisplayCreate(const Guid* id, DrawObject** out) {
 
 bool PresentToWindow(WindowHandle window, const Surface* surface) {
   if (!window || !surface) return false;
+  raster::DrawHeld();
   const SurfaceData& s = *surface->data();
   raster::ColourTarget t = ColourTargetOf(s);
   if (!t.pixels) return false;

@@ -372,7 +372,10 @@ class Device : public Object {
   // Test hooks: every SetRenderState and every draw is appended while a log is set.
   void SetStateLog(std::vector<std::pair<uint32_t, uint32_t>>* log) { stateLog_ = log; }
   void SetDrawLog(std::vector<DrawRecord>* log) { drawLog_ = log; }
-  const raster::Stats& stats() const { return stats_; }
+  const raster::Stats& stats() const {
+    raster::DrawHeld();  // held drawing counts once it is drawn
+    return stats_;
+  }
 
  private:
   friend class Engine3D;

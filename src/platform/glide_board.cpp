@@ -195,6 +195,7 @@ uint32_t DecodeTexel(int32_t format, const uint8_t* p, const uint32_t* palette) 
 // `to` (bytes, the end excluded); all of the unit's by default.
 void ForgetDecoded(int tmu, uint64_t from = 0, uint64_t to = UINT64_MAX) {
   FlushHeld();
+  raster::DrawHeld();  // held drawing may use what is forgotten
   Board& b = B();
   b.lastDecoded = nullptr;
   for (auto it = b.decoded.begin(); it != b.decoded.end();) {
@@ -262,6 +263,7 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
   Decoded* out = d.get();
   if (b.decoded.size() >= kDecodedKept) {
     FlushHeld();  // the held triangles may draw with the textures dropped
+    raster::DrawHeld();
     b.decoded.clear();
   }
   b.decoded.emplace(k, std::move(d));
@@ -686,6 +688,7 @@ void ResetState() {
   b.depthMask = false;
   b.rgbMask = true;
   b.fogMode = kFogDisable;
+  raster::DrawHeld();
   b.decoded.clear();
   b.lastDecoded = nullptr;
 }
@@ -722,6 +725,7 @@ void grBufferSwap(int32_t interval) {
   FlushHeld();
   Board& b = B();
   if (!b.open) return;
+  raster::DrawHeld();
   b.front = 1 - b.front;
   ++b.swaps;
   Present();
@@ -850,6 +854,7 @@ int32_t grLfbLock(int32_t type, int32_t buffer, int32_t writeMode, int32_t origi
   FlushHeld();
   Board& b = B();
   if (!b.open || !info || info->size != int32_t(sizeof(GlideLfbInfo))) return 0;
+  raster::DrawHeld();
   ++b.lfbLocks;
   raster::ColourTarget t = Target(buffer);
   info->pixels = t.pixels;
@@ -888,6 +893,7 @@ void grSstSelect(int32_t board) { Note("grSstSelect", board); }
 void grSstWinClose() {
   Note("grSstWinClose");
   FlushHeld();
+  raster::SetHolding(false);
   Board& b = B();
   b.lfbLocks = 0;
   b.open = false;
@@ -914,6 +920,7 @@ int32_t grSstWinOpen(WindowHandle window, int32_t resolution, int32_t refresh, i
     case 12: w = 1024, h = 768; break;
     default: return 0;
   }
+  raster::DrawHeld();  // the buffers are made anew
   b.open = true;
   b.window = window;
   b.width = w;
@@ -925,6 +932,9 @@ int32_t grSstWinOpen(WindowHandle window, int32_t resolution, int32_t refresh, i
   b.clip[0] = b.clip[1] = 0;
   b.clip[2] = uint32_t(w);
   b.clip[3] = uint32_t(h);
+  // Drawing is held until something reads it (raster.h): a layer drawn over another (the
+  // cockpit over the world) spares the pixels it covers.
+  raster::SetHolding(true);
   return 1;
 }
 void grTexClampMode(int32_t tmu, int32_t s, int32_t t) {
@@ -975,9 +985,12 @@ void grTexDownloadTable(int32_t tmu, int32_t type, const void* data) {
   if (found == b.palettes.end()) {
     if (b.palettes.size() >= kPalettesKept) {
       // Dropped palettes' textures go with them (the units' current ids stay unique).
+      // The held triangles and the rasteriser's held drawing may use them: drawn first.
+      FlushHeld();
+      raster::DrawHeld();
       b.palettes.clear();
       for (auto it = b.decoded.begin(); it != b.decoded.end();)
-        it = std::get<7>(it->first) != 0 ? (FlushHeld(), b.decoded.erase(it)) : std::next(it);
+        it = std::get<7>(it->first) != 0 ? b.decoded.erase(it) : std::next(it);
     }
     found = b.palettes.emplace(contents, b.nextPaletteId++).first;
   }
@@ -1084,6 +1097,7 @@ int WindowHeight() { return B().height; }
 int SwapCount() { return B().swaps; }
 raster::ColourTarget ColourBuffer(int buffer) {
   FlushHeld();
+  raster::DrawHeld();
   return Target(buffer);
 }
 const std::vector<uint8_t>& TextureMemory(int tmu) { return B().tmu[tmu == 1 ? 1 : 0].memory; }

@@ -117,6 +117,7 @@ uint32_t UnpackColour(uint16_t p, PixelLayout layout) {
 }
 
 uint32_t ReadPixel(const ColourTarget& t, int x, int y) {
+  DrawHeld();
   if (x < 0 || y < 0 || x >= t.width || y >= t.height) return 0;
   uint16_t p;
   std::memcpy(&p, t.pixels + size_t(y) * size_t(t.pitch) + size_t(x) * 2, 2);
@@ -124,6 +125,7 @@ uint32_t ReadPixel(const ColourTarget& t, int x, int y) {
 }
 
 uint32_t ReadDepth(const DepthTarget& d, int x, int y) {
+  DrawHeld();
   if (x < 0 || y < 0 || x >= d.width || y >= d.height) return 0;
   const uint8_t* row = d.data + size_t(y) * size_t(d.pitch);
   if (d.bits == 16) {
@@ -151,15 +153,13 @@ void FillRect(uint8_t* base, int pitch, int left, int top, int right, int bottom
     std::memmove(base + size_t(y) * size_t(pitch) + size_t(left) * sizeof(T), first, bytes);
 }
 
-}  // namespace
-
-void FillColour(const ColourTarget& t, int left, int top, int right, int bottom, uint32_t argb) {
+void FillColourNow(const ColourTarget& t, int left, int top, int right, int bottom, uint32_t argb) {
   left = std::max(left, 0); top = std::max(top, 0);
   right = std::min(right, t.width); bottom = std::min(bottom, t.height);
   FillRect(t.pixels, t.pitch, left, top, right, bottom, PackColour(argb, t.layout));
 }
 
-void FillDepth(const DepthTarget& d, int left, int top, int right, int bottom, float z) {
+void FillDepthNow(const DepthTarget& d, int left, int top, int right, int bottom, float z) {
   left = std::max(left, 0); top = std::max(top, 0);
   right = std::min(right, d.width); bottom = std::min(bottom, d.height);
   uint32_t q = Quantise01(z, d.bits);
@@ -168,6 +168,8 @@ void FillDepth(const DepthTarget& d, int left, int top, int right, int bottom, f
   else
     FillRect(d.data, d.pitch, left, top, right, bottom, q);
 }
+
+}  // namespace
 
 uint32_t SampleTexture(const Texture& tex, const State& s, float u, float v, float lod, bool* keyedOut) {
   bool keyed = false;
@@ -327,25 +329,10 @@ constexpr int kMaxBlocks = 0xFFFF;
 
 std::atomic<bool> gWide{true};
 
-// Draws the rows of a set-up triangle from `top` to `bottom` (inclusive); answers the pixels
-// written. Every pixel is computed exactly as the one general formula gives it: the loops
-// differ only in what they can leave out.
-template <unsigned F>
-uint64_t DrawRows(const ColourTarget& target, const DepthTarget* depth, const State& s, const Setup& t, int top,
-                  int bottom) {
-  Job j;
-  j.target = &target;
-  j.depth = depth;
-  j.s = &s;
-  j.t = &t;
-  j.zTest = depth && s.zEnable;
-  j.zWrite = j.zTest && s.zWrite;
-  j.droppedDepth = s.droppedWritesDepth && j.zWrite;
-  j.zBits = depth ? depth->bits : 16;
-  j.room = depth ? std::min(target.width, depth->width) : target.width;
-  WideTables tables;
-  const SpanFn wide = gWide.load(std::memory_order_relaxed) ? WideSpan(F, j, &tables) : nullptr;
-  uint64_t count = 0;
+// Calls span(y, xa, xb) for each row from `top` to `bottom` (inclusive) that the set-up
+// triangle covers, with the pixels it covers there.
+template <typename Span>
+[[gnu::always_inline]] inline void WalkSpans(const Setup& t, int top, int bottom, Span&& span) {
   const int first = std::max(t.y0, top), last = std::min(t.y1, bottom);
   // Each edge's value at px = 0 is c = dx * (py - ay) + dy * ax + bias, rising by dx * 16 a row;
   // the span's end it gives is floor(c / (|dy| * 16)), kept as quotient and remainder and
@@ -385,7 +372,41 @@ uint64_t DrawRows(const ColourTarget& target, const DepthTarget* depth, const St
         ++w.q;
       }
     }
-    if (xa > xb) continue;
+    if (xa <= xb) span(y, int(xa), int(xb), y < last);
+  }
+}
+
+// The pixels a later layer covers, which held drawing leaves out of the layer being drawn: for
+// each row, its runs of covered pixels [start, end), in order. Null when nothing is left out.
+struct Covered {
+  std::vector<uint32_t> rowFirst;  // per row, where its runs start in `runs`; one more at the end
+  std::vector<int32_t> runs;       // start, end, start, end, ...
+  int height = 0;
+};
+const Covered* gCovered = nullptr;
+std::atomic<uint64_t> gLeftOut{0};
+
+// Draws the rows of a set-up triangle from `top` to `bottom` (inclusive); answers the pixels
+// written. Every pixel is computed exactly as the one general formula gives it: the loops
+// differ only in what they can leave out.
+template <unsigned F>
+uint64_t DrawRows(const ColourTarget& target, const DepthTarget* depth, const State& s, const Setup& t, int top,
+                  int bottom) {
+  Job j;
+  j.target = &target;
+  j.depth = depth;
+  j.s = &s;
+  j.t = &t;
+  j.zTest = depth && s.zEnable;
+  j.zWrite = j.zTest && s.zWrite;
+  j.droppedDepth = s.droppedWritesDepth && j.zWrite;
+  j.zBits = depth ? depth->bits : 16;
+  j.room = depth ? std::min(target.width, depth->width) : target.width;
+  WideTables tables;
+  const SpanFn wide = gWide.load(std::memory_order_relaxed) ? WideSpan(F, j, &tables) : nullptr;
+  const Covered* covered = gCovered;
+  uint64_t count = 0, leftOut = 0;
+  WalkSpans(t, top, bottom, [&](int y, int xa, int xb, bool more) {
     Row row;
     row.y = y;
     row.colour = target.pixels + size_t(y) * size_t(target.pitch);
@@ -394,7 +415,7 @@ uint64_t DrawRows(const ColourTarget& target, const DepthTarget* depth, const St
     const float fy = float(y);
     row.zb = t.pz.b * fy; row.wb = t.pw.b * fy; row.ub = t.pu.b * fy; row.vb = t.pv.b * fy;
     for (int k = 0; k < 8; ++k) row.cb[k] = t.pc[k].b * fy;
-    if (y < last) {
+    if (more) {
       // The next row's pixels, near this row's span, asked for while this row is shaded: the
       // spans of small triangles are too short for the processor to see the next row coming.
       const uint8_t* next = row.colour + target.pitch;
@@ -406,12 +427,31 @@ uint64_t DrawRows(const ColourTarget& target, const DepthTarget* depth, const St
         __builtin_prefetch(row.depth + depth->pitch + xb * bytes);
       }
     }
-    if (wide) {
-      count += wide(j, row, int(xa), int(xb));
-    } else {
-      for (int x = int(xa); x <= int(xb); ++x) count += ShadePixel<F>(j, row, x);
+    auto shade = [&](int from, int to) {
+      if (wide) {
+        count += wide(j, row, from, to);
+      } else {
+        for (int x = from; x <= to; ++x) count += ShadePixel<F>(j, row, x);
+      }
+    };
+    if (!covered || y >= covered->height) {
+      shade(xa, xb);
+      return;
     }
-  }
+    // Only the pixels between the covered runs: each one is shaded as it is in a whole span.
+    const int32_t* run = covered->runs.data() + covered->rowFirst[size_t(y)];
+    const int32_t* end = covered->runs.data() + covered->rowFirst[size_t(y) + 1];
+    int x = xa;
+    for (; run < end && x <= xb; run += 2) {
+      if (run[1] <= x) continue;
+      if (run[0] > xb) break;
+      if (run[0] > x) shade(x, run[0] - 1);
+      leftOut += uint64_t(std::min(run[1], xb + 1) - std::max(run[0], x));
+      x = run[1];
+    }
+    if (x <= xb) shade(x, xb);
+  });
+  if (leftOut) gLeftOut.fetch_add(leftOut, std::memory_order_relaxed);
   return count;
 }
 
@@ -581,8 +621,10 @@ int ThreadCount() {
   return n;
 }
 
-void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const State& s, const Vertex& va,
-                  const Vertex& vb, const Vertex& vc, Stats* stats) {
+namespace {
+
+void DrawTriangleNow(const ColourTarget& target, const DepthTarget* depth, const State& s, const Vertex& va,
+                     const Vertex& vb, const Vertex& vc, Stats* stats) {
   const Vertex* v[3] = {&va, &vb, &vc};
   Setup t;
   int got = SetUpTriangle(target, depth, s, v, &t);
@@ -592,8 +634,6 @@ void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const St
   uint64_t written = kRows[LoopKind(t, depth, s)](target, depth, s, t, t.y0, t.y1);
   if (stats) stats->pixels += written;
 }
-
-namespace {
 
 // A batch set up for sharing: its triangles that cover pixels, and for each block of rows
 // the triangles that reach it, in the batch's order.
@@ -605,11 +645,8 @@ struct SharedBatch {
   std::vector<uint32_t> at;       // filling `members`
 };
 
-}  // namespace
-
-void DrawIndexedTriangles(const ColourTarget& target, const DepthTarget* depth, const State& state,
-                          const Vertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
-                          Stats* stats) {
+void DrawIndexedNow(const ColourTarget& target, const DepthTarget* depth, const State& state,
+                    const Vertex* vertices, int vertexCount, const uint16_t* indices, int indexCount, Stats* stats) {
   auto valid = [&](int i) {
     return indices[i] < vertexCount && indices[i + 1] < vertexCount && indices[i + 2] < vertexCount;
   };
@@ -632,8 +669,8 @@ void DrawIndexedTriangles(const ColourTarget& target, const DepthTarget* depth, 
   if (!share) {
     for (int i = 0; i + 2 < indexCount; i += 3)
       if (valid(i))
-        DrawTriangle(target, depth, state, vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]],
-                     stats);
+        DrawTriangleNow(target, depth, state, vertices[indices[i]], vertices[indices[i + 1]],
+                        vertices[indices[i + 2]], stats);
     return;
   }
   static std::mutex batchMutex;
@@ -676,6 +713,469 @@ void DrawIndexedTriangles(const ColourTarget& target, const DepthTarget* depth, 
     pixels.fetch_add(n, std::memory_order_relaxed);
   });
   if (stats) stats->pixels += pixels.load();
+}
+
+// ---- Held drawing ----------------------------------------------------------------------------
+
+struct HeldCommand {
+  enum Kind : uint8_t { kTriangle, kIndexed, kColour, kDepth } kind = kTriangle;
+  ColourTarget target;
+  DepthTarget depth;
+  bool hasDepth = false, hasFog = false;
+  State state;
+  uint8_t fog[64] = {};  // the state's FogTable::ByW entries, which the caller need not keep
+  std::vector<Vertex> vertices;
+  std::vector<uint16_t> indices;
+  Stats* stats = nullptr;
+  int rect[4] = {};
+  uint32_t colour = 0;
+  float z = 0;
+};
+
+struct Held {
+  std::atomic<bool> on{false}, leaveOut{true}, check{false};
+  uint64_t mismatches = 0;
+  bool drawing = false;
+  // Kept commands are reused, their vectors keeping their room.
+  std::vector<HeldCommand> commands;
+  size_t count = 0;
+  std::vector<uint8_t> layerOf;  // per command
+  int layers = 0;                  // depth clears of the whole buffer among them
+  std::vector<uint8_t> first;      // per pixel, while a layer is looked through: 0 untouched, 1 replaced, 2 not
+  std::vector<Covered> replaced;   // per layer: the pixels its first drawing replaces
+  Covered covered;                 // several layers' merged
+  std::vector<std::pair<int32_t, int32_t>> rowRuns;
+  uint64_t leftOut = 0;
+};
+
+Held& TheHeld() {
+  static Held held;
+  return held;
+}
+
+HeldCommand& Keep(HeldCommand::Kind kind, const ColourTarget* target, const DepthTarget* depth) {
+  Held& h = TheHeld();
+  if (h.count == h.commands.size()) h.commands.emplace_back();
+  HeldCommand& c = h.commands[h.count++];
+  c.kind = kind;
+  c.target = target ? *target : ColourTarget{};
+  c.hasDepth = depth != nullptr;
+  c.depth = depth ? *depth : DepthTarget{};
+  c.hasFog = false;
+  c.stats = nullptr;
+  c.vertices.clear();
+  c.indices.clear();
+  return c;
+}
+
+void KeepState(HeldCommand& c, const State& s) {
+  c.state = s;
+  c.hasFog = s.fogByW != nullptr;
+  if (c.hasFog) std::memcpy(c.fog, s.fogByW, sizeof c.fog);
+}
+
+bool SameColour(const ColourTarget& a, const ColourTarget& b) {
+  return a.pixels == b.pixels && a.width == b.width && a.height == b.height && a.pitch == b.pitch &&
+         a.layout == b.layout;
+}
+bool SameDepth(const DepthTarget& a, const DepthTarget& b) {
+  return a.data == b.data && a.width == b.width && a.height == b.height && a.pitch == b.pitch && a.bits == b.bits;
+}
+
+// The least alpha of a texture's texels, every level's: no sample of it has less. Kept for the
+// textures of one look through the held drawing (which leaves them as they are).
+std::vector<std::pair<const Texture*, int>> gLeastAlpha;
+int TextureLeastAlpha(const Texture& texture) {
+  for (const auto& [known, least] : gLeastAlpha)
+    if (known == &texture) return least;
+  uint32_t least = 0xFF000000u;
+  for (const TextureLevel& l : texture.levels) {
+    const size_t n = size_t(std::max(l.width, 0)) * size_t(std::max(l.height, 0));
+    for (size_t i = 0; i < n && least; ++i) least = std::min(least, l.texels[i] & 0xFF000000u);
+  }
+  gLeastAlpha.emplace_back(&texture, int(least >> 24));
+  return int(least >> 24);
+}
+
+// The least alpha the triangle's pixels can have (before the alpha test), from its state and
+// its corners' diffuse alpha; 0 when it cannot be told (a texture with alpha of its own).
+int LeastAlpha(const State& s, const Setup& t, const Vertex* const v[3]) {
+  int diffuse = 255;
+  if (s.alphaShading != 2) {
+    bool flat = s.flatShade || s.alphaShading == 1;
+    diffuse = Ch(v[0]->diffuse, 24);
+    if (!flat) diffuse = std::min({diffuse, Ch(v[1]->diffuse, 24), Ch(v[2]->diffuse, 24)});
+    // Interpolated between the corners; the plane's rounding may take one off.
+    if (!flat && diffuse < 255) diffuse = std::max(diffuse - 1, 0);
+  }
+  if (!t.textured) return diffuse;
+  const int texel = s.texture->hasAlpha ? TextureLeastAlpha(*s.texture) : 255;
+  switch (s.textureBlend) {
+    case TextureBlend::Decal:
+    case TextureBlend::DecalMask:
+    case TextureBlend::Copy: return texel;
+    case TextureBlend::Modulate:
+    case TextureBlend::ModulateMask: return s.texture->hasAlpha ? texel : diffuse;
+    case TextureBlend::ModulateAlpha: return Mul255(texel, diffuse);
+    case TextureBlend::DecalAlpha:
+    case TextureBlend::Add: return diffuse;
+  }
+  return 0;
+}
+
+// Whether the triangle certainly replaces the colour of every pixel it covers that nothing has
+// touched since the depth buffer was cleared to `clear`: its colour does not depend on what
+// was there, no pixel is dropped (alpha test, colour key, depth test), and every colour bit
+// is written.
+bool Replaces(const State& s, const Setup& t, const DepthTarget* depth, float clear, const Vertex* const v[3]) {
+  if (s.blend && !(s.src == BlendFactor::One && s.dst == BlendFactor::Zero)) return false;
+  if (s.alphaTest) {
+    const int least = LeastAlpha(s, t, v), ref = s.alphaRef;
+    bool passes = s.alphaFunc == Compare::Always || (s.alphaFunc == Compare::GreaterEqual && least >= ref) ||
+                  (s.alphaFunc == Compare::Greater && least > ref);
+    if (!passes) return false;
+  }
+  if (s.colourKey && t.textured)
+    for (const TextureLevel& l : s.texture->levels)
+      if (l.keyed) return false;
+  if (t.mask16 != 0xFFFF) return false;
+  if (!depth || !s.zEnable || s.zFunc == Compare::Always) return true;
+  // A covered pixel's depth lies within the corners' but for the rounding of its plane, held
+  // well within `margin`; the bias only lowers it. Depths compare as stored.
+  float zMin = std::min({v[0]->z, v[1]->z, v[2]->z}), zMax = std::max({v[0]->z, v[1]->z, v[2]->z});
+  float reach = std::fabs(t.pz.a) * float(std::max(std::abs(t.x0), std::abs(t.x1)) + 1) +
+                std::fabs(t.pz.b) * float(std::max(std::abs(t.y0), std::abs(t.y1)) + 1) + std::fabs(t.pz.c) +
+                std::max(std::fabs(zMin), std::fabs(zMax));
+  float margin = 16 * 1.1920929e-7f * reach + 1e-7f;
+  if (!(reach < 1e6f)) return false;  // also not a number
+  const uint32_t stored = Quantise01(clear, depth->bits);
+  switch (s.zFunc) {
+    case Compare::Less: return Quantise01(zMax + margin, depth->bits) < stored;
+    case Compare::LessEqual: return Quantise01(zMax + margin, depth->bits) <= stored;
+    case Compare::Greater: return Quantise01(zMin - t.bias - margin, depth->bits) > stored;
+    case Compare::GreaterEqual: return Quantise01(zMin - t.bias - margin, depth->bits) >= stored;
+    default: return false;
+  }
+}
+
+bool IsTriangles(const HeldCommand& c) { return c.kind == HeldCommand::kTriangle || c.kind == HeldCommand::kIndexed; }
+
+// Appends the runs [start, end) of bytes equal to 1 in row[0, w) to `runs`, eight bytes at a
+// time where they agree.
+void RunsOfOnes(const uint8_t* row, int w, std::vector<int32_t>& runs) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  int start = -1;
+  for (int x = 0; x < w;) {
+    if (x + 8 <= w) {
+      uint64_t word;
+      std::memcpy(&word, row + x, 8);
+      const uint64_t t = word ^ kOnes;                              // zero where the byte is 1
+      const uint64_t other = (((t & kLow7) + kLow7) | t) & kHigh;  // top bit where it is not
+      if (other == 0) {
+        if (start < 0) start = x;
+        x += 8;
+        continue;
+      }
+      if (other == kHigh) {
+        if (start >= 0) runs.push_back(start), runs.push_back(x), start = -1;
+        x += 8;
+        continue;
+      }
+    }
+    const bool one = row[x] == 1;
+    if (one && start < 0) start = x;
+    else if (!one && start >= 0) runs.push_back(start), runs.push_back(x), start = -1;
+    ++x;
+  }
+  if (start >= 0) runs.push_back(start), runs.push_back(w);
+}
+
+// Looks the kept commands through for layers (each begun by a depth clear of the whole depth
+// buffer) and marks for every pixel the last layer whose first drawing there replaces it.
+// Answers whether any pixel is so marked.
+bool FindLayers(Held& h) {
+  const size_t n = h.count;
+  h.layerOf.assign(n, 0);
+  // One colour target (5-6-5) and one depth buffer throughout, or no look at all.
+  const ColourTarget* colour = nullptr;
+  const DepthTarget* depth = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    const HeldCommand& c = h.commands[i];
+    if (c.kind != HeldCommand::kDepth) {
+      if (!colour) colour = &c.target;
+      else if (!SameColour(*colour, c.target)) return false;
+    }
+    if (c.hasDepth) {
+      if (!depth) depth = &c.depth;
+      else if (!SameDepth(*depth, c.depth)) return false;
+    }
+  }
+  if (!colour || !depth || !colour->pixels || colour->layout != PixelLayout::Rgb565 || colour->width <= 0 ||
+      colour->height <= 0)
+    return false;
+  const int w = colour->width, height = colour->height;
+  int layers = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const HeldCommand& c = h.commands[i];
+    bool whole = c.kind == HeldCommand::kDepth && c.rect[0] <= 0 && c.rect[1] <= 0 && c.rect[2] >= depth->width &&
+                 c.rect[3] >= depth->height;
+    if (whole && layers < 255) ++layers;
+    h.layerOf[i] = uint8_t(layers);
+  }
+  h.layers = layers;
+  if (layers == 0 || (layers == 1 && h.layerOf[0] == 1)) return false;
+  if (h.replaced.size() < size_t(layers) + 1) h.replaced.resize(size_t(layers) + 1);
+  for (Covered& k : h.replaced) k.runs.clear();
+  gLeastAlpha.clear();
+  bool any = false;
+  size_t i = 0;
+  while (i < n && h.layerOf[i] == 0) ++i;
+  // A layer replaces pixels only of triangles drawn before it: until there are some, layers are
+  // not looked through.
+  bool trianglesBefore = false;
+  for (size_t k = 0; k < i; ++k) trianglesBefore = trianglesBefore || IsTriangles(h.commands[k]);
+  while (i < n) {
+    const int layer = h.layerOf[i];
+    const float clear = h.commands[i].z;  // the layer's first command is its depth clear
+    if (!trianglesBefore) {
+      for (++i; i < n && h.layerOf[i] == layer; ++i) trianglesBefore = trianglesBefore || IsTriangles(h.commands[i]);
+      continue;
+    }
+    h.first.assign(size_t(w) * size_t(height), 0);
+    auto mark = [&](int y, int xa, int xb, uint8_t how) {
+      uint8_t* row = h.first.data() + size_t(y) * size_t(w);
+      for (int x = xa; x <= xb; ++x) {
+        const uint8_t was = row[x];
+        row[x] = was ? was : how;
+      }
+    };
+    for (++i; i < n && h.layerOf[i] == layer; ++i) {
+      const HeldCommand& c = h.commands[i];
+      if (c.kind == HeldCommand::kColour || c.kind == HeldCommand::kDepth) {
+        int l = std::max(c.rect[0], 0), t = std::max(c.rect[1], 0), r = std::min(c.rect[2], w),
+            b = std::min(c.rect[3], height);
+        for (int y = t; y < b && l < r; ++y) mark(y, l, r - 1, c.kind == HeldCommand::kColour ? 1 : 2);
+        continue;
+      }
+      State s = c.state;
+      if (c.hasFog) s.fogByW = c.fog;
+      const DepthTarget* d = c.hasDepth ? &c.depth : nullptr;
+      auto triangle = [&](const Vertex& a, const Vertex& b, const Vertex& e) {
+        const Vertex* v[3] = {&a, &b, &e};
+        Setup t;
+        if (SetUpTriangle(c.target, d, s, v, &t) <= 0) return;
+        uint8_t how = Replaces(s, t, d, clear, v) ? 1 : 2;
+        WalkSpans(t, t.y0, t.y1, [&](int y, int xa, int xb, bool) { mark(y, xa, xb, how); });
+      };
+      const int vertexCount = int(c.vertices.size());
+      if (c.kind == HeldCommand::kTriangle) {
+        triangle(c.vertices[0], c.vertices[1], c.vertices[2]);
+      } else {
+        const uint16_t* ix = c.indices.data();
+        for (size_t k = 0; k + 2 < c.indices.size(); k += 3)
+          if (ix[k] < vertexCount && ix[k + 1] < vertexCount && ix[k + 2] < vertexCount)
+            triangle(c.vertices[ix[k]], c.vertices[ix[k + 1]], c.vertices[ix[k + 2]]);
+      }
+    }
+    Covered& k = h.replaced[size_t(layer)];
+    k.height = height;
+    k.rowFirst.assign(size_t(height) + 1, 0);
+    k.runs.clear();
+    for (int y = 0; y < height; ++y) {
+      RunsOfOnes(h.first.data() + size_t(y) * size_t(w), w, k.runs);
+      k.rowFirst[size_t(y) + 1] = uint32_t(k.runs.size());
+    }
+    any = any || !k.runs.empty();
+  }
+  return any;
+}
+
+// The pixels that a layer after `layer` replaces: one layer's runs as they are, or those of
+// several merged row by row. Null when there are none.
+const Covered* CoveredAfter(Held& h, int layer, int layers) {
+  const Covered* only = nullptr;
+  int count = 0;
+  for (int m = layer + 1; m <= layers; ++m)
+    if (!h.replaced[size_t(m)].runs.empty()) only = &h.replaced[size_t(m)], ++count;
+  if (count <= 1) return only;
+  Covered& c = h.covered;
+  c.height = only->height;
+  c.rowFirst.assign(size_t(c.height) + 1, 0);
+  c.runs.clear();
+  std::vector<std::pair<int32_t, int32_t>>& row = h.rowRuns;
+  for (int y = 0; y < c.height; ++y) {
+    row.clear();
+    for (int m = layer + 1; m <= layers; ++m) {
+      const Covered& k = h.replaced[size_t(m)];
+      if (k.runs.empty()) continue;
+      for (uint32_t r = k.rowFirst[size_t(y)]; r < k.rowFirst[size_t(y) + 1]; r += 2)
+        row.emplace_back(k.runs[r], k.runs[r + 1]);
+    }
+    std::sort(row.begin(), row.end());
+    for (const auto& [start, end] : row) {
+      if (!c.runs.empty() && c.runs.size() > c.rowFirst[size_t(y)] && start <= c.runs.back())
+        c.runs.back() = std::max(c.runs.back(), end);
+      else
+        c.runs.push_back(start), c.runs.push_back(end);
+    }
+    c.rowFirst[size_t(y) + 1] = uint32_t(c.runs.size());
+  }
+  return &c;
+}
+
+void DrawCommand(const HeldCommand& c, bool counted) {
+  switch (c.kind) {
+    case HeldCommand::kColour: FillColourNow(c.target, c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.colour); return;
+    case HeldCommand::kDepth: FillDepthNow(c.depth, c.rect[0], c.rect[1], c.rect[2], c.rect[3], c.z); return;
+    case HeldCommand::kTriangle:
+    case HeldCommand::kIndexed: break;
+  }
+  State s = c.state;
+  if (c.hasFog) s.fogByW = c.fog;
+  const DepthTarget* d = c.hasDepth ? &c.depth : nullptr;
+  if (c.kind == HeldCommand::kTriangle)
+    DrawTriangleNow(c.target, d, s, c.vertices[0], c.vertices[1], c.vertices[2], counted ? c.stats : nullptr);
+  else
+    DrawIndexedNow(c.target, d, s, c.vertices.data(), int(c.vertices.size()), c.indices.data(), int(c.indices.size()),
+                   counted ? c.stats : nullptr);
+}
+
+}  // namespace
+
+void SetHolding(bool on) {
+  if (!on) DrawHeld();
+  TheHeld().on.store(on, std::memory_order_relaxed);
+}
+
+bool Holding() { return TheHeld().on.load(std::memory_order_relaxed); }
+
+uint64_t HeldPixelsLeftOut() { return TheHeld().leftOut; }
+
+void SetLeaveOutReplaced(bool on) { TheHeld().leaveOut.store(on, std::memory_order_relaxed); }
+
+bool HeldUses(const void* memory) {
+  const Held& h = TheHeld();
+  if (!memory || h.drawing) return false;
+  for (size_t i = 0; i < h.count; ++i) {
+    const HeldCommand& c = h.commands[i];
+    if (c.target.pixels == memory || (c.hasDepth && c.depth.data == memory)) return true;
+    if (c.kind == HeldCommand::kTriangle || c.kind == HeldCommand::kIndexed) {
+      if (const Texture* t = c.state.texture)
+        for (const TextureLevel& l : t->levels)
+          if (l.texels == memory || l.keyed == memory) return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The bytes of a target's rows (colour, or depth), to put back.
+struct Rows {
+  uint8_t* base;
+  int pitch, bytes, height;
+  std::vector<uint8_t> Copy() const {
+    std::vector<uint8_t> out(size_t(bytes) * size_t(height));
+    for (int y = 0; y < height; ++y)
+      std::memcpy(out.data() + size_t(y) * size_t(bytes), base + size_t(y) * size_t(pitch), size_t(bytes));
+    return out;
+  }
+  void Put(const std::vector<uint8_t>& from) const {
+    for (int y = 0; y < height; ++y)
+      std::memcpy(base + size_t(y) * size_t(pitch), from.data() + size_t(y) * size_t(bytes), size_t(bytes));
+  }
+};
+
+void DrawAll(Held& h, bool layered, bool counted) {
+  int shown = -1;  // the layer whose covered runs gCovered holds
+  for (size_t i = 0; i < h.count; ++i) {
+    const HeldCommand& c = h.commands[i];
+    if (layered && IsTriangles(c) && h.layerOf[i] != shown) {
+      shown = h.layerOf[i];
+      gCovered = CoveredAfter(h, shown, h.layers);
+    }
+    DrawCommand(c, counted);
+  }
+  gCovered = nullptr;
+}
+
+}  // namespace
+
+void DrawHeld() {
+  Held& h = TheHeld();
+  if (h.count == 0 || h.drawing) return;
+  h.drawing = true;
+  gLeftOut.store(0, std::memory_order_relaxed);
+  const bool layered = h.leaveOut.load(std::memory_order_relaxed) && FindLayers(h);
+  if (layered && h.check.load(std::memory_order_relaxed)) {
+    // Drawn with the layers' pixels left out and drawn whole from the same start: the
+    // targets' pixels and depths that differ are counted (layered drawing has one of each).
+    const HeldCommand* colour = nullptr;
+    const HeldCommand* depth = nullptr;
+    for (size_t i = 0; i < h.count; ++i) {
+      if (!colour && h.commands[i].kind != HeldCommand::kDepth) colour = &h.commands[i];
+      if (!depth && h.commands[i].hasDepth) depth = &h.commands[i];
+    }
+    const ColourTarget& ct = colour->target;
+    const DepthTarget& dt = depth->depth;
+    const Rows rows[2] = {{ct.pixels, ct.pitch, ct.width * 2, ct.height},
+                          {dt.data, dt.pitch, dt.width * (dt.bits == 16 ? 2 : 4), dt.height}};
+    const std::vector<uint8_t> start[2] = {rows[0].Copy(), rows[1].Copy()};
+    DrawAll(h, true, false);
+    const std::vector<uint8_t> leftOut[2] = {rows[0].Copy(), rows[1].Copy()};
+    rows[0].Put(start[0]);
+    rows[1].Put(start[1]);
+    DrawAll(h, false, true);
+    for (int k = 0; k < 2; ++k) {
+      const std::vector<uint8_t> whole = rows[k].Copy();
+      const size_t unit = k == 0 ? 2 : (dt.bits == 16 ? 2 : 4);
+      for (size_t at = 0; at < whole.size(); at += unit)
+        if (std::memcmp(whole.data() + at, leftOut[k].data() + at, unit) != 0) ++h.mismatches;
+    }
+  } else {
+    DrawAll(h, layered, true);
+  }
+  h.leftOut += gLeftOut.load(std::memory_order_relaxed);
+  h.count = 0;
+  h.drawing = false;
+}
+
+void SetHeldCheck(bool on) { TheHeld().check.store(on, std::memory_order_relaxed); }
+uint64_t HeldCheckMismatches() { return TheHeld().mismatches; }
+
+void FillColour(const ColourTarget& t, int left, int top, int right, int bottom, uint32_t argb) {
+  if (!Holding() || TheHeld().drawing) return FillColourNow(t, left, top, right, bottom, argb);
+  HeldCommand& c = Keep(HeldCommand::kColour, &t, nullptr);
+  c.rect[0] = left, c.rect[1] = top, c.rect[2] = right, c.rect[3] = bottom;
+  c.colour = argb;
+}
+
+void FillDepth(const DepthTarget& d, int left, int top, int right, int bottom, float z) {
+  if (!Holding() || TheHeld().drawing) return FillDepthNow(d, left, top, right, bottom, z);
+  HeldCommand& c = Keep(HeldCommand::kDepth, nullptr, &d);
+  c.rect[0] = left, c.rect[1] = top, c.rect[2] = right, c.rect[3] = bottom;
+  c.z = z;
+}
+
+void DrawTriangle(const ColourTarget& target, const DepthTarget* depth, const State& s, const Vertex& a,
+                  const Vertex& b, const Vertex& c, Stats* stats) {
+  if (!Holding() || TheHeld().drawing) return DrawTriangleNow(target, depth, s, a, b, c, stats);
+  HeldCommand& k = Keep(HeldCommand::kTriangle, &target, depth);
+  KeepState(k, s);
+  k.vertices.assign({a, b, c});
+  k.stats = stats;
+}
+
+void DrawIndexedTriangles(const ColourTarget& target, const DepthTarget* depth, const State& state,
+                          const Vertex* vertices, int vertexCount, const uint16_t* indices, int indexCount,
+                          Stats* stats) {
+  if (!Holding() || TheHeld().drawing)
+    return DrawIndexedNow(target, depth, state, vertices, vertexCount, indices, indexCount, stats);
+  HeldCommand& k = Keep(HeldCommand::kIndexed, &target, depth);
+  KeepState(k, state);
+  k.vertices.assign(vertices, vertices + std::max(vertexCount, 0));
+  k.indices.assign(indices, indices + std::max(indexCount, 0));
+  k.stats = stats;
 }
 
 }  // namespace raster

@@ -143,6 +143,34 @@ int ThreadCount();
 void SetWidePixels(bool on);
 bool WidePixels();
 
+// Held drawing. While holding is on, DrawTriangle, DrawIndexedTriangles, FillColour and
+// FillDepth are kept, in order, and drawn by DrawHeld() (also when holding is switched off):
+// a back-end calls it before anything reads or changes what kept drawing uses (a target's
+// pixels, a texture's texels or key maps, a target or texture freed) and before a picture is
+// shown. Every pixel comes out as drawing at once gives it, but the kept drawing is first
+// looked through for layers: a depth clear of the whole depth buffer starts one. A pixel whose
+// first drawing in a later layer certainly replaces its colour whatever it was (a colour fill,
+// or a triangle drawn without blending, alpha test or colour key, every colour bit written, and
+// a depth test that passes against the clear) shows nothing of the earlier layers, so their
+// triangles leave it out (the sky and the world behind a cockpit panel). The pixels written
+// that a Stats counts are then those drawn. Holding is for one thread at a time.
+void SetHolding(bool on);
+bool Holding();
+void DrawHeld();
+// Whether held drawing uses this memory: a target's pixels or depth, or a texture level's texels
+// or key map (then DrawHeld() must come before it is read or changed).
+bool HeldUses(const void* memory);
+// Whether held drawing leaves out what later layers replace (the default); off, it is drawn
+// whole, as at once (tests compare the two).
+void SetLeaveOutReplaced(bool on);
+// Pixels held drawing has left out so far (a running count, for tests and benchmarks).
+uint64_t HeldPixelsLeftOut();
+// Test hook: while on, held drawing that leaves pixels out is also drawn whole from the same
+// start (the whole drawing stays), and the pixels and depths where the two differ are counted
+// (a running count).
+void SetHeldCheck(bool on);
+uint64_t HeldCheckMismatches();
+
 // Fills the rectangle (clipped to the target) with the colour / the depth value.
 void FillColour(const ColourTarget& target, int left, int top, int right, int bottom, uint32_t argb);
 void FillDepth(const DepthTarget& depth, int left, int top, int right, int bottom, float z);

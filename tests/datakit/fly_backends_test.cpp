@@ -9,6 +9,7 @@
 #include <string>
 
 #include "datakit/lib/fly.h"
+#include "platform/raster.h"
 #include "support/picture.h"
 #include "support/sample_world.h"
 #include "support/tempdir.h"
@@ -17,10 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-testsupport::Picture FlyCockpit(int api, const fs::path& dir) {
+testsupport::Picture FlyCockpit(int api, const fs::path& dir, float seconds = 1.0f) {
   datakit::FlyOptions o;
   o.api = api;
-  o.seconds = 1.0f;
+  o.seconds = seconds;
   o.step = 0.2f;
   o.view = 6;
   o.out = dir / ("api" + std::to_string(api) + ".bmp");
@@ -48,6 +49,26 @@ TEST(FlyBackEnds, TheCockpitViewIsTheSamePictureOnEveryBackEnd) {
     std::printf("api %d against the device: %.2f levels a channel\n", api, mean);
     EXPECT_LE(mean, 3.0) << "api " << api;
   }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  testsupport::SampleWorldOnce::Remove();
+}
+
+// The software back-ends hold each frame's drawing and leave out the world's pixels that the
+// cockpit panel replaces: every frame drawn so is the very same as the world drawn whole.
+TEST(FlyBackEnds, TheWorldBehindTheCockpitIsLeftOutWithoutChangingAPixel) {
+  testsupport::SampleWorldOnce::Write("flyleftout");
+  fs::path dir = testsupport::UniqueTempDir("flyleftout");
+  raster::SetHeldCheck(true);
+  for (int api : {0, 1}) {
+    const uint64_t before = raster::HeldPixelsLeftOut(), mismatches = raster::HeldCheckMismatches();
+    FlyCockpit(api, dir, 0.4f);
+    // The panel covers the lower third of the screen and more, the terrain behind it (the
+    // first frame loads textures, which draws what is held before the panel comes).
+    EXPECT_GT(raster::HeldPixelsLeftOut() - before, uint64_t(640 * 100)) << "api " << api;
+    EXPECT_EQ(raster::HeldCheckMismatches() - mismatches, 0u) << "api " << api;
+  }
+  raster::SetHeldCheck(false);
   std::error_code ec;
   fs::remove_all(dir, ec);
   testsupport::SampleWorldOnce::Remove();

@@ -620,4 +620,179 @@ TEST(Raster, AddedPassMatchesASecondAdditivePass) {
   EXPECT_GT(differ, uint64_t(cases) * 100);
 }
 
+// Held drawing: a world, a depth clear of the whole buffer, then a cockpit-like layer in one of
+// a table of states, drawn held and drawn at once. Every pixel and depth comes out the same;
+// the world's pixels are left out exactly where the layer certainly replaces them, and nowhere
+// when it might not (blending, an alpha test or colour key that drops texels, a plane mask, a
+// depth test that fails against the clear).
+TEST(Raster, HeldLayersLeaveOutOnlyWhatTheyReplace) {
+  const int w = 64, h = 48;
+  // The world: a grid of textured, fogged triangles and a blended one over them, in one batch
+  // (shared among threads) and one by one.
+  std::vector<uint32_t> worldTexels(64);
+  for (size_t i = 0; i < worldTexels.size(); ++i) worldTexels[i] = 0xFF000000u | uint32_t(i * 0x030507 + 0x204060);
+  Texture world;
+  world.levels.push_back({worldTexels.data(), nullptr, 8, 8});
+  std::vector<Vertex> grid;
+  std::vector<uint16_t> gridIdx;
+  for (int y = 0; y <= 6; ++y)
+    for (int x = 0; x <= 8; ++x) {
+      Vertex v = V(float(x * 8) - 0.3f, float(y * 8) + 0.2f, 0.2f + 0.01f * float(x + y), 0xFFC0A080, float(x) * 0.4f,
+                   float(y) * 0.3f);
+      v.specular = uint32_t(40 + x * 25) << 24;
+      grid.push_back(v);
+    }
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint16_t a = uint16_t(y * 9 + x);
+      for (uint16_t i : {a, uint16_t(a + 1), uint16_t(a + 10), a, uint16_t(a + 10), uint16_t(a + 9)}) gridIdx.push_back(i);
+    }
+  State worldState;
+  worldState.texture = &world;
+  worldState.fog = true;
+  worldState.fogColour = 0xFF8090A0;
+  State glass;
+  glass.blend = true;
+  glass.src = BlendFactor::SrcAlpha;
+  glass.dst = BlendFactor::InvSrcAlpha;
+
+  // The layer's textures: opaque, with alpha 200 throughout, with some texels of alpha 0, keyed.
+  std::vector<uint32_t> solid(16, 0xFF406080), high(16, 0xC8A08060), holes(16, 0xFF30C030);
+  std::vector<uint8_t> key(16, 0);
+  for (int i = 0; i < 16; i += 3) holes[size_t(i)] = 0x0030C030, key[size_t(i)] = 1;
+  auto texture = [](std::vector<uint32_t>& texels, bool alpha, const uint8_t* keyed) {
+    Texture t;
+    t.levels.push_back({texels.data(), keyed, 4, 4});
+    t.hasAlpha = alpha;
+    return t;
+  };
+  Texture solidTex = texture(solid, false, nullptr), highTex = texture(high, true, nullptr),
+          holesTex = texture(holes, true, nullptr), keyedTex = texture(solid, false, key.data());
+
+  struct Case {
+    const char* name;
+    float clear, z;
+    void (*state)(State&);
+    const Texture* texture;
+    bool leavesOut;
+  };
+  const Case cases[] = {
+      {"plain", 1, 0.5f, [](State&) {}, nullptr, true},
+      {"textured, depth test off", 1, 0.5f, [](State& s) { s.zEnable = false; }, &solidTex, true},
+      {"blend one zero", 1, 0.5f, [](State& s) { s.blend = true, s.src = BlendFactor::One, s.dst = BlendFactor::Zero; },
+       &solidTex, true},
+      {"blended", 1, 0.5f,
+       [](State& s) { s.blend = true, s.src = BlendFactor::SrcAlpha, s.dst = BlendFactor::InvSrcAlpha; }, &highTex, false},
+      {"alpha test every texel passes", 1, 0.5f,
+       [](State& s) { s.alphaTest = true, s.alphaFunc = Compare::GreaterEqual, s.alphaRef = 192; }, &highTex, true},
+      {"alpha test drops texels", 1, 0.5f,
+       [](State& s) { s.alphaTest = true, s.alphaFunc = Compare::GreaterEqual, s.alphaRef = 192; }, &holesTex, false},
+      {"alpha test above the diffuse alpha", 1, 0.5f,
+       [](State& s) { s.alphaTest = true, s.alphaFunc = Compare::Greater, s.alphaRef = 255; }, &solidTex, false},
+      {"colour key with keyed texels", 1, 0.5f, [](State& s) { s.colourKey = true; }, &keyedTex, false},
+      {"colour key without", 1, 0.5f, [](State& s) { s.colourKey = true; }, &solidTex, true},
+      {"plane mask", 1, 0.5f, [](State& s) { s.planeMask = 0x00FFFF; }, &solidTex, false},
+      {"depth at the clear fails less", 1, 1.0f, [](State& s) { s.zFunc = Compare::Less; }, &solidTex, false},
+      {"depth at the clear passes less-equal", 1, 1.0f, [](State&) {}, &solidTex, true},
+      {"depth inverted, greater-equal than a clear of 0", 0, 0.01f,
+       [](State& s) { s.zFunc = Compare::GreaterEqual; }, &solidTex, true},
+      {"depth inverted, at a clear of 0 fails greater", 0, 0.0f, [](State& s) { s.zFunc = Compare::Greater; },
+       &solidTex, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto draw = [&](bool held, uint64_t* leftOut) {
+      auto c = std::make_unique<Canvas>(w, h);
+      SetHolding(held);
+      const uint64_t before = HeldPixelsLeftOut();
+      FillColour(c->target, 0, 0, w, h, 0xFF102030);
+      FillDepth(c->depth, 0, 0, w, h, 1.0f);
+      SetThreadCount(4);
+      DrawIndexedTriangles(c->target, &c->depth, worldState, grid.data(), int(grid.size()), gridIdx.data(),
+                           int(gridIdx.size()));
+      SetThreadCount(1);
+      DrawTriangle(c->target, &c->depth, glass, V(5, 3, 0.1f, 0x80FFFFFF), V(60, 20, 0.1f, 0x80FFFFFF),
+                   V(10, 45, 0.1f, 0x80FFFFFF));
+      // The layer: a quad over the lower half, then glass over part of it.
+      FillDepth(c->depth, 0, 0, w, h, k.clear);
+      State s;
+      s.texture = k.texture;
+      k.state(s);
+      const Vertex q[4] = {V(-1, 20, k.z, 0xFFFFFFFF, 0, 0), V(65, 20, k.z, 0xFFFFFFFF, 1, 0),
+                           V(65, 49, k.z, 0xFFFFFFFF, 1, 1), V(-1, 49, k.z, 0xFFFFFFFF, 0, 1)};
+      const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+      DrawIndexedTriangles(c->target, &c->depth, s, q, 4, quad, 6);
+      DrawTriangle(c->target, &c->depth, glass, V(20, 10, 0.05f, 0x60FF0000), V(50, 10, 0.05f, 0x60FF0000),
+                   V(35, 40, 0.05f, 0x60FF0000));
+      SetHolding(false);
+      *leftOut = HeldPixelsLeftOut() - before;
+      SetThreadCount(0);
+      return c;
+    };
+    uint64_t none = 0, leftOut = 0;
+    auto atOnce = draw(false, &none);
+    auto held = draw(true, &leftOut);
+    EXPECT_EQ(held->colour, atOnce->colour);
+    EXPECT_EQ(held->z, atOnce->z);
+    // The test hook draws both ways from the same start and finds them the same.
+    const uint64_t mismatches = HeldCheckMismatches();
+    SetHeldCheck(true);
+    uint64_t checked = 0;
+    auto both = draw(true, &checked);
+    SetHeldCheck(false);
+    EXPECT_EQ(HeldCheckMismatches(), mismatches);
+    EXPECT_EQ(both->colour, atOnce->colour);
+    EXPECT_EQ(none, 0u);
+    if (k.leavesOut)
+      EXPECT_GT(leftOut, uint64_t(w * 20));  // at least the world's rows under the quad
+    else
+      EXPECT_EQ(leftOut, 0u);
+  }
+}
+
+// Layers after layers: each earlier layer leaves out what any later one replaces (a colour
+// fill replaces too); and a read of the target draws what is held first.
+TEST(Raster, HeldLayersStackAndReadsDrawFirst) {
+  const int w = 32, h = 32;
+  auto draw = [&](bool held, bool leaveOut, uint64_t* leftOut) {
+    auto c = std::make_unique<Canvas>(w, h);
+    SetHolding(held);
+    SetLeaveOutReplaced(leaveOut);
+    const uint64_t before = HeldPixelsLeftOut();
+    State s;
+    FillDepth(c->depth, 0, 0, w, h, 1.0f);
+    DrawTriangle(c->target, &c->depth, s, V(0, 0, 0.9f, 0xFFFF0000), V(64, 0, 0.9f, 0xFF00FF00), V(0, 64, 0.9f, 0xFF0000FF));
+    // Left half, then bottom half, each after a clear of the whole depth buffer.
+    FillDepth(c->depth, 0, 0, w, h, 1.0f);
+    DrawTriangle(c->target, &c->depth, s, V(0, 0, 0.5f, 0xFF808080), V(16, 0, 0.5f), V(16, 32, 0.5f, 0xFF404040));
+    DrawTriangle(c->target, &c->depth, s, V(0, 0, 0.5f, 0xFF808080), V(16, 32, 0.5f, 0xFF404040), V(0, 32, 0.5f));
+    FillDepth(c->depth, 0, 0, w, h, 1.0f);
+    FillColour(c->target, 0, 24, w, h, 0xFF123456);
+    DrawTriangle(c->target, &c->depth, s, V(0, 16, 0.7f, 0xFFFFFF00), V(32, 16, 0.7f), V(32, 32, 0.7f, 0xFF00FFFF));
+    SetHolding(false);
+    SetLeaveOutReplaced(true);
+    *leftOut = HeldPixelsLeftOut() - before;
+    return c;
+  };
+  uint64_t none = 0, whole = 0, leftOut = 0;
+  auto atOnce = draw(false, true, &none);
+  auto drawnWhole = draw(true, false, &whole);
+  auto held = draw(true, true, &leftOut);
+  EXPECT_EQ(held->colour, atOnce->colour);
+  EXPECT_EQ(held->z, atOnce->z);
+  EXPECT_EQ(drawnWhole->colour, atOnce->colour);
+  EXPECT_EQ(none + whole, 0u);
+  // The first triangle's left half and bottom quarter, the second's bottom rows, at the least.
+  EXPECT_GT(leftOut, uint64_t(16 * 32 + 8 * 16));
+
+  Canvas c(8, 8);
+  SetHolding(true);
+  State s;
+  DrawTriangle(c.target, &c.depth, s, V(0, 0, 0.5f, 0xFFFF0000), V(16, 0, 0.5f, 0xFFFF0000), V(0, 16, 0.5f, 0xFFFF0000));
+  EXPECT_EQ(c.colour[0], 0);  // held
+  EXPECT_EQ(c.At(0, 0), 0xFF0000u);
+  EXPECT_EQ(c.colour[0], 0xF800);
+  SetHolding(false);
+}
+
 }  // namespace
