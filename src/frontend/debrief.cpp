@@ -11,6 +11,7 @@
 #include "frontend/shell.h"
 #include "gui/guibitmap.h"
 #include "gui/guicontrols.h"
+#include "gui/gui_internal.h"
 #include "missions/campaign.h"
 #include "missions/results.h"
 #include "platform/gdi.h"
@@ -101,6 +102,29 @@ void DebriefDrawText(void* deviceContext, void* window, DebriefRect* rect, const
   gdi::SetBkMode(dc, previousMode);
 }
 
+// Mended: the statistics' count and credit lines were drawn word-wrapped like the summary, so a
+// line a little wider than its column ("By This Pilot: 0.00" beside the planes, "Enemy Artillery
+// Destroyed: 0") broke its number onto a line of its own and pushed the rows apart; each stays
+// on one line, narrowed into its column.
+void DebriefDrawTextLine(void* deviceContext, void* window, DebriefRect* rect, const char* text) {
+  if (!rect || !text) return;
+  rect->bottom = rect->top + GuiGetFontHeight(1);
+  auto* dc = static_cast<gdi::DC*>(deviceContext);
+  auto* w = static_cast<GuiWindow*>(window);
+  if (!dc) return;
+  int previousMode = gdi::SetBkMode(dc, gdi::kTransparent);
+  if (!previousMode) return;
+  gdi::Font* previousFont = w ? gdi::SelectFont(dc, GuiGetFontHandle(w)) : nullptr;
+  gdi::Colour previousColour = gdi::SetTextColor(dc, 0x000000);
+  GuiRect r{rect->left, rect->top, rect->right, rect->bottom};
+  const uint32_t format = gdi::kDtSingleLine | gdi::kDtLeft | gdi::kDtNoPrefix;
+  if (w) GuiDrawTextLine(dc, w->font < 7 ? w->font : 0, text, -1, &r, format);
+  else gdi::DrawText(dc, text, -1, &r, format);
+  gdi::SetTextColor(dc, previousColour);
+  if (w) gdi::SelectFont(dc, previousFont);
+  gdi::SetBkMode(dc, previousMode);
+}
+
 int DebriefDrawObjectiveLine(void* deviceContext, void* window, DebriefRect* rect, const char* text) {
   DebriefRect fitted = *rect;
   DebriefFitTextRect(deviceContext, &fitted, text);
@@ -121,9 +145,9 @@ void DebriefDrawStats(void* deviceContext, GuiWindow* window) {
   DebriefDrawText(deviceContext, window, &r, t.statsTitle[0]);
   int32_t y = r.bottom + line;
   r = DebriefRect{base.left, y, secondColumn, y};
-  DebriefDrawText(deviceContext, window, &r, t.planes[0]);
+  DebriefDrawTextLine(deviceContext, window, &r, t.planes[0]);
   DebriefRect second{secondColumn, y, base.right, y};
-  DebriefDrawText(deviceContext, window, &second, t.planes[1]);
+  DebriefDrawTextLine(deviceContext, window, &second, t.planes[1]);
   y = std::max(r.bottom, second.bottom);
   r = DebriefRect{base.left, y, base.right, y};
   DebriefDrawText(deviceContext, window, &r, "(excluding this pilot)");
