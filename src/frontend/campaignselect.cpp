@@ -16,6 +16,7 @@ struct CampaignSelectScreen {
   GuiWindow* status;
   GuiWindow* next;
   GuiWindow* sides[2];
+  GuiHandler panelPrevious;  // the panel's handler before the side boxes' own
 };
 CampaignSelectScreen Screen{};
 
@@ -29,6 +30,9 @@ GuiWindow* TextBox(GuiWindow* panel, GuiRect frame, GuiRect text) {
 
 // The side box: a metal frame with the caption and the two check boxes, which show the side and
 // do not choose it.
+// Mended: both boxes were set checked before they were grouped, and grouping checks only the
+// first, so both showed checked; they are left unchecked, the group checks the first, and the
+// box of the selected campaign's side becomes the checked one (ShowSide).
 void SideBox(GuiWindow* panel) {
   GuiRect r{245, 75, 395, 150};
   GuiWindow* box = GuiCreateFramePanel(panel, &r, "metalpanel.bmp", 0, 0);
@@ -50,12 +54,33 @@ void SideBox(GuiWindow* panel) {
     Screen.sides[i] = check;
     if (!check) continue;
     GuiSetFont(check, 0);
-    GuiSendMessage(check, kGuiSetCheck, 1, 0);
     GuiSetColors(check, kSideColours);
   }
   if (Screen.sides[0] && Screen.sides[1]) GuiGroupCheckBoxes(Screen.sides, 2);
   for (GuiWindow* check : Screen.sides)
     if (check) GuiSetState(check, kGuiStateDisabled, 1);
+}
+
+// The side of the campaign on list row `row`: campaign 0 is the Allied one, 1 the Axis one; a
+// row of any other campaign leaves the boxes as they are.
+void ShowSide(int32_t row) {
+  if (row < 0 || !Screen.list || !GuiIsWindowAlive(Screen.list)) return;
+  GuiListItem item{};
+  GuiSendMessage(Screen.list, kGuiListGetItem, GuiParam(intptr_t(row)), reinterpret_cast<GuiParam>(&item));
+  intptr_t index = intptr_t(item.data1);
+  if (index != 0 && index != 1) return;
+  GuiWindow* check = Screen.sides[index];
+  // In the group, setting a box checks it and clears the other.
+  if (check && GuiIsWindowAlive(check)) GuiSendMessage(check, kGuiSetCheck, 1, 0);
+}
+
+// In front of the panel's handler: the list tells the panel of every change of its selection.
+int32_t SidePanelProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
+  if (message == kGuiSelectionChanged && Screen.list && GuiIsWindowAlive(Screen.list) &&
+      intptr_t(b) == Screen.list->id)
+    ShowSide(int32_t(intptr_t(a)));
+  if (Screen.panelPrevious) return Screen.panelPrevious(w, message, a, b);
+  return GuiWindowProc(w, message, a, b);
 }
 
 GuiWindow* Button(GuiWindow* panel, GuiRect r, int32_t id, const char* caption, const char* look, uint32_t scan) {
@@ -78,6 +103,7 @@ int CampaignScreenCreate(GuiWindow* parent) {
   GuiWindow* panel = GuiCreateWindow(parent, &main, GuiFramedWindowProc, -1, 0, "DialogA.bmp", 1);
   if (!panel) return 0;
   screenchain::Chain(panel, CampaignScreenCommand);
+  Screen.panelPrevious = GuiSetHandler(panel, SidePanelProc);
   if (!ShellCreateLabel(panel, 50, 50, 225, 60, "CAMPAIGN", 0, 0)) return 0;
   GuiRect listRect{50, 65, 225, 370};
   Screen.list = GuiCreateListBox(panel, &listRect, 0, kGuiListSortNoCase);

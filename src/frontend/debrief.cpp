@@ -11,6 +11,7 @@
 #include "frontend/shell.h"
 #include "gui/guibitmap.h"
 #include "gui/guicontrols.h"
+#include "gui/gui_internal.h"
 #include "missions/campaign.h"
 #include "missions/results.h"
 #include "platform/gdi.h"
@@ -81,6 +82,25 @@ void DebriefFitTextRect(void* deviceContext, DebriefRect* rect, const char* text
   rect->bottom = rect->top + GuiGetFontHeight(1) * lines;
 }
 
+namespace {
+
+// Runs `draw` with the page's drawing state: transparent background, the window's font, black
+// text; the device context's own state comes back after it. Nothing is drawn when the
+// background mode cannot be set.
+template <typename Draw>
+void DrawInBlack(gdi::DC* dc, GuiWindow* w, Draw draw) {
+  int previousMode = gdi::SetBkMode(dc, gdi::kTransparent);
+  if (!previousMode) return;
+  gdi::Font* previousFont = w ? gdi::SelectFont(dc, GuiGetFontHandle(w)) : nullptr;
+  gdi::Colour previousColour = gdi::SetTextColor(dc, 0x000000);
+  draw();
+  gdi::SetTextColor(dc, previousColour);
+  if (w) gdi::SelectFont(dc, previousFont);
+  gdi::SetBkMode(dc, previousMode);
+}
+
+}  // namespace
+
 void DebriefDrawText(void* deviceContext, void* window, DebriefRect* rect, const char* text) {
   if (!rect || !text) return;
   auto* dc = static_cast<gdi::DC*>(deviceContext);
@@ -89,16 +109,29 @@ void DebriefDrawText(void* deviceContext, void* window, DebriefRect* rect, const
     DebriefFitTextRect(nullptr, rect, text);
     return;
   }
-  int previousMode = gdi::SetBkMode(dc, gdi::kTransparent);
-  if (!previousMode) return;
-  gdi::Font* previousFont = w ? gdi::SelectFont(dc, GuiGetFontHandle(w)) : nullptr;
-  DebriefFitTextRect(dc, rect, text);
-  gdi::Colour previousColour = gdi::SetTextColor(dc, 0x000000);
-  gdi::Rect r{rect->left, rect->top, rect->right, rect->bottom};
-  gdi::DrawText(dc, text, -1, &r, gdi::kDtWordBreak | gdi::kDtNoPrefix);
-  gdi::SetTextColor(dc, previousColour);
-  if (w) gdi::SelectFont(dc, previousFont);
-  gdi::SetBkMode(dc, previousMode);
+  DrawInBlack(dc, w, [&] {
+    DebriefFitTextRect(dc, rect, text);
+    gdi::Rect r{rect->left, rect->top, rect->right, rect->bottom};
+    gdi::DrawText(dc, text, -1, &r, gdi::kDtWordBreak | gdi::kDtNoPrefix);
+  });
+}
+
+// Mended: the statistics' count and credit lines were drawn word-wrapped like the summary, so a
+// line a little wider than its column ("By This Pilot: 0.00" beside the planes, "Enemy Artillery
+// Destroyed: 0") broke its number onto a line of its own and pushed the rows apart; each stays
+// on one line, narrowed into its column.
+void DebriefDrawTextLine(void* deviceContext, void* window, DebriefRect* rect, const char* text) {
+  if (!rect || !text) return;
+  rect->bottom = rect->top + GuiGetFontHeight(1);
+  auto* dc = static_cast<gdi::DC*>(deviceContext);
+  auto* w = static_cast<GuiWindow*>(window);
+  if (!dc) return;
+  DrawInBlack(dc, w, [&] {
+    GuiRect r{rect->left, rect->top, rect->right, rect->bottom};
+    const uint32_t format = gdi::kDtSingleLine | gdi::kDtLeft | gdi::kDtNoPrefix;
+    if (w) GuiDrawTextLine(dc, w->font < 7 ? w->font : 0, text, -1, &r, format);
+    else gdi::DrawText(dc, text, -1, &r, format);
+  });
 }
 
 int DebriefDrawObjectiveLine(void* deviceContext, void* window, DebriefRect* rect, const char* text) {
@@ -121,9 +154,9 @@ void DebriefDrawStats(void* deviceContext, GuiWindow* window) {
   DebriefDrawText(deviceContext, window, &r, t.statsTitle[0]);
   int32_t y = r.bottom + line;
   r = DebriefRect{base.left, y, secondColumn, y};
-  DebriefDrawText(deviceContext, window, &r, t.planes[0]);
+  DebriefDrawTextLine(deviceContext, window, &r, t.planes[0]);
   DebriefRect second{secondColumn, y, base.right, y};
-  DebriefDrawText(deviceContext, window, &second, t.planes[1]);
+  DebriefDrawTextLine(deviceContext, window, &second, t.planes[1]);
   y = std::max(r.bottom, second.bottom);
   r = DebriefRect{base.left, y, base.right, y};
   DebriefDrawText(deviceContext, window, &r, "(excluding this pilot)");

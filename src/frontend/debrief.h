@@ -24,6 +24,9 @@ void DebriefFitTextRect(void* deviceContext, DebriefRect* rect, const char* text
 // Fits the rectangle's bottom to the text, then draws the text word-wrapped in black in the
 // window's font.
 void DebriefDrawText(void* deviceContext, void* window, DebriefRect* rect, const char* text);
+// A statistics line: one font-1 line at the rectangle's top (its bottom set to that line), in
+// black in the window's font, narrowed to the rectangle's width when it is wider.
+void DebriefDrawTextLine(void* deviceContext, void* window, DebriefRect* rect, const char* text);
 int DebriefDrawObjectiveLine(void* deviceContext, void* window, DebriefRect* rect, const char* text);
 void DebriefDrawStats(void* deviceContext, GuiWindow* window);
 

@@ -277,14 +277,15 @@ void DrawGround(int axis, void* dc, void* window, DebriefRect* rect) {
   int left = rect->left, right = rect->right;
   for (auto& row : rows) {
     // Mended: the count line took the whole width, so a long one ("Enemy Artillery Destroyed:
-    // 0") ran under the credit line 200 pixels to its right; it wraps within its column.
+    // 0") ran under the credit line 200 pixels to its right; it keeps to its column, and each
+    // line stays on one line there (narrowed when wider).
     rect->left = left;
     rect->right = std::min(right, left + 200 - 8);
-    DebriefDrawText(dc, window, rect, row[0]);
+    DebriefDrawTextLine(dc, window, rect, row[0]);
     int bottom = rect->bottom;
     rect->left = left + 200;
     rect->right = right;
-    DebriefDrawText(dc, window, rect, row[1]);
+    DebriefDrawTextLine(dc, window, rect, row[1]);
     if (rect->bottom < bottom) rect->bottom = bottom;
     rect->top = rect->bottom;
   }

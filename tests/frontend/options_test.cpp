@@ -110,6 +110,27 @@ TEST_F(OptionsTest, ThreeDPageShowsAndStoresTheSettings) {
   EXPECT_EQ(FileValue("ObjectDetail"), "4");
 }
 
+// On the gameplay page every lever's labels stay within its row: the one above below the row's
+// caption (which ends 15 pixels above the switch), the one below above the next row's caption
+// (5 pixels under the switch), so that "REALISTIC" under the flak lever does not run into
+// "mid-air collisions".
+TEST_F(OptionsTest, GameplayLeverLabelsClearTheCaptions) {
+  GuiWindow* page = Page(3, kOptionsPageGameplay);
+  ASSERT_NE(page, nullptr);
+  for (int32_t id : {501, 513, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511}) {
+    SCOPED_TRACE(id);
+    GuiWindow* s = GuiFindWindowById(page, id);
+    ASSERT_NE(s, nullptr);
+    const bool three = id >= 507 && id <= 509;
+    const char* const texts[3] = {"EASY", three ? "MODERATE" : "OFF", "REALISTIC"};
+    GuiRect r[3];
+    ASSERT_EQ(OptionsLabelRects(s, three ? 3 : 2, texts, r), three ? 3 : 2);
+    const int32_t top = s->rect.top - page->rect.top, bottom = s->rect.bottom - page->rect.top;
+    EXPECT_GE(r[0].top, top - 15);
+    EXPECT_LE(r[three ? 2 : 1].bottom, bottom + 5);
+  }
+}
+
 TEST_F(OptionsTest, LabelsSitOnTheirCells) {
   datakit::Bmp24 picture{60, 80, std::vector<uint8_t>(60 * 80 * 3, 0x40)};
   AddBitmap("labeltest.bmp", picture, {{"SEL1", {0, 0, 60, 40}}, {"SEL2", {0, 40, 60, 80}},

@@ -1,6 +1,8 @@
 // The campaign selection screen built on a GUI session over the sample world's campaigns.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/res.h"
 #include "datakit/lib/guidata.h"
 #include "flight/flight.h"
@@ -53,7 +55,7 @@ class CampaignSelect : public MissionTest {
 
 // The screen as it opens: both campaigns listed, the first selected with its progress and next
 // mission, OK (Enter) enabled, CANCEL on Esc, and the side boxes one disabled group that shows
-// the side without choosing it.
+// the selected campaign's side (one box checked, the other not) without choosing it.
 TEST_F(CampaignSelect, OpensOnTheFirstCampaign) {
   ASSERT_EQ(CampaignScreenCreate(root), 1);
   GuiWindow* list = CampaignScreen.list;
@@ -77,7 +79,7 @@ TEST_F(CampaignSelect, OpensOnTheFirstCampaign) {
   EXPECT_EQ(allied->parent, axis->parent);
   EXPECT_TRUE(Disabled(allied) && Disabled(axis));
   EXPECT_EQ(GuiSendMessage(allied, kGuiGetCheck, 0, 0), 1);
-  EXPECT_EQ(GuiSendMessage(axis, kGuiGetCheck, 0, 0), 1);
+  EXPECT_EQ(GuiSendMessage(axis, kGuiGetCheck, 0, 0), 0);
   EXPECT_EQ(allied->colours[kGuiColourText], 0x00DCDCDCu);
   EXPECT_EQ(axis->colours[kGuiColourDisabled], 0x00808080u);
   EXPECT_GE(axis->rect.top, allied->rect.bottom + 5);
@@ -89,7 +91,30 @@ TEST_F(CampaignSelect, OpensOnTheFirstCampaign) {
   }
   for (int i = 0; i < 4; ++i) GuiRunFrame();
   EXPECT_EQ(GuiSendMessage(allied, kGuiGetCheck, 0, 0), 1);
-  EXPECT_EQ(GuiSendMessage(axis, kGuiGetCheck, 0, 0), 1);
+  EXPECT_EQ(GuiSendMessage(axis, kGuiGetCheck, 0, 0), 0);
+}
+
+// The side boxes follow the list's selection (a click on a row selects it the same way): the
+// Axis campaign shows Axis alone; going back shows Allied alone.
+TEST_F(CampaignSelect, TheSideBoxesShowTheSelectedCampaignsSide) {
+  ASSERT_EQ(CampaignScreenCreate(root), 1);
+  GuiWindow* list = CampaignScreen.list;
+  GuiWindow* allied = GuiFindWindowById(root, kCampaignSideAllied);
+  GuiWindow* axis = GuiFindWindowById(root, kCampaignSideAxis);
+  ASSERT_TRUE(list && allied && axis);
+  auto shown = [&] {
+    return std::make_pair(GuiSendMessage(allied, kGuiGetCheck, 0, 0), GuiSendMessage(axis, kGuiGetCheck, 0, 0));
+  };
+  auto indexOf = [&](int row) {
+    GuiListItem item{};
+    GuiSendMessage(list, kGuiListGetItem, GuiParam(intptr_t(row)), reinterpret_cast<GuiParam>(&item));
+    return int(intptr_t(item.data1));
+  };
+  const int axisRow = indexOf(0) == 1 ? 0 : 1;
+  GuiSendMessage(list, kGuiListSelect, GuiParam(intptr_t(axisRow)), 0);
+  EXPECT_EQ(shown(), std::make_pair(0, 1));
+  GuiSendMessage(list, kGuiListSelect, GuiParam(intptr_t(1 - axisRow)), 0);
+  EXPECT_EQ(shown(), std::make_pair(1, 0));
 }
 
 // Enter starts the selected campaign; a finished one shows "Finished" with OK disabled, and Esc

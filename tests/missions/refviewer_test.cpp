@@ -156,6 +156,28 @@ TEST_F(RefViewerTest, EscIsBackAndFreesTheContents) {
   EXPECT_TRUE(RefViewer.contentsText.empty());
 }
 
+// Esc on a page is its Contents: the page goes and the contents show, the viewer stays; the next
+// Esc is the topic's Back and leaves the viewer.
+TEST_F(RefViewerTest, EscOnAPageGoesBackToTheContentsFirst) {
+  Open(10);
+  Entry("Overview");
+  ASSERT_NE(RefViewer.pageWindow, nullptr);
+  auto esc = [] {
+    GuiInputEvent down{1, 0x4000 | 1, 0}, up{1, 0x8000 | 1, 0};
+    GuiPushInputEvent(&down);
+    GuiPushInputEvent(&up);
+    for (int i = 0; i < 5 && GuiSessionOpen; ++i) GuiRunFrame();
+  };
+  esc();
+  EXPECT_EQ(RefViewer.pageWindow, nullptr);
+  EXPECT_TRUE(RefViewer.pageText.empty());
+  EXPECT_TRUE(GuiSessionOpen);
+  EXPECT_TRUE(RefViewer.contentsLoaded);
+  esc();
+  EXPECT_FALSE(GuiSessionOpen);
+  EXPECT_FALSE(RefViewer.contentsLoaded);
+}
+
 // The viewer's own session: its root builds the topic screen; its end takes the texts and
 // forgets the windows, whichever way it ended.
 TEST_F(RefViewerTest, TheSessionsEndTakesItsTextsAndWindows) {

@@ -284,6 +284,29 @@ TEST_F(PlannerScreen, ViewTogglesHideAndShowIcons) {
   EXPECT_EQ(PlannerAutoCentre, before);
 }
 
+// The briefing box shows the mission's summary and closes by its OK, which keeps the edited
+// text; it has no other choice, so Esc (as for any box of one button) leaves it open.
+TEST_F(PlannerScreen, BriefingClosesByItsOkAndEscLeavesItOpen) {
+  Open();
+  std::snprintf(MissionSummary, sizeof MissionSummary, "%s", "Cross the river at dawn.");
+  Menu(0x2500, 0x2505);
+  GuiWindow* panel = nullptr;
+  for (uint32_t i = 0; i < root->childCount; i++)
+    if (root->children[i]->text && std::strstr(root->children[i]->text, "Mission Briefing")) panel = root->children[i];
+  ASSERT_NE(panel, nullptr);
+  auto* edit = reinterpret_cast<GuiWindow*>(panel->user[1]);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_STREQ(edit->text, "Cross the river at dawn.");
+  guitest::Key(1);
+  for (int i = 0; i < 3; i++) GuiRunFrame();
+  ASSERT_TRUE(GuiIsWindowAlive(panel));
+  GuiSetText(edit, "Cross the river at noon.");
+  GuiSendMessage(panel, kGuiCommand, 1, 0);
+  EXPECT_FALSE(GuiIsWindowAlive(panel));
+  EXPECT_STREQ(MissionSummary, "Cross the river at noon.");
+  EXPECT_TRUE(GuiSessionOpen);
+}
+
 // "delete" of a trigger asks first: "No" leaves the trigger, "Yes" passes the item on to the
 // notebook, which deletes it; "time" cancelled keeps the mission's time.
 TEST_F(PlannerScreen, TriggerDeleteAndTimeAskFirst) {

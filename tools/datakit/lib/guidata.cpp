@@ -501,11 +501,14 @@ void OptionsBitmaps(const fs::path& folder) {
     hits.push_back({x - 14, y - 14, x + 14, y + 14});
   }
   SwitchPictures(folder, "rot5pos.bmp", 100, 100, hits, tips, {50, 55});
-  // Levers: the hot cells half the switch wide in its middle, one band per position, kept off
-  // the top and bottom edges so that the labels above and below clear the captions around.
-  SwitchPictures(folder, "tog3pos.bmp", 75, 60, {{19, 8, 56, 22}, {19, 22, 56, 36}, {19, 36, 56, 50}},
-                 {{37, 12}, {60, 29}, {37, 46}}, {20, 29});
-  SwitchPictures(folder, "tog2pos.bmp", 75, 60, {{19, 8, 56, 29}, {19, 29, 56, 50}}, {{37, 13}, {37, 45}}, {37, 29});
+  // Levers: the hot cells half the switch wide in its middle, one band per position, from 6 to
+  // 42 of the 60 rows. The option pages lay a label one font-2 line (17 pixels) above the first
+  // cell and one below the last, and their rows leave 15 pixels between a caption and the switch
+  // under it but only 5 between a switch and the next row's caption: so the band sits high,
+  // and the label below stays within the switch, clear of the next caption.
+  SwitchPictures(folder, "tog3pos.bmp", 75, 60, {{19, 6, 56, 18}, {19, 18, 56, 30}, {19, 30, 56, 42}},
+                 {{37, 10}, {60, 24}, {37, 38}}, {20, 24});
+  SwitchPictures(folder, "tog2pos.bmp", 75, 60, {{19, 6, 56, 24}, {19, 24, 56, 42}}, {{37, 10}, {37, 38}}, {37, 24});
 }
 
 }  // namespace
