@@ -1,8 +1,6 @@
 // The airborne step: a six-degree-of-freedom rigid-body model in body axes, driven by the
 // coefficient tables, the engines and the control deflections.
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "ai/controllers.h"
 #include "app/config.h"
@@ -10,6 +8,7 @@
 #include "flight/damage.h"
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
+#include "flight/model/checked.h"
 #include "flight/model/coefficients.h"
 #include "flight/model/damagefields.h"
 #include "flight/model/flow.h"
@@ -21,7 +20,6 @@
 #include "views/view.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/types.h"
 
 namespace {
 
@@ -281,41 +279,6 @@ void StepAirborne(Aircraft* a, float step) {
   FlightHistoryAdd(a, step);
 }
 
-bool Finite(const float* v, int n) {
-  for (int i = 0; i < n; i++)
-    if (!std::isfinite(v[i])) return false;
-  return true;
-}
-
 }  // namespace
 
-void FlightStepAirborne(Aircraft* a, float step) {
-  // Mended: a flight-model file whose values are finite but out of all measure (a mass of a
-  // few pounds, a propeller a hair wide) drove the step to numbers that are not finite, which
-  // then reached the AI, the sky and the sound, and conversions there were undefined. The step
-  // that leaves the finite numbers is undone, and the aircraft flies no further, with word why.
-  float position[3], velocity[3], attitude[3];
-  std::memcpy(position, a->position, sizeof position);
-  std::memcpy(velocity, a->velocity, sizeof velocity);
-  std::memcpy(attitude, a->attitude, sizeof attitude);
-  const float airspeed = a->airspeed;
-  FlightState state{};
-  FlightAttitude orientation{};
-  if (a->flightState) state = *a->flightState;
-  if (a->orientation) orientation = *a->orientation;
-  StepAirborne(a, step);
-  const FlightState* st = a->flightState;
-  const float rates[6] = {st ? st->alpha : 0, st ? st->beta : 0, st ? st->p : 0, st ? st->q : 0, st ? st->r : 0, a->airspeed};
-  if (Finite(a->position, 3) && Finite(a->velocity, 3) && Finite(a->attitude, 3) && Finite(rates, 6) &&
-      (!a->orientation || Finite(a->orientation->quat, 4)))
-    return;
-  std::memcpy(a->position, position, sizeof position);
-  std::memcpy(a->velocity, velocity, sizeof velocity);
-  std::memcpy(a->attitude, attitude, sizeof attitude);
-  a->airspeed = airspeed;
-  if (a->flightState) *a->flightState = state;
-  if (a->orientation) *a->orientation = orientation;
-  a->flightStep = nullptr;
-  std::fprintf(stderr, "Flight model of %s (%s): the flight left the finite numbers; the aircraft flies no further\n",
-               a->type ? a->type->name : "(no type)", a->type && a->type->dataFile[0] ? a->type->dataFile : "no file");
-}
+void FlightStepAirborne(Aircraft* a, float step) { FlightStepChecked(a, step, StepAirborne); }
