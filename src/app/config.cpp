@@ -325,6 +325,7 @@ int ConfigWrite(const char* path, const ConfigKey* keys) {
   ok = std::fclose(out) == 0 && ok;
   if (ok && FilesRename(temp, target)) return 1;
   std::remove(temp.c_str());
+  std::fprintf(stderr, "config: %s could not be written; the old settings file is kept\n", target.c_str());
   return 0;
 }
 

@@ -231,10 +231,8 @@ int CampaignWriteCsd(const char* statusFile, int index) {
   // way, as the campaign leaves it.
   bool existed = PathFileExists(path);
   if (existed && PathIsReadOnly(path)) PathSetReadOnly(path, 0);
-  std::string temporary = std::string(path) + ".new";
-  bool ok = n > 0 && FilesWriteWhole(temporary.c_str(), text, static_cast<size_t>(n)) &&
-            FilesRename(FilesHostPath(temporary.c_str(), true), FilesHostPath(path, false));
-  if (!ok) FilesDelete(temporary.c_str());
+  bool ok = n > 0 && FilesWriteWhole(path, text, static_cast<size_t>(n));
+  if (!ok) std::fprintf(stderr, "campaign: the status file %s could not be written; the old one is kept\n", path);
   if (PathFileExists(path)) PathSetReadOnly(path, 1);
   return ok ? 1 : 0;
 }

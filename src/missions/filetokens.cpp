@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "missions/missionfile.h"
 
 namespace missionfile {
 
@@ -53,6 +56,16 @@ int32_t NextInt(TokenFile* f) {
 float NextReal(TokenFile* f) {
   char t[kTokenSize];
   Next(f, t);
+  // A number that is no finite one ("nan", "inf", "1e999") reads as 0 and is said, with the
+  // file and the line that holds it, so that the file can be mended.
+  char* end = nullptr;
+  double v = std::strtod(t, &end);
+  if (end != t && !std::isfinite(v)) {
+    const char* line = f->lineBuffer ? f->lineBuffer : "";
+    int length = int(strcspn(line, "\r\n"));
+    std::fprintf(stderr, "mission %s: \"%s\" in \"%.*s\" is not a finite number; 0 is used\n",
+                 MissionFileName[0] ? MissionFileName : "(received)", t, length > 200 ? 200 : length, line);
+  }
   return ToReal(t);
 }
 uint32_t NextKey(TokenFile* f) {

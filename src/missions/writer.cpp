@@ -1,5 +1,6 @@
 // The two mission writers: the full writer and the multiplayer quick writer.
 #include <strings.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -163,11 +164,13 @@ std::FILE* Begin(const char* name, std::string* target) {
 
 int Finish(std::FILE* f, const std::string& target) {
   // Write and close errors fail the save and leave the old file as it was.
-  bool ok = WriteOk && std::fflush(f) == 0 && !std::ferror(f);
+  // Flushed to the disk before the rename, so a crash never puts an empty file in the old one's place.
+  bool ok = WriteOk && std::fflush(f) == 0 && !std::ferror(f) && ::fsync(fileno(f)) == 0;
   ok = std::fclose(f) == 0 && ok;
   std::string temp = TempName(target);
   if (!ok || !FilesRename(temp, target)) {
     std::remove(temp.c_str());
+    std::fprintf(stderr, "mission: %s could not be written; the old file is kept\n", target.c_str());
     return 0;
   }
   ResMountPattern(target.c_str());

@@ -466,7 +466,17 @@ bool FilesReadAll(int fd, void* buffer, size_t size) {
 bool FilesWriteWhole(const char* path, const void* data, size_t size) {
   std::string host = FilesHostPath(path, false);
   if (host.empty()) return false;
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // Mended: the file was truncated and written in place, and a failed write removed it, so a
+  // full disk or a crash lost the old file. The new one is written whole beside it, flushed to
+  // the disk and renamed over it; until then the old file stands as it was.
+  struct stat old;
+  bool exists = ::lstat(host.c_str(), &old) == 0;
+  // As writing in place would: a link in the file's place is not followed, a folder is not
+  // replaced, and a read-only file is left alone.
+  if (exists && (!S_ISREG(old.st_mode) || (old.st_mode & S_IWUSR) == 0)) return false;
+  std::string temporary = host + ".tmp";
+  ::unlink(temporary.c_str());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   const auto* p = static_cast<const unsigned char*>(data);
   size_t left = size;
@@ -481,8 +491,14 @@ bool FilesWriteWhole(const char* path, const void* data, size_t size) {
     p += n;
     left -= static_cast<size_t>(n);
   }
+  if (ok && exists) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  if (ok) ok = ::fsync(fd) == 0;
   if (::close(fd) != 0) ok = false;
-  if (!ok) ::unlink(host.c_str());
-  if (ok) FilesNoteCreated(host);
-  return ok;
+  if (ok) ok = ::rename(temporary.c_str(), host.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  FilesNoteCreated(host);
+  return true;
 }

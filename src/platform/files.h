@@ -70,9 +70,11 @@ int FilesUnmap(void* address, size_t size);          // 1 when unmapped
 void FilesClose(int fd);
 bool FilesReadAll(int fd, void* buffer, size_t size);  // exactly size bytes from the start
 
-// Writing a whole file: created or truncated, readable and writable. Every write and the
-// close are checked; on failure the partial file is removed and the answer is false. A
-// symbolic link in the file's place is not followed.
+// Writing a whole file: written to a temporary file beside it ("<name>.tmp"), flushed to the
+// disk and renamed over it, readable and writable (an old file's mode is kept). Every write,
+// the flush, the close and the rename are checked; on failure the temporary file is removed,
+// the old file stays as it was and the answer is false. A symbolic link, a folder or a
+// read-only file in the file's place is not written.
 bool FilesWriteWhole(const char* path, const void* data, size_t size);
 
 // Look-ups without regard to case keep a listing of each folder they read. The program's own

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "app/config.h"
@@ -228,21 +227,9 @@ bool KeyBindingsWriteFile(const char* path) {
     text += c;
   }
   // Written beside the file and renamed over it, so that a failed write never leaves half a
-  // key file behind.
-  std::string temporary = std::string(path) + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (!FilesRename(temporary, path)) {
-    std::remove(temporary.c_str());
+  // key file behind and the old one stays.
+  if (!FilesWriteWhole(path, text.data(), text.size())) {
+    std::fprintf(stderr, "keys: %s could not be written; the old key file is kept\n", path);
     return false;
   }
   return true;

@@ -37,6 +37,9 @@ bool Fail(std::string* error, const char* format, ...) {
 
 
 // A read position over the image that never passes its end.
+// The furthest a tile's vertex may lie from the tile's origin, in each axis.
+constexpr float kTilePositionLimit = 1.0e6f;
+
 struct Reader {
   const uint8_t* p;
   size_t size, at = 0;
@@ -73,6 +76,13 @@ bool ReadBlock(Reader& r, Block* b, const char* what, std::string* error) {
     // that is not a number: the tile is refused.
     for (float f : {g.x, g.y, g.z, g.nx, g.ny, g.nz, g.u, g.v})
       if (!std::isfinite(f)) return Fail(error, "%s: vertex %u holds a value that is not a finite number", what, i);
+    // Mended: a finite but huge position (a height of 1e38) passed, and the ground's plane
+    // arithmetic overflowed on it: the height there read infinite and the ground's normal not a
+    // number, which the aircraft and vehicles standing on it took up. A tile spans a few
+    // thousand units; a position beyond a million is no place on the ground and is refused.
+    for (float f : {g.x, g.y, g.z})
+      if (!(std::fabs(f) <= kTilePositionLimit))
+        return Fail(error, "%s: vertex %u lies %g units out, beyond %g", what, i, double(f), double(kTilePositionLimit));
   }
   r.at += vbytes;
   bool narrow = r.p[r.at++] != 0;

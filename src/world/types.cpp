@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -40,12 +42,17 @@ void ParseFloat(const char* token, float* out) {
 struct Tokens {
   TokenFile* file;
   char token[kTokenSize];
+  const char* name = "(text)";  // the file's name, for what is said about it
   bool Next() { return TokenFileNextToken(file, token, sizeof token) >= 0; }
-  // Reads n values into out[0..n); false at the end of the file.
-  bool Floats(float* out, int n) {
+  // Reads n values of the keyword into out[0..n); false at the end of the file. A value that
+  // is not a finite number is said with the file and the keyword (the record keeps it, and
+  // the flight and driving models refuse the type).
+  bool Floats(float* out, int n, const char* keyword) {
     for (int i = 0; i < n; i++) {
       if (!Next()) return false;
       ParseFloat(token, &out[i]);
+      if (!std::isfinite(out[i]))
+        std::fprintf(stderr, "%s: %s value %d \"%s\" is not a finite number\n", name, keyword, i + 1, token);
     }
     return true;
   }
@@ -82,25 +89,25 @@ void ReadFlightModel(Tokens& t, FlightModelData* fm) {
     if (!key) continue;
     switch (key->mode) {
       case 0:
-        if (!t.Floats(key->dest, key->count)) return;
+        if (!t.Floats(key->dest, key->count, key->word)) return;
         break;
       case 1: {
         float rows[84];
         std::memcpy(rows + 36, key->dest, 12 * sizeof(float));
-        if (!t.Floats(rows, 84)) return;
+        if (!t.Floats(rows, 84, key->word)) return;
         std::memcpy(key->dest, rows + 36, 12 * sizeof(float));
         break;
       }
       case 2: {
         float v = key->dest[0];
-        if (!t.Floats(&v, 1)) return;
+        if (!t.Floats(&v, 1, key->word)) return;
         for (int i = 0; i < 12; i++) key->dest[i] = v;
         break;
       }
       case 3:
         for (int i = 0; i < 2; i++) {
           float v = key->dest[i] / 0.44843048f;
-          if (!t.Floats(&v, 1)) return;
+          if (!t.Floats(&v, 1, key->word)) return;
           key->dest[i] = v * 0.44843048f;
         }
         break;
@@ -120,7 +127,7 @@ void ReadVehicle(Tokens& t, VehicleTypeParams* p) {
   while (t.Next())
     for (const Key& k : keys)
       if (Same(t.token, k.word)) {
-        if (!t.Floats(k.dest, 1)) return;
+        if (!t.Floats(k.dest, 1, k.word)) return;
         break;
       }
 }
@@ -131,7 +138,7 @@ void ReadParameterFile(const char* name, Fn read) {
   TokenFile f;
   TokenFileInit(&f, 0);
   if (TokenFileOpen(&f, name, 0)) {
-    Tokens t{&f, {}};
+    Tokens t{&f, {}, name};
     read(t);
     TokenFileClose(&f);
   }
@@ -234,7 +241,7 @@ EntityType* EntityTypeGet(const char* requested) {
   TableTokenizer(&f);
   EntityType* type = nullptr;
   if (TokenFileOpen(&f, kEntityTableName, 0)) {
-    Tokens t{&f, {}};
+    Tokens t{&f, {}, kEntityTableName};
     type = ReadRow(t, name, true);
     TokenFileClose(&f);
   }

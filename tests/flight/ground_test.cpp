@@ -125,4 +125,19 @@ TEST_F(GroundRoll, TakeOffRunLiftsOffAndClimbs) {
   EXPECT_GT(a->airspeed, 50);
 }
 
+TEST_F(GroundRoll, AFlightModelOutOfAllMeasureStopsOnTheGroundToo) {
+  // A take-off run on a mass of next to nothing: the ground roll leaves the finite numbers at
+  // once. The aircraft stays where it last was finite, and says so.
+  testing::internal::CaptureStderr();
+  Aircraft* a = Parked(MakeType("P51", 0x1000, 1, 1, datakit::FlightModelText("P51") + ".weight 1e-40\n"));
+  AIPilot* pilot = Pilot(a);
+  pilot->throttle = -256;
+  for (int i = 0; i < 30; i++) a->Update(1 / 30.0f);
+  const std::string said = testing::internal::GetCapturedStderr();
+  for (float v : {a->position[0], a->position[1], a->position[2], a->velocity[0], a->velocity[2], a->airspeed})
+    EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(a->flightStep, nullptr);
+  EXPECT_NE(said.find("the flight left the finite numbers"), std::string::npos) << said;
+}
+
 }  // namespace

@@ -131,6 +131,24 @@ TEST_F(Physics, ExtremeStatesStayNumbers) {
   }
 }
 
+TEST_F(Physics, FlightModelsOutOfAllMeasureStopInsteadOfLeavingTheNumbers) {
+  // Finite values that the reader takes, but no aircraft has: the flight goes past the float
+  // range within a second. The aircraft stops where it last was finite, and says so.
+  const char* const spoils[] = {".weight 1\n", ".weight 1e-40\n", ".propD 1e-40\n"};
+  for (const char* spoil : spoils) {
+    testing::internal::CaptureStderr();
+    Aircraft* a = MakeAircraft(MakeType("P51", 0x1000, 1, 1, datakit::FlightModelText("P51") + spoil), 3000);
+    Pilot(a);
+    a->airspeed = 120, a->velocity[2] = 120;
+    a->flightStep = FlightStepAirborne;
+    Fly(a, 2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Finite(a)) << spoil;
+    EXPECT_EQ(a->flightStep, nullptr) << spoil;
+    EXPECT_NE(said.find("P51.flt): the flight left the finite numbers"), std::string::npos) << spoil << said;
+  }
+}
+
 TEST_F(Physics, RefusedTypeDoesNotFly) {
   Aircraft* a = MakeAircraft(MakeType("P51", 0x1000, 1, 1, "// nothing\n"), 1000);
   a->flightStep = FlightStepAirborne;  // set by someone who did not look

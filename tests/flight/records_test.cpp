@@ -61,14 +61,19 @@ TEST_F(Records, TypeWithoutUsableFlightModelIsRefused) {
   struct Case {
     const char* what;
     std::string file;
+    const char* said;  // what the reader says of the file, or null
   } cases[] = {
-      {"no file at all", "// empty\n"},
-      {"a value that is not a number", datakit::FlightModelText("P51") + ".Ixx nan\n"},
-      {"an infinite mass", datakit::FlightModelText("P51") + ".weight inf\n"},
-      {"fade speeds that do not rise", datakit::FlightModelText("P51") + ".ELV 200 200\n"},
+      {"no file at all", "// empty\n", nullptr},
+      {"a value that is not a number", datakit::FlightModelText("P51") + ".Ixx nan\n", ".Ixx value 1 \"nan\""},
+      {"an infinite mass", datakit::FlightModelText("P51") + ".weight inf\n", ".weight value 1 \"inf\""},
+      {"a coefficient past the float range", datakit::FlightModelText("P51") + ".CX 1 1e39\n", ".CX value 2 \"1e39\""},
+      {"fade speeds that do not rise", datakit::FlightModelText("P51") + ".ELV 200 200\n", nullptr},
   };
   for (const Case& k : cases) {
+    testing::internal::CaptureStderr();
     AircraftType* type = MakeType("P51", 0x1000, 1, 1, k.file);
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (k.said) EXPECT_NE(said.find(k.said), std::string::npos) << k.what << ": " << said;
     Aircraft* a = MakeAircraft(type);
     a->flightStep = reinterpret_cast<FlightStepFn>(1);
     FlightInitAircraft(a);

@@ -220,10 +220,16 @@ TEST_F(Faults, PairFileNamesStayBesideThePairFile) {
 }
 
 TEST_F(Faults, NonFiniteRealsReadZero) {
+  testing::internal::CaptureStderr();
   ASSERT_EQ(Read(Mission(Plane("P51", 1, ".PositionX nan .PositionY inf .Yaw -inf .Speed nan .FuelPercent 1e400"))), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
   Entity* e = ByKey(1);
   ASSERT_NE(e, nullptr);
   for (float v : {e->position[0], e->position[1], e->attitude[0], e->velocity[0], e->velocity[2]}) EXPECT_EQ(v, 0.0f);
+  // Each is said with the file and the line it stands in.
+  for (const char* value : {"\"nan\"", "\"inf\"", "\"-inf\"", "\"1e400\""}) EXPECT_NE(said.find(value), std::string::npos) << value;
+  EXPECT_NE(said.find(".mis: "), std::string::npos) << said;
+  EXPECT_NE(said.find(".PositionX nan .PositionY inf"), std::string::npos) << said;
 }
 
 TEST_F(Faults, SquaredDistancesHold64Bits) {

@@ -105,6 +105,9 @@ TEST_F(TerrainTest, BadTilesAreRejectedAndLeaveNoGround) {
       {"infinite normal", [&](std::vector<uint8_t>& b) { PutFloat(b, group + 5 + 64 + 16, -INFINITY); }},
       {"NaN texture u", [&](std::vector<uint8_t>& b) { PutFloat(b, group + 5 + 24, std::nanf("")); }},
       {"NaN in the ground", [&](std::vector<uint8_t>& b) { PutFloat(b, b.size() - 3 - 1 - 3 * 32 + 4, std::nanf("")); }},
+      // Finite, but far past any ground: the height there would read infinite.
+      {"huge height in the ground", [&](std::vector<uint8_t>& b) { PutFloat(b, b.size() - 3 - 1 - 3 * 32 + 4, 3e38f); }},
+      {"huge z", [&](std::vector<uint8_t>& b) { PutFloat(b, group + 5 + 8, -1e20f); }},
   };
   std::string error;
   ASSERT_TRUE(TerrainTileCheck(good.data(), good.size(), &error)) << error;
@@ -125,6 +128,26 @@ TEST_F(TerrainTest, BadTilesAreRejectedAndLeaveNoGround) {
   EXPECT_EQ(TerrainTiles[1][1].loaded, 1);
   EXPECT_EQ(TerrainTiles[1][1].groups, nullptr);
   EXPECT_EQ(TerrainTiles[1][1].groundVertices, nullptr);
+
+  // A ground whose height is huge: refused as well, so the height and the ground's normal
+  // there stay finite.
+  TerrainForgetAll();
+  TerrainReset();
+  TileBlock wide;  // over the whole tile
+  wide.vertices = {{-3000, 10, -3000, 0, 1, 0, 0, 0}, {-3000, 3e38f, 3000, 0, 1, 0, 0, 1}, {3000, 30, -3000, 0, 1, 0, 1, 0}};
+  wide.indices = {0, 1, 2};
+  d.groups = {wide};
+  d.ground = wide;
+  bytes = datakit::EncodeTile(d);
+  datakit::WriteFile(dir_ / "DATA" / "x002_y002.q5t", bytes.data(), bytes.size());
+  ResMountPattern("DATA\\x002_y002.q5t");
+  for (float at : {4004.0f + 2002, 4004.0f + 2002 + 500}) {
+    float q[3] = {at, 0, at};
+    float n[3] = {0, 1, 0};
+    float h = TerrainHeightAt(q, n);
+    EXPECT_TRUE(std::isfinite(h) && std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2])) << at;
+  }
 }
 
 }  // namespace
+

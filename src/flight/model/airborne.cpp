@@ -8,6 +8,7 @@
 #include "flight/damage.h"
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
+#include "flight/model/checked.h"
 #include "flight/model/coefficients.h"
 #include "flight/model/damagefields.h"
 #include "flight/model/flow.h"
@@ -119,7 +120,9 @@ void EffectiveControls(const Aircraft* a, float& dail, float& drdr) {
 
 }  // namespace
 
-void FlightStepAirborne(Aircraft* a, float step) {
+namespace {
+
+void StepAirborne(Aircraft* a, float step) {
   FlightState* st = a->flightState;
   const FlightCoefficients* c = a->coefficients;
   if (!st || !c) return;  // a type the flight model refused does not fly
@@ -275,3 +278,7 @@ void FlightStepAirborne(Aircraft* a, float step) {
   FlightPublishStep(a, step, thrust);
   FlightHistoryAdd(a, step);
 }
+
+}  // namespace
+
+void FlightStepAirborne(Aircraft* a, float step) { FlightStepChecked(a, step, StepAirborne); }

@@ -24,7 +24,13 @@ void AnglesOf(const float q[4], float angles[3]) {
 void FlightRotate(Aircraft* a, float roll, float pitch, float yaw) {
   FlightAttitude* att = a->orientation;
   if (!att) return;
-  int n = static_cast<int>((std::fabs(roll) + std::fabs(pitch) + std::fabs(yaw)) * 5);
+  // Mended: a rotation too large for the step count (a flight-model file with a tiny mass or
+  // huge coefficients spins the aircraft by billions of radians a step) made a count past the
+  // int range, which is undefined, and a loop without end; one that is not a number poisoned
+  // the attitude. Such a rotation is not applied, and the count is held to 1000 steps.
+  float turn = (std::fabs(roll) + std::fabs(pitch) + std::fabs(yaw)) * 5;
+  if (!std::isfinite(turn)) return;
+  int n = static_cast<int>(std::min(turn, 1000.0f));
   if (std::fabs(a->attitude[1]) > 1.48353f) n += 10;
   float v[3] = {roll, pitch, yaw};
   if (n < 2) {

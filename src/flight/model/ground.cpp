@@ -7,6 +7,7 @@
 #include "flight/damage.h"
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
+#include "flight/model/checked.h"
 #include "flight/model/coefficients.h"
 #include "flight/model/flow.h"
 #include "flight/model/ground.h"
@@ -72,7 +73,9 @@ void FlightSetGroundEntryPending() { Ground.entryPending = 1; }
 
 void FlightGroundRollReset() { Ground = GroundRollState{}; }
 
-void FlightStepOnGround(Aircraft* a, float step) {
+namespace {
+
+void StepOnGround(Aircraft* a, float step) {
   FlightState* st = a->flightState;
   const FlightCoefficients* c = a->coefficients;
   if (!st || !c) return;  // a type the flight model refused does not move
@@ -243,3 +246,7 @@ void FlightStepOnGround(Aircraft* a, float step) {
   }
   FlightUpdateShake(a, step);
 }
+
+}  // namespace
+
+void FlightStepOnGround(Aircraft* a, float step) { FlightStepChecked(a, step, StepOnGround); }
