@@ -115,7 +115,8 @@ bool OpenTerrainContext(GXC* context, int api, int width, int height, std::strin
 void SampleWorldSession::Open(const std::string& tag, int terrainDetail, const fs::path& world) {
   saved = fs::current_path();
   temporary = world.empty();
-  dir = temporary ? fs::temp_directory_path() / ("kq7-" + tag + "-" + std::to_string(::getpid())) : world;
+  // Absolute: the session works from inside the folder, and later paths are made from it.
+  dir = temporary ? fs::temp_directory_path() / ("kq7-" + tag + "-" + std::to_string(::getpid())) : fs::absolute(world);
   if (temporary) {
     fs::remove_all(dir);
     WriteWorld(dir);
