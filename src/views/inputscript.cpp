@@ -356,7 +356,9 @@ bool PlayClick(InputScriptPlayer* p, const Line& l, const Step& s, int button) {
 bool PlayLeftClick(InputScriptPlayer* p, const Line& l, const Step& s) { return PlayClick(p, l, s, SDL_BUTTON_LEFT); }
 bool PlayRightClick(InputScriptPlayer* p, const Line& l, const Step& s) { return PlayClick(p, l, s, SDL_BUTTON_RIGHT); }
 
-// A drag: down at the first point, moved to the second over four steps, then up.
+// A drag: down at the first point, moved to the second over four steps, then up. The moves go
+// in as the mouse's own motion: placing the pointer alone sends no motion event, so a pop-up
+// list or a slider held by the button never saw the pointer move and a drag did nothing.
 bool PlayDrag(InputScriptPlayer* p, const Line& l, const Step& s, int button) {
   constexpr int kMoves = 4;
   if (s.stepInLine == 0) {
@@ -365,8 +367,13 @@ bool PlayDrag(InputScriptPlayer* p, const Line& l, const Step& s, int button) {
     return false;
   }
   if (s.stepInLine <= kMoves) {
+    auto at = [&](int k, int from, int to) { return l.values[from] + (l.values[to] - l.values[from]) * k / kMoves; };
     int k = s.stepInLine;
-    p->SetPointer(l.values[0] + (l.values[2] - l.values[0]) * k / kMoves, l.values[1] + (l.values[3] - l.values[1]) * k / kMoves);
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.xrel = at(k, 0, 2) - at(k - 1, 0, 2);
+    m.motion.yrel = at(k, 1, 3) - at(k - 1, 1, 3);
+    if (m.motion.xrel || m.motion.yrel) SDL_PushEvent(&m);
     return false;
   }
   p->PushButton(button, false);

@@ -162,6 +162,8 @@ class InputScriptPlay : public ::testing::Test {
         out.push_back(std::string(e.type == SDL_KEYDOWN ? "kd " : "ku ") + SDL_GetScancodeName(e.key.keysym.scancode));
       if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
         out.push_back(std::string(e.type == SDL_MOUSEBUTTONDOWN ? "md " : "mu ") + std::to_string(e.button.button));
+      if (e.type == SDL_MOUSEMOTION)
+        out.push_back("mm " + std::to_string(e.motion.xrel) + " " + std::to_string(e.motion.yrel));
     }
     return out;
   }
@@ -218,6 +220,23 @@ TEST_F(InputScriptPlay, TypePressesOneCharacterAStep) {
   p.Step(0, 1);
   EXPECT_EQ(Events(), (std::vector<std::string>{"kd Left Shift", "kd 1", "ku 1", "ku Left Shift"}));
   EXPECT_TRUE(p.Finished());
+}
+
+// A drag holds the button from its first point and moves the pointer as mouse motion, four
+// steps that end on its second point, then lets go: a pop-up list held open by the button sees
+// the pointer come over its rows.
+TEST_F(InputScriptPlay, DragMovesThePointerAsMotion) {
+  RecordingHost host;
+  InputScriptPlayer p(Parse("drag 10 20 13 60\n"));
+  ASSERT_TRUE(p.Start(&host, nullptr));
+  Events();
+  std::vector<std::string> all;
+  for (int frame = 0; !p.Finished() && frame < 10; ++frame) {
+    p.Step(0, frame);
+    for (const std::string& e : Events()) all.push_back(e);
+  }
+  EXPECT_TRUE(p.Finished());
+  EXPECT_EQ(all, (std::vector<std::string>{"md 1", "mm 0 10", "mm 1 10", "mm 1 10", "mm 1 10", "mu 1"}));
 }
 
 // A wait unmet for 120 s of wall-clock time ends the run with exit code 3, however the host's
