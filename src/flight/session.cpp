@@ -17,6 +17,7 @@
 #include "sky/hudtext.h"
 #include "sky/vfx.h"
 #include "sound/sound.h"
+#include "views/input.h"
 #include "views/view.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
@@ -52,6 +53,7 @@ void FlightEnter(uint32_t, uint32_t) {
   TriggerBindAll(MissionTriggers);
   if (ConfigValues.startWithInstruments) PopupGaugesFromSettings();
   if (!GfxStart()) ErrorExit("Video mode or video resolution not supported.  Please view README.TXT for instructions.");
+  MouseSetFlight(true);
   TimerReset();
   HudTextCreate();
   for (Entity* e = EntityFirstLocalGroup(); e; e = EntityNextLocalGroup()) PrepareGroup(e);
@@ -66,6 +68,7 @@ void FlightStateRun(uint32_t, uint32_t) { FlightFrame(); }
 void FlightLeave(uint32_t, uint32_t) {
   MissionResult = TriggerObjectivesMet(MissionTriggers) ? 1 : 0;
   SoundStopAll();
+  MouseSetFlight(false);
   MissionResultSetSide(PlayerAircraft);
   FlightFirstFrame = 1;
   TriggerListFree(MissionTriggers);

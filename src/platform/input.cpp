@@ -56,6 +56,8 @@ struct InputState {
   DeviceQueue<KeyDeviceEvent> keyboard;
   uint8_t keys[256] = {};
   DeviceQueue<MouseDeviceEvent> mouse;
+  bool relative = false;           // the mouse is in relative mode (asked by the game)
+  int pointerX = 0, pointerY = 0;  // with the pointer free: where the counts so far lead
 };
 
 InputState& State() {
@@ -84,7 +86,11 @@ bool StartEvents() {
   return true;
 }
 
-void SetRelativeMouse(void* on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
+void SetRelativeMouse(void* on) {
+  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  // The menu screens draw their own pointer: the desktop's stays hidden over the window.
+  if (!on) SDL_ShowCursor(SDL_DISABLE);
+}
 
 }  // namespace
 
@@ -105,8 +111,17 @@ bool InputHandleSdlEvent(const SDL_Event* event) {
     }
     case SDL_MOUSEMOTION: {
       std::lock_guard<std::mutex> guard(s.lock);
-      if (event->motion.xrel) s.mouse.Push(MouseDeviceEvent{0, event->motion.xrel});
-      if (event->motion.yrel) s.mouse.Push(MouseDeviceEvent{1, event->motion.yrel});
+      int dx = event->motion.xrel, dy = event->motion.yrel;
+      if (!s.relative) {
+        // The pointer is free: the counts lead from where the game's pointer was to where the
+        // desktop pointer is now, so the two stay on the same spot.
+        dx = event->motion.x - s.pointerX;
+        dy = event->motion.y - s.pointerY;
+        s.pointerX = event->motion.x;
+        s.pointerY = event->motion.y;
+      }
+      if (dx) s.mouse.Push(MouseDeviceEvent{0, dx});
+      if (dy) s.mouse.Push(MouseDeviceEvent{1, dy});
       return true;
     }
     case SDL_MOUSEWHEEL: {
@@ -217,10 +232,34 @@ bool MouseDeviceCreate() {
     std::lock_guard<std::mutex> guard(s.lock);
     s.mouse = {};
     s.mouse.exists = true;
+    s.relative = false;
   }
-  // Relative mode: the pointer is hidden and held, the motion comes as counts.
-  if (windowlayer::VideoThread() != 0) windowlayer::RunOnVideoThread(SetRelativeMouse, reinterpret_cast<void*>(1));
+  // Mended: relative mode was held from the creation on, the menu screens too; it reads raw
+  // device motion only, so a desktop pointer moved to a spot (a tablet, a remote desktop, a
+  // synthetic move) never moved the game's pointer there. The pointer is now free until the
+  // flight asks for relative mode.
   return true;
+}
+
+void MouseDeviceSetRelative(bool on) {
+  {
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.mouse.exists || s.relative == on) return;
+    s.relative = on;
+  }
+  if (windowlayer::VideoThread() != 0)
+    windowlayer::RunOnVideoThread(SetRelativeMouse, on ? reinterpret_cast<void*>(1) : nullptr);
+}
+
+void MouseDeviceSetPosition(int x, int y) {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  // Motion not yet read was counted from the old spot: the next move counts from the new one.
+  if (!s.relative)
+    std::erase_if(s.mouse.events, [](const MouseDeviceEvent& e) { return e.kind == 0 || e.kind == 1; });
+  s.pointerX = x;
+  s.pointerY = y;
 }
 
 void MouseDeviceRelease() {
@@ -228,8 +267,9 @@ void MouseDeviceRelease() {
   {
     InputState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    had = s.mouse.exists;
+    had = s.mouse.exists && s.relative;
     s.mouse = {};
+    s.relative = false;
   }
   if (had && windowlayer::VideoThread() != 0) windowlayer::RunOnVideoThread(SetRelativeMouse, nullptr);
 }

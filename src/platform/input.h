@@ -71,7 +71,13 @@ int KeyDeviceGetEvents(KeyDeviceEvent* out, int max, int* count);
 
 // ---- Mouse ----
 
-bool MouseDeviceCreate();  // relative mode where a window exists
+bool MouseDeviceCreate();  // the pointer free (absolute motion) until relative mode is asked
+// Relative mode (the flight): the pointer is hidden and held, the motion comes as raw counts.
+// Off (the menu screens): the motion is that of the desktop pointer over the window, given as
+// the counts from the position last set with MouseDeviceSetPosition, so that a pointer the game
+// sums from the counts lies where the desktop pointer is.
+void MouseDeviceSetRelative(bool on);
+void MouseDeviceSetPosition(int x, int y);
 void MouseDeviceRelease();
 bool MouseDeviceExists();
 int MouseDeviceAcquire();

@@ -219,6 +219,13 @@ int MousePoll() {
 void MouseSetPosition(int32_t x, int32_t y, int32_t z) {
   MouseState.x = x, MouseState.y = y, MouseState.z = z;
   ClampCursor();
+  MouseDeviceSetPosition(MouseState.x, MouseState.y);
+}
+
+void MouseSetFlight(bool on) {
+  MouseDeviceSetRelative(on);
+  // Off the flight the counts lead from where the game's pointer is now.
+  if (!on) MouseDeviceSetPosition(MouseState.x, MouseState.y);
 }
 
 void MouseGetPosition(int32_t* x, int32_t* y, int32_t* z) {

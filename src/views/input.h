@@ -32,6 +32,9 @@ int MouseInit(WindowHandle window);
 void MouseShutdown();
 int MousePoll();
 void MouseSetPosition(int32_t x, int32_t y, int32_t z);
+// In flight the mouse is held and gives raw counts (the stick, the view); on the menu screens
+// the pointer is free and the game's pointer follows the desktop's.
+void MouseSetFlight(bool on);
 void MouseGetPosition(int32_t* x, int32_t* y, int32_t* z);
 
 // The millisecond clock of the key repeats and the joystick polls (the multimedia clock);

@@ -97,6 +97,7 @@ TEST_F(InputTest, LosingTheFocusReleasesHeldKeysSoNoModifierSticks) {
 }
 
 TEST_F(InputTest, MouseMotionClampsToTheDisplayAndTheWheelDoesNot) {
+  MouseSetFlight(true);  // raw counts
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
   e.motion.xrel = 5000;
@@ -131,6 +132,7 @@ TEST_F(InputTest, MouseMotionSumsSaturate) {
     int32_t first, second;
     int16_t want;
   } cases[] = {{32767, 32767, 32767}, {-32768, -32768, -32768}, {20000, -30000, -10000}, {-40000, 100, -32768}};
+  MouseSetFlight(true);  // raw counts
   for (const Case& c : cases) {
     for (int32_t rel : {c.first, c.second}) {
       SDL_Event e{};
@@ -144,6 +146,32 @@ TEST_F(InputTest, MouseMotionSumsSaturate) {
     EXPECT_EQ(MouseState.dx, c.want) << c.first << " " << c.second;
     EXPECT_EQ(MouseState.dy, c.want == -32768 ? 32767 : c.want == 32767 ? -32768 : int16_t(-c.want)) << c.first;
   }
+}
+
+// On the menu screens the game's pointer goes where the desktop pointer is (an absolute move
+// carries no raw count), from wherever the game put its own; in flight only the raw counts move
+// it, and back on the menus it follows the desktop pointer again.
+TEST_F(InputTest, OnTheMenusThePointerFollowsTheDesktopPointerInFlightTheCounts) {
+  auto move = [](int x, int y, int xrel, int yrel) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x, e.motion.y = y, e.motion.xrel = xrel, e.motion.yrel = yrel;
+    SDL_PushEvent(&e);
+    MousePoll();
+    return std::pair<int, int>(MouseState.x, MouseState.y);
+  };
+  using P = std::pair<int, int>;
+  MouseSetPosition(400, 300, 0);
+  EXPECT_EQ(move(60, 200, 0, 0), P(60, 200));
+  EXPECT_EQ(move(70, 190, 10, -10), P(70, 190));
+  MouseSetPosition(400, 300, 0);  // the game puts its pointer elsewhere: the next move brings it back
+  EXPECT_EQ(move(75, 190, 5, 0), P(75, 190));
+  MouseSetFlight(true);
+  EXPECT_EQ(move(0, 0, 20, 30), P(95, 220));  // a held pointer: the counts alone
+  EXPECT_EQ(move(0, 0, -5, 0), P(90, 220));
+  MouseSetFlight(false);
+  EXPECT_EQ(move(300, 100, 0, 0), P(300, 100));
+  Drain();
 }
 
 // Axis positions in the joystick's own units (0 .. 65535) and what the game reads.
