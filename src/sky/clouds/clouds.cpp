@@ -1,5 +1,6 @@
 // The cloud decks, the altitude bands and the cloud items of the frame's sorted draw list,
 // the procedural 3D puff field, the textured layer, flying through it and the horizon band.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -566,9 +567,13 @@ void CloudDrawHorizonBand() {
   if (std::fabs(det) < 1e-20f) return;
   float n = std::sqrt(det);
   dx /= n, dz /= n;
-  float far = c->farZ > 0 ? c->farZ : 100000;
+  // Mended: the band stood on the far plane itself, so the depth clip took whatever of it lay
+  // even slightly beyond (its lower rows with the nose a little up); it now stands just inside.
+  float far = (c->farZ > 0 ? c->farZ : 100000) * 0.98f;
   float cx = b.camera[0] + dx * far, cz = b.camera[2] + dz * far;
-  float sx = -dz * 100000, sz = dx * 100000;
+  // The band's two ends taken so that its triangles face the viewer: the other way round the
+  // back-face cull dropped the whole band and the sky's colour showed below the horizon.
+  float sx = dz * 100000, sz = -dx * 100000;
   const SkyStateRecord& s = SkyState;
   auto pack = [](const float* col) {
     uint32_t r = static_cast<uint32_t>(std::nearbyint((col[0] < 0 ? 0 : col[0] > 1 ? 1 : col[0]) * 255));
@@ -579,10 +584,18 @@ void CloudDrawHorizonBand() {
   float a[3], bb[3], mid[3];
   for (int i = 0; i < 3; i++) a[i] = s.fogColour[i], bb[i] = s.skyColour[i], mid[i] = 0.1f * bb[i] + 0.9f * a[i];
   uint32_t c1 = pack(a), c2 = pack(bb), c3 = pack(mid);
+  // Mended: the band's rows stood at 2000 and 6000 whatever the eye's height, so from above
+  // them (a flight at 9,000 m) the band lay well below the horizon and everything between it
+  // and the horizon, with the terrain out of the view's range, showed the sky's clear colour
+  // (and the stars at dawn) where the ground's haze belongs. The upper rows now keep at least
+  // 1000 and 5000 above the eye, so the haze reaches from the ground up past the horizon at
+  // any height; up to 1000 m the band is as it was.
+  float eye = b.camera[1];
+  float h1 = std::max(2000.0f, eye + 1000.0f), h2 = std::max(6000.0f, eye + 5000.0f);
   GXLitVertex v[6] = {
-      {cx - sx, 0, cz - sz, 1, c1, 0, 0, 1.0f},    {cx + sx, 0, cz + sz, 1, c1, 0, 1, 1.0f},
-      {cx - sx, 2000, cz - sz, 1, c3, 0, 0, 0.9f}, {cx + sx, 2000, cz + sz, 1, c3, 0, 1, 0.9f},
-      {cx - sx, 6000, cz - sz, 1, c2, 0, 0, 0},    {cx + sx, 6000, cz + sz, 1, c2, 0, 1, 0},
+      {cx - sx, 0, cz - sz, 1, c1, 0, 0, 1.0f},  {cx + sx, 0, cz + sz, 1, c1, 0, 1, 1.0f},
+      {cx - sx, h1, cz - sz, 1, c3, 0, 0, 0.9f}, {cx + sx, h1, cz + sz, 1, c3, 0, 1, 0.9f},
+      {cx - sx, h2, cz - sz, 1, c2, 0, 0, 0},    {cx + sx, h2, cz + sz, 1, c2, 0, 1, 0},
   };
   static const uint16_t kIdx[12] = {0, 3, 1, 0, 2, 3, 2, 5, 3, 2, 4, 5};
   GXPushState();
