@@ -585,13 +585,13 @@ void CloudDrawHorizonBand() {
   for (int i = 0; i < 3; i++) a[i] = s.fogColour[i], bb[i] = s.skyColour[i], mid[i] = 0.1f * bb[i] + 0.9f * a[i];
   uint32_t c1 = pack(a), c2 = pack(bb), c3 = pack(mid);
   // Mended: the band's rows stood at 2000 and 6000 whatever the eye's height, so from above
-  // them (a flight at 9,000 m) the band lay well below the horizon and everything between it
-  // and the horizon, with the terrain out of the view's range, showed the sky's clear colour
-  // (and the stars at dawn) where the ground's haze belongs. The upper rows now keep at least
-  // 1000 and 5000 above the eye, so the haze reaches from the ground up past the horizon at
-  // any height; up to 1000 m the band is as it was.
-  float eye = b.camera[1];
-  float h1 = std::max(2000.0f, eye + 1000.0f), h2 = std::max(6000.0f, eye + 5000.0f);
+  // them (a flight at 9,000 m, the terrain out of the view's range) everything between the
+  // band and the horizon showed the sky's clear colour, and the stars at dawn, where the haze
+  // over the ground belongs. The band now stands from the ground up to the eye's height: haze
+  // to the horizon at any height, and the sky above the horizon left as the sky paints it
+  // (its stars, sun and moon included), as it looked when the band was not drawn at all.
+  // The upper rows meet at the eye's height (their two triangles have no area).
+  float h1 = std::max(b.camera[1], 0.0f), h2 = h1;
   GXLitVertex v[6] = {
       {cx - sx, 0, cz - sz, 1, c1, 0, 0, 1.0f},  {cx + sx, 0, cz + sz, 1, c1, 0, 1, 1.0f},
       {cx - sx, h1, cz - sz, 1, c3, 0, 0, 0.9f}, {cx + sx, h1, cz + sz, 1, c3, 0, 1, 0.9f},
