@@ -35,7 +35,7 @@ HighFlight FlyHigh(int api, const fs::path& dir, float altitude, int hours, int 
   o.view = view;
   o.dayHours = hours;
   o.out = dir / ("high" + std::to_string(api) + "_" + std::to_string(int(altitude)) + "_" +
-                 std::to_string(hours) + ".bmp");
+                 std::to_string(hours) + "_v" + std::to_string(view) + ".bmp");
   o.world = testsupport::SampleWorldOnce::Folder();
   o.beforeFrame = [&](int frame) {
     if (frame == 0 && PlayerAircraft) PlayerAircraft->position[1] = altitude;
@@ -66,14 +66,16 @@ TEST(FlyHigh, BelowTheHorizonIsGroundOrHazeNotSky) {
   testsupport::SampleWorldOnce::Write("flyhigh");
   fs::path dir = testsupport::UniqueTempDir("flyhigh");
   // Level flight, so the lower rows lie below the horizon: at noon (a blue sky) and at dawn
-  // (a dark sky with its stars). At 9,000 m the terrain is out of the view's range altogether.
-  for (int hours : {12, 5}) {
-    HighFlight h = FlyHigh(0, dir, 9000, hours, 11);
-    ASSERT_EQ(h.picture.height, 480);
-    double below = SkyShare(h, 300, 480);
-    std::printf("%02d:00: sky-coloured share of the lower rows %.3f\n", hours, below);
-    EXPECT_LT(below, 0.05) << hours << ":00";
-  }
+  // (a dark sky with its stars), ahead without the cockpit and from the chase camera, which
+  // looks down on the aircraft. At 9,000 m the terrain is out of the view's range altogether.
+  for (int view : {11, 1})
+    for (int hours : {12, 5}) {
+      HighFlight h = FlyHigh(0, dir, 9000, hours, view);
+      ASSERT_EQ(h.picture.height, 480);
+      double below = SkyShare(h, 300, 480);
+      std::printf("view %d at %02d:00: sky-coloured share of the lower rows %.3f\n", view, hours, below);
+      EXPECT_LT(below, 0.05) << "view " << view << " at " << hours << ":00";
+    }
   std::error_code ec;
   if (!std::getenv("KQ7_KEEP_PICTURES")) fs::remove_all(dir, ec);
   testsupport::SampleWorldOnce::Remove();

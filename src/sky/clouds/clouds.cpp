@@ -597,6 +597,17 @@ void CloudDrawHorizonBand() {
       {cx - sx, h1, cz - sz, 1, c3, 0, 0, 0.9f}, {cx + sx, h1, cz + sz, 1, c3, 0, 1, 0.9f},
       {cx - sx, h2, cz - sz, 1, c2, 0, 0, 0},    {cx + sx, h2, cz + sz, 1, c2, 0, 1, 0},
   };
+  // With the nose down (the chase camera, a dive) the wall's lower rows lie beyond the far
+  // plane and the clip took them, leaving the sky's colour below a strip of haze. A vertex
+  // deeper than the band's distance slides along its own sight line toward the eye: it keeps
+  // its place on the screen and comes inside the far plane.
+  for (GXLitVertex& p : v) {
+    float d[3] = {p.x - b.camera[0], p.y - b.camera[1], p.z - b.camera[2]};
+    float depth = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+    if (depth <= far) continue;
+    float k = far / depth;
+    p.x = b.camera[0] + d[0] * k, p.y = b.camera[1] + d[1] * k, p.z = b.camera[2] + d[2] * k;
+  }
   static const uint16_t kIdx[12] = {0, 3, 1, 0, 2, 3, 2, 5, 3, 2, 4, 5};
   GXPushState();
   GXPushNullTexture();
