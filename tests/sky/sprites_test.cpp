@@ -216,23 +216,24 @@ TEST_F(WorldPass, SunBeforeTheWorldWithoutTranslucencyAfterItWithTheFlareLast) {
   SunAhead();
   context_.capMultiBitAlpha = 1;
   using V = std::vector<std::string>;
+  // Every pass starts with the horizon band's haze (the ground below the horizon).
   V translucent = Pass();
-  V expected = {"World"};
+  V expected = {"Sky", "World"};
   for (int i = 0; i < 3 + 11; i++) expected.push_back("Sky");
   EXPECT_EQ(translucent, expected);
   EXPECT_EQ(Sprites().back().depth, 0.0f);  // the last is a flare sprite, in front
 
   context_.capMultiBitAlpha = 0;
-  EXPECT_EQ(Pass(), (V{"Sky", "World"}));  // the one-bit sun, and never a flare
+  EXPECT_EQ(Pass(), (V{"Sky", "Sky", "World"}));  // the one-bit sun, and never a flare
 
   // At night: the stars and the one-bit moon before the world, nothing after it.
   At(0, 0);
   SkyUpdateColours();
   float* m = SkyState.moonPosition;
   m[0] = 0, m[1] = 1000, m[2] = 100000 * forward_;
-  EXPECT_EQ(Pass(), (V{"Sky", "Sky", "World"}));
+  EXPECT_EQ(Pass(), (V{"Sky", "Sky", "Sky", "World"}));
   context_.capMultiBitAlpha = 1;
-  EXPECT_EQ(Pass(), (V{"Sky", "Sky", "Sky", "Sky", "World"}));
+  EXPECT_EQ(Pass(), (V{"Sky", "Sky", "Sky", "Sky", "Sky", "World"}));
 }
 
 }  // namespace

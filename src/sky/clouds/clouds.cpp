@@ -1,5 +1,6 @@
 // The cloud decks, the altitude bands and the cloud items of the frame's sorted draw list,
 // the procedural 3D puff field, the textured layer, flying through it and the horizon band.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -566,9 +567,13 @@ void CloudDrawHorizonBand() {
   if (std::fabs(det) < 1e-20f) return;
   float n = std::sqrt(det);
   dx /= n, dz /= n;
-  float far = c->farZ > 0 ? c->farZ : 100000;
+  // Mended: the band stood on the far plane itself, so the depth clip took whatever of it lay
+  // even slightly beyond (its lower rows with the nose a little up); it now stands just inside.
+  float far = (c->farZ > 0 ? c->farZ : 100000) * 0.98f;
   float cx = b.camera[0] + dx * far, cz = b.camera[2] + dz * far;
-  float sx = -dz * 100000, sz = dx * 100000;
+  // The band's two ends taken so that its triangles face the viewer: the other way round the
+  // back-face cull dropped the whole band and the sky's colour showed below the horizon.
+  float sx = dz * 100000, sz = -dx * 100000;
   const SkyStateRecord& s = SkyState;
   auto pack = [](const float* col) {
     uint32_t r = static_cast<uint32_t>(std::nearbyint((col[0] < 0 ? 0 : col[0] > 1 ? 1 : col[0]) * 255));
@@ -579,11 +584,30 @@ void CloudDrawHorizonBand() {
   float a[3], bb[3], mid[3];
   for (int i = 0; i < 3; i++) a[i] = s.fogColour[i], bb[i] = s.skyColour[i], mid[i] = 0.1f * bb[i] + 0.9f * a[i];
   uint32_t c1 = pack(a), c2 = pack(bb), c3 = pack(mid);
+  // Mended: the band's rows stood at 2000 and 6000 whatever the eye's height, so from above
+  // them (a flight at 9,000 m, the terrain out of the view's range) everything between the
+  // band and the horizon showed the sky's clear colour, and the stars at dawn, where the haze
+  // over the ground belongs. The band now stands from the ground up to the eye's height: haze
+  // to the horizon at any height, and the sky above the horizon left as the sky paints it
+  // (its stars, sun and moon included), as it looked when the band was not drawn at all.
+  // The upper rows meet at the eye's height (their two triangles have no area).
+  float h1 = std::max(b.camera[1], 0.0f), h2 = h1;
   GXLitVertex v[6] = {
-      {cx - sx, 0, cz - sz, 1, c1, 0, 0, 1.0f},    {cx + sx, 0, cz + sz, 1, c1, 0, 1, 1.0f},
-      {cx - sx, 2000, cz - sz, 1, c3, 0, 0, 0.9f}, {cx + sx, 2000, cz + sz, 1, c3, 0, 1, 0.9f},
-      {cx - sx, 6000, cz - sz, 1, c2, 0, 0, 0},    {cx + sx, 6000, cz + sz, 1, c2, 0, 1, 0},
+      {cx - sx, 0, cz - sz, 1, c1, 0, 0, 1.0f},  {cx + sx, 0, cz + sz, 1, c1, 0, 1, 1.0f},
+      {cx - sx, h1, cz - sz, 1, c3, 0, 0, 0.9f}, {cx + sx, h1, cz + sz, 1, c3, 0, 1, 0.9f},
+      {cx - sx, h2, cz - sz, 1, c2, 0, 0, 0},    {cx + sx, h2, cz + sz, 1, c2, 0, 1, 0},
   };
+  // With the nose down (the chase camera, a dive) the wall's lower rows lie beyond the far
+  // plane and the clip took them, leaving the sky's colour below a strip of haze. A vertex
+  // deeper than the band's distance slides along its own sight line toward the eye: it keeps
+  // its place on the screen and comes inside the far plane.
+  for (GXLitVertex& p : v) {
+    float d[3] = {p.x - b.camera[0], p.y - b.camera[1], p.z - b.camera[2]};
+    float depth = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+    if (depth <= far) continue;
+    float k = far / depth;
+    p.x = b.camera[0] + d[0] * k, p.y = b.camera[1] + d[1] * k, p.z = b.camera[2] + d[2] * k;
+  }
   static const uint16_t kIdx[12] = {0, 3, 1, 0, 2, 3, 2, 5, 3, 2, 4, 5};
   GXPushState();
   GXPushNullTexture();
