@@ -148,7 +148,7 @@ const char* const kNumbers[21] = {"zero", "one", "two", "three", "four", "five",
                                   "eighteen", "nineteen", "twenty"};
 const char* const kCallsigns[10] = {"Red", "Blue", "Yellow", "Green", "White", "Black", "Gray", "Tan", "Purple", "Gold"};
 const char* const kKinds[30] = {"contacts", "fighters", "Messerschmitts", "Focke-Wulfs", "jets", "Mustangs",
-                                "Thunderbolts", "Lightnings", "Spitfires", "transports", "Junkers", "Heinkels",
+                                "Thunderbolts", "Lightnings", "Spitfires", "bombers", "Junkers", "Heinkels",
                                 "Arados", "Fortresses", "Liberators", "Marauders", "aircraft", "targets", "tanks",
                                 "artillery", "vehicles", "flak guns", "troops", "buildings", "a bridge", "armour",
                                 "flak", "a parachute", "trucks", "targets"};
