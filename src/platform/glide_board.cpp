@@ -120,6 +120,11 @@ Board& B() {
 }
 
 void FlushHeld();
+// Draws what the board holds, then what the rasteriser holds: before what they use goes or is read.
+void DrawAllHeld() {
+  FlushHeld();
+  raster::DrawHeld();
+}
 
 std::string Arg(int32_t v) { return std::to_string(v); }
 std::string Arg(uint32_t v) { return std::to_string(v); }
@@ -194,8 +199,7 @@ uint32_t DecodeTexel(int32_t format, const uint8_t* p, const uint32_t* palette) 
 // Forgets the decoded textures of a unit that were read from its memory between `from` and
 // `to` (bytes, the end excluded); all of the unit's by default.
 void ForgetDecoded(int tmu, uint64_t from = 0, uint64_t to = UINT64_MAX) {
-  FlushHeld();
-  raster::DrawHeld();  // held drawing may use what is forgotten
+  DrawAllHeld();  // held drawing may use what is forgotten
   Board& b = B();
   b.lastDecoded = nullptr;
   for (auto it = b.decoded.begin(); it != b.decoded.end();) {
@@ -262,8 +266,7 @@ Decoded* SourceTexture(int unit, bool whiteColour) {
   for (const std::vector<uint8_t>& k : d->keyed) d->anyKeyed = d->anyKeyed || !k.empty();
   Decoded* out = d.get();
   if (b.decoded.size() >= kDecodedKept) {
-    FlushHeld();  // the held triangles may draw with the textures dropped
-    raster::DrawHeld();
+    DrawAllHeld();  // held drawing may use the textures dropped
     b.decoded.clear();
   }
   b.decoded.emplace(k, std::move(d));
@@ -669,7 +672,7 @@ void Present() {
 }
 
 void ResetState() {
-  FlushHeld();
+  DrawAllHeld();  // held drawing may use the decoded textures, which go
   Board& b = B();
   std::vector<uint8_t> memory[2] = {std::move(b.tmu[0].memory), std::move(b.tmu[1].memory)};
   b.tmu[0] = TmuState{};
@@ -688,7 +691,6 @@ void ResetState() {
   b.depthMask = false;
   b.rgbMask = true;
   b.fogMode = kFogDisable;
-  raster::DrawHeld();
   b.decoded.clear();
   b.lastDecoded = nullptr;
 }
@@ -986,8 +988,7 @@ void grTexDownloadTable(int32_t tmu, int32_t type, const void* data) {
     if (b.palettes.size() >= kPalettesKept) {
       // Dropped palettes' textures go with them (the units' current ids stay unique).
       // The held triangles and the rasteriser's held drawing may use them: drawn first.
-      FlushHeld();
-      raster::DrawHeld();
+      DrawAllHeld();
       b.palettes.clear();
       for (auto it = b.decoded.begin(); it != b.decoded.end();)
         it = std::get<7>(it->first) != 0 ? b.decoded.erase(it) : std::next(it);
@@ -1096,8 +1097,7 @@ int WindowWidth() { return B().width; }
 int WindowHeight() { return B().height; }
 int SwapCount() { return B().swaps; }
 raster::ColourTarget ColourBuffer(int buffer) {
-  FlushHeld();
-  raster::DrawHeld();
+  DrawAllHeld();
   return Target(buffer);
 }
 const std::vector<uint8_t>& TextureMemory(int tmu) { return B().tmu[tmu == 1 ? 1 : 0].memory; }
