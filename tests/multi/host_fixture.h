@@ -134,10 +134,21 @@ class Host : public NetTest {
     session.kind = 4;
     std::strcpy(session.callsign, "Boss");
     NetTargetWrite(session.target, NetTarget{0x7F000001, kPort, 1});
+    StartGame();
+  }
+  // Opens the session and advertises the game.
+  void StartGame() {
     char text[128];
     ASSERT_EQ(NetTransportCheck(text, sizeof text, 4), 1) << text;
     ASSERT_EQ(NetInit(&session, &driver, Note), 1);
     ASSERT_NE(HostAdvertiseStart(&session, "KQ7"), kSockInvalid) << NetLastErrorText();
+  }
+  // Ends the game (which unloads the socket library) and hosts a fresh one.
+  void RestartGame() {
+    driver.Shutdown();
+    char text[128];
+    WinSockLoad(text, sizeof text);
+    StartGame();
   }
   void TearDown() override {
     std::memset(NetSettings, 0, sizeof NetSettings);

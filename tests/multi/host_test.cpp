@@ -197,12 +197,7 @@ TEST_F(Host, AFloodingPlayerNeitherFreezesTheGameNorStays) {
     ASSERT_NE(Net.records[1], nullptr) << "the genuine player stays";
     EXPECT_EQ(Net.records[1]->joined, 1);
     // The next case starts a fresh game.
-    driver.Shutdown();
-    char text[128];
-    WinSockLoad(text, sizeof text);
-    ASSERT_EQ(NetTransportCheck(text, sizeof text, 4), 1) << text;
-    ASSERT_EQ(NetInit(&session, &driver, Note), 1);
-    ASSERT_NE(HostAdvertiseStart(&session, "KQ7"), kSockInvalid) << NetLastErrorText();
+    ASSERT_NO_FATAL_FAILURE(RestartGame());
   }
 }
 

@@ -148,12 +148,7 @@ TEST_F(Host, APlayerWhoLeavesIsAnnouncedAndTheStartGoesOn) {
     EXPECT_EQ(Net.gameStarted, 1);
     // The next case starts a fresh game.
     a.reset();
-    driver.Shutdown();
-    char text[128];
-    WinSockLoad(text, sizeof text);
-    ASSERT_EQ(NetTransportCheck(text, sizeof text, 4), 1) << text;
-    ASSERT_EQ(NetInit(&session, &driver, Note), 1);
-    ASSERT_NE(HostAdvertiseStart(&session, "KQ7"), kSockInvalid) << NetLastErrorText();
+    ASSERT_NO_FATAL_FAILURE(RestartGame());
   }
 }
 
