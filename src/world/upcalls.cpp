@@ -1,0 +1,3 @@
+#include "world/upcalls.h"
+
+WorldUpcalls WorldUp;
