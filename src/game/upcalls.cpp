@@ -1,6 +1,6 @@
-// The game fills the world core's table of upward calls as the program starts. The programs
+// The game fills the lower layers' tables of upward calls as the program starts. The programs
 // ask the linker for `GameUpcallsLinked`, so this file is in every program that links the game.
-#include "world/upcalls.h"
+#include "game/upcalls_internal.h"
 
 extern "C" {
 extern const int GameUpcallsLinked;
@@ -10,6 +10,9 @@ const int GameUpcallsLinked = 1;
 namespace {
 
 bool Install() {
+  InstallAppUpcalls();
+  InstallWorldBehaviourUpcalls();
+  InstallWorldServiceUpcalls();
   return true;
 }
 

@@ -5,7 +5,10 @@
 #pragma once
 
 struct WorldUpcalls {
-  int unused = 0;  // the first slot goes here
+  // The world's behaviour and session, which stand above the core.
+
+  // The services of the subsystems above: drawing, sound, AI, weapons, views, the planner.
+
 };
 
 extern WorldUpcalls WorldUp;

@@ -1,0 +1,3 @@
+#include "game/upcalls_internal.h"
+
+void InstallWorldServiceUpcalls() {}
