@@ -23,13 +23,15 @@ struct DeviceQueue {
   bool overflow = false;  // events were dropped since the last read
   std::deque<Event> events;
 
-  void Push(const Event& e) {
-    if (!exists) return;
+  // False when the event was dropped (no device, or the buffer full).
+  bool Push(const Event& e) {
+    if (!exists) return false;
     if (events.size() >= kInputBufferSize) {
       overflow = true;
-      return;
+      return false;
     }
     events.push_back(e);
+    return true;
   }
   int Read(Event* out, int max, int* count) {
     *count = 0;
@@ -111,17 +113,21 @@ bool InputHandleSdlEvent(const SDL_Event* event) {
     }
     case SDL_MOUSEMOTION: {
       std::lock_guard<std::mutex> guard(s.lock);
-      int dx = event->motion.xrel, dy = event->motion.yrel;
-      if (!s.relative) {
-        // The pointer is free: the counts lead from where the game's pointer was to where the
-        // desktop pointer is now, so the two stay on the same spot.
-        dx = event->motion.x - s.pointerX;
-        dy = event->motion.y - s.pointerY;
-        s.pointerX = event->motion.x;
-        s.pointerY = event->motion.y;
+      if (s.relative) {
+        if (event->motion.xrel) s.mouse.Push(MouseDeviceEvent{0, event->motion.xrel});
+        if (event->motion.yrel) s.mouse.Push(MouseDeviceEvent{1, event->motion.yrel});
+        return true;
       }
-      if (dx) s.mouse.Push(MouseDeviceEvent{0, dx});
-      if (dy) s.mouse.Push(MouseDeviceEvent{1, dy});
+      // The pointer is free: the counts lead from where the game's pointer was to where the
+      // desktop pointer is now, so the two stay on the same spot.
+      // Mended: the spot the counts start from moved on with every motion, also one the full
+      // buffer dropped (the window without the focus while the game halts, or a busy game, and
+      // the pointer moved across it), so the game's pointer stayed that far off the desktop
+      // pointer for good. It now moves on only with the counts that were kept; the next motion
+      // that is kept carries the rest.
+      const int dx = event->motion.x - s.pointerX, dy = event->motion.y - s.pointerY;
+      if (dx && s.mouse.Push(MouseDeviceEvent{0, dx})) s.pointerX = event->motion.x;
+      if (dy && s.mouse.Push(MouseDeviceEvent{1, dy})) s.pointerY = event->motion.y;
       return true;
     }
     case SDL_MOUSEWHEEL: {

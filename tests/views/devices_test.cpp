@@ -174,6 +174,38 @@ TEST_F(InputTest, OnTheMenusThePointerFollowsTheDesktopPointerInFlightTheCounts)
   Drain();
 }
 
+// The desktop pointer crosses the window while the game reads nothing (another program has the
+// focus), with more moves than the device buffer holds: once the focus is back, the next move
+// puts the game's pointer on the desktop pointer again, and a click lands there.
+TEST_F(InputTest, OnTheMenusMovesBeyondAFullBufferLeaveThePointerOnTheDesktopPointer) {
+  auto push = [](int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x, e.motion.y = y, e.motion.xrel = 1, e.motion.yrel = 1;
+    SDL_PushEvent(&e);
+  };
+  MouseSetPosition(30, 200, 0);
+  Focus(false);
+  for (int i = 1; i <= 60; ++i) push(100 + 5 * i, 100 + 3 * i);  // 120 counts: the buffer holds 64
+  push(560, 200);
+  EXPECT_EQ(MousePoll(), 0);  // no focus: nothing read
+  Focus(true);
+  ASSERT_EQ(MousePoll(), 1);
+  Drain();
+  push(550, 205);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  SDL_PushEvent(&e);
+  ASSERT_EQ(MousePoll(), 1);
+  EXPECT_EQ(MouseState.x, 550);
+  EXPECT_EQ(MouseState.y, 205);
+  auto ev = Drain();
+  ASSERT_FALSE(ev.empty());
+  EXPECT_EQ(int(ev.back().a), 1);  // the left button down
+  EXPECT_EQ(ev.back().b, (550u << 16) | 205u);
+}
+
 // Axis positions in the joystick's own units (0 .. 65535) and what the game reads.
 TEST_F(InputTest, AxesScaleFromTheWholeRange) {
   int index = AttachStick(SDL_JOYSTICK_TYPE_FLIGHT_STICK, 4, 10, 1);
