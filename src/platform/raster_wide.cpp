@@ -443,9 +443,13 @@ inline I8 ColourAt(const Setup& t, const Row& row, const FlatColours& flat, int 
   return flat.flat[k] ? flat.value[k] : Channel8(At(t.pc[k], row.cb[k], fx));
 }
 
-// FogByRhw at eight pixels, in the very steps of the one-pixel shader (FogLog2, then the two
-// entries mixed and rounded); `pairs` holds entry i in its low 16 bits and entry i + 1 above.
-inline I8 FogByRhw8(const int32_t* pairs, F8 rhw) {
+// The table-fog amount by w at eight points, unrounded (FogByRhw before its rounding, in its
+// very steps: FogLog2, then the two entries mixed), with each point's table index (0 at or
+// before the table's start, 63 at or past its end, rhw <= 0 included).
+struct FogAt8 {
+  F8 amount, index;
+};
+inline FogAt8 FogByRhwUnrounded8(const int32_t* pairs, F8 rhw) {
   const F8 one = SetF(1.0f);
   I8 bits = AsI(rhw);
   I8 exponent = Sub(And(_mm256_srli_epi32(bits, 23), SetI(0xFF)), SetI(127));
@@ -464,18 +468,66 @@ inline I8 FogByRhw8(const int32_t* pairs, F8 rhw) {
   F8 f = _mm256_sub_ps(index, _mm256_cvtepi32_ps(i));
   I8 pair = _mm256_i32gather_epi32(pairs, i, 4);
   F8 e0 = _mm256_cvtepi32_ps(And(pair, SetI(0xFFFF))), e1 = _mm256_cvtepi32_ps(_mm256_srli_epi32(pair, 16));
-  F8 mixed = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(e0, _mm256_sub_ps(one, f)), _mm256_mul_ps(e1, f)), SetF(0.5f));
-  I8 amount = _mm256_cvttps_epi32(mixed);
-  const I8 first = SetI(pairs[0] & 0xFFFF), last = SetI(pairs[63] & 0xFFFF);
-  amount = Select(AsI(_mm256_cmp_ps(index, SetF(63.0f), _CMP_GE_OQ)), last, amount);
-  amount = Select(AsI(_mm256_cmp_ps(rhw, one, _CMP_GE_OQ)), first, amount);
-  return Select(AsI(_mm256_cmp_ps(rhw, _mm256_setzero_ps(), _CMP_NGT_UQ)), last, amount);
+  F8 mixed = _mm256_add_ps(_mm256_mul_ps(e0, _mm256_sub_ps(one, f)), _mm256_mul_ps(e1, f));
+  const F8 first = SetF(float(pairs[0] & 0xFFFF)), last = SetF(float(pairs[63] & 0xFFFF));
+  F8 atLast = _mm256_cmp_ps(index, SetF(63.0f), _CMP_GE_OQ);
+  F8 atFirst = _mm256_cmp_ps(rhw, one, _CMP_GE_OQ);
+  F8 none = _mm256_cmp_ps(rhw, _mm256_setzero_ps(), _CMP_NGT_UQ);
+  mixed = _mm256_blendv_ps(_mm256_blendv_ps(mixed, last, atLast), first, atFirst);
+  index = _mm256_blendv_ps(_mm256_blendv_ps(_mm256_min_ps(index, SetF(63.0f)), _mm256_setzero_ps(), atFirst),
+                           SetF(63.0f), none);
+  return {_mm256_blendv_ps(mixed, last, none), index};
 }
+
+// FogByRhw at eight pixels: the amounts above, rounded as the one-pixel shader rounds them.
+inline I8 FogByRhw8(const int32_t* pairs, F8 rhw) {
+  return _mm256_cvttps_epi32(_mm256_add_ps(FogByRhwUnrounded8(pairs, rhw).amount, SetF(0.5f)));
+}
+
+// Table fog by w over a span, in groups of eight pixels: the exact amount at each group's two
+// ends (x and x + 8; seven groups share one computation of eight ends) and a straight line
+// between, where that line stays within half a level of the exact amount at every pixel; the
+// other groups take the exact amount at each pixel. Along a row rhw is linear in x, so the
+// table index (-4 log2 rhw, held to 0..63) moves one way across a group. Where both ends hold
+// the same end of the table, so does every pixel between. Where both lie strictly inside one
+// segment of the table (linear there), the amount is the segment's line through the index, and
+// the index's departure from a straight line in x (a log of a linear function, ends r0 and r1,
+// rho = max / min) is at most (rho - 1)^2 / (2 ln 2); in amounts, with the ends' amounts a0 and
+// a1, at most |a1 - a0| (rho - 1)^2 / (8 ln rho) <= |a1 - a0| (rho - 1) rho / 8.
+struct FogGroups {
+  alignas(32) float amount[8], rhw[8], index[8];
+  int from = 0;  // the x of end 0
+  void Ends(const int32_t* pairs, const Setup& t, const Row& row, int x) {
+    from = x;
+    const F8 fx = _mm256_cvtepi32_ps(Add(SetI(x), _mm256_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56)));
+    const F8 r = At(t.pw, row.wb, fx);
+    FogAt8 at = FogByRhwUnrounded8(pairs, r);
+    _mm256_store_ps(amount, at.amount);
+    _mm256_store_ps(rhw, r);
+    _mm256_store_ps(index, at.index);
+  }
+  // The amounts of group k (pixels from + 8k ..), or false where they are to be shaded exactly.
+  bool Line(int k, I8* out) const {
+    const float a0 = amount[k], a1 = amount[k + 1], i0 = index[k], i1 = index[k + 1];
+    bool same = (i0 == 0 && i1 == 0) || (i0 == 63 && i1 == 63);
+    if (!same) {
+      if (!(i0 > 0 && i0 < 63 && i1 > 0 && i1 < 63) || int(i0) != int(i1)) return false;
+      const float r0 = rhw[k], r1 = rhw[k + 1];
+      const float lo = std::min(r0, r1), hi = std::max(r0, r1);
+      if (!(lo > 0)) return false;
+      if (!(std::fabs(a1 - a0) * (hi - lo) * hi <= 4.0f * lo * lo)) return false;
+    }
+    const F8 step = SetF((a1 - a0) * 0.125f);
+    const F8 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    *out = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(step, lanes), SetF(a0)), SetF(0.5f)));
+    return true;
+  }
+};
 
 // Eight pixels of a row from x, the first `n` in the span.
 template <unsigned F>
 [[gnu::always_inline]] inline uint64_t Shade8(const Job& j, const Row& row, const FlatColours& flat, const Levels& levels,
-                                              const int32_t* fogByW, int x, int n) {
+                                              const int32_t* fogByW, const I8* fogGiven, int x, int n) {
   constexpr bool textured = F & kTex, z16 = F & kZ16, blend = F & kBlend, fogOn = F & kFog, spec = F & kSpec;
   const State& s = *j.s;
   const Setup& t = *j.t;
@@ -603,7 +655,7 @@ template <unsigned F>
     if (t.vertexFog) {
       f = ColourAt(t, row, flat, 4, fx);
     } else if (t.tableFog && s.fogTable == FogTable::ByW) {
-      f = Sub(SetI(255), FogByRhw8(fogByW, rhw));
+      f = Sub(SetI(255), fogGiven ? *fogGiven : FogByRhw8(fogByW, rhw));
     } else if (t.tableFog) {
       F8 ff = SetF(1.0f);
       switch (s.fogTable) {
@@ -756,8 +808,21 @@ uint64_t ShadeSpan(const Job& j, const Row& row, int xa, int xb) {
   const FlatColours& flat = tables.flat;
   const Levels& levels = tables.levels;
   uint64_t count = 0;
+  if constexpr ((F & kFog) != 0) {
+    if (j.t->tableFog && !j.t->vertexFog && j.s->fogTable == FogTable::ByW) {
+      FogGroups groups;
+      for (int x = xa; x <= xb; x += 8) {
+        int k = (x - xa) % 56 / 8;
+        if (k == 0) groups.Ends(tables.fogByW, *j.t, row, x);
+        I8 given;
+        bool line = groups.Line(k, &given);
+        count += Shade8<F>(j, row, flat, levels, tables.fogByW, line ? &given : nullptr, x, std::min(8, xb - x + 1));
+      }
+      return count;
+    }
+  }
   for (int x = xa; x <= xb; x += 8)
-    count += Shade8<F>(j, row, flat, levels, tables.fogByW, x, std::min(8, xb - x + 1));
+    count += Shade8<F>(j, row, flat, levels, tables.fogByW, nullptr, x, std::min(8, xb - x + 1));
   return count;
 }
 

@@ -1,9 +1,11 @@
 // The eight-pixel shader against the one-pixel shader: random batches in every state give the
-// same colours, depths and counts.
+// same colours, depths and counts (table fog by w, which the eight-pixel shader may draw along a
+// line between exact amounts, within one step a channel).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -61,6 +63,29 @@ const uint8_t* FogByWTable() {
   static uint8_t table[64];
   for (int i = 0; i < 64; ++i) table[i] = uint8_t(std::min(250, i * i / 12 + (i % 7 == 3 ? 9 : 0)));
   return table;
+}
+
+// The largest difference of a channel between two pictures of 16-bit pixels, in steps of that
+// channel's stored bits.
+int LargestStep(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, PixelLayout layout) {
+  const bool rgb565 = layout == PixelLayout::Rgb565;
+  const int shift[3] = {rgb565 ? 11 : 10, 5, 0}, mask[3] = {31, rgb565 ? 63 : 31, 31};
+  int most = 0;
+  for (size_t i = 0; i + 1 < a.size(); i += 2) {
+    int p = a[i] | a[i + 1] << 8, q = b[i] | b[i + 1] << 8;
+    for (int c = 0; c < 3; ++c) most = std::max(most, std::abs((p >> shift[c] & mask[c]) - (q >> shift[c] & mask[c])));
+  }
+  return most;
+}
+
+// Colours of the eight-pixel shader against the one-pixel shader's: the very pixels, or within
+// one step a channel under table fog by w.
+void ExpectColours(const std::vector<uint8_t>& eight, const std::vector<uint8_t>& one, PixelLayout layout,
+                   const State& s) {
+  if (s.fog && s.fogTable == FogTable::ByW)
+    ASSERT_LE(LargestStep(eight, one, layout), 1);
+  else
+    ASSERT_EQ(eight, one);
 }
 
 State RandomState(std::mt19937& rng, const std::vector<Tex>& textures) {
@@ -161,7 +186,11 @@ TEST(RasterWide, EightPixelShaderMatchesOnePixelShader) {
     Stats one, eight;
     draw(false, &c1, &d1, &one);
     draw(true, &c8, &d8, &eight);
-    ASSERT_EQ(c8, c1) << "batch " << batch;
+    {
+      SCOPED_TRACE(testing::Message() << "batch " << batch);
+      ExpectColours(c8, c1, layout, s);
+      if (HasFatalFailure()) return;
+    }
     ASSERT_EQ(d8, d1) << "batch " << batch;
     ASSERT_EQ(eight.pixels, one.pixels) << "batch " << batch;
     ASSERT_EQ(eight.triangles, one.triangles) << "batch " << batch;
@@ -272,7 +301,8 @@ TEST(RasterWide, MipLevelsAndTableFogMatchOnePixelShader) {
             SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << (keyed ? " keyed" : "") << " mag "
                                             << int(mag) << " min " << int(min) << " address " << int(address)
                                             << " fog " << int(s.fogTable));
-            ASSERT_EQ(c8, c1);
+            ExpectColours(c8, c1, PixelLayout::Rgb565, s);
+            if (HasFatalFailure()) return;
             ASSERT_EQ(d8, d1);
             ASSERT_EQ(eight.pixels, one.pixels);
             drawn += one.pixels;
@@ -280,6 +310,87 @@ TEST(RasterWide, MipLevelsAndTableFogMatchOnePixelShader) {
     }
   SetWidePixels(true);
   EXPECT_GT(drawn, uint64_t(cases) * 2000);
+}
+
+// Cloud decks (a textured, blended plane under table fog by w) seen level and banked, near and
+// far, under fog tables smooth, steep and with a spike: the eight-pixel shader's colours keep
+// within one step a channel of the one-pixel shader's. Black clouds in white fog, opaque or not,
+// show the fog amount itself in each channel, so an amount more than a step off shows.
+TEST(RasterWide, CloudDecksUnderFogByWMatchOnePixelShader) {
+  if (!WidePixels()) GTEST_SKIP() << "no eight-pixel shader on this processor";
+  // The cliff goes from none to all in one entry, where a deck seen side on has w changing by
+  // a fifth across eight pixels: a line between a group's ends there strays most from the log.
+  static uint8_t smooth[64], steep[64], spike[64], cliff[64];
+  for (int i = 0; i < 64; ++i) {
+    smooth[i] = uint8_t(std::min(255, i * 5));
+    steep[i] = uint8_t(std::clamp((i - 24) * 70, 0, 255));
+    spike[i] = uint8_t(i % 9 == 4 ? 240 : i * 2);
+    cliff[i] = uint8_t(i > 25 ? 255 : 0);
+  }
+  struct Deck {
+    const char* name;
+    float rhw[4];  // at the bottom left, bottom right, top right and top left corners
+  };
+  const Deck decks[] = {{"level", {0.5f, 0.5f, 0.0005f, 0.0005f}},
+                        {"banked", {0.3f, 0.48f, 0.0016f, 0.001f}},
+                        {"steep bank", {0.9f, 3.6f, 0.012f, 0.003f}},
+                        {"far", {0.002f, 0.0028f, 0.00007f, 0.00005f}},
+                        {"near", {1.5f, 2.25f, 0.3f, 0.2f}},
+                        {"beyond", {0.001f, 0.0012f, -0.00048f, -0.0004f}},
+                        {"side on", {0.001f, 0.07f, 0.1f, 0.001f}}};
+  const uint8_t* tables[] = {smooth, steep, spike, cliff};
+  std::vector<uint32_t> texels(16 * 16);
+  std::mt19937 rng(91);
+  for (uint32_t& c : texels) c = (rng() & 0x0F0F0F) | uint32_t(80 + rng() % 176) << 24;
+  Texture texture;
+  texture.levels.push_back({texels.data(), nullptr, 16, 16});
+  texture.hasAlpha = true;
+  const int w = 320, h = 120;
+  uint64_t drawn = 0;
+  for (const Deck& deck : decks)
+    for (const uint8_t* table : tables)
+      for (int opaque = 0; opaque < 2; ++opaque)
+        for (int dither = 0; dither < 2; ++dither) {
+          State s;
+          s.texture = opaque ? nullptr : &texture;
+          s.textureBlend = TextureBlend::Modulate;
+          s.mag = s.min = Filter::Linear;
+          s.blend = true;
+          s.src = BlendFactor::SrcAlpha, s.dst = BlendFactor::InvSrcAlpha;
+          s.fog = true;
+          s.fogTable = FogTable::ByW;
+          s.fogByW = table;
+          s.fogColour = 0xFFFFFF;
+          s.dither = dither;
+          s.zEnable = false;
+          auto vertex = [&](float x, float y, float rhw) {
+            Vertex q;
+            q.x = x, q.y = y, q.z = 0.5f, q.rhw = rhw;
+            q.diffuse = opaque ? 0xFF000000u : 0xFF404040u;
+            q.u = x / 40.0f * rhw, q.v = y / 40.0f * rhw;
+            return q;
+          };
+          std::vector<Vertex> vs = {vertex(0, float(h), deck.rhw[0]), vertex(float(w), float(h), deck.rhw[1]),
+                                    vertex(float(w), 0, deck.rhw[2]), vertex(0, 0, deck.rhw[3])};
+          std::vector<uint16_t> idx = {0, 1, 2, 0, 2, 3};
+          auto draw = [&](bool wide, std::vector<uint8_t>* colour, Stats* stats) {
+            colour->assign(size_t(w * h * 2), 0x00);
+            ColourTarget ct{colour->data(), w, h, w * 2, PixelLayout::Rgb565};
+            SetWidePixels(wide);
+            DrawIndexedTriangles(ct, nullptr, s, vs.data(), int(vs.size()), idx.data(), int(idx.size()), stats);
+          };
+          std::vector<uint8_t> c1, c8;
+          Stats one, eight;
+          draw(false, &c1, &one);
+          draw(true, &c8, &eight);
+          SCOPED_TRACE(testing::Message() << deck.name << " table " << (table == smooth ? "smooth" : table == steep ? "steep" : table == spike ? "spike" : "cliff")
+                                          << (opaque ? " opaque" : " textured") << (dither ? " dithered" : ""));
+          EXPECT_LE(LargestStep(c8, c1, PixelLayout::Rgb565), 1);
+          EXPECT_EQ(eight.pixels, one.pixels);
+          drawn += one.pixels;
+        }
+  SetWidePixels(true);
+  EXPECT_GT(drawn, uint64_t(w * h) * 60);
 }
 
 }  // namespace
