@@ -9,10 +9,10 @@
 #include "app/clock.h"
 #include "app/mem.h"
 #include "app/random.h"
+#include "flight/vehicles.h"
 #include "world/classes.h"
 #include "world/groups.h"
 #include "world/registry.h"
-#include "world/vehicles.h"
 #include "world/waypoints.h"
 #include "world_support.h"
 

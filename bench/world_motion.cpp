@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "app/mem.h"
-#include "world/behaviour.h"
+#include "flight/ordnance.h"
+#include "render/behaviour.h"
 #include "world/classes.h"
 #include "world/events.h"
 #include "world/groups.h"
-#include "world/ordnance.h"
 #include "world/registry.h"
 #include "world/types.h"
 #include "world_support.h"

@@ -9,7 +9,7 @@
 #include "app/mem.h"
 #include "missions/kills.h"
 #include "world/classes.h"
-#include "world/events.h"
+#include "game/events.h"
 #include "world/registry.h"
 #include "world/types.h"
 #include "world_support.h"

@@ -21,7 +21,7 @@
 #include "multi/netdriver.h"
 #include "render/visual.h"
 #include "world/classes.h"
-#include "world/events.h"
+#include "game/events.h"
 #include "world/registry.h"
 #include "world/types.h"
 

@@ -20,7 +20,7 @@
 #include "missions/mission.h"
 #include "missions/triggers.h"
 #include "views/viewstate.h"
-#include "world/session.h"
+#include "game/session.h"
 
 namespace {
 

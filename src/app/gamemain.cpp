@@ -29,8 +29,9 @@
 #include "views/keys.h"
 #include "views/view.h"
 #include "world/entity.h"
+#include "world/groups.h"
 #include "world/registry.h"
-#include "world/session.h"
+#include "game/session.h"
 
 uint32_t ScreenSaverWasOn = 0;
 uint8_t StartHostFlag = 0;

@@ -17,6 +17,7 @@
 #include "render/sceneview.h"
 #include "render/sceneworld.h"
 #include "sky/cockpit.h"
+#include "sky/flak.h"
 #include "sky/hudtext.h"
 #include "sound/sound.h"
 #include "views/devtools/devtools.h"
@@ -24,7 +25,6 @@
 #include "views/view.h"
 #include "world/classes.h"
 #include "world/events.h"
-#include "world/flak.h"
 #include "world/registry.h"
 
 namespace {

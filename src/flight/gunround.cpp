@@ -10,6 +10,7 @@
 #include "app/maths.h"
 #include "app/random.h"
 #include "flight/damage.h"
+#include "flight/ordnance.h"
 #include "flight/weapons.h"
 #include "render/visual.h"
 #include "sound/sfx.h"
@@ -17,7 +18,6 @@
 #include "views/viewstate.h"
 #include "world/classes.h"
 #include "world/events.h"
-#include "world/ordnance.h"
 #include "world/registry.h"
 #include "world/types.h"
 

@@ -28,7 +28,7 @@
 #include "world/groups.h"
 #include "world/registry.h"
 #include "world/types.h"
-#include "world/vehicles.h"
+#include "flight/vehicles.h"
 #include "world/waypoints.h"
 
 // Well inside the sample ground (its tiles run from z = 88088 to 104104): the old start, 212 m

@@ -10,6 +10,7 @@
 #include "flight/gfxstart.h"
 #include "frontend/planner.h"
 #include "frontend/shell.h"
+#include "game/session.h"
 #include "gx/gxtex.h"
 #include "missions/mission.h"
 #include "missions/triggers.h"
@@ -21,8 +22,8 @@
 #include "views/view.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
+#include "world/groups.h"
 #include "world/registry.h"
-#include "world/session.h"
 
 char PreviousMissionPath[260] = "";
 int MissionResult = 0;

@@ -9,6 +9,7 @@
 #include "app/mem.h"
 #include "flight/flightrecords.h"
 #include "flight/gunround.h"
+#include "flight/ordnance.h"
 #include "flight/weaponowner.h"
 #include "multi/netsync.h"
 #include "render/model.h"
@@ -17,7 +18,6 @@
 #include "views/vieweye.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
-#include "world/ordnance.h"
 #include "world/registry.h"
 
 namespace {

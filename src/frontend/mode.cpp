@@ -9,11 +9,11 @@
 #include "flight/flight.h"
 #include "frontend/screens.h"
 #include "frontend/shell.h"
+#include "game/session.h"
 #include "gui/guicontrols.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
 #include "world/registry.h"
-#include "world/session.h"
 
 uint8_t ShellModeKind = 12;
 

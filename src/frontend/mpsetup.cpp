@@ -12,6 +12,7 @@
 #include "flight/flight.h"
 #include "frontend/planner.h"
 #include "frontend/planner/planner.h"
+#include "game/session.h"
 #include "gui/guicontrols.h"
 #include "missions/missionfile.h"
 #include "missions/quick.h"
@@ -25,7 +26,6 @@
 #include "platform/bytes.h"
 #include "world/entity.h"
 #include "world/registry.h"
-#include "world/session.h"
 
 MpSetupState MpSetup{};
 

@@ -13,10 +13,10 @@
 #include "app/res.h"
 #include "flight/flight.h"
 #include "frontend/shellcalls.h"
+#include "game/session.h"
 #include "gui/guicontrols.h"
 #include "missions/screenchain.h"
 #include "platform/heap.h"
-#include "world/session.h"
 
 MissionListEntry MissionEntries[kMissionListEntries];
 int32_t MissionEntryCount = 0;

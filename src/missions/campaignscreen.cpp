@@ -6,11 +6,11 @@
 
 #include "app/res.h"
 #include "frontend/shellcalls.h"
+#include "game/session.h"
 #include "gui/guicontrols.h"
 #include "missions/browser.h"
 #include "missions/campaign.h"
 #include "missions/screenchain.h"
-#include "world/session.h"
 
 CampaignScreenControls CampaignScreen;
 

@@ -11,6 +11,8 @@
 #include "flight/driving.h"
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
+#include "flight/infantry.h"
+#include "flight/vehicles.h"
 #include "flight/weapons.h"
 #include "frontend/plannermissions.h"
 #include "missions/filetokens.h"
@@ -23,10 +25,8 @@
 #include "sky/vfx.h"
 #include "world/classes.h"
 #include "world/groups.h"
-#include "world/infantry.h"
 #include "world/registry.h"
 #include "world/types.h"
-#include "world/vehicles.h"
 #include "world/waypoints.h"
 
 using namespace missionfile;

@@ -12,6 +12,7 @@
 #include "app/statestack.h"
 #include "flight/flight.h"
 #include "frontend/debrief.h"
+#include "game/session.h"
 #include "gui/gui.h"
 #include "missions/mission.h"
 #include "missions/missionfile.h"
@@ -19,7 +20,6 @@
 #include "sound/sound.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/session.h"
 #include "world/types.h"
 
 KillTallyRecord KillTally;

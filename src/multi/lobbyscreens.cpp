@@ -17,6 +17,7 @@
 #include "frontend/mpsetupnet.h"
 #include "frontend/screens.h"
 #include "frontend/shell.h"
+#include "game/session.h"
 #include "gui/guicontrols.h"
 #include "missions/quicksetup.h"
 #include "multi/chat.h"
@@ -26,7 +27,6 @@
 #include "multi/netprofile.h"
 #include "multi/netstart.h"
 #include "platform/bytes.h"
-#include "world/session.h"
 
 // Set by the quick-mission start (message 200): the set-up reads "QuickMission.mis".
 int LobbyMissionTransferred = 0;

@@ -29,6 +29,7 @@
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/terrain.h"
+#include "render/terrain_draw.h"
 
 GXLight SceneAmbientLight = {0, {0.54f, 0.54f, 0.52f, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 1},
                              {0, 0, 0, 0}, 0, 0, {1, 0, 0}, {0, 0}, 0.66f, 0};

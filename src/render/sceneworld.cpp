@@ -7,6 +7,7 @@
 
 #include "app/clock.h"
 #include "app/config.h"
+#include "flight/ordnance.h"
 #include "gx/gxtex.h"
 #include "render/devicecaps.h"
 #include "render/scenebounds.h"
@@ -21,7 +22,6 @@
 #include "views/vieweye.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
-#include "world/ordnance.h"
 #include "world/registry.h"
 #include "world/types.h"
 

@@ -13,7 +13,7 @@
 #include "sound/sfx.h"
 #include "views/vieweye.h"
 #include "world/classes.h"
-#include "world/ordnance.h"
+#include "flight/ordnance.h"
 #include "world/registry.h"
 
 namespace {

@@ -5,16 +5,16 @@
 #include "app/config.h"
 #include "flight/aircraftvisual.h"
 #include "flight/driving.h"
+#include "flight/infantry.h"
+#include "flight/vehicles.h"
+#include "render/ambient.h"
 #include "render/defaultdraw.h"
 #include "render/kindcallbacks.h"
 #include "render/model.h"
 #include "render/partfilter.h"
 #include "render/parts.h"
-#include "world/ambient.h"
 #include "world/classes.h"
-#include "world/infantry.h"
 #include "world/types.h"
-#include "world/vehicles.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "render/scenebounds.h"
 #include "render/sceneview.h"
 #include "render/sceneworld.h"
+#include "render/terrain_draw.h"
 #include "sky/hudtext.h"
 #include "sky/sky.h"
 #include "sound/radio.h"

@@ -8,8 +8,8 @@
 
 #include "ai/ai.h"
 #include "flight/gunround.h"
-#include "world/behaviour.h"
 #include "world/terrain.h"
+#include "world/upcalls.h"
 
 const size_t EntityBlockSize =
     std::max({sizeof(Entity), sizeof(Aircraft), sizeof(GroundVehicle), sizeof(FootSoldier), sizeof(Structure),
@@ -90,7 +90,7 @@ bool Structure::IsDestroyed() { return damagePercent >= 100.0f; }
 bool Structure::IsAlive() { return damagePercent < 100.0f; }
 bool Structure::IsHeavilyDamaged() { return damagePercent >= 80.0f; }
 
-BehaviourObject::BehaviourObject() { routine = FragmentMotion; }
+BehaviourObject::BehaviourObject() { routine = WorldUp.FragmentMotion; }
 void BehaviourObject::Update(float step) {
   if (routine) routine(this, step);
 }

@@ -1,5 +1,5 @@
 // The game event bus: typed records posted to the local queues and, in a session, to the
-// other players; dispatched once per frame.
+// other players; dispatched once per frame by the game (game/events.h).
 //
 // Payloads are little-endian byte records, the same in the local queues and on the wire;
 // the structs below are their decoded forms, with Encode/Decode for each.
@@ -138,6 +138,13 @@ uint32_t EncodeWireRecord(uint32_t type, uint32_t size, const void* payload, uns
 bool DecodeWireRecord(const unsigned char* data, uint32_t length, uint32_t* type, uint32_t* size,
                       const unsigned char** payload);
 
+// The player whose machine simulates the entity of that id (the id's top byte), and this
+// machine's own player.
+uint32_t EventOwnerOf(uint32_t id);
+uint32_t EventLocalOwner();
+// True when the n numbers are all finite: a record from a peer carries nothing else.
+bool EventFinite(const float* v, int n);
+
 // Queue numbers of the bus and their count.
 extern int EventGameQueue, EventMotionQueue, EventQueueCount;
 
@@ -149,10 +156,8 @@ int EventPost(uint32_t size, uint32_t type, const void* payload, int mode);
 // The next unread record of a queue, or null.
 const GameEvent* EventNext(int queue);
 void EventPollNetwork();
-void EventHandleAll();
 void EventPostEffectOnEntity(int effect, uint32_t entityId);
 void EventPostEffectAt(int effect, const float position[3]);
-void EventCreateRemoteEntity(const EntityAnnouncement& announcement);
 
 // Posting helpers for the common records.
 int EventPostDamage(const DamageEvent& damage, int mode);

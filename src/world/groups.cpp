@@ -12,7 +12,6 @@
 #include "frontend/plannergroups.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/session.h"
 #include "world/terrain.h"
 #include "world/types.h"
 #include "world/waypoints.h"

@@ -60,3 +60,5 @@ void GroupAreaPoint(Aggregate* group, const int32_t point[2], float out[3], floa
 void GroupSpreadPoint(Aggregate* group, float point[3], int placed);
 // Makes the aggregate the owner of its commander.
 void AggregateBindCommander(Aggregate* group);
+// Creates a group's members: a flight's of the type, a division's at random; answers 1.
+int GroupCreateMembers(Entity* group, const EntityType* type);

@@ -9,11 +9,11 @@
 #include "views/dynedit.h"
 #include "views/view.h"
 #include "views/viewstate.h"
-#include "world/ambient.h"
 #include "world/classes.h"
 #include "world/events.h"
 #include "world/terrain.h"
 #include "world/types.h"
+#include "world/upcalls.h"
 #include "world/waypoints.h"
 
 uint32_t EntityIdBase;
@@ -292,13 +292,13 @@ void EntityRegistry() {
   R.counter = 1;
   R.live = true;
   // The edit mark of an earlier registry named a block of its pool.
-  EditorMarkerForget(0);
+  WorldUp.EditorMarkerForget(0);
   TerrainReset();
 }
 
 void EntityRegistryShutdown() {
   TerrainForgetAll();
-  EditorMarkerForget(0);
+  WorldUp.EditorMarkerForget(0);
   // Held entities and route marks go with the pool below without being destroyed: the edit
   // mode lets go of every entity first.
   DynEditReset();
@@ -324,7 +324,7 @@ void EntityRegistryShutdown() {
 void EntityDestroyAll() {
   // The edit mark ends with the mission: a fixture it held goes back to the world (any other
   // held entity is destroyed below), and nothing keeps pointing at it.
-  EditorMarkerForget(1);
+  WorldUp.EditorMarkerForget(1);
   for (Entity* e = EntityFirst(); e;) {
     Entity* doomed = e;
     e = EntityNext();
@@ -510,7 +510,7 @@ void EntityPopAircraftCursor() { Pop(R.aircraftStack, CLASS_CURSOR(kAircraft)); 
 void EntityPushVehicleCursor() { Push(R.vehicleStack, CLASS_CURSOR(kVehicle)); }
 void EntityPopVehicleCursor() { Pop(R.vehicleStack, CLASS_CURSOR(kVehicle)); }
 
-void EntityRunEvents() { EventHandleAll(); }
+void EntityRunEvents() { WorldUp.EventHandleAll(); }
 
 void EntityForEachOfClass(uint32_t classWord, void (*fn)(Entity*, void*), void* context) {
   int slot = SlotOfClass(classWord);

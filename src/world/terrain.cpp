@@ -16,6 +16,7 @@
 #include "render/model.h"
 #include "world/registry.h"
 #include "world/classes.h"
+#include "world/upcalls.h"
 
 TerrainTile TerrainTiles[kTerrainTilesX][kTerrainTilesZ];
 Model* TerrainEdgeModel = nullptr;
@@ -219,7 +220,7 @@ void TerrainForgetAll() {
   // session's pools, which go next: a query after this finds nothing of them and answers the
   // values of ground outside the grid.
   TerrainEdgeModel = nullptr;
-  TerrainForgetForests();
+  WorldUp.TerrainForgetForests();
   for (TerrainTriangleRef& e : TerrainHeightCache) e.valid = 0;
   for (TerrainTriangleRef& e : TerrainSegmentCache) e.valid = 0;
   for (auto& column : TerrainTiles)
@@ -240,7 +241,7 @@ void TerrainReset() {
     for (MeshGroup* g = root.groups; g; g = g->next)
       for (int i = 0; i < g->vertexCount; i++) g->vertices[i].nx = 0, g->vertices[i].ny = 1, g->vertices[i].nz = 0;
   }
-  TerrainForgetForests();
+  WorldUp.TerrainForgetForests();
   for (TerrainTriangleRef& e : TerrainHeightCache) e.valid = 0;
   for (TerrainTriangleRef& e : TerrainSegmentCache) e.valid = 0;
   for (auto& column : TerrainTiles)

@@ -1,7 +1,7 @@
 // The terrain: a fixed grid of 58 x 37 square tiles of 4004 units, each one tile file
-// "x%.3d_y%.3d.q5t" loaded on first use; the ground-height query of the whole program, the
-// segment and sight-line tests, and the per-frame drawing with two levels of detail, the edge
-// model around the grid and the forests and deer scattered on nearby tiles.
+// "x%.3d_y%.3d.q5t" loaded on first use; the ground-height query of the whole program and the
+// segment and sight-line tests. The drawing of the tiles, the edge model around the grid and
+// the forests and deer scattered on nearby tiles are the renderer's (render/terrain_draw.h).
 //
 // Tile file, little-endian, packed:
 //   u8 T, T texture names of 32 bytes (zero-terminated), u8 G, G group blocks, one ground block.
@@ -20,7 +20,6 @@
 struct MeshGroup;
 struct Model;
 class Entity;
-class BehaviourObject;
 
 constexpr int kTerrainTilesX = 58;
 constexpr int kTerrainTilesZ = 37;
@@ -116,22 +115,3 @@ int TerrainSegmentHitTriangle(float pointOut[4], uint32_t* colourOut, const floa
 int TerrainVisibleFromViewer(float x, float y, float z, float stepsPerUnit, float maxDistance);
 // The camera of the frame being drawn (set by the scene pass).
 extern float TerrainViewer[3];
-
-// Drawing, once per drawn view, inside the frame's camera set-up.
-void TerrainUpdateAroundViewer();
-void TerrainDrawTileGroups(int tx, int tz, float distance, const float centre[3], int clipCodes);
-void TerrainDrawTileGround(int tx, int tz, const float centre[3], int clipCodes);
-void TerrainDrawEdge(int tx, int tz);
-// Scatters the forests and deer of one tile (once per tile and mission).
-void TerrainScatter(int tx, int tz);
-// Highest cultural detail the scatter honours; larger settings count as this.
-constexpr int kCulturalDetailMax = 100;
-// A forest of `count` trees around the centre (set on the ground); the caller fills the tree
-// positions. Null when the type database has no "LARGEPINE".
-BehaviourObject* ForestCreate(float centre[3], int count);
-// The tree positions of a forest (three floats each) and their number.
-float* ForestTrees(BehaviourObject* forest, int* count);
-void TerrainForgetForests();  // at a mission start: the forest records of the last mission go
-
-// The view and sky values the drawing reads.
-extern float TerrainMaterial[17];

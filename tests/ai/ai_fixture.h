@@ -11,10 +11,10 @@
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
 #include "flight/pilot.h"
+#include "flight/vehicles.h"
 #include "views/view.h"
 #include "world/fixture.h"
 #include "world/terrain.h"
-#include "world/vehicles.h"
 #include "world/waypoints.h"
 
 class AITest : public WorldTest {

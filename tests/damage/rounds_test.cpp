@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "damage_fixture.h"
-#include "world/ambient.h"
-#include "world/infantry.h"
+#include "render/ambient.h"
+#include "flight/infantry.h"
 #include "world/registry.h"
 #include "platform/bytes.h"
 #include "world/types.h"

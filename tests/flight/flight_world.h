@@ -9,9 +9,9 @@
 #include "app/config.h"
 #include "app/mem.h"
 #include "app/res.h"
+#include "game/session.h"
 #include "multi/netdriver.h"
 #include "support/sample_world.h"
-#include "world/session.h"
 #include "world/callnotes.h"
 
 namespace flighttest {

@@ -38,7 +38,7 @@
 #include "world/waypoints.h"
 #include "world/types.h"
 #include "world/terrain.h"
-#include "world/vehicles.h"
+#include "flight/vehicles.h"
 
 namespace {
 

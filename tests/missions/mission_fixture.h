@@ -10,11 +10,11 @@
 #include <string>
 
 #include "datakit/lib/terrain_scene.h"
+#include "game/session.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/session.h"
 
 namespace missiontest {
 

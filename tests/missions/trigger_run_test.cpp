@@ -19,7 +19,7 @@
 #include "datakit/lib/missions_samples.h"
 #include "mission_fixture.h"
 #include "views/viewstate.h"
-#include "world/events.h"
+#include "game/events.h"
 #include "world/terrain.h"
 #include "world/types.h"
 #include "world/worlddata.h"

@@ -28,7 +28,7 @@
 #include "multi/netcore.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/session.h"
+#include "game/session.h"
 #include "world/callnotes.h"
 #include "world/types.h"
 

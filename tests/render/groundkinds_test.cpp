@@ -19,10 +19,11 @@
 #include "render/kinds/groundkinds.h"
 #include "render/partnames.h"
 #include "render/parts.h"
-#include "world/behaviour.h"
+#include "render/behaviour.h"
 #include "world/classes.h"
 #include "world/callnotes.h"
 #include "world/terrain.h"
+#include "render/terrain_draw.h"
 #include "world/types.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "render/scenebounds.h"
 #include "render/sceneview.h"
 #include "render/sceneworld.h"
+#include "render/terrain_draw.h"
 #include "render/visual.h"
 #include "views/viewstate.h"
 #include "world/terrain.h"

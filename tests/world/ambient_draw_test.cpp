@@ -3,9 +3,9 @@
 
 #include "datakit/lib/terrain.h"
 #include "draw_fixture.h"
+#include "render/ambient.h"
 #include "render/model.h"
 #include "render/ticks.h"
-#include "world/ambient.h"
 #include "world/events.h"
 
 namespace {

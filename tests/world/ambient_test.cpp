@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "datakit/lib/terrain.h"
+#include "render/ambient.h"
+#include "render/terrain_draw.h"
 #include "session_fixture.h"
-#include "world/ambient.h"
 #include "world/terrain.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include "ai/controllers.h"
 #include "class_support.h"
-#include "world/ambient.h"
-#include "world/behaviour.h"
-#include "world/infantry.h"
-#include "world/vehicles.h"
+#include "flight/infantry.h"
+#include "flight/vehicles.h"
+#include "render/ambient.h"
+#include "render/behaviour.h"
 
 namespace {
 int SubSteps;

@@ -14,7 +14,7 @@
 #include "support/hud_overlay.h"
 #include "fixture.h"
 #include "loopback.h"
-#include "world/ordnance.h"
+#include "flight/ordnance.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "render/model.h"
 #include "render/visual.h"
 #include "world/classes.h"
-#include "world/events.h"
+#include "game/events.h"
 #include "sky/vfx.h"
 #include "world/registry.h"
 #include "world/callnotes.h"

@@ -10,10 +10,10 @@
 #include "render/scenebounds.h"
 #include "render/ticks.h"
 #include "session_fixture.h"
+#include "sky/flak.h"
 #include "sky/vfx.h"
 #include "sky/vfx/effects.h"
 #include "world/events.h"
-#include "world/flak.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "class_support.h"
 #include "frontend/plannergroups.h"
 #include "world/groups.h"
-#include "world/session.h"
 
 class Groups : public ClassTest {
  protected:

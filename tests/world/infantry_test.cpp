@@ -5,7 +5,7 @@
 #include "flight/driving.h"
 #include "class_support.h"
 #include "world/groups.h"
-#include "world/infantry.h"
+#include "flight/infantry.h"
 
 class Infantry : public ClassTest {
  protected:

@@ -3,8 +3,8 @@
 // SessionTeardown and SessionReset.
 #include <gtest/gtest.h>
 
+#include "render/ambient.h"
 #include "session_fixture.h"
-#include "world/ambient.h"
 #include "world/terrain.h"
 #include "world/waypoints.h"
 

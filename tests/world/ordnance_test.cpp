@@ -5,7 +5,7 @@
 #include "support/radio_log.h"
 #include "flight/collide.h"
 #include "flight/driving.h"
-#include "world/ordnance.h"
+#include "flight/ordnance.h"
 
 using Stores = ClassTest;
 

@@ -52,7 +52,7 @@ class DataTest : public ::testing::Test {
 #include "multi/netdriver.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/session.h"
+#include "game/session.h"
 #include "world/callnotes.h"
 #include "world/types.h"
 

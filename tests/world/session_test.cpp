@@ -11,7 +11,7 @@
 #include "views/dynedit.h"
 #include "views/input.h"
 #include "missions/triggers.h"
-#include "world/flak.h"
+#include "sky/flak.h"
 #include "world/waypoints.h"
 #include "world/worlddata.h"
 

@@ -9,6 +9,7 @@
 #include "gx/gxtex.h"
 #include "render/model.h"
 #include "render/scenebounds.h"
+#include "render/terrain_draw.h"
 #include "world/terrain.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "ai/controllers.h"
 #include "class_support.h"
+#include "flight/vehicles.h"
 #include "support/hud_overlay.h"
-#include "world/vehicles.h"
 
 class Waypoints : public ClassTest {
  protected:

@@ -6,8 +6,8 @@
 #include "flight/damage.h"
 #include "flight/damage/rules.h"
 #include "flight/weapons.h"
+#include "render/behaviour.h"
 #include "sound/sfx.h"
-#include "world/behaviour.h"
 #include "world/classes.h"
 
 namespace dmg {

@@ -17,10 +17,10 @@
 #include "render/visual.h"
 #include "world/classes.h"
 #include "world/groups.h"
-#include "world/infantry.h"
+#include "flight/infantry.h"
 #include "world/registry.h"
 #include "world/types.h"
-#include "world/vehicles.h"
+#include "flight/vehicles.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "flight/driving.h"
 #include "flight/flightmodel.h"
 #include "flight/flightrecords.h"
+#include "flight/vehicles.h"
 #include "flight/weapons.h"
 #include "frontend/planner/planner.h"
 #include "frontend/plannergroups.h"
@@ -15,7 +16,6 @@
 #include "world/classes.h"
 #include "world/groups.h"
 #include "world/types.h"
-#include "world/vehicles.h"
 #include "world/worlddata.h"
 
 PlannerSelectionRecord PlannerSelection = {1, 3};

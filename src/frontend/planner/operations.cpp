@@ -24,7 +24,7 @@
 #include "world/classes.h"
 #include "world/groups.h"
 #include "world/registry.h"
-#include "world/vehicles.h"
+#include "flight/vehicles.h"
 #include "world/waypoints.h"
 
 namespace {

@@ -14,9 +14,8 @@
 #include "render/visual.h"
 #include "world/classes.h"
 #include "world/groups.h"
-#include "world/infantry.h"
+#include "flight/infantry.h"
 #include "world/registry.h"
-#include "world/session.h"
 #include "world/terrain.h"
 #include "world/types.h"
 

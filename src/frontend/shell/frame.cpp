@@ -20,13 +20,13 @@
 #include "frontend/screens.h"
 #include "frontend/shell.h"
 #include "frontend/shellscreens.h"
+#include "game/session.h"
 #include "gui/gui.h"
 #include "movie/movie.h"
 #include "platform/ddraw.h"
 #include "sound/music.h"
 #include "sound/sfx.h"
 #include "views/input.h"
-#include "world/session.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "app/clock.h"
 #include "gx/gxtex.h"
+#include "render/behaviour.h"
 #include "render/defaultdraw.h"
 #include "render/drawnode.h"
 #include "render/drawtree.h"
@@ -13,9 +14,9 @@
 #include "render/partnames.h"
 #include "render/parts.h"
 #include "render/sceneview.h"
+#include "render/terrain_draw.h"
 #include "render/visual.h"
 #include "sky/vfx.h"
-#include "world/behaviour.h"
 #include "world/classes.h"
 #include "world/terrain.h"
 

@@ -48,7 +48,7 @@
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/types.h"
-#include "world/vehicles.h"
+#include "flight/vehicles.h"
 
 namespace datakit {
 

@@ -15,6 +15,7 @@
 #include "flight/flightmodel.h"
 #include "flight/gunround.h"
 #include "flight/sampleflight.h"
+#include "flight/vehicles.h"
 #include "flight/weaponowner.h"
 #include "flight/weapons.h"
 #include "missions/kills.h"
@@ -25,7 +26,6 @@
 #include "world/registry.h"
 #include "world/terrain.h"
 #include "world/types.h"
-#include "world/vehicles.h"
 #include "world/waypoints.h"
 
 namespace datakit {

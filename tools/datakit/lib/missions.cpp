@@ -18,7 +18,7 @@
 #include "multi/netdriver.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/session.h"
+#include "game/session.h"
 #include "world/waypoints.h"
 
 namespace datakit {

@@ -16,7 +16,7 @@
 #include "world/classes.h"
 #include "world/terrain.h"
 #include "world/entity.h"
-#include "world/session.h"
+#include "game/session.h"
 #include "world/waypoints.h"
 
 namespace datakit {

@@ -19,8 +19,9 @@
 #include "render/scenebounds.h"
 #include "world/classes.h"
 #include "world/registry.h"
-#include "world/session.h"
+#include "game/session.h"
 #include "world/terrain.h"
+#include "render/terrain_draw.h"
 #include "world/types.h"
 #include "views/viewstate.h"
 

@@ -1,6 +1,6 @@
 // Foot soldiers and infantry groups: animation states, figure frames, drawing, scatter and
 // the group's motion.
-#include "world/infantry.h"
+#include "flight/infantry.h"
 
 #include <cmath>
 
@@ -8,6 +8,7 @@
 #include "ai/controllers.h"
 #include "flight/damage.h"
 #include "flight/driving.h"
+#include "flight/vehicles.h"
 #include "gx/gx.h"
 #include "gx/gxtex.h"
 #include "render/drawnode.h"
@@ -20,7 +21,6 @@
 #include "world/registry.h"
 #include "world/terrain.h"
 #include "world/types.h"
-#include "world/vehicles.h"
 
 namespace {
 

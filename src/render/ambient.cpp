@@ -1,5 +1,5 @@
 // Deer, parachutes and the edit marker.
-#include "world/ambient.h"
+#include "render/ambient.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Area flak zones.
-#include "world/flak.h"
+#include "sky/flak.h"
 
 #include <cmath>
 

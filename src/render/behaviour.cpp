@@ -1,5 +1,5 @@
 // Debris, explosions and the edit marker's motion.
-#include "world/behaviour.h"
+#include "render/behaviour.h"
 
 #include <cmath>
 
@@ -7,10 +7,10 @@
 #include "app/maths.h"
 #include "flight/damage.h"
 #include "missions/triggeroffset.h"
+#include "render/ambient.h"
 #include "render/model.h"
 #include "render/visual.h"
 #include "sound/sfx.h"
-#include "world/ambient.h"
 #include "world/classes.h"
 #include "world/events.h"
 #include "world/registry.h"

@@ -5,10 +5,10 @@
 #include "app/mem.h"
 #include "flight/damage.h"
 #include "flight/driving.h"
+#include "flight/infantry.h"
+#include "flight/vehicles.h"
 #include "render/partfilter.h"
 #include "world/classes.h"
-#include "world/infantry.h"
-#include "world/vehicles.h"
 
 namespace {
 AIController* MakeController(Entity* e, int kind) {

@@ -1,5 +1,5 @@
 // The mission session reset and teardown, in their fixed order.
-#include "world/session.h"
+#include "game/session.h"
 
 #include "app/clock.h"
 #include "app/mem.h"
@@ -14,11 +14,11 @@
 #include "multi/netsynclist.h"
 #include "render/model.h"
 #include "render/sceneworld.h"
+#include "sky/flak.h"
 #include "sky/hudtext.h"
 #include "sound/radio.h"
 #include "views/dynedit.h"
 #include "world/events.h"
-#include "world/flak.h"
 #include "world/registry.h"
 #include "world/terrain.h"
 #include "world/types.h"

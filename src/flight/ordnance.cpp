@@ -1,5 +1,5 @@
 // Store release and the four store flight routines.
-#include "world/ordnance.h"
+#include "flight/ordnance.h"
 
 #include <cmath>
 
