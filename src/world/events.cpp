@@ -16,7 +16,7 @@
 #include "flight/gunround.h"
 #include "flight/weapons.h"
 #include "missions/kills.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "multi/netsync.h"
 #include "render/visual.h"
 #include "sky/hudtext.h"

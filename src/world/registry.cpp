@@ -5,7 +5,7 @@
 #include "app/mem.h"
 #include "app/skiplist.h"
 #include "flight/weapons.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "views/dynedit.h"
 #include "views/view.h"
 #include "views/viewstate.h"

@@ -9,7 +9,7 @@
 #include "app/config.h"
 #include "app/mem.h"
 #include "app/res.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "support/sample_world.h"
 #include "world/session.h"
 #include "world/callnotes.h"
