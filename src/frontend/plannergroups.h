@@ -4,16 +4,13 @@
 
 #include <cstdint>
 
+#include "world/groups.h"
+
 class Entity;
 struct GroupExtra;
 
-// The creation record the planner's entity creator reads: the type name first, the side in
-// the eleventh word.
-struct PlannerCreationRecord {
-  char typeName[32];
-  int32_t words[2];
-  int32_t side;
-};
+// The creation record (PlannerCreationRecord) is in world/groups.h: groups fill one for each
+// member of a division.
 
 // A group template: how many members `GroupCreateMembers` makes for a new group.
 struct PlannerGroupTemplate {

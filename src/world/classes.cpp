@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "flight/gunround.h"
 #include "world/behaviour.h"
 #include "world/terrain.h"
 

@@ -12,6 +12,14 @@ constexpr int kGroupCapacity = 40;
 constexpr int kDivisionNumbers = 35;
 constexpr int kDivisionCategories = 5;
 
+// The creation record the planner's entity creator reads: the type name first, the side in
+// the eleventh word.
+struct PlannerCreationRecord {
+  char typeName[32];
+  int32_t words[2];
+  int32_t side;
+};
+
 // The group's extra record; the planner's initialiser gives its defaults.
 struct GroupExtra {
   int32_t division;    // index into the composition tables, 0 .. 34
