@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai.h"
 #include "world/behaviour.h"
 #include "world/terrain.h"
+#include "world/upcalls.h"
 
 const size_t EntityBlockSize =
     std::max({sizeof(Entity), sizeof(Aircraft), sizeof(GroundVehicle), sizeof(FootSoldier), sizeof(Structure),
@@ -28,7 +28,7 @@ Aircraft::~Aircraft() {
 }
 
 void Aircraft::Think() {
-  if (ai) AIControllerThink(ai);
+  if (ai) WorldUp.AIControllerThink(ai);
 }
 
 void Aircraft::Update(float step) {
@@ -62,7 +62,7 @@ GroundVehicle::~GroundVehicle() {
 }
 
 void GroundVehicle::Think() {
-  if (ai) AIControllerThink(ai);
+  if (ai) WorldUp.AIControllerThink(ai);
 }
 
 void GroundVehicle::Update(float step) {
@@ -99,7 +99,7 @@ WaypointMarker::WaypointMarker() { hidden = 1; }
 Aggregate::Aggregate() = default;
 
 void Aggregate::Think() {
-  if (Subtype() == 0x6002 && commander) AIControllerThink(commander);
+  if (Subtype() == 0x6002 && commander) WorldUp.AIControllerThink(commander);
 }
 
 void Aggregate::Update(float step) {

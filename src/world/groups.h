@@ -59,6 +59,8 @@ int DivisionCategoryCount(const DivisionCategory& category);
 int DivisionCompositionTotal(const DivisionComposition& composition);
 
 int GroupAllocMembers(Aggregate* group);
+// True while the group has member storage with a free slot.
+bool GroupHasRoom(const Aggregate* group);
 // Adds a new member: into the world, under the group's commander, owner of its weapons.
 void GroupAddMember(Aggregate* group, Entity* member);
 int GroupCapacity(Aggregate* group);
