@@ -18,7 +18,7 @@
 #include "datakit/lib/models_world.h"
 #include "fuzz_folder.h"
 #include "render/model.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "render/visual.h"
 #include "world/classes.h"
 #include "game/events.h"

@@ -54,6 +54,22 @@ AIPilot* AIPilotOf(Entity* e) {
   return c ? c->AsPilot() : nullptr;
 }
 
+void AIPilotSteerTo(Entity* a, const float point[3], float speed) {
+  if (AIPilot* pilot = AIPilotOf(a)) {
+    for (int i = 0; i < 3; i++) pilot->steerPoint[i] = point[i];
+    pilot->desiredSpeed = speed;
+  }
+}
+
+void VehicleAISteerTo(GroundVehicle* v, const float point[3]) {
+  if (VehicleAI* ai = v->ai ? v->ai->AsVehicle() : nullptr)
+    for (int i = 0; i < 3; i++) ai->MyTargetPos[i] = point[i];
+}
+
+void VehicleAISetGeneral(GroundVehicle* v, AIController* commander) {
+  if (VehicleAI* ai = v->ai ? v->ai->AsVehicle() : nullptr) ai->general = commander ? commander->AsCommander() : nullptr;
+}
+
 int AIPilotIsActive(const AIController* c) {
   if (!c || c->kind != AIKind::Pilot) return 0;
   int32_t status = static_cast<const AIPilot*>(c)->status;

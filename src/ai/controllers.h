@@ -11,6 +11,7 @@
 
 class Entity;
 class Aircraft;
+class GroundVehicle;
 struct AIPilot;
 struct VehicleAI;
 struct DivisionCommander;
@@ -173,6 +174,14 @@ void AIControllerAttach(AIController* controller, Entity* entity);
 void AIControllerSetOwner(AIController* controller, Entity* entity);
 // The pilot of an aircraft's controller, or null (no controller, or not a pilot).
 AIPilot* AIPilotOf(Entity* aircraft);
+// The world's route steering hands its point to the controller: an aircraft's pilot steers to
+// the waypoint at its speed; a vehicle's controller steers to the route point. Nothing for a
+// controller of another kind or none.
+void AIPilotSteerTo(Entity* aircraft, const float point[3], float speed);
+void VehicleAISteerTo(GroundVehicle* vehicle, const float point[3]);
+// A vehicle that joins a group takes the group's commander as its general (null when the group
+// has none); nothing when its controller is no vehicle controller.
+void VehicleAISetGeneral(GroundVehicle* vehicle, AIController* commander);
 
 // Nonzero while the pilot's status is neither 0 (crew gone) nor 2 (dead); 0 for anything that
 // is not a pilot.

@@ -13,7 +13,7 @@
 #include "gx/gx.h"
 #include "missions/mission.h"
 #include "missions/triggers.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "render/sceneview.h"
 #include "render/sceneworld.h"
 #include "sky/cockpit.h"

@@ -3,22 +3,11 @@
 
 #include <cstdint>
 
-#include "world/entity.h"
+#include "world/classes.h"
 
 struct GunRecord;
 
-class GunRound : public Entity {
- public:
-  GunRound();  // GunRoundConstruct: birth time = simulation time
-  void Update(float step) override;  // GunRoundUpdate: runs on the scaled frame step
-
-  uint32_t ownerId = 0;
-  float damageFactor = 1.0f;
-  float life = 2.0f;
-  float birthTime = 0;
-  float burstIndex = 0;
-  uint32_t tracer = 0;
-};
+// The gun round's record (class GunRound) is one of the world's entity classes: world/classes.h.
 
 // A round's flight in closed form, as GunRound::Update flies it: each second its velocity loses
 // kGunRoundDrag of itself, and gravity pulls it down. Aim solutions use these so that where a

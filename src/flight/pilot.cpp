@@ -10,7 +10,7 @@
 #include "flight/flight.h"
 #include "flight/flightsession.h"
 #include "flight/weapons.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "sky/hudtext.h"
 #include "sound/sfx.h"
 #include "sound/sound.h"

@@ -20,7 +20,7 @@
 #include "missions/triggers.h"
 #include "multi/chat.h"
 #include "multi/netcore.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "multi/netevents.h"
 #include "multi/nethost.h"
 #include "platform/bytes.h"

@@ -1,19 +1,18 @@
-// The planner's services that unit groups use: its current selection, its entity creator and
-// the initialiser of a group's extra record.
+// The planner's services that unit groups use: its current selection, its entity creator, the
+// initialiser of a group's extra record and the members of a new flight.
 #pragma once
 
 #include <cstdint>
 
+#include "world/groups.h"
+
 class Entity;
+class Aggregate;
+struct EntityType;
 struct GroupExtra;
 
-// The creation record the planner's entity creator reads: the type name first, the side in
-// the eleventh word.
-struct PlannerCreationRecord {
-  char typeName[32];
-  int32_t words[2];
-  int32_t side;
-};
+// The creation record (PlannerCreationRecord) is in world/groups.h: groups fill one for each
+// member of a division.
 
 // A group template: how many members `GroupCreateMembers` makes for a new group.
 struct PlannerGroupTemplate {
@@ -44,3 +43,7 @@ extern PlannerSelectionRecord PlannerSelection;
 Entity* PlannerCreateEntity(const PlannerCreationRecord* record);
 // The defaults of a group's extra record.
 void PlannerInitWaypoint(GroupExtra* extra);
+// The members of a new flight aggregate (subtype 0x6000) from the planner's selection: as many
+// as the selection counts and the group holds, of the type and the group's side, each placed
+// 50 metres further back; aircraft fly the default flight's waypoints.
+void CreateFlightMembers(Aggregate* group, const EntityType* type);

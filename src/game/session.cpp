@@ -10,7 +10,7 @@
 #include "frontend/planner/planner.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "multi/netsynclist.h"
 #include "render/model.h"
 #include "render/sceneworld.h"

@@ -20,7 +20,7 @@
 #include "missions/loadouts.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "render/visual.h"
 #include "sky/vfx.h"
 #include "world/classes.h"

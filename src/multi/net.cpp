@@ -11,7 +11,6 @@
 #include "multi/nethost.h"
 #include "platform/bytes.h"
 
-NetDriverTable NetDriver;
 NetSessionState Net;
 uint32_t NetSilenceLimitMs = 15000;
 

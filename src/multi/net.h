@@ -3,8 +3,8 @@
 
 #include "platform/window.h"
 
-// The network operation table (NetDriver): multi/netdriver.h.
-#include "multi/netdriver.h"
+// The network operation table (NetDriver): world/netdriver.h.
+#include "world/netdriver.h"
 
 void NetParseCommandLine(int argc, char** argv);  // host and join switches
 int LobbyStart();                                 // the lobby when the command line asked for it; else 0

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "multi/netevents.h"
 #include "platform/net.h"
 #include "platform/window.h"

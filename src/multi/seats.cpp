@@ -14,7 +14,7 @@
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
 #include "multi/lobby.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "world/classes.h"
 #include "world/registry.h"
 

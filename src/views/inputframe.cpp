@@ -9,7 +9,7 @@
 #include "flight/pilot.h"
 #include "gui/gui.h"
 #include "missions/mission.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "render/sceneview.h"
 #include "sky/hudtext.h"
 #include "views/devtools/devtools.h"

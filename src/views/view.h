@@ -23,6 +23,11 @@ Entity* ViewSetTrack();           // the main view tracks the player; answers th
 void ViewPopupSetTrack();
 void ViewSetFlyBy();
 void ViewSetFixedCamera(float seconds, const float point[3]);
+// An entity is being freed: the views and the edit mode keep no pointer to it. A lost target
+// and pop-up entity are then dropped by the camera's next target check, which closes the
+// window with one sound; a viewed store in flight leaves a fixed camera where it was, any
+// other viewed entity the player's track.
+void ViewForgetEntity(Entity* entity);
 void ViewSetWeaponCamera();
 void PilotBailOut();
 void ViewSelectFront();

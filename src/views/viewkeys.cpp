@@ -2,7 +2,7 @@
 // cockpit's pop-up instrument slots.
 #include "ai/controllers.h"
 #include "app/config.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "sky/cockpit.h"
 #include "views/keys.h"
 #include "views/targets.h"

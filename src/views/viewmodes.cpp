@@ -14,6 +14,7 @@
 #include "sky/hudtext.h"
 #include "sound/radio.h"
 #include "sound/sfx.h"
+#include "views/dynedit.h"
 #include "views/input.h"
 #include "views/view.h"
 #include "views/viewcommon.h"
@@ -278,6 +279,19 @@ void ViewSetFixedCamera(float seconds, const float point[3]) {
   TargetViewPitch = ViewMain.angles[1];
   ViewFixedCameraAim();
   ViewMain.modeTimer = seconds;
+}
+
+void ViewForgetEntity(Entity* e) {
+  if (e == ViewTarget) ViewTarget = nullptr;
+  if (e == PopupViewedEntity) PopupViewedEntity = nullptr;
+  // The edit mode holds entities by pointer: it lets go before the block is given back.
+  DynEditForget(e);
+  if (e == ViewedEntity) {
+    if (e->ClassWord() == kClassStore && static_cast<Ordnance*>(e)->life > 0)
+      ViewSetFixedCamera(10.0f, e->position);
+    else
+      ViewSetTrack();
+  }
 }
 
 void ViewSetWeaponCamera() {

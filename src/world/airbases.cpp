@@ -6,11 +6,11 @@
 
 #include "app/mem.h"
 #include "app/token.h"
-#include "render/visual.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/terrain.h"
 #include "world/types.h"
+#include "world/upcalls.h"
 #include "world/worlddata.h"
 
 AirbaseEntry AirbaseTable[kAirbaseCount] = {
@@ -86,7 +86,7 @@ void AirbasesLoad() {
     base->type = type;
     auto* number = static_cast<int32_t*>(PoolAlloc(PoolSimNoFree, sizeof(int32_t), 0));
     base->extra = number;
-    EntitySetupVisual(base, 0);
+    WorldUp.EntitySetupVisual(base, 0);
     *number = AirbaseNumber(r.name.c_str());
     base->position[0] = r.x;
     base->position[2] = r.z;

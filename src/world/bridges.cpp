@@ -8,12 +8,12 @@
 
 #include "app/maths.h"
 #include "app/token.h"
-#include "render/visual.h"
 #include "world/bridges.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/terrain.h"
 #include "world/types.h"
+#include "world/upcalls.h"
 #include "world/worlddata.h"
 
 const BridgeKind BridgeKinds[3] = {
@@ -134,7 +134,7 @@ void BridgesLoad() {
     if (!type) continue;
     auto* s = EntityNew<Structure>();
     s->type = type;
-    EntitySetupVisual(s, 0);
+    WorldUp.EntitySetupVisual(s, 0);
     s->tileX = static_cast<uint8_t>(r.tileX);
     s->tileZ = static_cast<uint8_t>(r.tileZ);
     s->damagePercent = 0;

@@ -8,11 +8,11 @@
 
 #include "app/config.h"
 #include "app/token.h"
-#include "render/visual.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/terrain.h"
 #include "world/types.h"
+#include "world/upcalls.h"
 #include "world/worlddata.h"
 
 const int BuildingLimits[5] = {6, 12, 30, 45, 70};
@@ -244,7 +244,7 @@ void BuildingsLoad() {
     if (!type) continue;
     auto* s = EntityNew<Structure>();
     s->type = type;
-    EntitySetupVisual(s, 0);
+    WorldUp.EntitySetupVisual(s, 0);
     s->tileX = static_cast<uint8_t>(r.tileX);
     s->tileZ = static_cast<uint8_t>(r.tileZ);
     s->damagePercent = r.damage;

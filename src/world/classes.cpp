@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai.h"
-#include "flight/gunround.h"
 #include "world/terrain.h"
 #include "world/upcalls.h"
 
@@ -29,7 +27,7 @@ Aircraft::~Aircraft() {
 }
 
 void Aircraft::Think() {
-  if (ai) AIControllerThink(ai);
+  if (ai) WorldUp.AIControllerThink(ai);
 }
 
 void Aircraft::Update(float step) {
@@ -63,7 +61,7 @@ GroundVehicle::~GroundVehicle() {
 }
 
 void GroundVehicle::Think() {
-  if (ai) AIControllerThink(ai);
+  if (ai) WorldUp.AIControllerThink(ai);
 }
 
 void GroundVehicle::Update(float step) {
@@ -100,7 +98,7 @@ WaypointMarker::WaypointMarker() { hidden = 1; }
 Aggregate::Aggregate() = default;
 
 void Aggregate::Think() {
-  if (Subtype() == 0x6002 && commander) AIControllerThink(commander);
+  if (Subtype() == 0x6002 && commander) WorldUp.AIControllerThink(commander);
 }
 
 void Aggregate::Update(float step) {

@@ -221,6 +221,21 @@ class Ordnance : public Entity {
   uint32_t launcherId = 0;
 };
 
+// The gun round (class 0x7000): a shot that flies ballistically for about two seconds. Its
+// flight is the flight model's (flight/gunround.h).
+class GunRound : public Entity {
+ public:
+  GunRound();  // GunRoundConstruct: birth time = simulation time
+  void Update(float step) override;  // GunRoundUpdate: runs on the scaled frame step
+
+  uint32_t ownerId = 0;
+  float damageFactor = 1.0f;
+  float life = 2.0f;
+  float birthTime = 0;
+  float burstIndex = 0;
+  uint32_t tracer = 0;
+};
+
 // Spawns an explosion fireball ("BOOM") at a position.
 void ExplosionSpawn(const float position[3], const float velocity[3], const float attitude[3], float life,
                     uint32_t source);

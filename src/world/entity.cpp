@@ -2,11 +2,9 @@
 #include "world/entity.h"
 
 #include "app/clock.h"
-#include "flight/damage.h"
-#include "render/visual.h"
-#include "sound/sfx.h"
 #include "world/terrain.h"
 #include "world/types.h"
+#include "world/upcalls.h"
 
 namespace {
 void DrawNothing(Entity*, int) {}
@@ -14,13 +12,13 @@ void DrawNothing(Entity*, int) {}
 
 Entity::Entity() {
   draw = DrawNothing;
-  damageEffects = EntityDamageFxNone;
+  damageEffects = WorldUp.EntityDamageFxNone;
   effectTime = SimClock.simTime;
 }
 
 Entity::~Entity() {
-  if (soundVoices != 0) SfxStopOwner(this);
-  DmgAttachFreeAll(&effects);
+  if (soundVoices != 0) WorldUp.SfxStopOwner(this);
+  WorldUp.DmgAttachFreeAll(&effects);
 }
 
 Entity* Entity::Destroy(int freeFlag) {

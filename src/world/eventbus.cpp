@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/mem.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "world/classes.h"
 #include "world/registry.h"
 

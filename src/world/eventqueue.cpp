@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/mem.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 
 uint32_t GameEvent::Type() const {
   uint32_t v;

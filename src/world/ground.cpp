@@ -5,7 +5,7 @@
 
 #include "app/clock.h"
 #include "gx/gxtex.h"
-#include "render/model.h"
+#include "world/modeldata.h"
 #include "world/terrain.h"
 
 TerrainTriangleRef TerrainHeightCache[kTerrainHeightCacheSize];

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/mem.h"
-#include "render/model.h"
+#include "world/modeldata.h"
 #include "world/terrain.h"
 
 namespace {

@@ -5,15 +5,13 @@
 #include <cstring>
 #include <strings.h>
 
-#include "ai/controllers.h"
 #include "app/mem.h"
 #include "app/random.h"
-#include "flight/weaponowner.h"
-#include "frontend/plannergroups.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/terrain.h"
 #include "world/types.h"
+#include "world/upcalls.h"
 #include "world/waypoints.h"
 
 namespace {
@@ -32,28 +30,6 @@ const char* StaticName(const char* name) {
   return name;
 }
 
-bool HasRoom(const Aggregate* g) { return g->members && g->count < g->capacity; }
-
-void CreateFlightMembers(Aggregate* g, const EntityType* type) {
-  if (!type) return;
-  PlannerCreationRecord record{};
-  std::strncpy(record.typeName, type->name, sizeof record.typeName - 1);
-  record.side = g->side;
-  for (int i = 0; i < PlannerSelection.count && HasRoom(g); i++) {
-    Entity* m = PlannerCreateEntity(&record);
-    if (!m) return;
-    if (PlannerSelection.kind == 3 && m->ClassWord() == kClassAircraft) {
-      auto* a = static_cast<Aircraft*>(m);
-      a->flightIndex = kDefaultFlight;
-      a->waypointIndex = 0;
-    }
-    GroupAddMember(g, m);
-    m->position[0] = g->position[0] - 50.0f * i;
-    m->position[1] = g->position[1];
-    m->position[2] = g->position[2] - 50.0f * i;
-  }
-}
-
 // Draws a type of the category: pair k when the draw is at most p(k-1) + p(k); else pair 0.
 const char* DrawType(const DivisionCategory& c) {
   float before = 0;
@@ -67,16 +43,18 @@ const char* DrawType(const DivisionCategory& c) {
 
 }  // namespace
 
+bool GroupHasRoom(const Aggregate* g) { return g->members && g->count < g->capacity; }
+
 // Adds a new member: into the world, under the group's commander, owner of its weapons.
 void GroupAddMember(Aggregate* g, Entity* member) {
   member->parent = g;
   EntityAdd(member, 1, -1);
   if (member->ClassWord() == kClassVehicle) {
     auto* v = static_cast<GroundVehicle*>(member);
-    if (VehicleAI* ai = v->ai ? v->ai->AsVehicle() : nullptr) ai->general = g->commander ? g->commander->AsCommander() : nullptr;
-    DivisionCommanderAddMember(g->commander, member);
+    WorldUp.VehicleAISetGeneral(v, g->commander);
+    WorldUp.DivisionCommanderAddMember(g->commander, member);
   }
-  WeaponSetOwner(member->GetWeapons(), member);
+  WorldUp.WeaponSetOwner(member->GetWeapons(), member);
   g->members[g->count++] = member;
 }
 
@@ -87,19 +65,19 @@ int GroupAllocMembers(Aggregate* g) {
   g->capacity = kGroupCapacity;
   g->count = 0;
   for (int i = 0; i < kGroupCapacity; i++) g->members[i] = nullptr;
-  PlannerInitWaypoint(extra);
+  WorldUp.PlannerInitWaypoint(extra);
   return 1;
 }
 
 int GroupCapacity(Aggregate*) { return kGroupCapacity; }
 
-void AggregateBindCommander(Aggregate* g) { AIControllerSetOwner(g->commander, g); }
+void AggregateBindCommander(Aggregate* g) { WorldUp.AIControllerSetOwner(g->commander, g); }
 
 int GroupCreateMembers(Entity* e, const EntityType* type) {
   if (!e || e->ClassWord() != kClassAggregate) return 1;
   auto* g = static_cast<Aggregate*>(e);
   switch (g->Subtype()) {
-    case 0x6000: CreateFlightMembers(g, type); break;
+    case 0x6000: WorldUp.CreateFlightMembers(g, type); break;
     case 0x6002: GroupCreateDivision(g); break;
     default: break;
   }
@@ -121,9 +99,9 @@ void GroupCreateDivision(Aggregate* g) {
     int n = DivisionCategoryCount(c);
     for (int i = 0; i < n; i++) {
       const char* name = DrawType(c);
-      if (!name || !*name || !HasRoom(g)) continue;
+      if (!name || !*name || !GroupHasRoom(g)) continue;
       std::strncpy(record.typeName, StaticName(name), sizeof record.typeName - 1);
-      if (Entity* m = PlannerCreateEntity(&record)) GroupAddMember(g, m);
+      if (Entity* m = WorldUp.PlannerCreateEntity(&record)) GroupAddMember(g, m);
     }
   }
   GroupLayoutMembers(g, layout, composition);

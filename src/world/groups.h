@@ -12,6 +12,14 @@ constexpr int kGroupCapacity = 40;
 constexpr int kDivisionNumbers = 35;
 constexpr int kDivisionCategories = 5;
 
+// The creation record the planner's entity creator reads: the type name first, the side in
+// the eleventh word.
+struct PlannerCreationRecord {
+  char typeName[32];
+  int32_t words[2];
+  int32_t side;
+};
+
 // The group's extra record; the planner's initialiser gives its defaults.
 struct GroupExtra {
   int32_t division;    // index into the composition tables, 0 .. 34
@@ -51,6 +59,8 @@ int DivisionCategoryCount(const DivisionCategory& category);
 int DivisionCompositionTotal(const DivisionComposition& composition);
 
 int GroupAllocMembers(Aggregate* group);
+// True while the group has member storage with a free slot.
+bool GroupHasRoom(const Aggregate* group);
 // Adds a new member: into the world, under the group's commander, owner of its weapons.
 void GroupAddMember(Aggregate* group, Entity* member);
 int GroupCapacity(Aggregate* group);

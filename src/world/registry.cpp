@@ -4,11 +4,7 @@
 #include "app/app.h"
 #include "app/mem.h"
 #include "app/skiplist.h"
-#include "flight/weapons.h"
-#include "multi/netdriver.h"
-#include "views/dynedit.h"
-#include "views/view.h"
-#include "views/viewstate.h"
+#include "world/netdriver.h"
 #include "world/classes.h"
 #include "world/events.h"
 #include "world/terrain.h"
@@ -177,12 +173,12 @@ void Announce(Entity* e, int mode) {
   if (a.classWord == kClassAircraft) {
     auto* air = static_cast<Aircraft*>(e);
     a.parentId = air->parent ? air->parent->id : 0;
-    a.loadout = air->weapons ? WeaponLoadoutIndex(air->weapons) : 0;
+    a.loadout = air->weapons ? WorldUp.WeaponLoadoutIndex(air->weapons) : 0;
     for (int i = 0; i < 30; i++) a.callSign[i] = air->callSign[i], a.mpCallSign[i] = air->mpCallSign[i];
   } else if (a.classWord == kClassVehicle) {
     // A vehicle's replica is built from this load-out too, so it is sent for vehicles as well.
     auto* v = static_cast<GroundVehicle*>(e);
-    a.loadout = v->weapons ? WeaponLoadoutIndex(v->weapons) : 0;
+    a.loadout = v->weapons ? WorldUp.WeaponLoadoutIndex(v->weapons) : 0;
   }
   unsigned char payload[kAnnouncementSize];
   EncodeAnnouncement(a, payload);
@@ -301,8 +297,8 @@ void EntityRegistryShutdown() {
   WorldUp.EditorMarkerForget(0);
   // Held entities and route marks go with the pool below without being destroyed: the edit
   // mode lets go of every entity first.
-  DynEditReset();
-  DynEditClearSelection();
+  WorldUp.DynEditReset();
+  WorldUp.DynEditClearSelection();
   if (R.live) {
     while (Entity* e = EntityOf(FirstNode(&R.all))) EntityDestroy(e, 1);
     // Route markers go with the pool below without being destroyed: their points forget them
@@ -398,18 +394,8 @@ void EntityDestroy(Entity* e, int deleteFlag) {
     ListDelete(&R.classes[slot].remote, e);
   }
   if (!(deleteFlag & 1)) return;
-  // The views keep no pointer to a freed entity: a lost target and pop-up entity are then
-  // dropped by the camera's next target check, which closes the window with one sound.
-  if (e == ViewTarget) ViewTarget = nullptr;
-  if (e == PopupViewedEntity) PopupViewedEntity = nullptr;
-  // The edit mode holds entities by pointer: it lets go before the block is given back.
-  DynEditForget(e);
-  if (e == ViewedEntity) {
-    if (e->ClassWord() == kClassStore && static_cast<Ordnance*>(e)->life > 0)
-      ViewSetFixedCamera(10.0f, e->position);
-    else
-      ViewSetTrack();
-  }
+  // The views and the edit mode keep no pointer to a freed entity.
+  WorldUp.ViewForgetEntity(e);
   Unlink(e);
   e->Destroy(1);
 }
@@ -418,7 +404,7 @@ void EntityDestroyWaypointMark(Entity* marker) {
   // A point that named the marker forgets it, so that it never destroys the block again
   // after the block has been given to another entity.
   WaypointsForgetMarker(marker);
-  DynEditForget(marker);
+  WorldUp.DynEditForget(marker);
   StepBack(R.markCursor, marker);
   ListDelete(&R.marks, marker);
   marker->Destroy(1);

@@ -13,9 +13,9 @@
 #include "app/mem.h"
 #include "app/res.h"
 #include "gx/gxtex.h"
-#include "render/model.h"
 #include "world/registry.h"
 #include "world/classes.h"
+#include "world/modeldata.h"
 #include "world/upcalls.h"
 
 TerrainTile TerrainTiles[kTerrainTilesX][kTerrainTilesZ];
@@ -233,7 +233,7 @@ void TerrainReset() {
   TerrainEdgeModel = nullptr;
   if (PoolSimShapeData && PoolSimShapeOther) {
     std::string error;
-    TerrainEdgeModel = ModelTryLoad("edge.q5d", 1.0f, &error);
+    TerrainEdgeModel = WorldUp.ModelTryLoad("edge.q5d", 1.0f, &error);
     if (!TerrainEdgeModel) std::fprintf(stderr, "Terrain edge model edge.q5d: %s\n", error.c_str());
   }
   if (TerrainEdgeModel && TerrainEdgeModel->nodes) {

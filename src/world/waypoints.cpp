@@ -5,16 +5,14 @@
 #include <cstring>
 #include <new>
 
-#include "ai/controllers.h"
 #include "app/clock.h"
 #include "app/maths.h"
 #include "app/mem.h"
-#include "render/visual.h"
-#include "sky/hudtext.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "world/terrain.h"
 #include "world/types.h"
+#include "world/upcalls.h"
 
 FlightWaypoint* FlightWaypointTable[kFlights + 1][kFlightSlots];
 RoutePoint* RouteTable[kRoutes][kRouteSlots];
@@ -107,15 +105,12 @@ int32_t WaypointSteer(Aircraft* a, WaypointActionInfo* info, float* range) {
   if (!w) {
     char line[96];
     std::snprintf(line, sizeof line, "Error!  Waypoint for %s is not valid.", a->callSign);
-    HudTextAddLogLine(HudText, line, kLogColour);
+    WorldUp.HudTextAddLogLineToCurrent(line, kLogColour);
     w = FlightWaypointTable[kDefaultFlight][0];
   }
   if (info) *info = WaypointActionInfo{-1, 0, {-1.0f, -1.0f, -1.0f}};
   if (!w) return kActionTransit;  // no session default either
-  if (AIPilot* pilot = AIPilotOf(a)) {
-    for (int i = 0; i < 3; i++) pilot->steerPoint[i] = w->position[i];
-    pilot->desiredSpeed = w->speed;
-  }
+  WorldUp.AIPilotSteerTo(a, w->position, w->speed);
   float r = Range(a, w->position);
   if (range) *range = r;
   if (r < kWaypointArrival * (IsPlayer(a) ? 2.0f : 1.0f) * SimClock.timeScale) {
@@ -206,8 +201,7 @@ int32_t RouteSteer(GroundVehicle* v) {
       p = next;
     }
   }
-  if (VehicleAI* ai = v->ai ? v->ai->AsVehicle() : nullptr)
-    for (int i = 0; i < 3; i++) ai->MyTargetPos[i] = p->position[i];
+  WorldUp.VehicleAISteerTo(v, p->position);
   return p->action;
 }
 
@@ -246,7 +240,7 @@ int RoutePointAdd(int route, const float* position, const int* slotIn, int32_t m
     p->marker = m;
     m->placeRoutine = RouteMarkerMoved;
     m->behaviour = 0;
-    EntitySetupVisual(m, 0);
+    WorldUp.EntitySetupVisual(m, 0);
     m->missionKey = missionKey;
   }
   p->number = slot + 1;

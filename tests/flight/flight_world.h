@@ -10,7 +10,7 @@
 #include "app/mem.h"
 #include "app/res.h"
 #include "game/session.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "support/sample_world.h"
 #include "world/callnotes.h"
 

@@ -15,7 +15,7 @@
 #include "flight/flightsession.h"
 #include "flight/pilot.h"
 #include "flight_fixture.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "sky/hudtext.h"
 #include "views/input.h"
 #include "views/keys.h"

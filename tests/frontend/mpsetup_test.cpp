@@ -10,7 +10,7 @@
 #include "app/statestack.h"
 #include "missions/missionfile.h"
 #include "missions/quicksetup.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "multi/netevents.h"
 #include "platform/bytes.h"
 

@@ -8,7 +8,7 @@
 #include "app/res.h"
 #include "flight/weapons.h"
 #include "mission_fixture.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "world/groups.h"
 #include "world/waypoints.h"
 

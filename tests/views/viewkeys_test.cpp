@@ -4,7 +4,7 @@
 
 #include "app/statestack.h"
 #include "gui/gui.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "platform/input.h"
 #include "sky/cockpit.h"
 #include "views/keys.h"

@@ -12,7 +12,7 @@
 #include "app/res.h"
 #include "datakit/lib/entities.h"
 #include "datakit/lib/models_world.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "multi/netsynclist.h"
 #include "render/model.h"
 #include "render/visual.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 
 namespace {
 

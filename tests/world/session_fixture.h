@@ -49,7 +49,7 @@ class DataTest : public ::testing::Test {
 }  // namespace worldtest
 
 #include "app/config.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "game/session.h"

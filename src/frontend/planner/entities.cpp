@@ -16,6 +16,7 @@
 #include "world/classes.h"
 #include "world/groups.h"
 #include "world/types.h"
+#include "world/waypoints.h"
 #include "world/worlddata.h"
 
 PlannerSelectionRecord PlannerSelection = {1, 3};
@@ -101,4 +102,24 @@ void PlannerInitWaypoint(GroupExtra* x) {
   x->strength = 100.0f;
   for (int i = 0; i < 6; i++) x->words[i] = 0;
   for (float& f : x->factors) f = 1.0f;
+}
+
+void CreateFlightMembers(Aggregate* g, const EntityType* type) {
+  if (!type) return;
+  PlannerCreationRecord record{};
+  std::strncpy(record.typeName, type->name, sizeof record.typeName - 1);
+  record.side = g->side;
+  for (int i = 0; i < PlannerSelection.count && GroupHasRoom(g); i++) {
+    Entity* m = PlannerCreateEntity(&record);
+    if (!m) return;
+    if (PlannerSelection.kind == 3 && m->ClassWord() == kClassAircraft) {
+      auto* a = static_cast<Aircraft*>(m);
+      a->flightIndex = kDefaultFlight;
+      a->waypointIndex = 0;
+    }
+    GroupAddMember(g, m);
+    m->position[0] = g->position[0] - 50.0f * i;
+    m->position[1] = g->position[1];
+    m->position[2] = g->position[2] - 50.0f * i;
+  }
 }

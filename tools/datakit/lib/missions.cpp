@@ -15,7 +15,7 @@
 #include "app/res.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
-#include "multi/netdriver.h"
+#include "world/netdriver.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "game/session.h"

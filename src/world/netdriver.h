@@ -1,5 +1,7 @@
 // The network driver: the table of the operations through which the game talks to the other
 // players. Every slot is empty while no session runs; callers test a slot before calling it.
+// The table lives in the world's core, which sends and receives its event records through it;
+// the network session (src/multi) fills its slots when a session starts.
 #pragma once
 
 #include <cstdint>
