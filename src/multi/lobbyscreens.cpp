@@ -9,6 +9,7 @@
 
 #include "app/config.h"
 #include "app/gamemain.h"
+#include "app/netprofile.h"
 #include "app/path.h"
 #include "app/res.h"
 #include "flight/flight.h"
@@ -23,7 +24,6 @@
 #include "multi/lobby.h"
 #include "multi/netcore.h"
 #include "multi/nethost.h"
-#include "multi/netprofile.h"
 #include "multi/netstart.h"
 #include "platform/bytes.h"
 #include "world/session.h"
