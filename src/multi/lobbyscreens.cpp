@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/config.h"
-#include "app/gamemain.h"
 #include "app/netprofile.h"
 #include "app/path.h"
 #include "app/res.h"
