@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/clock.h"
-#include "app/gamemain.h"
+#include "app/gameflags.h"
 #include "app/res.h"
 #include "flight/pilot.h"
 #include "datakit/lib/terrain_scene.h"

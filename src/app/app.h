@@ -1,4 +1,6 @@
-// Program start-up, the window thread, the game thread and the fatal exit.
+// The process-wide values of the start-up, the window thread and the game thread, and the fatal
+// exit. The start-up itself, the window procedure and the game thread's entry are the game's
+// (game/winmain.h).
 #pragma once
 
 #include <atomic>
@@ -23,21 +25,10 @@ extern ThreadId GameThreadId;
 extern std::atomic<uint32_t> GameRunning;       // set while the game thread runs its game body
 extern std::atomic<uint32_t> GameHalted;        // set while the main window lacks the focus
 extern std::atomic<uint32_t> FatalErrorActive;  // set while the fatal exit runs
-// Consulted, inside the handler, when an exception leaves the game body: 1 handles it (the
-// thread ends normally), anything else lets it go on (the process ends).
-extern int (*GameThreadFaultHook)();
 
 // The command line as main received it, for the game's command-line parsing.
 extern int AppArgc;
 extern char** AppArgv;
-
-// The game thread's body: GameMain. Tests put their own.
-extern int (*GameThreadBody)();
-
-int WinMain(void* instance, void* previousInstance, const char* commandLine, int showState);
-int AppInit(void* instance);  // 1 when the window and the game thread run, 0 on failure
-LResult MainWndProc(WindowHandle window, uint32_t message, WParam wParam, LParam lParam);
-int GameThreadMain(void* parameter);
 
 // Fatal exit: formats the message, releases what the game holds, shows the "Fatal Error"
 // box and ends the process with exit code -1. Callable from any thread.

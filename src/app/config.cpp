@@ -14,6 +14,7 @@
 #include "app/path.h"
 
 ConfigValuesRecord ConfigValues;
+float WorldScale = 1.65f;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "multi/netprofile.h"
+#include "app/netprofile.h"
 
 // The settings, in their fixed order. Yes/no fields hold 0 or 1. Fields without a key in the
 // file keep their defaults until code changes them; every ConfigLoad sets them back.

@@ -1,4 +1,5 @@
-// The fatal exit and the release sequence it shares with the normal shutdown.
+// The fatal exit. It runs the game's release sequence (game/release.h), the one the normal
+// shutdown runs, through the foundation's table of upward calls.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -16,16 +17,7 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/mem.h"
-#include "app/path.h"
-#include "app/release.h"
-#include "app/res.h"
-#include "flight/flight.h"
-#include "gui/gui.h"
-#include "multi/net.h"
-#include "platform/image.h"
-#include "sound/sound.h"
-#include "views/input.h"
+#include "app/upcalls.h"
 
 std::atomic<uint32_t> GameThreadParked{0};
 void (*FatalBoxShow)(const char* caption, const char* text) = MessageBoxShow;
@@ -118,28 +110,7 @@ void CatchTermination() {
   std::thread(EndOnTermination).detach();
 }
 
-void ReleaseNetwork() {
-  if (NetDriver.DriverShutdown) NetDriver.DriverShutdown();
-}
-void ReleaseGuiSession() {
-  if (GuiSessionOpen) GuiCloseSession();
-}
-void ReleasePreviousMission() { PathDeleteFile(PreviousMissionPath); }
-
 }  // namespace
-
-ReleaseStep AppReleaseSteps[kReleaseStepCount] = {
-    {"network", ReleaseNetwork},         {"image kit", ImageKitShutdown},
-    {"sound", SoundShutdown},            {"keyboard", KeyboardShutdown},
-    {"mouse", MouseShutdown},            {"gui session", ReleaseGuiSession},
-    {"gui", GuiShutdown},                {"resources", [] { ResShutdown(); }},
-    {"memory", [] { MemShutdown(); }},   {"previous mission", ReleasePreviousMission},
-};
-
-void AppReleaseAll() {
-  for (const ReleaseStep& step : AppReleaseSteps)
-    if (step.run) step.run();
-}
 
 void GameThreadFence() {
   if (!gameFenceRequested || ThreadCurrentId() != GameThreadId) return;
@@ -179,7 +150,7 @@ void ErrorExit(const char* format, ...) {
   // after it.
   FatalErrorActive = 1;
   if (FenceGameThread()) {
-    AppReleaseAll();
+    AppUp.AppReleaseAll();
   } else {
     std::fprintf(stderr, "ErrorExit: the game thread did not stop; its resources are left to the system\n");
   }

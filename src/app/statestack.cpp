@@ -2,7 +2,6 @@
 #include "app/statestack.h"
 
 #include "app/app.h"
-#include "gui/gui.h"
 
 GameStateStack GameStates;
 
@@ -37,5 +36,3 @@ void StateStackRunTop(GameStateStack* stack) {
 }
 
 void StateStackPushExit() { StateStackPush(&GameStates, kStateExit, NoOp, 0); }
-
-void StateRunGuiScreen(uint32_t, uint32_t) { GuiRunFrame(); }

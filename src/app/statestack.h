@@ -40,7 +40,6 @@ uint32_t StateStackTop(const GameStateStack* stack);  // 0 when empty
 // Runs the top entry's handler; on an empty stack first pushes the exit state.
 void StateStackRunTop(GameStateStack* stack);
 void StateStackPushExit();
-void StateRunGuiScreen(uint32_t stateId, uint32_t argument);  // handler of state 8
 
 // The exit state's handler.
 void NoOp(uint32_t stateId, uint32_t argument);

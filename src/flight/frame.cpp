@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/clock.h"
-#include "app/gamemain.h"
+#include "app/gameflags.h"
 #include "app/res.h"
 #include "flight/collide.h"
 #include "flight/damage.h"

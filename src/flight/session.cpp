@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "app/clock.h"
 #include "app/config.h"
-#include "app/gamemain.h"
+#include "app/gameflags.h"
 #include "app/mem.h"
 #include "app/statestack.h"
 #include "flight/flight.h"

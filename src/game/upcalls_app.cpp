@@ -1,3 +1,6 @@
 #include "game/upcalls_internal.h"
 
-void InstallAppUpcalls() {}
+#include "app/upcalls.h"
+#include "game/release.h"
+
+void InstallAppUpcalls() { AppUp.AppReleaseAll = AppReleaseAll; }

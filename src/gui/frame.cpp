@@ -259,4 +259,5 @@ void RunFrame(bool inFlightVariant) {
 }  // namespace
 
 void GuiRunFrame() { RunFrame(false); }
+void StateRunGuiScreen(uint32_t, uint32_t) { GuiRunFrame(); }
 void GuiRunFrameInFlight() { RunFrame(true); }

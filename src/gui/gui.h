@@ -198,6 +198,8 @@ void GuiEndSession();
 int GuiSessionInFlight();
 int GuiCloseSession();
 void GuiRunFrame();
+// The game-state stack's handler of the GUI screen state (kStateGuiScreen): one GUI frame.
+void StateRunGuiScreen(uint32_t stateId, uint32_t argument);
 void GuiRunFrameInFlight();
 int GuiRunModal(GuiWindow* window);
 void GuiGetDisplayRect(GuiRect* out);

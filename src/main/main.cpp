@@ -2,7 +2,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/inputhost.h"
+#include "game/inputhost.h"
+#include "game/winmain.h"
 
 namespace {
 char programInstance;  // stands for the program's instance handle

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/clock.h"
-#include "app/gamemain.h"
+#include "app/gameflags.h"
 #include "app/mem.h"
 #include "flight/damage.h"
 #include "flight/flightmodel.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/config.h"
-#include "app/gamemain.h"
+#include "app/netprofile.h"
 #include "app/path.h"
 #include "app/res.h"
 #include "flight/flight.h"
@@ -24,7 +24,6 @@
 #include "multi/lobby.h"
 #include "multi/netcore.h"
 #include "multi/nethost.h"
-#include "multi/netprofile.h"
 #include "multi/netstart.h"
 #include "platform/bytes.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "app/config.h"
+#include "app/netprofile.h"
 #include "multi/net.h"
 #include "multi/netcore.h"
 #include "multi/nethost.h"
-#include "multi/netprofile.h"
 #include "multi/netstart.h"
 #include "platform/bytes.h"
 
@@ -122,12 +122,6 @@ void NetSettingsSet(const uint32_t* words) {
 
 const char* NetSettingsPassword() { return reinterpret_cast<const char*>(SettingsBytes() + 8); }
 const char* NetSettingsTitle() { return reinterpret_cast<const char*>(SettingsBytes() + 38); }
-
-void NetProfileReset(NetProfile* profile) {
-  std::memset(profile, 0, sizeof *profile);
-  std::strcpy(profile->hostAddress, "default");
-  std::strcpy(profile->port, "default");
-}
 
 void NetParseCommandLine(int argc, char** argv) {
   CommandLine = NetStartRequest{};

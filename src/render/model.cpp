@@ -15,7 +15,6 @@
 #include "gx/gxtex.h"
 #include "render/partnames.h"
 
-float WorldScale = 1.65f;
 Model* ModelCacheHead = nullptr;
 
 namespace {

@@ -16,12 +16,13 @@
 
 #include "support/world_copy.h"
 #include "app/app.h"
-#include "app/gamemain.h"
 #include "app/mem.h"
-#include "app/release.h"
 #include "app/statestack.h"
 #include "datakit/lib/datakit.h"
 #include "flight/flight.h"
+#include "game/gamemain.h"
+#include "game/release.h"
+#include "game/winmain.h"
 #include "support/watchdog.h"
 
 using namespace std::chrono_literals;

@@ -13,10 +13,11 @@
 
 #include "support/world_copy.h"
 #include "app/app.h"
-#include "app/gamemain.h"
 #include "app/mem.h"
 #include "app/statestack.h"
 #include "datakit/lib/datakit.h"
+#include "game/gamemain.h"
+#include "game/winmain.h"
 #include "support/watchdog.h"
 
 using namespace std::chrono_literals;

@@ -6,9 +6,10 @@
 
 #include "flight/pilot.h"
 #include "app/app.h"
-#include "app/gamemain.h"
+#include "app/gameflags.h"
 #include "app/mem.h"
 #include "app/statestack.h"
+#include "game/gamemain.h"
 #include "missions/mission.h"
 
 namespace {

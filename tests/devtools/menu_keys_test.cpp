@@ -1,9 +1,10 @@
 // The tuning menu, the sky bands it holds, and the switch and keys that reach the tools.
 #include <SDL.h>
 
-#include "app/gamemain.h"
+#include "app/gameflags.h"
 #include "app/statestack.h"
 #include "devtools_fixture.h"
+#include "game/gamemain.h"
 #include "gui/gui.h"
 #include "sky/sky.h"
 #include "views/input.h"

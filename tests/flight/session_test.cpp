@@ -10,7 +10,7 @@
 
 #include "ai/controllers.h"
 #include "app/clock.h"
-#include "app/gamemain.h"
+#include "app/gameflags.h"
 #include "app/statestack.h"
 #include "flight/driving.h"
 #include "flight/flight.h"

@@ -15,6 +15,7 @@
 #include "frontend/options/options.h"
 #include "frontend/reference/reference.h"
 #include "frontend/shell.h"
+#include "gui/gui.h"
 #include "gui/guibitmap.h"
 #include "gui/guicontrols.h"
 #include "mission_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "ai/controllers.h"
 #include "app/clock.h"
-#include "app/gamemain.h"
+#include "app/gameflags.h"
 #include "app/random.h"
 #include "app/statestack.h"
 #include "flight/flight.h"

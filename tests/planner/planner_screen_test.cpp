@@ -22,6 +22,7 @@
 #include "frontend/plannergroups.h"
 #include "frontend/screens.h"
 #include "frontend/weathertime.h"
+#include "gui/gui.h"
 #include "gui/guimenus.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"

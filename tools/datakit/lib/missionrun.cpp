@@ -6,7 +6,7 @@
 
 #include "app/clock.h"
 #include "app/config.h"
-#include "app/gamemain.h"
+#include "app/gameflags.h"
 #include "app/mem.h"
 #include "app/random.h"
 #include "app/statestack.h"
@@ -15,6 +15,7 @@
 #include "flight/flight.h"
 #include "flight/gfxstart.h"
 #include "flight/pilot.h"
+#include "game/gamemain.h"
 #include "gx/gx.h"
 #include "missions/mission.h"
 #include "missions/missionfile.h"

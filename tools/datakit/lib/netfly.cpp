@@ -26,6 +26,7 @@
 
 #include "app/clock.h"
 #include "app/config.h"
+#include "app/netprofile.h"
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/fly.h"
 #include "flight/flightmodel.h"
@@ -34,7 +35,6 @@
 #include "multi/netcore.h"
 #include "multi/netevents.h"
 #include "multi/nethost.h"
-#include "multi/netprofile.h"
 #include "multi/netstart.h"
 #include "platform/net.h"
 #include "platform/window.h"

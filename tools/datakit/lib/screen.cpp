@@ -15,6 +15,7 @@
 #include "app/res.h"
 #include "frontend/options/options.h"
 #include "frontend/shell.h"
+#include "gui/gui.h"
 #include "gui/guicontrols.h"
 #include "platform/files.h"
 #include "views/input.h"

@@ -4,18 +4,15 @@
 #include <cstdint>
 
 extern uint32_t ScreenSaverWasOn;  // the screen saver was on at start and the game switched it off
-extern uint8_t StartHostFlag;      // 1 after "-h", 2 after "-s"
-extern uint8_t StartMissionFlag;   // 1 after "-m"
-extern uint8_t QuitAfterFlight;    // the program ends after the flight instead of returning to the shell
-extern uint32_t PendingMissionLoad;     // a mission was scheduled by a trigger action
-extern char PendingMissionName[260];    // its file name
 
-// The mission a trigger action scheduled, read at the start of a pass of the main loop, its
-// groups and triggers made ready; 1 when it was read (else MissionReadFault says why).
+// The mission a trigger action scheduled (PendingMissionName, app/gameflags.h), read at the start of
+// a pass of the main loop, its groups and triggers made ready; 1 when it was read (else
+// MissionReadFault says why).
 int LoadPendingMission();
 
 // 0 after a normal shutdown; 4 or 5 when the keyboard or the mouse cannot be set up.
 int GameMain();
+// Sets the start flags of app/gameflags.h from the command line.
 void CmdLineParse(int argc, char** argv);
 
 // The parts of GameMain after its initialisation, for the game thread's own use and tests.

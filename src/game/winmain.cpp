@@ -1,24 +1,13 @@
 // Program start-up, the window thread, its window procedure and the game thread's entry.
-#include <cstring>
+#include "game/winmain.h"
 
 #include "app/app.h"
-#include "app/gamemain.h"
 #include "app/mem.h"
+#include "game/gamemain.h"
 #include "gx/modereq.h"
 #include "multi/net.h"
 
-void* AppInstance = nullptr;
-WindowHandle MainWindow = nullptr;
-WindowHandle SplashDialog = nullptr;
-ThreadId WindowThreadId = 0;
-ThreadHandle GameThreadHandle = nullptr;
-ThreadId GameThreadId = 0;
-std::atomic<uint32_t> GameRunning{0};
-std::atomic<uint32_t> GameHalted{0};
-std::atomic<uint32_t> FatalErrorActive{0};
 int (*GameThreadFaultHook)() = ReturnZero;
-int AppArgc = 0;
-char** AppArgv = nullptr;
 int (*GameThreadBody)() = GameMain;
 
 namespace {
@@ -36,19 +25,6 @@ const char* const kSplashTexts[5] = {
 };
 
 }  // namespace
-
-void NoOp() {}
-int ReturnZero() { return 0; }
-
-bool FolderCutAtLastSeparator(char* path) {
-  if (!path) return false;
-  char* slash = std::strrchr(path, '/');
-  char* backslash = std::strrchr(path, '\\');
-  char* cut = slash > backslash ? slash : backslash;
-  if (!cut) return false;
-  cut[cut == path ? 1 : 0] = '\0';
-  return true;
-}
 
 int WinMain(void* instance, void*, const char*, int) {
   AppInstance = instance;

@@ -1,5 +1,5 @@
 // kq7's host of the input script.
-#include "app/inputhost.h"
+#include "game/inputhost.h"
 
 #include <chrono>
 #include <cstdio>

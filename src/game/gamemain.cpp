@@ -1,6 +1,6 @@
 // The game's main function: initialisation in a fixed order, the main loop over the
 // game-state stack, and the orderly shutdown.
-#include "app/gamemain.h"
+#include "game/gamemain.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,14 +10,15 @@
 #include "app/app.h"
 #include "app/clock.h"
 #include "app/config.h"
-#include "app/inputhost.h"
+#include "app/gameflags.h"
 #include "app/random.h"
-#include "app/release.h"
 #include "app/res.h"
 #include "app/statestack.h"
 #include "flight/pilot.h"
 #include "frontend/planner.h"
 #include "frontend/shell.h"
+#include "game/inputhost.h"
+#include "game/release.h"
 #include "gui/gui.h"
 #include "missions/mission.h"
 #include "missions/missionfile.h"
@@ -34,11 +35,6 @@
 #include "game/session.h"
 
 uint32_t ScreenSaverWasOn = 0;
-uint8_t StartHostFlag = 0;
-uint8_t StartMissionFlag = 0;
-uint8_t QuitAfterFlight = 0;
-uint32_t PendingMissionLoad = 0;
-char PendingMissionName[260] = "";
 
 void CmdLineParse(int argc, char** argv) {
   for (int i = 1; i < argc && argv; ++i) {

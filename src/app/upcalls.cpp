@@ -1,0 +1,3 @@
+#include "app/upcalls.h"
+
+AppUpcalls AppUp;
