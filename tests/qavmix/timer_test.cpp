@@ -228,6 +228,35 @@ TEST(TimerService, ThreadRunsPassesAndIsJoined) {
   EXPECT_EQ(QAVLEN_GetTMTicker(&ticker), 0u);
 }
 
+// While the clock is held by hand, the holder's passes alone move the ticker and the voices:
+// the thread, open all the while, runs none; it takes its passes up again once the clock
+// follows the system.
+TEST(TimerService, ThreadLeavesThePassesToTheClocksHolder) {
+  Session s;
+  TmServicePass();  // the ticker stands at the held 1000
+  ends = 0;
+  const uint16_t v = PlayingVoice(1000, true);
+  ASSERT_EQ(QAVLEN_FadeOutDOVoice(v, 1000), 0u);
+  TmSetManualClock(true, 1500);
+  ASSERT_EQ(QAVLEN_OpenTMServices(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));  // several of the thread's periods
+  uint32_t ticker = 0;
+  EXPECT_EQ(QAVLEN_GetTMTicker(&ticker), 0u);
+  EXPECT_EQ(ticker, 1000u);
+  EXPECT_EQ(Record(v)->fadeOutLeft, 1000u);
+  TmServicePass();
+  EXPECT_EQ(QAVLEN_GetTMTicker(&ticker), 0u);
+  EXPECT_EQ(ticker, 1500u);
+  EXPECT_EQ(Record(v)->fadeOutLeft, 500u);
+  TmSetManualClock(false, 0);
+  for (int i = 0; i < 200 && ticker == 1500u; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QAVLEN_GetTMTicker(&ticker);
+  }
+  EXPECT_NE(ticker, 1500u);
+  ASSERT_EQ(QAVLEN_CloseTMServices(), 0u);
+}
+
 TEST(TimerService, VirtualTimersAnswerWithoutADriver) {
   uint32_t id = 0, value = 0;
   EXPECT_EQ(QAVLEN_StartTMTimer(10, 0, 0, nullptr, 0, &id), 800u);

@@ -18,3 +18,5 @@ void TmSetManualClock(bool manual, uint32_t now) {
   manualNow.store(now);
   manualClock.store(manual);
 }
+
+bool TmClockIsManual() { return manualClock.load(); }

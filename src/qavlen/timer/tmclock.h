@@ -9,3 +9,5 @@
 QAVLEN_EXPORT uint32_t TmNow();
 // manual: the clock reads `now` until it is set again; otherwise it follows the system again.
 QAVLEN_EXPORT void TmSetManualClock(bool manual, uint32_t now);
+// True while the clock is held by hand.
+QAVLEN_EXPORT bool TmClockIsManual();

@@ -59,7 +59,15 @@ void ServiceThread() {
   std::unique_lock<std::mutex> held(s.lock);
   while (s.run) {
     held.unlock();
-    RunPass(false);
+    // Mended: the thread ran its passes on the real-time clock while the library's clock was
+    // held by hand, at moments that fell between the holder's own steps. A pass there with the
+    // clock unmoved still topped up the streams' buffers, so the data kit's captured sound began
+    // with chunks pulled at a moment that depended on the thread's timing (its first 10 ms came
+    // out one of two ways from run to run), and a pass that caught a newly moved clock could
+    // step the fades before the holder mixed that step. Whoever holds the clock drives the
+    // passes (TmServicePass after each step), so the thread leaves them to it meanwhile; on the
+    // real-time clock, as the program runs, nothing changes.
+    if (!TmClockIsManual()) RunPass(false);
     held.lock();
     s.wake.wait_for(held, std::chrono::milliseconds(qav::Pref(500)), [&] { return !s.run; });
   }
