@@ -3,11 +3,13 @@
 // library the data kit writes holds every wave the effects name.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datakit/lib/effectsounds.h"
@@ -148,6 +150,45 @@ TEST_F(FlySound, TheEngineAtASteadyThrottlePlaysWithoutSpikes) {
     }
     EXPECT_LE(sharpest, 15 * bend) << "a bend of " << sharpest / bend << " times the typical at " << at << " s";
   }
+  fs::remove_all(dir);
+}
+
+// The capture follows the flight's clock alone. The same short flight is written with the
+// sound library's service thread coming round only once at its open (its period made a minute
+// long), and with its usual period while the flight is held up before its first frame or
+// before every frame (time in which the thread comes round several times): the bytes are the
+// same each time. The thread's passes topped up the engine and wind streams between the
+// flight's own steps when they came round in time, so the sound came out one of two ways.
+TEST_F(FlySound, TheCaptureIsTheSameWhateverTheServiceThreadsTiming) {
+  fs::path dir = testsupport::UniqueTempDir("flysound");
+  uint32_t period = 0;
+  ASSERT_EQ(QAVLEN_GetPref(500, &period), 0);
+  struct PeriodAfter {
+    uint32_t ms;
+    ~PeriodAfter() { QAVLEN_SetPref(500, ms); }
+  } restore{period};
+  auto capture = [&](uint32_t periodMs, int holdMs, bool everyFrame) {
+    EXPECT_EQ(QAVLEN_SetPref(500, periodMs), 0);
+    datakit::FlyOptions o;
+    o.seconds = 0.2f;
+    o.width = 160, o.height = 120;
+    o.out = dir / "last.bmp";
+    o.wav = dir / "sound.wav";
+    o.world = testsupport::SampleWorldOnce::Folder();
+    o.beforeFrame = [=](int frame) {
+      if (frame == 0 || everyFrame) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+      return true;
+    };
+    datakit::FlyReport r;
+    std::string error;
+    EXPECT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+    std::ifstream in(o.wav, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::vector<char> once = capture(60000, 0, false);
+  ASSERT_GT(once.size(), 4000u);
+  EXPECT_TRUE(capture(period, 80, false) == once) << "held up 80 ms before the first frame";
+  EXPECT_TRUE(capture(period, 25, true) == once) << "held up 25 ms before every frame";
   fs::remove_all(dir);
 }
 
