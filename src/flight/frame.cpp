@@ -13,7 +13,6 @@
 #include "gx/gx.h"
 #include "missions/mission.h"
 #include "missions/triggers.h"
-#include "world/netdriver.h"
 #include "render/sceneview.h"
 #include "render/sceneworld.h"
 #include "sky/cockpit.h"
@@ -25,6 +24,7 @@
 #include "views/view.h"
 #include "world/classes.h"
 #include "world/events.h"
+#include "world/netdriver.h"
 #include "world/registry.h"
 
 namespace {

@@ -20,11 +20,11 @@
 #include "missions/triggers.h"
 #include "multi/chat.h"
 #include "multi/netcore.h"
-#include "world/netdriver.h"
 #include "multi/netevents.h"
 #include "multi/nethost.h"
 #include "platform/bytes.h"
 #include "world/entity.h"
+#include "world/netdriver.h"
 #include "world/registry.h"
 
 MpSetupState MpSetup{};

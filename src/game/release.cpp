@@ -7,10 +7,10 @@
 #include "app/res.h"
 #include "flight/flight.h"
 #include "gui/gui.h"
-#include "multi/net.h"
 #include "platform/image.h"
 #include "sound/sound.h"
 #include "views/input.h"
+#include "world/netdriver.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <mutex>
 
-#include "world/netdriver.h"
 #include "multi/netevents.h"
 #include "platform/net.h"
 #include "platform/window.h"
+#include "world/netdriver.h"
 
 // ---- Addresses ----
 

@@ -14,8 +14,8 @@
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
 #include "multi/lobby.h"
-#include "world/netdriver.h"
 #include "world/classes.h"
+#include "world/netdriver.h"
 #include "world/registry.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "flight/damage.h"
 #include "gx/gxtex.h"
 #include "missions/triggeroffset.h"
+#include "render/behaviour.h"
 #include "render/drawnode.h"
 #include "render/model.h"
 #include "render/ticks.h"
@@ -29,15 +30,6 @@ const GXMaterial kParachuteMaterial = {{0.3f, 0.3f, 0.3f, 0}, {0, 0, 0, 0.5f}, {
 // parachutes keep their tick countdown in the word after it.
 int& Killed(BehaviourObject* b) { return b->partIndex; }
 uint32_t& Countdown(BehaviourObject* b) { return b->debrisFlags; }
-
-BehaviourObject* NewObject(const char* typeName) {
-  EntityType* type = EntityTypeGet(typeName);
-  if (!type) return nullptr;
-  auto* b = EntityNew<BehaviourObject>();
-  b->type = type;
-  EntitySetupVisual(b, 0);
-  return b;
-}
 
 void PostDestroy(Entity* e) {
   uint32_t id = e->id;
@@ -75,7 +67,7 @@ void PopLook() {
 void AmbientSetKilled(BehaviourObject* b) { Killed(b) = 1; }
 
 MeshGroup* DeerSpawn(float x, float y, float z, float life, uint32_t source) {
-  BehaviourObject* d = NewObject("DEER");
+  BehaviourObject* d = BehaviourObjectNew("DEER");
   if (!d) return nullptr;
   d->routine = DeerMove;
   d->flags = 0;
@@ -130,7 +122,7 @@ void DeerDraw(Entity* e, int pass) {
 
 MeshGroup* ParachuteSpawn(float x, float y, float z, float vx, float vy, float vz, float heading, float pitch,
                           float roll, float life, uint32_t source) {
-  BehaviourObject* p = NewObject("PARACHUTE");
+  BehaviourObject* p = BehaviourObjectNew("PARACHUTE");
   if (!p) return nullptr;
   p->routine = ParachuteMove;
   p->flags = 0;
@@ -246,7 +238,7 @@ void EditorMarkerForget(int releaseFixture) {
 Entity* EditorMarkerSpawn(Entity* entity, int which) {
   if (EditorMarkedEntity) return EditorMarkedEntity;
   if (!entity || (which != 0 && which != 1)) return nullptr;
-  BehaviourObject* m = NewObject(which == 0 ? "UFO" : "UFO2");
+  BehaviourObject* m = BehaviourObjectNew(which == 0 ? "UFO" : "UFO2");
   if (!m) return nullptr;
   EntityHold(entity);
   EditorMarkedEntity = entity;

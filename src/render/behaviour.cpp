@@ -21,15 +21,6 @@ namespace {
 
 constexpr int kSfxMetalRip = 31;
 
-BehaviourObject* NewObject(const char* typeName) {
-  EntityType* type = EntityTypeGet(typeName);
-  if (!type) return nullptr;
-  auto* b = EntityNew<BehaviourObject>();
-  b->type = type;
-  EntitySetupVisual(b, 0);
-  return b;
-}
-
 const char* DebrisTypeName(uint32_t subtype) {
   switch (subtype) {
     case 0x1000: return "P51FRAG";
@@ -49,6 +40,15 @@ const uint32_t kDebrisPartIds[16] = {0x1014e, 0x10175, 0x150, 0x1014f, 0x10176, 
                                      2,       0x18,    0x19,  0xc3,    0x27,    0x2b,  0x1003b, 0xc};
 
 }  // namespace
+
+BehaviourObject* BehaviourObjectNew(const char* typeName) {
+  EntityType* type = EntityTypeGet(typeName);
+  if (!type) return nullptr;
+  auto* b = EntityNew<BehaviourObject>();
+  b->type = type;
+  EntitySetupVisual(b, 0);
+  return b;
+}
 
 void FragmentMotion(BehaviourObject* b, float dt) {
   b->life -= dt;
@@ -84,7 +84,7 @@ void FragmentMotion(BehaviourObject* b, float dt) {
 
 void ExplosionSpawn(const float position[3], const float velocity[3], const float attitude[3], float life,
                     uint32_t source) {
-  BehaviourObject* b = NewObject("BOOM");
+  BehaviourObject* b = BehaviourObjectNew("BOOM");
   if (!b) return;
   bool smallTextures = ConfigValues.megsOfTextureMem < 4;
   b->frameLimit = smallTextures ? 34 : 42;
@@ -104,7 +104,7 @@ void ExplosionSpawn(const float position[3], const float velocity[3], const floa
 
 BehaviourObject* FragmentsSpawn(Aircraft* a, int part) {
   if (part < 0 || part > 15) return nullptr;
-  BehaviourObject* b = NewObject(DebrisTypeName(a->Subtype()));
+  BehaviourObject* b = BehaviourObjectNew(DebrisTypeName(a->Subtype()));
   if (!b) return nullptr;
   b->flags = 0;
   b->id = 0;

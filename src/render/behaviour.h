@@ -11,6 +11,10 @@ class BehaviourObject;
 // ends when its life runs out, its frame reaches the limit or it drops below altitude 0.
 void FragmentMotion(BehaviourObject* object, float dt);
 
+// A new behaviour object of the named entity type with its visual set up; null for an unknown
+// type.
+BehaviourObject* BehaviourObjectNew(const char* typeName);
+
 // The debris object of one part (0 .. 15) of a breaking aircraft; null when the debris type
 // is unknown or the part is out of range.
 BehaviourObject* FragmentsSpawn(Aircraft* aircraft, int part);

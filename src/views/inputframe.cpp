@@ -9,7 +9,6 @@
 #include "flight/pilot.h"
 #include "gui/gui.h"
 #include "missions/mission.h"
-#include "world/netdriver.h"
 #include "render/sceneview.h"
 #include "sky/hudtext.h"
 #include "views/devtools/devtools.h"
@@ -20,6 +19,7 @@
 #include "world/classes.h"
 #include "world/entity.h"
 #include "world/events.h"
+#include "world/netdriver.h"
 #include "world/registry.h"
 
 int32_t ShellLastKey = 0;

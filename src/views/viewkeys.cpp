@@ -2,7 +2,6 @@
 // cockpit's pop-up instrument slots.
 #include "ai/controllers.h"
 #include "app/config.h"
-#include "world/netdriver.h"
 #include "sky/cockpit.h"
 #include "views/keys.h"
 #include "views/targets.h"
@@ -10,6 +9,7 @@
 #include "views/viewcommon.h"
 #include "views/viewstate.h"
 #include "world/classes.h"
+#include "world/netdriver.h"
 #include "world/registry.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "app/mem.h"
-#include "world/netdriver.h"
 #include "world/classes.h"
+#include "world/netdriver.h"
 #include "world/registry.h"
 
 int EventGameQueue, EventMotionQueue, EventQueueCount;

@@ -10,9 +10,9 @@
 #include "app/mem.h"
 #include "app/res.h"
 #include "game/session.h"
-#include "world/netdriver.h"
 #include "support/sample_world.h"
 #include "world/callnotes.h"
+#include "world/netdriver.h"
 
 namespace flighttest {
 

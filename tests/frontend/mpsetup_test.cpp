@@ -10,9 +10,9 @@
 #include "app/statestack.h"
 #include "missions/missionfile.h"
 #include "missions/quicksetup.h"
-#include "world/netdriver.h"
 #include "multi/netevents.h"
 #include "platform/bytes.h"
+#include "world/netdriver.h"
 
 namespace {
 

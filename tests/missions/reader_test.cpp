@@ -8,8 +8,8 @@
 #include "app/res.h"
 #include "flight/weapons.h"
 #include "mission_fixture.h"
-#include "world/netdriver.h"
 #include "world/groups.h"
+#include "world/netdriver.h"
 #include "world/waypoints.h"
 
 using namespace missiontest;

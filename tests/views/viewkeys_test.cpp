@@ -4,11 +4,11 @@
 
 #include "app/statestack.h"
 #include "gui/gui.h"
-#include "world/netdriver.h"
 #include "platform/input.h"
 #include "sky/cockpit.h"
 #include "views/keys.h"
 #include "views_fixture.h"
+#include "world/netdriver.h"
 
 namespace {
 
