@@ -186,9 +186,13 @@ void Accept(GuiWindow* dialog, GuiFileRequest* r) {
   std::snprintf(r->path, sizeof r->path, "%s", path.c_str());
   bool load = (r->flags & kGuiFileLoad) != 0;
   // Mended: a folder and name of more than 259 characters overran the path; such a name is
-  // refused as invalid. So is an empty name, which would have named the folder itself.
+  // refused as invalid. So is an empty name, which would have named the folder itself, and a
+  // name that leaves the folder shown: one with a folder separator ("../x.mis", "/x.mis") or
+  // one that names a folder ("..").
   FileInfo info = FilesStat(path.c_str());
-  if (path.find_first_of("?*<>\"") != std::string::npos || path.size() > 259 || name.empty() || info.isFolder) {
+  bool leaves = name.find_first_of("/\\") != std::string::npos || name == "." || name == "..";
+  if (path.find_first_of("?*<>\"") != std::string::npos || path.size() > 259 || name.empty() || leaves ||
+      info.isFolder) {
     GuiMessageBox("File Dialog Error", "OK", nullptr, nullptr, (path + " is not a valid filename !").c_str());
     r->result = 0;
     if (path.size() > 259) r->path[0] = 0;

@@ -2,6 +2,7 @@
 // each wait for the window they act on.
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,31 @@ TEST_F(FileDialogTest, ANameThatMakesThePathTooLongIsRefused) {
   Run(&r);
   EXPECT_EQ(seen, (tree / "what?.mis").string() + " is not a valid filename !");
   EXPECT_EQ(r.result, 0);
+}
+
+TEST_F(FileDialogTest, ASaveNameThatLeavesTheFolderIsRefusedAndTheDialogStaysOpen) {
+  // Typed into the save box, each of these named a file outside the folder shown (or, with a
+  // leading "/", failed later as "could not be saved").
+  const char* const names[] = {"../x.mis", "../../../../x.mis", "/x.mis", "sub/x.mis", "..\\x.mis", ".."};
+  GuiFileRequest r = Request(0, tree / "sub");
+  std::vector<std::string> seen(std::size(names));
+  for (size_t i = 0; i < std::size(names); ++i) {
+    script.steps.push_back(OnDialog([&r, &names, i](GuiWindow* d) {
+      r.result = 1;
+      GuiSetText(Child(d, kGuiFileName), names[i]);
+      Key(28);
+    }));
+    script.steps.push_back(OnBox(&seen[i], 28));
+    script.steps.push_back(OnDialog([&r, &names, i](GuiWindow*) {
+      EXPECT_EQ(r.result, 0) << names[i];
+    }));
+  }
+  script.steps.push_back(OnDialog([](GuiWindow*) { Key(1); }));
+  Run(&r);
+  for (size_t i = 0; i < std::size(names); ++i)
+    EXPECT_EQ(seen[i], (tree / "sub").string() + "/" + names[i] + " is not a valid filename !");
+  EXPECT_EQ(r.result, 0);
+  EXPECT_STREQ(GuiFileDialogLastName, "") << "a refused name is not remembered";
 }
 
 }  // namespace
