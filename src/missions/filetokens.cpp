@@ -61,10 +61,17 @@ float NextReal(TokenFile* f) {
   char* end = nullptr;
   double v = std::strtod(t, &end);
   if (end != t && !std::isfinite(v)) {
-    const char* line = f->lineBuffer ? f->lineBuffer : "";
-    int length = int(strcspn(line, "\r\n"));
-    std::fprintf(stderr, "mission %s: \"%s\" in \"%.*s\" is not a finite number; 0 is used\n",
-                 MissionFileName[0] ? MissionFileName : "(received)", t, length > 200 ? 200 : length, line);
+    // The file's own text goes to the log in printable form only.
+    char line[201], name[kMissionNameSize], token[kTokenSize];
+    const char* from = f->lineBuffer ? f->lineBuffer : "";
+    CopyCut(line, sizeof line, from);
+    line[strcspn(line, "\r\n")] = 0;
+    CopyCut(name, sizeof name, MissionFileName[0] ? MissionFileName : "(received)");
+    CopyCut(token, sizeof token, t);
+    Printable(line);
+    Printable(name);
+    Printable(token);
+    std::fprintf(stderr, "mission %s: \"%s\" in \"%s\" is not a finite number; 0 is used\n", name, token, line);
   }
   return ToReal(t);
 }
@@ -101,6 +108,21 @@ void SkipTo(TokenFile* f, const char* end) {
   char t[kTokenSize];
   while (Next(f, t) && !Is(t, end)) {
   }
+}
+
+namespace {
+bool PrintableByte(char c) { return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F; }
+}  // namespace
+
+void Printable(char* text) {
+  for (char* c = text; *c; c++)
+    if (!PrintableByte(*c)) *c = '?';
+}
+
+bool IsPrintable(const char* text) {
+  for (const char* c = text; *c; c++)
+    if (!PrintableByte(*c)) return false;
+  return true;
 }
 
 }  // namespace missionfile

@@ -28,5 +28,11 @@ void AppendCut(char* out, size_t size, const char* text, bool blank);
 void ReadWordList(TokenFile* f, const char* end, char* out, size_t size, bool firstBare);
 // Skips tokens up to and including `end`.
 void SkipTo(TokenFile* f, const char* end);
+// Text from a file, made fit for a message or a log: every byte that is no printable
+// character (control codes, bytes past 0x7E) becomes '?'.
+void Printable(char* text);
+// Whether text holds only printable characters (blanks included), as every name written
+// into a mission or campaign file does.
+bool IsPrintable(const char* text);
 
 }  // namespace missionfile

@@ -628,12 +628,6 @@ void MissionNameBeside(const char* pairName, const char* name, char* out, size_t
 
 namespace {
 
-// The reason for the player's eyes: bytes of a file that is no text are shown as '?'.
-void Printable(char* text) {
-  for (char* c = text; *c; c++)
-    if (static_cast<unsigned char>(*c) < 0x20 || static_cast<unsigned char>(*c) >= 0x7F) *c = '?';
-}
-
 void Refuse(const char* why, const char* name) {
   std::snprintf(MissionReadFault, sizeof MissionReadFault, "%s: %s", name, why);
   Printable(MissionReadFault);
@@ -648,7 +642,9 @@ int ReadPair(TokenFile* f, const char* pairName) {
   if (PairDepth >= kMaxPairDepth) return Refuse("a pair file names another pair file", pairName), 0;
   const char* air = t[1];
   const char* ground = t[3];
-  if (!SafeRelative(ground) || !SafeRelative(air))
+  // Mended: the bytes of a file that is no text were taken for the names of two files, and
+  // the refusal showed them as a name; names are printable text, else the file is no pair file.
+  if (!SafeRelative(ground) || !SafeRelative(air) || !IsPrintable(ground) || !IsPrintable(air))
     return Refuse("not a mission file (nor a pair file naming two beside it)", pairName), 0;
   char path[2 * kTokenSize];
   PairDepth++;

@@ -315,3 +315,32 @@ TEST_F(Faults, TagListGoesWithTheSession) {
   SessionReset();
   EXPECT_EQ(MissionTags, nullptr);
 }
+
+// A refusal shows what the file holds in printable form only, and the bytes of a file that is
+// no text are named as no file: such a file is simply no mission. A number that is not finite
+// goes to the log with its line, in printable form too.
+TEST_F(Faults, WhatAFileHoldsIsShownPrintableOnly) {
+  auto printable = [](const std::string& s) {
+    for (char c : s)
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || static_cast<unsigned char>(c) >= 0x7F) return false;
+    return true;
+  };
+  for (uint32_t seed : {1u, 12345u, 777u}) {
+    std::string bytes;
+    uint32_t x = seed;
+    for (int i = 0; i < 512; i++) x = x * 1103515245u + 12345u, bytes += static_cast<char>(x >> 24);
+    const std::string texts[] = {bytes, "Pair a \x1b[2J\x01.mis b good.mis c None\n", "Pair a ok.mis b \xC3\xA9\x9B.mis c\n"};
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(seed);
+      SessionReset();
+      EXPECT_EQ(Read(text), 0);
+      EXPECT_EQ(std::string(MissionReadFault),
+                (dir_ / "f.mis").string() + ": not a mission file (nor a pair file naming two beside it)");
+    }
+  }
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Read(Mission(Plane("P51", 1, ".PositionX inf\x1b]0;owned\x07 .Yaw nan\x9b" "31m"))), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(printable(said)) << said;
+  EXPECT_NE(said.find("\"inf?]0;owned?\""), std::string::npos) << said;
+}
