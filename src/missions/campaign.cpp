@@ -1,6 +1,8 @@
 // Campaigns: campaign files, status files and the progress of the campaign being played.
 #include "missions/campaign.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -181,8 +183,11 @@ int CampaignReadCmp(const char* fileName) {
     }
   }
   if (!listEnded) r.missionCount = entry;
+  // A status that counts past the list's end (hand-edited, or of another campaign) is a
+  // finished campaign: held to the list, as every later count and sum expects.
+  r.completed = std::min(r.completed, r.missionCount);
+  r.completedShown = std::min(r.completedShown, r.missionCount);
   r.remaining = r.missionCount - r.completed;
-  if (r.remaining < 0) r.remaining = 0;
   TokenFileDestroy(&file);
   CampaignCount++;
   return 1;
@@ -215,7 +220,9 @@ int CampaignListRead(CampaignRow* rows, int capacity) {
 int CampaignWriteCsd(const char* statusFile, int index) {
   ResMountPattern("DATA\\Campaigns\\*.csd");
   CampaignProgressRecord& p = CampaignProgress;
-  if (p.won == 1) p.completed++;
+  // Mended: the count was raised past the largest integer (a status of 2147483647 read back
+  // negative, and the campaign started over).
+  if (p.won == 1 && p.completed < INT32_MAX) p.completed++;
   int branch1 = p.branch1Choice;
   if (p.completed == p.branch1Mission) branch1 = index == 0 ? (p.won == 1 ? 0 : 1) : index == 1 ? (p.won == 1 ? 1 : 0) : -1;
   int branch2 = p.completed == p.branch2Mission ? 0 : p.branch2Choice;
@@ -238,9 +245,12 @@ int CampaignWriteCsd(const char* statusFile, int index) {
 }
 
 int CampaignBegin(int index) {
-  // Mended: a campaign beyond the first two has no status file name; it is not started.
+  // Mended: a campaign beyond the first two has no status file name; it is not started. Nor
+  // is a finished one, or one whose next mission's name was refused: as the screen refuses
+  // them, so does every other caller, and no debriefing counts past the campaign's end.
   if (index < 0 || index >= CampaignCount || !CampaignStatusFileName(index)) return 0;
   const CampaignRecord& r = CampaignRecords[index];
+  if (r.remaining <= 0 || !r.currentMission[0]) return 0;
   CampaignProgressRecord& p = CampaignProgress;
   p.running = 1;
   p.index = index;

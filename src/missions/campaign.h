@@ -65,7 +65,7 @@ int CampaignReadName(const char* fileName, int index);
 int CampaignWriteCsd(const char* statusFile, int index);
 
 // Starting campaign `index` (a listed row): fills the progress record. 0 when there is no such
-// campaign or it has no status file name.
+// campaign, it has no status file name, it is finished or its next mission has no name.
 int CampaignBegin(int index);
 // The debriefing's DONE after a mission of `missionKind` (MissionKind): while a campaign runs
 // and the mission was one of its own (kind 2), the result (MissionResult) becomes the won flag

@@ -70,6 +70,7 @@ TEST_F(Campaign, TheBriefingIsTheAirFileOfThePairFile) {
   const CampaignRecord& r = ReadAt0(cmp, 1, -1, -1);
   EXPECT_STREQ(r.currentMission, "");
   EXPECT_STREQ(r.currentAir, "");
+  EXPECT_EQ(CampaignBegin(0), 0) << "a mission without a name is not started";
 }
 
 TEST_F(Campaign, FieldsAreBounded) {
@@ -146,4 +147,32 @@ TEST_F(Campaign, FinishedWhenEveryMissionIsCompleted) {
   const CampaignRecord& r = ReadAt0(cmp, 2, -1, -1);
   EXPECT_EQ(r.remaining, 0);
   EXPECT_STREQ(r.currentMission, "");
+}
+
+TEST_F(Campaign, AStatusPastTheEndIsAFinishedCampaignThatNoDebriefingAdvances) {
+  // Six missions under a status that counts past their end, up to the largest count: finished,
+  // shown so, never started, never counted further.
+  std::string entries;
+  for (int i = 0; i < 6; i++) entries += ".Mission m" + std::to_string(i) + ".mis\n";
+  std::string cmp = Mount("tpast.cmp", Text(entries, 2, 4));
+  for (int completed : {7, 2147483647}) {
+    SCOPED_TRACE(completed);
+    std::string csd = Mount("tpast" + std::to_string(completed) + ".csd",
+                            ".CampaignStatus\n.Completed " + std::to_string(completed) +
+                                "\n.Branch1 0\n.Branch2 0\n.EndCampaignStatus\n");
+    CampaignCount = 0;
+    CampaignReadCsd(csd.c_str(), 0);
+    ASSERT_EQ(CampaignReadCmp(cmp.c_str()), 1);
+    const CampaignRecord& r = CampaignRecords[0];
+    EXPECT_EQ(r.completed, 6);
+    EXPECT_EQ(r.completedShown, 6);
+    EXPECT_EQ(r.remaining, 0);
+    EXPECT_EQ(CampaignBegin(0), 0) << "a finished campaign starts as little as on the screen";
+  }
+  // A count already at the largest integer when a mission is won stays there.
+  std::string name = Mount("tmax.csd", ".CampaignStatus\n.Completed 0\n.EndCampaignStatus\n");
+  CampaignProgress = CampaignProgressRecord{1, 0, 1, {}, 2147483647, -1, -1, 2, 4};
+  ASSERT_EQ(CampaignWriteCsd(name.c_str(), 0), 1);
+  CampaignReadCsd(name.c_str(), 3);
+  EXPECT_EQ(CampaignRecords[3].completed, 2147483647);
 }

@@ -9,6 +9,7 @@
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/terrain_scene.h"
 #include "missions/campaign.h"
+#include "missions/filetokens.h"
 
 namespace datakit {
 namespace {
@@ -92,11 +93,19 @@ bool CheckCampaign(const fs::path& p, std::string& report) {
     } else {
       const CampaignRecord& r = CampaignRecords[0];
       std::snprintf(line, sizeof line, "campaign: %d missions, branch points %d and %d, first mission %s, briefing %s\n",
-                    r.missionCount, r.branch1Mission, r.branch2Mission, r.currentMission,
+                    r.missionCount, r.branch1Mission, r.branch2Mission, r.currentMission[0] ? r.currentMission : "(none)",
                     r.currentAir[0] ? r.currentAir : "(none)");
       report += line;
       if (r.missionCount == 0) {
         report += "no mission listed\n";
+        ok = false;
+      } else if (!r.currentMission[0]) {
+        // The campaign could never start: the screen and the start refuse it.
+        char name[kCampaignNameSize];
+        missionfile::CopyCut(name, sizeof name, r.missions[0]);
+        missionfile::Printable(name);
+        report += std::string("the first mission's name is refused (") + name +
+                  "): no absolute names, no \"..\", at most 127 characters\n";
         ok = false;
       }
     }

@@ -231,8 +231,21 @@ int CampaignMain(int argc, char** argv) {
     int row = -1;
     for (int i = 0; i < CampaignCount; i++)
       if (rows[i].index == int(index)) row = i;
-    if (row < 0 || !CampaignBegin(rows[row].index)) {
+    if (row < 0 || !CampaignStatusFileName(rows[row].index)) {
       std::fprintf(stderr, "datakit: campaign: no campaign %d with a status file\n", int(index));
+      code = 1;
+      break;
+    }
+    // As the screen: a finished campaign (or one whose next mission has no name) is not
+    // started, and no debriefing is played past its end.
+    if (!CampaignBegin(rows[row].index)) {
+      const CampaignRecord& r = CampaignRecords[rows[row].index];
+      if (r.remaining <= 0)
+        std::fprintf(stderr, "datakit: campaign: campaign %d is finished (%d of %d missions completed)\n", int(index),
+                     r.completed, r.missionCount);
+      else
+        std::fprintf(stderr, "datakit: campaign: campaign %d cannot start: its mission %d has no usable name\n",
+                     int(index), r.completed + 1);
       code = 1;
       break;
     }
