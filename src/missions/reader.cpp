@@ -188,11 +188,13 @@ Entity* MissionReadEntity(TokenFile* f, int member) {
       Next(f, t);
       SetSkill(e, t);
     } else if (Is(t, ".PlaneWayPoints")) {
+      // Mended: the number was used as written ("n - 1" overflowed at the smallest integer);
+      // a set outside 1..48 reads as none.
       int n = NextInt(f);
-      if (air) air->flightIndex = n - 1, air->waypointIndex = 0;
+      if (air) air->flightIndex = n >= 1 && n <= kFlights ? n - 1 : kDefaultFlight, air->waypointIndex = 0;
     } else if (Is(t, ".VehicleWayPoints")) {
       int n = NextInt(f);
-      if (veh) veh->route = n - 1, veh->routePoint = 0;
+      if (veh) veh->route = n >= 1 && n <= kRoutes ? n - 1 : -1, veh->routePoint = 0;
     } else if (Is(t, ".CallSign")) {
       Next(f, t);
       if (air) CopyCut(air->callSign, sizeof air->callSign, t), CopyCut(air->mpCallSign, sizeof air->mpCallSign, t);

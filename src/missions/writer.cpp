@@ -223,7 +223,10 @@ int WriteEntityBlock(std::FILE* f, Entity* e, bool quick) {
       Put(f, "%s.IsPlayer\n", tab);
     else
       Put(f, "%s.PlaneAI  0\n", tab);
-    Put(f, "%s.PlaneWayPoints\t%d\n", tab, a->flightIndex + 1);
+    // A set outside the table (none among them) is written as none: the number after the
+    // last set, which reads back as none.
+    int set = a->flightIndex >= 0 && a->flightIndex < kFlights ? a->flightIndex : kDefaultFlight;
+    Put(f, "%s.PlaneWayPoints\t%d\n", tab, set + 1);
     // An empty call sign would leave the keyword without its word, and the reader would take
     // the next keyword as the call sign: it is written as "none".
     char word[2 * sizeof a->callSign + 3];
@@ -235,7 +238,7 @@ int WriteEntityBlock(std::FILE* f, Entity* e, bool quick) {
   } else if (e->ClassWord() == kClassVehicle) {
     auto* v = static_cast<GroundVehicle*>(e);
     Put(f, "%s.VehicleAI  1\n", tab);
-    if (!quick && v->route >= 0) Put(f, "\t.VehicleWayPoints\t%d\n", v->route + 1);
+    if (!quick && v->route >= 0 && v->route < kRoutes) Put(f, "\t.VehicleWayPoints\t%d\n", v->route + 1);
   }
   Put(f, "%s.PositionX %.2f\n%s.PositionY %.2f\n%s.PositionZ %.2f\n", tab, e->position[0], tab, e->position[1], tab,
       e->position[2]);

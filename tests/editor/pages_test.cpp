@@ -320,6 +320,36 @@ TEST_F(EditorTest, TriggerCheckRows) {
   EXPECT_FLOAT_EQ(c->p[0].f, 30) << "unset: the page offers the default";
 }
 
+// A "Waypoint Reached" check read from a file: its way point number shows its point of the
+// flight's way set, and a number outside 1..20 (the integer extremes among them) shows none.
+TEST_F(EditorTest, TriggerWaypointNumbersOutsideTheSetShowNone) {
+  Aggregate* own = Flight(1, "P51", 1);
+  for (int k = 0; k < 2; k++) {
+    auto* w = static_cast<FlightWaypoint*>(PoolAlloc(PoolSimNoFree, sizeof(FlightWaypoint), 1));
+    WaypointInit(w);
+    FlightWaypointTable[3][k] = w;
+  }
+  static_cast<Aircraft*>(own->members[0])->flightIndex = 3;
+  GuiSendMessage(notebook, kNotebookTriggerCreate, 0x2601, 0);
+  TriggerCheck* c = state->selectedTrigger->checks[0];
+  TriggerCheckSetType(c, 2);  // Waypoint Reached
+  c->target = int32_t(own->id);
+  const struct {
+    int32_t number;
+    int shown;  // list entry
+  } cases[] = {{2, 1}, {1, 0}, {0, -1}, {21, -1}, {-2147483647 - 1, -1}, {2147483647, -1}};
+  for (const auto& n : cases) {
+    SCOPED_TRACE(n.number);
+    c->p[2].i = n.number;
+    c->given[2] = 1;
+    Tab(0);
+    Tab(1);
+    ASSERT_TRUE(Visible(100));
+    EXPECT_EQ(NotebookListIndex(Control(100)), n.shown);
+  }
+  for (int k = 0; k < 2; k++) FlightWaypointTable[3][k] = nullptr;
+}
+
 // ---- Units ------------------------------------------------------------------------------------
 
 TEST_F(EditorTest, UnitPage) {

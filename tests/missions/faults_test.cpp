@@ -316,6 +316,49 @@ TEST_F(Faults, TagListGoesWithTheSession) {
   EXPECT_EQ(MissionTags, nullptr);
 }
 
+// Way-point set numbers of aircraft and vehicles: the written ones read as their set, every
+// other number (the extremes of a 32-bit integer among them) as none, and none is written back
+// as none.
+TEST_F(Faults, WayPointSetNumbersOutsideTheTablesReadAsNone) {
+  const struct {
+    const char* number;
+    int plane, route;  // read
+  } cases[] = {{"1", 0, 0},           {"48", 47, 47},         {"49", kDefaultFlight, -1}, {"0", kDefaultFlight, -1},
+               {"-1", kDefaultFlight, -1}, {"-2147483648", kDefaultFlight, -1}, {"2147483647", kDefaultFlight, -1},
+               {"99999999999", kDefaultFlight, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    SessionReset();
+    std::string n = c.number;
+    ASSERT_EQ(Read(Mission(Plane("P51", 1, ".PlaneWayPoints " + n) + ".Entity .TypeName PANZER .TagIdentifier 2"
+                                                                         " .VehicleAI 1 .VehicleWayPoints " + n +
+                           " .EndEntity\n")),
+              1);
+    auto* plane = static_cast<Aircraft*>(ByKey(1));
+    auto* tank = static_cast<GroundVehicle*>(ByKey(2));
+    ASSERT_NE(plane, nullptr);
+    ASSERT_NE(tank, nullptr);
+    EXPECT_EQ(plane->flightIndex, c.plane);
+    EXPECT_EQ(tank->route, c.route);
+    // Whatever the world holds, the writer writes a number that reads back the same.
+    plane->flightIndex = c.plane == kDefaultFlight ? -2147483647 - 1 : c.plane;
+    tank->route = c.route < 0 ? 2147483647 : c.route;
+    std::string saved = Saved();
+    SessionReset();
+    ASSERT_EQ(MissionRead((dir_ / "saved.mis").string().c_str(), 0), 1) << saved;
+    plane = nullptr, tank = nullptr;
+    for (Entity* e = EntityFirst(); e; e = EntityNext()) {
+      if (e->ClassWord() == kClassAircraft) plane = static_cast<Aircraft*>(e);
+      if (e->ClassWord() == kClassVehicle && !(e->flags & kEntityKeep)) tank = static_cast<GroundVehicle*>(e);
+    }
+    ASSERT_NE(plane, nullptr);
+    ASSERT_NE(tank, nullptr);
+    EXPECT_EQ(plane->flightIndex, c.plane);
+    EXPECT_EQ(tank->route, c.route);
+    EXPECT_EQ(Count(saved, ".VehicleWayPoints"), c.route < 0 ? 0 : 1);
+  }
+}
+
 // A refusal shows what the file holds in printable form only, and the bytes of a file that is
 // no text are named as no file: such a file is simply no mission. A number that is not finite
 // goes to the log with its line, in printable form too.

@@ -188,7 +188,8 @@ void FillParamRow(EditorNotebook* s, NotebookPage* page, uint32_t row, Params& q
       Entity* leader = f && f->count > 0 && f->members ? f->members[0] : nullptr;
       int set48 = leader && leader->ClassWord() == kClassAircraft ? static_cast<Aircraft*>(leader)->flightIndex : kFlights;
       NotebookFillWaypointList(c, set48);
-      if (set) NotebookSelectData(b.i - 1, NotebookRow(page, row));
+      // A way point number outside 1..20 (from a file) selects none.
+      if (set && b.i >= 1 && b.i <= kFlightSlots) NotebookSelectData(b.i - 1, NotebookRow(page, row));
       else SelectIndex(c, -1);
       break;
     }
