@@ -9,6 +9,16 @@ class Aggregate;
 // less than a metre above it); nothing for a group without members.
 void AggregatePlaceMembers(Entity* group);
 void AggregatePlaceOnGround(Entity* group);
+// Where AggregatePlaceMembers puts member k of a flight, worked out without moving anything:
+// its position, angles (radians), velocity and airspeed. 0 when the flight has no leader or no
+// aircraft at k.
+struct AggregateMemberPlace {
+  float position[3];
+  float attitude[3];
+  float velocity[3];
+  float airspeed;
+};
+int AggregateMemberPlacement(Entity* group, int k, AggregateMemberPlace* out);
 // The name the planner shows for a group (up to 63 characters) into out; other groups leave
 // out as it was. Always 1.
 int AggregateDisplayName(char* out, const Aggregate* group);

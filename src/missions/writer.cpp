@@ -12,6 +12,7 @@
 #include "app/clock.h"
 #include "app/res.h"
 #include "flight/weapons.h"
+#include "frontend/planner.h"
 #include "missions/loadouts.h"
 #include "platform/files.h"
 #include "missions/missionfile.h"
@@ -39,9 +40,8 @@ void Put(std::FILE* f, const char* format, ...) {
   va_end(args);
 }
 
-float Horizontal(const Entity* e) {
-  return std::sqrt(e->velocity[0] * e->velocity[0] + e->velocity[2] * e->velocity[2]);
-}
+float Horizontal(const float velocity[3]) { return std::sqrt(velocity[0] * velocity[0] + velocity[2] * velocity[2]); }
+float Horizontal(const Entity* e) { return Horizontal(e->velocity); }
 
 const char* SideWord(const Entity* e) { return e->side == 2 ? "Axis" : "Allied"; }
 
@@ -177,6 +177,8 @@ int Finish(std::FILE* f, const std::string& target) {
   return 1;
 }
 
+int WriteEntityBlock(std::FILE* f, Entity* e, bool quick, const AggregateMemberPlace* place = nullptr);
+
 void WriteFlightBlock(std::FILE* f, Aggregate* g, bool quick) {
   auto* info = static_cast<FlightInfo*>(g->extra);
   Put(f, ".Type Flight\n");
@@ -201,17 +203,22 @@ void WriteFlightBlock(std::FILE* f, Aggregate* g, bool quick) {
   }
   if (info && (info->spread == 1 || info->spread == 2)) Put(f, ".Spread\t%s \n.EndSpreadType\n", SpreadNames[info->spread - 1]);
   Put(f, ".EndInfo\n");
+  // Mended: the members were written as they stood (a planned flight's as they were first
+  // placed, 5,000 ft up, heading north, at rest) while the flight's start places them from the
+  // flight; they are written as they will start. In the in-flight edit mode they are written
+  // where they fly.
   for (int i = 0; g->members && i < g->capacity && g->members[i]; i++) {
-    if (quick)
-      QuickMissionWriteEntity(f, g->members[i]);
-    else
-      MissionWriteEntity(f, g->members[i]);
+    AggregateMemberPlace place;
+    bool placed = !(!quick && MissionEditMode) && AggregateMemberPlacement(g, i, &place);
+    WriteEntityBlock(f, g->members[i], quick, placed ? &place : nullptr);
   }
   Put(f, ".EndAggregate\n");
 }
 
-int WriteEntityBlock(std::FILE* f, Entity* e, bool quick) {
+int WriteEntityBlock(std::FILE* f, Entity* e, bool quick, const AggregateMemberPlace* place) {
   if (e->flags & kEntityKeep) return 0;
+  const float* position = place ? place->position : e->position;
+  const float* attitude = place ? place->attitude : e->attitude;
   const char* tab = quick ? "" : "\t";
   const char* name = EntTypeStaticFind(e->type);
   if (!name) name = e->type ? e->type->name : "";
@@ -240,11 +247,11 @@ int WriteEntityBlock(std::FILE* f, Entity* e, bool quick) {
     Put(f, "%s.VehicleAI  1\n", tab);
     if (!quick && v->route >= 0 && v->route < kRoutes) Put(f, "\t.VehicleWayPoints\t%d\n", v->route + 1);
   }
-  Put(f, "%s.PositionX %.2f\n%s.PositionY %.2f\n%s.PositionZ %.2f\n", tab, e->position[0], tab, e->position[1], tab,
-      e->position[2]);
-  Put(f, "%s.Yaw %.5f\n%s.Pitch %.5f\n%s.Roll %.5f\n", tab, e->attitude[0] * kToDegrees, tab,
-      e->attitude[1] * kToDegrees, tab, e->attitude[2] * kToDegrees);
-  Put(f, "%s.Speed %.3f\n", tab, Horizontal(e));
+  Put(f, "%s.PositionX %.2f\n%s.PositionY %.2f\n%s.PositionZ %.2f\n", tab, position[0], tab, position[1], tab,
+      position[2]);
+  Put(f, "%s.Yaw %.5f\n%s.Pitch %.5f\n%s.Roll %.5f\n", tab, attitude[0] * kToDegrees, tab, attitude[1] * kToDegrees,
+      tab, attitude[2] * kToDegrees);
+  Put(f, "%s.Speed %.3f\n", tab, Horizontal(place ? place->velocity : e->velocity));
   Put(f, "%s.Side = %s\n", tab, SideWord(e));
   if (!quick && e->hidden) Put(f, "\t.ICONHIDDEN\n");
   const char* key = nullptr;

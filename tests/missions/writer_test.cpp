@@ -1,16 +1,22 @@
-// The two writers against golden texts written by hand, the name rule and the clock bounds.
+// The two writers against golden texts written by hand, the name rule, the clock bounds and
+// a flight's members written where its start puts them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
 #include "app/clock.h"
+#include "frontend/planner.h"
 #include "mission_fixture.h"
+#include "world/terrain.h"
 
 using namespace missiontest;
 
 namespace {
 
+// The flight's leader flies way set 1: it is written turned towards that set's first way
+// point (26.565 degrees), where the flight's start turns it; the flight keeps its own heading.
 const char* const kWorld =
     ".Mission 0.1\n"
     ".TimeNDate .Hour 25 .Minute 70\n"
@@ -55,7 +61,7 @@ TEST_F(Writers, FullWriterGolden) {
       ".EndInfo\n"
       ".Entity\n\t.TypeName P51\n\t.TagIdentifier {P}\n\t.IsPlayer\n\t.PlaneWayPoints\t1\n\t.Callsign  Baddog21\n"
       "\t.MPCallsign  Ace\n\t.FuelPercent \t 50.000000\n\t.Skill\tVeteran\n\t.PositionX 100.00\n\t.PositionY 1000.00\n"
-      "\t.PositionZ 200.00\n\t.Yaw 90.00000\n\t.Pitch 0.00000\n\t.Roll 0.00000\n\t.Speed 120.000\n\t.Side = Allied\n"
+      "\t.PositionZ 200.00\n\t.Yaw 26.56504\n\t.Pitch 0.00000\n\t.Roll 0.00000\n\t.Speed 120.000\n\t.Side = Allied\n"
       "\t.WeaponLoadOut  P51_AUX_FUEL\n.EndEntity\n"
       ".EndAggregate\n"
       ".Entity\n\t.TypeName COMBOBRIDGE\n\t.TagIdentifier {B}\n\t.PositionX 5.00\n\t.PositionY 6.00\n\t.PositionZ 7.00\n"
@@ -84,7 +90,7 @@ TEST_F(Writers, QuickWriterGolden) {
       ".EndInfo\n"
       ".Entity\n.TypeName P51\n.IsPlayer\n.PlaneWayPoints\t1\n.Callsign  Baddog21\n"
       "\t.MPCallsign  Ace\n.FuelPercent \t 50.000000\n.Skill\tVeteran\n.PositionX 100.00\n.PositionY 1000.00\n"
-      ".PositionZ 200.00\n.Yaw 90.00000\n.Pitch 0.00000\n.Roll 0.00000\n.Speed 120.000\n.Side = Allied\n"
+      ".PositionZ 200.00\n.Yaw 26.56504\n.Pitch 0.00000\n.Roll 0.00000\n.Speed 120.000\n.Side = Allied\n"
       ".WeaponLoadOut  P51_AUX_FUEL\n.EndEntity\n"
       ".EndAggregate\n"
       ".Entity\n.TypeName COMBOBRIDGE\n.PositionX 5.00\n.PositionY 6.00\n.PositionZ 7.00\n"
@@ -138,6 +144,62 @@ TEST_F(Writers, CallSignsReadBackAsOneToken) {
       EXPECT_STREQ(PlayerAircraft->mpCallSign, s[1]) << quick;
       ASSERT_EQ(quick ? QuickMissionSave(second.c_str()) : MissionSave(second.c_str()), 1);
       EXPECT_EQ(Slurp(first), Slurp(second)) << quick;
+    }
+  }
+}
+
+// A flight whose members still stand where they were first placed (5,000 ft, heading north, at
+// rest) while the flight itself was planned at 10,000 ft, east, 300 mph, or on the ground: the
+// members are written where the flight's start puts them, by both writers.
+TEST_F(Writers, AFlightsMembersAreWrittenWhereTheFlightStartsThem) {
+  float at[3] = {50000, 0, 40000};
+  const float ground = TerrainHeightAt(at, nullptr);
+  const float placed = ground + 5000 / 3.275f;
+  for (float above : {10000 / 3.275f, 0.0f}) {
+    for (bool quick : {false, true}) {
+      SCOPED_TRACE(std::to_string(above) + (quick ? " quick" : " full"));
+      SessionReset();
+      std::string members;
+      for (int k = 0; k < 3; k++)
+        members += Plane("P51", 2 + k, ".PlaneWayPoints 49 .PositionX " + std::to_string(50000 + 50 * k) +
+                                           " .PositionY " + std::to_string(placed) + " .PositionZ 40000 .Yaw 0 .Speed 0");
+      std::string text = Mission(".Aggregate .Type Flight .TagIdentifier 1 .PositionX 50000 .PositionY " +
+                                 std::to_string(ground + above) + " .PositionZ 40000 .Yaw 90 .Speed " +
+                                 std::to_string(300 * 0.44722718) + " .Side = Allied\n" + members + ".EndAggregate\n");
+      ASSERT_EQ(MissionRead(Write("members.mis", text).c_str(), 0), 1);
+      std::string out = (dir_ / "members-out.mis").string();
+      ASSERT_EQ(quick ? QuickMissionSave(out.c_str()) : MissionSave(out.c_str()), 1);
+      // Where the flight's start puts them.
+      auto* flight = static_cast<Aggregate*>(ByKey(1));
+      ASSERT_NE(flight, nullptr);
+      ASSERT_EQ(flight->count, 3);
+      AggregatePlaceMembers(flight);
+      struct Start {
+        float position[3], yaw, speed;
+      } start[3];
+      for (int k = 0; k < 3; k++) {
+        const Entity* m = flight->members[k];
+        start[k] = {{m->position[0], m->position[1], m->position[2]},
+                    m->attitude[0],
+                    std::hypot(m->velocity[0], m->velocity[2])};
+      }
+      EXPECT_NEAR(start[0].position[1], ground + above, 0.5f);
+      // What the file says.
+      SessionReset();
+      // The multiplayer reader finds the file by its name through the resource files.
+      ASSERT_EQ(quick ? MissionReadMulti("members-out.mis", 8) : MissionRead(out.c_str(), 0), 1);
+      Aggregate* read = nullptr;
+      for (Entity* e = EntityFirst(); e; e = EntityNext())
+        if (e->ClassWord() == kClassAggregate && e->Subtype() == 0x6000) read = static_cast<Aggregate*>(e);
+      ASSERT_NE(read, nullptr);
+      ASSERT_EQ(read->count, 3);
+      for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        const Entity* m = read->members[k];
+        for (int i = 0; i < 3; i++) EXPECT_NEAR(m->position[i], start[k].position[i], 0.01f);
+        EXPECT_NEAR(m->attitude[0], start[k].yaw, 1e-4f);
+        EXPECT_NEAR(m->airspeed, start[k].speed, 1e-3f);
+      }
     }
   }
 }

@@ -378,27 +378,86 @@ namespace {
 
 constexpr float kSlots[3][2] = {{-3.57f, -1.78f}, {3.57f, -1.78f}, {7.14f, -3.57f}};
 
-void FormationOffset(Aggregate* g, Aircraft* a, int k) {
+void FormationOffset(float h, const Aircraft* a, int k, float position[3]) {
   // Mended: a member past the fourth had no slot and was read from beyond the table; each
   // further one steps back by the third slot's offset.
   float across = kSlots[k <= 3 ? k - 1 : 2][0], along = kSlots[k <= 3 ? k - 1 : 2][1];
   if (k > 3) across *= float(k - 2), along *= float(k - 2);
   float d = CollisionAircraftShapes[CollisionAircraftIndex(a->Subtype())].radius;
-  float h = g->attitude[0];
-  a->position[0] += (along * std::sin(h) + across * std::cos(h)) * d;
-  a->position[2] += (along * std::cos(h) - across * std::sin(h)) * d;
+  position[0] += (along * std::sin(h) + across * std::cos(h)) * d;
+  position[2] += (along * std::cos(h) - across * std::sin(h)) * d;
 }
 
-void CopyPlace(Aggregate* g, Aircraft* a) {
-  for (int i = 0; i < 3; i++) a->position[i] = g->position[i], a->attitude[i] = g->attitude[i];
+bool Grounded(const Aggregate* g) { return g->position[1] - Ground(g->position) < 1.0f; }
+
+// The flight's heading once it starts: towards the leader's current way point when the leader
+// has a way set, else its own.
+float StartHeading(const Aggregate* g, Aircraft* leader) {
+  float target[3] = {}, speed = 0, heading = 0, pitch = 0, across = 0;
+  WaypointGetCurrent(leader, target, &speed);
+  MathAnglesToPoint(leader->position, target, &heading, &pitch, &across);
+  // Mended: a way point straight above or below the leader gave the heading of no direction
+  // (north); the flight then keeps its own.
+  return leader->flightIndex != kFlights && across > 0.01f ? heading : g->attitude[0];
+}
+
+// Member k of a flight standing on the ground: on its wheels at the flight's place.
+AggregateMemberPlace GroundPlace(const Aggregate* g, Aircraft* a, int k) {
+  AggregateMemberPlace m{};
+  for (int i = 0; i < 3; i++) m.position[i] = g->position[i], m.attitude[i] = g->attitude[i], m.velocity[i] = 0.1f;
+  m.airspeed = 0.173f;
+  float wheels[9];
+  int tail = 0;
+  FlightCheckWheels(a, wheels, &tail);
+  const float* left = wheels;
+  const float* third = wheels + 6;
+  float pitch = tail ? std::atan2(third[1] - left[1], left[2] - third[2]) : 0.0f;
+  m.attitude[1] = pitch;
+  m.position[1] -= std::cos(pitch) * left[1] + std::sin(pitch) * left[2] + 0.005f;
+  if (k >= 1) FormationOffset(g->attitude[0], a, k, m.position);
+  return m;
+}
+
+// Member k of a flight in the air on heading h: the leader at the flight's place with its
+// velocity, the others in their slots at the same speed along the heading.
+AggregateMemberPlace AirPlace(const Aggregate* g, float h, const Aircraft* a, int k) {
+  AggregateMemberPlace m{};
+  for (int i = 0; i < 3; i++) m.position[i] = g->position[i], m.attitude[i] = g->attitude[i];
+  m.attitude[0] = h;
+  float s = std::sqrt(g->velocity[0] * g->velocity[0] + g->velocity[1] * g->velocity[1] + g->velocity[2] * g->velocity[2]);
+  if (!(s >= 0.0001f)) s = 0.0001f;
+  m.airspeed = s;
+  float p = g->attitude[1];
+  if (k == 0) {
+    for (int i = 0; i < 3; i++) m.velocity[i] = g->velocity[i];
+  } else {
+    m.velocity[0] = s * std::sin(h) * std::cos(p);
+    m.velocity[1] = s * std::sin(p);
+    m.velocity[2] = s * std::cos(h) * std::cos(p);
+    FormationOffset(h, a, k, m.position);
+  }
+  return m;
+}
+
+void Apply(const Aggregate* g, Aircraft* a, const AggregateMemberPlace& m) {
+  for (int i = 0; i < 3; i++) a->position[i] = m.position[i], a->attitude[i] = m.attitude[i], a->velocity[i] = m.velocity[i];
   a->side = g->side;
-}
-
-void SetAlpha(Aircraft* a, float pitch) {
-  if (a->flightState) a->flightState->alpha = pitch * 57.3f;
+  a->airspeed = m.airspeed;
+  if (a->flightState) a->flightState->alpha = m.attitude[1] * 57.3f;
+  FlightSetOrientation(a);
 }
 
 }  // namespace
+
+int AggregateMemberPlacement(Entity* group, int k, AggregateMemberPlace* out) {
+  if (!group || group->ClassWord() != kClassAggregate || !out) return 0;
+  auto* g = static_cast<Aggregate*>(group);
+  Aircraft* leader = Member(g, 0);
+  Aircraft* a = Member(g, k);
+  if (!leader || !a) return 0;
+  *out = Grounded(g) ? GroundPlace(g, a, k) : AirPlace(g, StartHeading(g, leader), a, k);
+  return 1;
+}
 
 void AggregatePlaceOnGround(Entity* group) {
   if (!group || group->ClassWord() != kClassAggregate) return;
@@ -406,24 +465,11 @@ void AggregatePlaceOnGround(Entity* group) {
   for (int k = 0; k < g->count; k++) {
     Aircraft* a = Member(g, k);
     if (!a) continue;
-    CopyPlace(g, a);
     a->flightStep = FlightStepOnGround;
-    a->airspeed = 0.173f;
-    a->velocity[0] = a->velocity[1] = a->velocity[2] = 0.1f;
     a->gearCommand = 1;
     for (float& p : a->gearPosition) p = 0;
     if (a->flightState) a->flightState->groundFlagA = a->flightState->groundFlagB = 1;
-    float wheels[9];
-    int tail = 0;
-    FlightCheckWheels(a, wheels, &tail);
-    const float* left = wheels;
-    const float* third = wheels + 6;
-    float pitch = tail ? std::atan2(third[1] - left[1], left[2] - third[2]) : 0.0f;
-    a->attitude[1] = pitch;
-    SetAlpha(a, pitch);
-    a->position[1] -= std::cos(pitch) * left[1] + std::sin(pitch) * left[2] + 0.005f;
-    if (k >= 1) FormationOffset(g, a, k);
-    FlightSetOrientation(a);
+    Apply(g, a, GroundPlace(g, a, k));
   }
 }
 
@@ -432,34 +478,11 @@ void AggregatePlaceMembers(Entity* group) {
   auto* g = static_cast<Aggregate*>(group);
   Aircraft* leader = Member(g, 0);
   if (!leader) return;
-  if (g->position[1] - Ground(g->position) < 1.0f) {
+  if (Grounded(g)) {
     AggregatePlaceOnGround(g);
     return;
   }
-  float target[3] = {}, speed = 0, heading = 0, pitch = 0, across = 0;
-  WaypointGetCurrent(leader, target, &speed);
-  MathAnglesToPoint(leader->position, target, &heading, &pitch, &across);
-  // Mended: a way point straight above or below the leader gave the heading of no direction
-  // (north); the flight then keeps its own.
-  if (leader->flightIndex != kFlights && across > 0.01f) g->attitude[0] = heading;
-  CopyPlace(g, leader);
-  SetAlpha(leader, g->attitude[1]);
-  for (int i = 0; i < 3; i++) leader->velocity[i] = g->velocity[i];
-  float s = std::sqrt(g->velocity[0] * g->velocity[0] + g->velocity[1] * g->velocity[1] + g->velocity[2] * g->velocity[2]);
-  if (!(s >= 0.0001f)) s = 0.0001f;
-  leader->airspeed = s;
-  FlightSetOrientation(leader);
-  float h = g->attitude[0], p = g->attitude[1];
-  for (int k = 1; k < g->count; k++) {
-    Aircraft* a = Member(g, k);
-    if (!a) continue;
-    CopyPlace(g, a);
-    SetAlpha(a, p);
-    a->airspeed = s;
-    a->velocity[0] = s * std::sin(h) * std::cos(p);
-    a->velocity[1] = s * std::sin(p);
-    a->velocity[2] = s * std::cos(h) * std::cos(p);
-    FormationOffset(g, a, k);
-    FlightSetOrientation(a);
-  }
+  g->attitude[0] = StartHeading(g, leader);
+  for (int k = 0; k < g->count; k++)
+    if (Aircraft* a = Member(g, k)) Apply(g, a, AirPlace(g, g->attitude[0], a, k));
 }
