@@ -2,6 +2,8 @@
 // through the back-end's slots, the texture stack and the freeing of every texture.
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "gx/gx.h"
 #include "gx/gxtex.h"
@@ -13,6 +15,10 @@ namespace {
 
 constexpr int kListMaxLevel = 12;
 constexpr int kNameChars = GX_TEXTURE_NAME_LEN - 1;
+
+// The names whose "<name>.bmp" could not be read, said once each (textures load on the game
+// thread alone).
+std::set<std::string> MissingTextureNames;
 
 // Level generator shared by the texture lists: a 32-bit shift register.
 uint32_t levelState = 0xA041C5E9u;
@@ -222,7 +228,10 @@ GXTexture* GXTextureLoadBMP(const char* name, int kind, uint32_t flags) {
   size_t mainBytes = 0, alphaBytes = 0;
   void* main = c.host.readFile(&mainBytes, path);
   if (!main) {
-    GXDebugPrint("Texture load failed on '%s'.\n", name);
+    // Changed from the original, which said it at every request: a texture that a frame asks
+    // for again and again used up the 100 lines of the debug output and hid every later
+    // message. Each missing name is said once while the context's textures live.
+    if (MissingTextureNames.insert(name).second) GXDebugPrint("Texture load failed on '%s'.\n", name);
     return nullptr;
   }
   std::snprintf(path, sizeof path, "%sa.bmp", name);
@@ -341,6 +350,7 @@ void GXCreateNullTexture() {
   GXC& c = Ctx();
   c.textureList = GXTextureListCreate(kListMaxLevel);
   c.residentList = GXTextureListCreate(kListMaxLevel);
+  MissingTextureNames.clear();
   c.evictFrameWeight = 0.1f;
   c.evictHeatWeight = 0.05f;
   c.nextTextureSerial = 1;
@@ -378,6 +388,7 @@ void GXTextureDeleteAll() {
 
 int GXTextureFreeAll() {
   GXC& c = Ctx();
+  MissingTextureNames.clear();
   if (c.textureCacheManaged && c.residentList) GXTextureEvictMatching(1, 1.0f, 1.0f);
   GXTextureDeleteAll();
   GXTextureListDestroy(c.textureList);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ai/controllers.h"
 #include "app/clock.h"
@@ -61,9 +62,42 @@ bool IsAxisType(const char* type) {
 
 bool Airfield(const Structure* s) { return s->city[0] == 'a' && s->city[1] == 'f'; }
 
-void RandomPlace(QuickTarget* t) {
-  t->x = static_cast<float>((RandomRuntime() % 29 + 14) * 4004 - 2002);
-  t->z = static_cast<float>((RandomRuntime() % 18 + 9) * 4004 - 2002);
+// The random place: the centre of a random terrain tile of columns 14..42 and rows 9..26.
+constexpr int kPlaceColumn0 = 14, kPlaceColumns = 29, kPlaceRow0 = 9, kPlaceRows = 18;
+constexpr float kTileUnits = 4004.0f;
+
+float TileCentre(int tile) { return static_cast<float>(tile) * kTileUnits - kTileUnits / 2; }
+
+bool TileFilePresent(int tx, int tz) {
+  if (!ResCreated() || !TerrainTileExists(tx, tz)) return false;
+  ResFindCursor cursor;
+  TerrainTileName(cursor.name, tx, tz);
+  return ResFindNode(&cursor) != nullptr;
+}
+
+// Changed from the original, which takes any tile of the range: a world that lays only part
+// of the range (the data kit's sample region) would start the flights over no ground. The
+// place keeps to the tiles the world has, preferring those whose friendly start (the separation
+// east of it) lies over a tile too; a world with every tile of the range, or with none of it,
+// takes the original formula and its random numbers.
+void RandomPlace(QuickTarget* t, float separationUnits) {
+  struct Tile { int x, z; };
+  std::vector<Tile> present, startOnGround;
+  for (int tx = kPlaceColumn0; tx < kPlaceColumn0 + kPlaceColumns; tx++)
+    for (int tz = kPlaceRow0; tz < kPlaceRow0 + kPlaceRows; tz++) {
+      if (!TileFilePresent(tx, tz)) continue;
+      present.push_back({tx, tz});
+      float startX = TileCentre(tx) + separationUnits;
+      if (std::isfinite(startX) && TileFilePresent(TerrainTileNumber(startX), tz)) startOnGround.push_back({tx, tz});
+    }
+  const std::vector<Tile>& from = startOnGround.empty() ? present : startOnGround;
+  if (from.empty() || present.size() == static_cast<size_t>(kPlaceColumns * kPlaceRows)) {
+    t->x = TileCentre(RandomRuntime() % kPlaceColumns + kPlaceColumn0);
+    t->z = TileCentre(RandomRuntime() % kPlaceRows + kPlaceRow0);
+  } else {
+    const Tile& tile = from[static_cast<size_t>(RandomRuntime()) % from.size()];
+    t->x = TileCentre(tile.x), t->z = TileCentre(tile.z);
+  }
   float p[3] = {t->x, 0, t->z};
   t->y = TerrainHeightAt(p, nullptr);
 }
@@ -406,15 +440,15 @@ int QuickMissionGenerate(int multiplayer) {
       // Mended: a world without a structure of that kind gave no target at all; the mission is
       // then made as for "None" (a random place, the squadron objective).
       s.targetKind = kQuickTargetNone;
-      RandomPlace(&target);
+      RandomPlace(&target, s.separation * kFeetPerMile / kFeetPerUnit);
     }
   } else if (s.targetKind == kQuickTargetDivision) {
-    RandomPlace(&target);
+    RandomPlace(&target, s.separation * kFeetPerMile / kFeetPerUnit);
     const char* type = s.flights[0][0].type;
     bool axisPlayer = !std::strcmp(type, "Bf109") || !std::strcmp(type, "Me262") || !std::strcmp(type, "Fw190");
     target.id = QuickTargetDivisionCreate(axisPlayer ? "SHERMANM4" : "STUG3", target.x, target.y, target.z);
   } else {
-    RandomPlace(&target);
+    RandomPlace(&target, s.separation * kFeetPerMile / kFeetPerUnit);
   }
 
   s.firstEnemyPending = 1;

@@ -74,7 +74,7 @@ TEST(DatakitScreens, WalksThroughTheMissionScreens) {
   EXPECT_TRUE(has(words("Allied Training"), "TA01"));
   EXPECT_TRUE(has(words("Axis Training"), "TX01"));
   for (const char* type : {"Allied", "Axis", "Allied Training", "Axis Training", "Custom"})
-    for (const char* hidden : {"PREVIOUS", "CA01", "SA02"}) EXPECT_FALSE(has(words(type), hidden)) << type << " " << hidden;
+    for (const char* hidden : {"PREVIOUS", "CA01", "SA02", "CA02AIR", "CA02GND"}) EXPECT_FALSE(has(words(type), hidden)) << type << " " << hidden;
   EXPECT_NE(Line(printed, "summary SA01: ").find("Liege bridge"), std::string::npos);
   EXPECT_EQ(Line(printed, "loadout Me262:"), "loadout Me262: Clean|R4M|Bombs 250kg");
   EXPECT_EQ(Line(printed, "box plane"), "box plane required");

@@ -144,8 +144,13 @@ TEST_F(Texture, LoadsOncePerNameAndFallsBackToTheNullTexture) {
       GXPopTexture();
     }
   });
-  EXPECT_EQ(Count(log, "Texture load failed on 'missing'."), 2);
+  // Said once, though every request looks again (a frame's draw asks for it each time).
+  EXPECT_EQ(Count(log, "Texture load failed on 'missing'."), 1);
+  EXPECT_EQ(Dev().fileReads["missing.bmp"], 2);
   EXPECT_EQ(GXFindTexture("missing"), nullptr);
+  // Another missing name is still said.
+  log = Captured([&] { GXLoadTexture("absent", GX_FMT_PAL8, 3); });
+  EXPECT_EQ(Count(log, "Texture load failed on 'absent'."), 1);
   // A kind the device cannot serve gives the null texture without a message.
   log = Captured([&] { EXPECT_EQ(GXLoadTexture("checker2", 4, 3), &C().nullTexture); });
   EXPECT_EQ(log, "");

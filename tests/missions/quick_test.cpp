@@ -256,6 +256,43 @@ TEST_F(Quick, NoAirfieldNoWayHomeAndNoBridgeMeansNoTarget) {
   EXPECT_NE(FlightWaypointTable[set][1], nullptr);
 }
 
+// The sample world lays only a few tiles of the generator's range: every target, situation,
+// altitude and separation starts the player over one of them (the random place keeps to the
+// tiles the world has), whatever the random numbers give.
+TEST_F(Quick, ThePlayerStartsOverTheWorldsGround) {
+  struct Case {
+    const char* situation;
+    const char* target;
+    float altitude, separation;
+  };
+  const Case cases[] = {{"None", "None", 10000, 5},          {"Advantage", "None", 2000, 1},
+                        {"Disadvantage", "Small Division", 25000, 3}, {"None", "Small Division", 500, 5},
+                        {"Advantage", "Bridge", 10000, 5},  {"None", "City", 15000, 2},
+                        {"Disadvantage", "Airbase", 8000, 5}, {"None", "None", 30000, 2}};
+  auto overTile = [](float x, float z) {
+    int tx = TerrainTileNumber(x), tz = TerrainTileNumber(z);
+    if (!TerrainTileExists(tx, tz)) return false;
+    char name[16];
+    TerrainTileName(name, tx, tz);
+    return fs::exists(World().dir / "DATA" / name);
+  };
+  for (const Case& c : cases)
+    for (int draw = 0; draw < 4; draw++) {
+      SCOPED_TRACE(std::string(c.situation) + " " + c.target + " " + std::to_string(c.altitude) + " ft, " +
+                   std::to_string(c.separation) + " mi, draw " + std::to_string(draw));
+      Choices s;
+      s.situation = c.situation;
+      s.target = c.target;
+      s.altitude = c.altitude;
+      s.separation = c.separation;
+      ASSERT_EQ(Generate(s), 1);
+      ASSERT_NE(PlayerAircraft, nullptr);
+      EXPECT_TRUE(overTile(PlayerAircraft->position[0], PlayerAircraft->position[2]))
+          << PlayerAircraft->position[0] << " " << PlayerAircraft->position[2];
+      EXPECT_GT(PlayerAircraft->position[1], Ground(PlayerAircraft->position[0], PlayerAircraft->position[2]));
+    }
+}
+
 TEST(QuickTypes, CodesByName) {
   EXPECT_EQ(QuickAircraftTypeCode("P51"), 0x1000);
   EXPECT_EQ(QuickAircraftTypeCode("bf109"), 0x1003);

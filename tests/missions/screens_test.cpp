@@ -409,17 +409,17 @@ TEST_F(Browser, TypesSummariesAndLoad) {
     std::vector<std::string> rows = Entries(MissionBrowser.list);
     std::set<std::string> titles(rows.begin(), rows.end());
     for (const std::string& t : expected) EXPECT_TRUE(titles.count(t)) << t << " of type " << type;
-    for (const char* hidden : {"PREVIOUS", "CA01", "CX01", "SA02", "QUICKMISSION"}) EXPECT_FALSE(titles.count(hidden)) << hidden;
+    for (const char* hidden : {"PREVIOUS", "CA01", "CX01", "SA02", "CA02AIR", "CA02GND", "QUICKMISSION"}) EXPECT_FALSE(titles.count(hidden)) << hidden;
     for (int i = 0; i < int(rows.size()); ++i) {
       GuiListItem item{};
       GuiSendMessage(MissionBrowser.list, kGuiListGetItem, GuiParam(i), reinterpret_cast<GuiParam>(&item));
       EXPECT_EQ(MissionEntries[item.data1].type, type) << rows[size_t(i)];
     }
   };
-  // The screen opens on "Allied" with the Allied missions alone; the halves of the pair file
-  // that are missions of their own are listed, the pair file is not.
+  // The screen opens on "Allied" with the Allied missions alone; neither the pair file nor its
+  // two halves (campaign files by their names) are listed.
   EXPECT_EQ(SelectedText(MissionBrowser.types), "Allied");
-  check(0, {"SA01", "SA02AIR", "SA02GND"});
+  check(0, {"SA01"});
   EXPECT_EQ(Selected(MissionBrowser.list), 0);
   EXPECT_NE(std::string(MissionBrowser.summary->text).find(' '), std::string::npos);
 

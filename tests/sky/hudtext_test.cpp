@@ -137,7 +137,7 @@ class HudTextTest : public ::testing::Test {
   SimClockRecord clock_;
 };
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu, kShadow = 0x7F000000u, kStatus = 0xFFF5DA40u, kGreen = 0xFF00AF00u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu, kShadow = 0xFF000000u, kStatus = 0xFFF5DA40u, kGreen = 0xFF00AF00u;
 
 TEST_F(HudTextTest, PositionedTextsTakeAHundredCharactersAndFortyAFrame) {
   HudTextOverlay* o = Make();
@@ -154,7 +154,13 @@ TEST_F(HudTextTest, PositionedTextsTakeAHundredCharactersAndFortyAFrame) {
   EXPECT_EQ(white[0].text, hundred);
   EXPECT_EQ(white[0].x, 10);
   EXPECT_EQ(white[0].y, 100);
-  EXPECT_EQ(InColour(Texts(o->fontSlot), kShadow).size(), 40u);  // each with its shadow
+  // Each ringed by its dark outline: one pixel each way and the corner down and right.
+  std::vector<Drawn> ring = InColour(Texts(o->fontSlot), kShadow);
+  ASSERT_EQ(ring.size(), 200u);
+  std::set<std::pair<int, int>> offsets;
+  for (const Drawn& d : ring)
+    if (d.text == hundred) offsets.insert({d.x - 10, d.y - 100});
+  EXPECT_EQ(offsets, (std::set<std::pair<int, int>>{{1, 1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}));
   EXPECT_EQ(o->positionedCount, 0);
   for (int i = 0; i < 40; i++) EXPECT_EQ(o->positionedText[i][0], 0) << i;
   // The slots are free again: the next frame takes forty more.

@@ -1,8 +1,10 @@
-// Deer and parachutes drawn frame by frame on the software back-end.
+// Deer, parachutes and foot soldiers drawn frame by frame on the software back-end.
 #include <gtest/gtest.h>
 
 #include "datakit/lib/terrain.h"
 #include "draw_fixture.h"
+#include "flight/infantry.h"
+#include "gx/gxtex.h"
 #include "render/ambient.h"
 #include "render/model.h"
 #include "render/ticks.h"
@@ -93,3 +95,23 @@ TEST_F(AmbientDraw, KilledParachutistEndsAfterFrame12) {
 }
 
 }  // namespace
+
+// The figures of both sides find their textures in the data kit's world: none is said missing
+// and both are in the context's texture list after one draw each.
+TEST_F(AmbientDraw, FootSoldiersOfBothSidesFindTheirTextures) {
+  const float x = (datakit::kSampleTileX0 - 0.5f) * 4004.0f, z = (datakit::kSampleTileZ0 - 0.5f) * 4004.0f;
+  testing::internal::CaptureStderr();
+  for (int side : {1, 2}) {
+    ASSERT_EQ(SoldierSpawnRunning(x, 0, z + 10.0f * side, side), 1);
+    Entity* soldier = nullptr;
+    for (Entity* e = EntityFirst(); e; e = EntityNext())
+      if (e->type && std::string(e->type->name) == "HUMANRUN" && e->side == side) soldier = e;
+    ASSERT_NE(soldier, nullptr);
+    AllTicks();
+    InfantryDraw(soldier, 0);
+  }
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("Texture load failed"), std::string::npos) << said;
+  EXPECT_NE(GXFindTexture("USTroop"), nullptr);
+  EXPECT_NE(GXFindTexture("GermTroop128"), nullptr);
+}

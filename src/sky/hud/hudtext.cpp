@@ -100,8 +100,16 @@ bool Queue(HudTextOverlay* o, const char* text, int x, int y, uint32_t colour) {
   return true;
 }
 
+// Changed from the original's shadow (black at half alpha, one pixel right and down), which
+// leaves the log's green over green ground at a contrast of about 1.2:1: with the setting on, a
+// text is ringed by a dark outline (one pixel each way, and the shadow's corner) at the text's
+// own alpha, so that it reads over any ground and fades with it.
+constexpr int kOutline[][2] = {{1, 1}, {1, 0}, {0, -1}, {-1, 0}, {0, 1}};
+
 void PrintShadowed(const char* text, int x, int y, uint32_t colour) {
-  if (ConfigValues.textShadow) GXPrint(0x7F000000u, text, static_cast<float>(x + 1), static_cast<float>(y + 1));
+  if (ConfigValues.textShadow)
+    for (const auto& d : kOutline)
+      GXPrint(colour & 0xFF000000u, text, static_cast<float>(x + d[0]), static_cast<float>(y + d[1]));
   GXPrint(colour, text, static_cast<float>(x), static_cast<float>(y));
 }
 

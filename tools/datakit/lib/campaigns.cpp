@@ -20,9 +20,9 @@ struct CampaignMission {
   const char* air;
 };
 
-const CampaignMission kAllied[] = {{"ca01.mis", "sa01.mis"},  {"ca02.mis", "sa02air.mis"}, {"ca03.mis", "ta01.mis"},
-                                   {"ca04.mis", "sa01.mis"},  {"ca04b.mis", "sa02air.mis"}, {"ca05.mis", "ta01.mis"},
-                                   {"ca05b.mis", "sa01.mis"}, {"ca06.mis", "sa02air.mis"}, {"ca06b.mis", "ta01.mis"}};
+const CampaignMission kAllied[] = {{"ca01.mis", "sa01.mis"},  {"ca02.mis", "ca02air.mis"}, {"ca03.mis", "ta01.mis"},
+                                   {"ca04.mis", "sa01.mis"},  {"ca04b.mis", "ca02air.mis"}, {"ca05.mis", "ta01.mis"},
+                                   {"ca05b.mis", "sa01.mis"}, {"ca06.mis", "ca02air.mis"}, {"ca06b.mis", "ta01.mis"}};
 const CampaignMission kAxis[] = {{"cx01.mis", "sx01.mis"},  {"cx02.mis", "tx01.mis"},  {"cx03.mis", "sx01.mis"},
                                  {"cx04.mis", "tx01.mis"},  {"cx04b.mis", "sx01.mis"}, {"cx05.mis", "tx01.mis"},
                                  {"cx05b.mis", "sx01.mis"}, {"cx06.mis", "tx01.mis"},  {"cx06b.mis", "sx01.mis"}};
@@ -63,7 +63,7 @@ void WriteCampaigns(const Layout& l) {
   WriteReadOnly(folder / "AxisCmp.csd", kFreshStatus);
   for (const auto* list : {kAllied, kAxis})
     for (int i = 0; i < 9; i++)
-      WriteText(l.missions / list[i].file, std::string("Pair Air ") + list[i].air + " Ground sa02gnd.mis Third None\n");
+      WriteText(l.missions / list[i].file, std::string("Pair Air ") + list[i].air + " Ground ca02gnd.mis Third None\n");
 }
 
 // The file is read from its own folder through the resource file system, as the campaign list

@@ -364,9 +364,9 @@ const std::vector<std::pair<std::string, std::string>>& SampleMissions() {
       {"ta01.mis", Ta01()},
       {"tx01.mis", Tx01()},
       {"triggers.mis", TriggersMis()},
-      {"sa02.mis", "Pair Air sa02air.mis Ground sa02gnd.mis Third None\n"},
-      {"sa02air.mis", Sa02Air()},
-      {"sa02gnd.mis", Sa02Ground()},
+      {"sa02.mis", "Pair Air ca02air.mis Ground ca02gnd.mis Third None\n"},
+      {"ca02air.mis", Sa02Air()},
+      {"ca02gnd.mis", Sa02Ground()},
       {"QuickMission.mis", QuickMulti()},
       {"MultiPlayer.mis", MultiPlayerMis()},
   };

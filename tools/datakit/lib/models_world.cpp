@@ -242,7 +242,9 @@ std::vector<std::string> WorldTextureNames() {
   // alpha maps among the effect textures (vfxtextures.cpp).
   return {"kitaircraft", "kitvehicle", "kitstore", "kitmark", "kitshadow", "kitwreck", "P1Common-64", "Tankblast",
           // the damaged skins that entering a flight loads
-          "190-256dam", "p47-256dam", "p47bldam", "p47brdam", "p47tldam", "p47trdam"};
+          "190-256dam", "p47-256dam", "p47bldam", "p47brdam", "p47tldam", "p47trdam",
+          // the infantry's figures, Allied and Axis
+          "USTroop", "GermTroop128"};
 }
 
 namespace {
