@@ -52,13 +52,8 @@ void OwnCallsign(char out[30]) {
   std::memcpy(out, own, 30);
 }
 
-void ShowError(const char* title, const char* text) {
-  // The network's own error box (which also keeps the text for the log) when titled so.
-  if (std::strcmp(title, "Error") == 0)
-    NetShowError(text);
-  else
-    GuiMessageBox(title, "OK", nullptr, nullptr, text);
-}
+// The lobby's boxes are the network's: one at a time.
+void ShowError(const char* title, const char* text) { NetShowBox(title, text); }
 
 // A name field of a message or table, as a terminated text.
 std::string Name30(const char* field) { return std::string(field, strnlen(field, kLobbyNameSize)); }

@@ -236,6 +236,9 @@ void LobbyApplySeatRow(int playerSlot, const char* name, uint32_t value, int pla
 }
 
 int LobbyRequestPlane(Aircraft* aircraft) {
+  // The box of a refusal is shown once the lock is given back: a modal loop under the
+  // network's lock would stop the network's own thread for as long as the box is up.
+  NetBoxScope boxes;
   NetGuard guard(NetLock());
   int plane = SeatTableFindPlane(aircraft);
   // Mended: an aircraft outside the table was taken as the slot past its end.
@@ -383,6 +386,8 @@ int LobbyLaunchMission() {
     return 0;
   }
   MissionLoaded = 1;
+  // The screen ends with the launch: a box noted by the same drain would hold it open.
+  NetBoxForget();
   StateStackPush(&GameStates, kStateFlightEnter, FlightEnter, 0);
   SimClock.timeScale = 1.0f;
   GuiEndSession();
