@@ -3,6 +3,7 @@
 #include "multi/lobby.h"
 
 #include "multi/nethost.h"
+#include "multi/netstart.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,7 +93,7 @@ std::string CallsignOf(int index) {
 
 LobbyNetOps LobbyNetDefaults() {
   return {NetSendBlob,     HostIndex,     OwnIndex,           Players, OwnCallsign, ShowError,
-          ClientQueryGame, HostStartGame, HostPublishGameInfo};
+          ClientQueryGame, HostStartGame, HostPublishGameInfo, NetDriverShutdown};
 }
 LobbyNetOps LobbyNet = LobbyNetDefaults();
 
