@@ -187,7 +187,8 @@ bool NetLobbyWithinBudget(NetLink* link, const uint8_t* packet);
 // A link that has not identified itself (no player) within this many milliseconds is closed.
 constexpr uint32_t kNetIdentifyLimit = 5000;
 // A player link hears something at least this often: when nothing else went out to a player
-// for this long, the network timer sends it a ping that asks for no answer.
+// for this long, the network timer sends it a ping that asks for an answer (so a player that
+// says nothing else is heard through its pongs).
 constexpr uint32_t kNetKeepaliveMs = 2000;
 // A player link (or a client's link to its host) from which nothing came for this long has lost
 // its peer (a machine gone without closing its connection, a program stopped) and is closed as

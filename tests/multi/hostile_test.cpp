@@ -69,6 +69,36 @@ TEST_F(Host, StrayPongsAndNoticesMultiplyNothing) {
   EXPECT_EQ(Net.joinedCount, 3);
 }
 
+// Players whose programs say nothing in the lobby but answer the pings that ask for an answer,
+// one with pongs of 12 bytes, one with the header alone, are heard through their answers and
+// stay well past the silence limit; their pongs, which answer no measurement, change no
+// round-trip figure.
+TEST_F(Host, PlayersThatOnlyAnswerPingsStay) {
+  SilenceLimit limit(2600);  // above the keep-alive's 2 s, as the game's 15 s is
+  Client a(0x7F000002), b(0x7F000003);
+  a.pongLength = 12;
+  b.pongLength = 4;
+  a.Join("Quiet");
+  b.Join("Terse");
+  ASSERT_TRUE(Until({&a, &b}, [&] { return Net.joinedCount == 3; }));
+  testing::internal::CaptureStderr();
+  auto t0 = std::chrono::steady_clock::now();
+  Until({&a, &b}, [&] { return !Net.records[1] || !Net.records[2]; }, 6000);
+  double stayed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_GE(stayed, 5.9) << log;
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i == 1 ? "pongs of 12 bytes" : "pongs of 4 bytes");
+    ASSERT_NE(Net.records[i], nullptr);
+    EXPECT_EQ(Net.records[i]->pingAverage, 0u);
+    EXPECT_EQ(Net.records[i]->pingAccumulated, 0);
+    EXPECT_EQ(Net.records[i]->pingSent, 0);
+  }
+  EXPECT_GE(a.keepalives, 2);
+  EXPECT_GE(b.keepalives, 2);
+  EXPECT_EQ(log, "");
+}
+
 // A callsign of 30 characters is kept as its first 29: one whose first 29 are a joined
 // player's is in use (code 10), not a second player of the same name.
 TEST_F(Host, ACallsignIsComparedAsItIsKept) {
