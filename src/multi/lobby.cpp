@@ -298,9 +298,15 @@ uint16_t LobbyDispatch(const NetEvent* e, int host) {
       // Mended: a request seated whichever player its callsign named; it counts for the player
       // of the link it came on.
       std::string named = name(6), own = CallsignOf(e->subKind);
-      if (own.empty() || named != own)
-        std::fprintf(stderr, "lobby: plane request naming \"%s\" on %s's link taken as %s's\n", named.c_str(),
-                     own.c_str(), own.c_str());
+      if (own.empty() || named != own) {
+        // Mended: the name went to the log as it came, escape codes and forged lines with it;
+        // it is written printable, as callsigns and chat are.
+        char shown[kLobbyNameSize + 1];
+        std::snprintf(shown, sizeof shown, "%s", named.c_str());
+        NetCleanText(shown, sizeof shown);
+        std::fprintf(stderr, "lobby: plane request naming \"%s\" on %s's link taken as %s's\n", shown, own.c_str(),
+                     own.c_str());
+      }
       if (own.empty()) return 0;
       LobbyHostPlaneRequest(e->subKind, slot(2));
       return 0;

@@ -348,6 +348,12 @@ TEST_F(SeatsTest, MessagesReachOnlyWhatTheirSenderOwns) {
   Wire = {{2, 0, message(kLobbyPlaneRequest, 3, 0, "Raven")}};
   Deliver();
   EXPECT_EQ(Seats(0), (std::vector<std::string>{"Hawk:1:0", "Raven:1:1", "Kite:1:3"}));
+  // The name it carries goes to the log printable: no escape code, no forged line of its own.
+  testing::internal::CaptureStderr();
+  Wire = {{2, 0, message(kLobbyPlaneRequest, 3, 0, "\x1b[2J\nnetwork: dropped x")}};
+  Deliver();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "lobby: plane request naming \" [2J network: dropped x\" on Kite's link taken as Kite's\n");
   // The rows go to the link that asked, whatever callsign the request names.
   Wire = {{2, 0, message(kLobbySeatRequest, 0, 0, "Raven")}};
   Use(0);
