@@ -75,25 +75,17 @@ void ApplySelection(GuiWindow* setup, const NetEvent* e) {
   GuiSendMessage(target, kGuiListSelect, GuiParam(intptr_t(row)), 0);
 }
 
-void UnknownType(uint16_t type) {
+void UnknownType() {
   // Mended: each unknown message opened its own modal box inside the timer's drain, so a peer
-  // could stack them without end. The drain notes one box, shown once it has finished; while
-  // one is noted or up, the rest are dropped with a line on stderr.
-  if (MpSetup.boxPending || MpSetup.boxOpen) {
-    std::fprintf(stderr, "set-up: lobby message %u dropped (not a set-up message)\n", unsigned(type));
-    return;
-  }
-  MpSetup.boxPending = 1;
+  // could stack them without end. It is one of the network's boxes: shown once the drain has
+  // finished, the rest dropped with a line on stderr while one is noted or up.
+  NetShowBox("Under Development", "Please Try Again Later!");
 }
 
-// Drains the queued events, then shows the box an unknown message asked for.
+// Drains the queued events, then shows the box one of them asked for.
 void Drain(GuiWindow* w, void (*entry)(void*, const NetEvent*)) {
+  NetBoxScope boxes;
   MpSetupNet.drain(w, entry);
-  if (!MpSetup.boxPending || MpSetup.boxOpen) return;
-  MpSetup.boxOpen = 1;
-  GuiMessageBox("Under Development", "OK", nullptr, nullptr, "Please Try Again Later!");
-  MpSetup.boxOpen = 0;
-  MpSetup.boxPending = 0;
 }
 
 void ChatLine(const NetEvent* e) {
@@ -139,7 +131,7 @@ void LobbyMessage(GuiWindow* setup, const NetEvent* e, bool client) {
       return;
     default:
       if (client ? !fromHost : !(player || echo)) return;
-      UnknownType(type);
+      UnknownType();
       return;
   }
 }
@@ -303,6 +295,8 @@ int SetupStartMission(int seat) {
     for (int i = 0; i < PlannerGroupIconCount && !MissionLoaded; ++i)
       if (PlannerMakePlayer(PlannerGroupIcons[i].object, -1)) MissionLoaded = 1;
   }
+  // The screen ends with the start: a box noted by the same drain would hold it open.
+  NetBoxForget();
   StateStackPush(&GameStates, kStateFlightEnter, FlightEnter, 0);
   SimClock.timeScale = 1.0f;
   GuiEndSession();

@@ -16,8 +16,6 @@ struct MpSetupState {
   int32_t stepColumn, stepRow;         // the host's announcements: column 0..2, row 0..4
   int32_t hostSent, clientSent;        // a selection went out since the last timer message
   int32_t applying;                    // a client is applying its host's selection
-  int32_t boxPending;                  // an unknown message asks for the "Under Development" box
-  int32_t boxOpen;                     // that box is up
 };
 extern MpSetupState MpSetup;
 

@@ -3,6 +3,7 @@
 #include "multi/lobby.h"
 
 #include "multi/nethost.h"
+#include "multi/netstart.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,13 +53,8 @@ void OwnCallsign(char out[30]) {
   std::memcpy(out, own, 30);
 }
 
-void ShowError(const char* title, const char* text) {
-  // The network's own error box (which also keeps the text for the log) when titled so.
-  if (std::strcmp(title, "Error") == 0)
-    NetShowError(text);
-  else
-    GuiMessageBox(title, "OK", nullptr, nullptr, text);
-}
+// The lobby's boxes are the network's: one at a time.
+void ShowError(const char* title, const char* text) { NetShowBox(title, text); }
 
 // A name field of a message or table, as a terminated text.
 std::string Name30(const char* field) { return std::string(field, strnlen(field, kLobbyNameSize)); }
@@ -97,7 +93,7 @@ std::string CallsignOf(int index) {
 
 LobbyNetOps LobbyNetDefaults() {
   return {NetSendBlob,     HostIndex,     OwnIndex,           Players, OwnCallsign, ShowError,
-          ClientQueryGame, HostStartGame, HostPublishGameInfo};
+          ClientQueryGame, HostStartGame, HostPublishGameInfo, NetDriverShutdown};
 }
 LobbyNetOps LobbyNet = LobbyNetDefaults();
 
@@ -302,9 +298,15 @@ uint16_t LobbyDispatch(const NetEvent* e, int host) {
       // Mended: a request seated whichever player its callsign named; it counts for the player
       // of the link it came on.
       std::string named = name(6), own = CallsignOf(e->subKind);
-      if (own.empty() || named != own)
-        std::fprintf(stderr, "lobby: plane request naming \"%s\" on %s's link taken as %s's\n", named.c_str(),
-                     own.c_str(), own.c_str());
+      if (own.empty() || named != own) {
+        // Mended: the name went to the log as it came, escape codes and forged lines with it;
+        // it is written printable, as callsigns and chat are.
+        char shown[kLobbyNameSize + 1];
+        std::snprintf(shown, sizeof shown, "%s", named.c_str());
+        NetCleanText(shown, sizeof shown);
+        std::fprintf(stderr, "lobby: plane request naming \"%s\" on %s's link taken as %s's\n", shown, own.c_str(),
+                     own.c_str());
+      }
       if (own.empty()) return 0;
       LobbyHostPlaneRequest(e->subKind, slot(2));
       return 0;

@@ -2,6 +2,7 @@
 // mission transfer, the seat tables of the multiplayer briefing and the mission launch.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -58,6 +59,8 @@ struct LobbyNetOps {
   SockHandle (*queryGame)(const NetAddress* address);
   int (*startGame)();
   void (*publishGameInfo)(const uint8_t* gameInfo492);
+  // Leaves the network game (the session ends; the other players see this one go).
+  void (*leaveGame)();
 };
 extern LobbyNetOps LobbyNet;
 LobbyNetOps LobbyNetDefaults();
@@ -130,7 +133,8 @@ void LobbyApplyPlaneAssigned(const char* name, int planeSlot);
 void LobbyPlaneRefused(int planeSlot, const char* occupant);
 
 // The launch on the game start (network event 10): the world is cut down to what this machine
-// simulates, saved, read back and flown. 1 when the flight state was pushed.
+// simulates, saved, read back and flown. 1 when the flight state was pushed. A player without
+// a seat is told so and leaves the game instead (0).
 int LobbyLaunchMission();
 // The launch's first cut of the world (host: 1).
 void LobbyReduceWorld(int host);
@@ -152,7 +156,10 @@ struct LobbyState {
   Aircraft* planeAircraft[kSeatPlanes];
   int planeCount;
   bool planesMade;
+  // The aircraft the host last gave this player (where a refused request goes back to), and
+  // the planes asked for and not yet answered.
   Aircraft* previousAircraft;
+  std::bitset<kSeatPlanes> asked;
   // The transfer under way: the stream so far, the sizes and chunk count of its first chunk,
   // the next chunk number awaited (0: no transfer).
   std::vector<uint8_t> stream;

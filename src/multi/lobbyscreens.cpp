@@ -61,6 +61,7 @@ enum : int32_t {
   kIdAllowJoin = 101,
   kIdNeedPassword = 102,
 };
+constexpr uint32_t kScanEscape = 1;
 constexpr uint32_t kTitleDelay = 1002;
 constexpr uint32_t kTimer = 250;
 // GameInfo offsets.
@@ -639,7 +640,9 @@ int32_t NetConnectScreen(GuiWindow* parent) {
   const int32_t ids[3] = {kIdLocal, kIdInternet, kIdCancelConnect};
   for (int i = 0; i < 3; ++i) {
     GuiRect b{20, 20 + i * line, 280, 20 + (i + 1) * line};
-    GuiCreateLabel(&b, captions[i], bg, ids[i], GuiTextButtonProc, 0);
+    GuiWindow* button = GuiCreateLabel(&b, captions[i], bg, ids[i], GuiTextButtonProc, 0);
+    // Mended: Esc did nothing here; Cancel answers it as every front-end cancel does.
+    if (button && ids[i] == kIdCancelConnect) button->hotKeyScan = kScanEscape;
   }
   return 1;
 }

@@ -58,19 +58,24 @@ bool NetLinkUnidentified(const NetLink& l) {
 
 // Mended: a player whose machine vanished without closing its connection (or whose program
 // stopped) kept its seat for good: nothing is sent on an idle link, so nothing ever failed, and a
-// start waiting for that player's ready never came. Every player link now carries a ping that
-// asks for no answer whenever nothing else went out for a while, and a link on which nothing
-// arrived for the silence limit is closed as its role closes a lost link (the host tells the
-// other players, a client that lost its host says so).
+// start waiting for that player's ready never came. Every player link now carries a ping
+// whenever nothing else went out for a while, and a link on which nothing arrived for the
+// silence limit is closed as its role closes a lost link (the host tells the other players, a
+// client that lost its host says so). The ping asks for an answer: a player's program that
+// says nothing in the lobby but answers the pings that ask is heard through its pongs (a pong
+// outside a measurement changes no round-trip figure). While a measurement runs, its own
+// pings keep the link heard, and no keep-alive's pong can be taken for one of them.
 void SendKeepalives(uint32_t now) {
   for (int i = 0; i < kNetPlayers; ++i) {
     NetConnection* r = Net.records[i];
-    if (i == Net.ownIndex || !r || !r->joined || r->socket == kSockInvalid || now - r->lastSent < kNetKeepaliveMs)
+    if (i == Net.ownIndex || !r || !r->joined || r->socket == kSockInvalid || now - r->lastSent < kNetKeepaliveMs ||
+        r->pingSent != 0)
       continue;
     const NetLink* link = NetLinkFind(r->socket);
     if (!link || link->selectKind != 1) continue;  // still connecting: its greeting goes first
     uint8_t ping[12] = {};
-    NetPacketHeader(ping, kPktPing, 12);  // flags 0: no answer asked for
+    NetPacketHeader(ping, kPktPing, 12);
+    PutLeU32(ping + 8, 1);  // an answer asked for
     NetSendPacket(ping, i);
   }
 }

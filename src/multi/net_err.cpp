@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <cstring>
+#include <utility>
 
 #include "gui/gui.h"
 #include "gui/guicontrols.h"
@@ -233,15 +234,75 @@ void NetSockHardClose(SockHandle s) {
 namespace {
 std::mutex ShownLock;
 std::string Shown;
+
+// The one box of the network's screens: whether it is up, how deep the box scopes are, and the
+// box noted for the end of the outermost scope. Game thread only.
+struct BoxState {
+  bool open = false;
+  int scopes = 0;
+  bool noted = false;
+  std::string title, text;
+};
+BoxState Box;
+
+void Record(const std::string& title, const std::string& text) {
+  std::lock_guard<std::mutex> guard(ShownLock);
+  Shown = title + "|" + text;
+}
+
+int ShowNow(std::string title, std::string text) {
+  Record(title, text);
+  Box.open = true;
+  int pressed = GuiMessageBox(title.c_str(), "OK", nullptr, nullptr, text.c_str());
+  Box.open = false;
+  return pressed;
+}
+
+void Dropped(const char* why, const char* title, const char* text) {
+  // The text may carry a peer's name: the line is kept printable.
+  char line[600];
+  std::snprintf(line, sizeof line, "%.60s: %.500s", title, text);
+  NetCleanText(line, sizeof line);
+  std::fprintf(stderr, "network: box dropped (%s): %s\n", why, line);
+}
 }  // namespace
 
-int NetShowError(const char* text) {
-  {
-    std::lock_guard<std::mutex> guard(ShownLock);
-    Shown = std::string("Error|") + (text ? text : "");
+// Mended: every box a network event raised was opened on the spot, inside the drain of the
+// screen's timer; the box's modal loop ran that timer, whose drain opened the next box inside
+// the first, so a stream of refusals, texts or refused planes stacked boxes without bound (the
+// game thread's stack with them) and the screen under them froze. At most one box is up now:
+// inside a scope the first box is noted and shown when the outermost scope has ended, and
+// every other box raised while one is noted or up is dropped with a line on stderr.
+int NetShowBox(const char* title, const char* text) {
+  if (!title) title = "";
+  if (!text) text = "";
+  if (Box.open || (Box.scopes > 0 && Box.noted)) {
+    Dropped("one is up", title, text);
+    return 0;
   }
-  return GuiMessageBox("Error", "OK", nullptr, nullptr, text ? text : "");
+  if (Box.scopes > 0) {
+    Box.noted = true;
+    Box.title = title;
+    Box.text = text;
+    return 0;
+  }
+  return ShowNow(title, text);
 }
+
+NetBoxScope::NetBoxScope() { ++Box.scopes; }
+
+NetBoxScope::~NetBoxScope() {
+  if (--Box.scopes > 0 || !Box.noted || Box.open) return;
+  Box.noted = false;
+  ShowNow(std::move(Box.title), std::move(Box.text));
+}
+
+void NetBoxForget() {
+  if (Box.noted) Dropped("its screen ended", Box.title.c_str(), Box.text.c_str());
+  Box.noted = false;
+}
+
+int NetShowError(const char* text) { return NetShowBox("Error", text); }
 
 const char* NetLastShownError() {
   static thread_local std::string copy;

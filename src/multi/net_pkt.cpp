@@ -44,9 +44,15 @@ int NetPacketCheck(const uint8_t* p, int length) {
   bool ok = true;
   switch (type) {
     case kPktReady: case kPktStart: case kPktHandshakeAck: case kPktInfoRequest: ok = length == 4; break;
-    case kPktCode: case kPktPing: case kPktPong: case kPktWelcome: case kPktJoin: case kPktFlags:
+    case kPktCode: case kPktPing: case kPktWelcome: case kPktJoin: case kPktFlags:
     case kPktPlayerJoined: case kPktPlayerLeft: case kPktGreeting: case kPktStatus:
       ok = static_cast<uint32_t>(length) == NetPayloadSize[type] + 4;
+      break;
+    case kPktPong:
+      // Mended: a pong of the header alone (the simple packet a player's program may answer
+      // with) was refused as malformed and its sender dropped. Its 8 bytes carry nothing:
+      // it is taken with them or without.
+      ok = length == 4 || static_cast<uint32_t>(length) == NetPayloadSize[type] + 4;
       break;
     case kPktChat: case kPktChatToHost:
       ok = length >= 5 && length <= 4 + 512 && HasTerminator(p + 4, static_cast<size_t>(length - 4));

@@ -187,7 +187,8 @@ bool NetLobbyWithinBudget(NetLink* link, const uint8_t* packet);
 // A link that has not identified itself (no player) within this many milliseconds is closed.
 constexpr uint32_t kNetIdentifyLimit = 5000;
 // A player link hears something at least this often: when nothing else went out to a player
-// for this long, the network timer sends it a ping that asks for no answer.
+// for this long, the network timer sends it a ping that asks for an answer (so a player that
+// says nothing else is heard through its pongs).
 constexpr uint32_t kNetKeepaliveMs = 2000;
 // A player link (or a client's link to its host) from which nothing came for this long has lost
 // its peer (a machine gone without closing its connection, a program stopped) and is closed as
@@ -423,7 +424,25 @@ int NetParseHex(const char* text, uint8_t* out, int digits);
 
 // ---- Error boxes (through the GUI) ----
 
+// The network's boxes (errors, refusals, a lost host, a refused plane) are up one at a time.
+// A box raised while none is up and outside any box scope is shown at once; inside a scope the
+// first one is noted and shown when the outermost scope ends; any other box raised while one
+// is noted or up is dropped with a line on stderr. Game thread only. Answers the button
+// pressed, 0 when the box was noted or dropped.
+int NetShowBox(const char* title, const char* text);
+// A box titled "Error".
 int NetShowError(const char* text);
+// While one lives, boxes are noted rather than shown: around a drain of the network's events
+// (whose handlers must not open a modal loop that drains again) and around work done under the
+// network's lock.
+struct NetBoxScope {
+  NetBoxScope();
+  ~NetBoxScope();
+  NetBoxScope(const NetBoxScope&) = delete;
+  NetBoxScope& operator=(const NetBoxScope&) = delete;
+};
+// Forgets the box noted for the end of the scope (a launch that ends the screen it would show on).
+void NetBoxForget();
 // The text of the last error box the network showed ("title|message"), for logs and tests.
 const char* NetLastShownError();
 int NetShowErrorDetail(const char* text);

@@ -92,6 +92,8 @@ int NetEventsPost(int kind, int subKind, const void* body, size_t length) {
 }
 
 void NetEventsDrain(void* context, void (*handler)(void* context, const NetEvent* event)) {
+  // A box an event raises waits for the end of the drain (the box's own loop drains again).
+  NetBoxScope boxes;
   for (;;) {
     NetEvent copy;
     {

@@ -59,6 +59,23 @@ int SlotOfIndex(int index) {
   return -1;
 }
 
+// The player slot holding the own callsign; -1 when the table has none.
+int OwnSlot() {
+  std::string own = OwnName();
+  for (int i = 0; i < kSeatPlayers; ++i)
+    if (Lobby.players[i].name[0] && SameName(Lobby.players[i].name, own.c_str())) return i;
+  return -1;
+}
+
+// The aircraft this player flies is the one its own row sits in, held both ways in the tables;
+// a player without a seat flies none (never the one the mission file named, which may be
+// another player's).
+void FollowOwnSeat() {
+  int own = OwnSlot();
+  int plane = own >= 0 ? Lobby.players[own].link : -1;
+  PlayerAircraft = PlaneInTable(plane) && Lobby.planes[plane].link == own ? Lobby.planeAircraft[plane] : nullptr;
+}
+
 }  // namespace
 
 // ---- Seat tables ----
@@ -86,6 +103,7 @@ void SeatTableClear() {
   SeatTableInitPlayers();
   SeatTableInitPlanes();
   Lobby.previousAircraft = nullptr;
+  Lobby.asked.reset();
 }
 
 void SeatTableAddPlayer(const char* name, int side, int netIndex) {
@@ -205,14 +223,15 @@ void LobbyBriefingSeatPlayers(int host) {
       const SeatTableSlot& s = Lobby.players[i];
       LobbySendSeatRow(kLobbyAll, i, Name30(s.name).c_str(), s.value, s.link);
     }
-    // The host flies the aircraft it was seated in.
-    std::string own = OwnName();
-    for (int i = 0; i < Lobby.playerCount; ++i)
-      if (SameName(Lobby.players[i].name, own.c_str()) && PlaneInTable(Lobby.players[i].link))
-        PlayerAircraft = Lobby.planeAircraft[Lobby.players[i].link];
   } else {
     LobbySendSeatRequest(LobbyNet.hostIndex(), -2, OwnName().c_str());
   }
+  // Mended: a player the seating left without an aircraft (more players of a side than its
+  // planes) kept the aircraft the mission file names as the player's, the host's own seat or
+  // another player's, and flew a copy of it. The host flies the aircraft it was seated in, a
+  // client the one its row from the host gives it, and a player without a seat none.
+  FollowOwnSeat();
+  Lobby.previousAircraft = PlayerAircraft;
 }
 
 void LobbyHostSendSeats(int playerSlot, int requester) {
@@ -229,13 +248,20 @@ void LobbyHostSendSeats(int playerSlot, int requester) {
 void LobbyApplySeatRow(int playerSlot, const char* name, uint32_t value, int planeSlot) {
   // Mended: the slots of a row indexed the tables unchecked.
   if (playerSlot < 0 || playerSlot >= kSeatPlayers || (planeSlot != -1 && !PlaneInTable(planeSlot))) return;
+  // The plane the slot sat in is given up first: the row may move the player or leave it
+  // without a plane.
+  int before = Lobby.players[playerSlot].link;
+  if (PlaneInTable(before) && Lobby.planes[before].link == playerSlot) Unseat(before);
   SeatTableSetPlayer(playerSlot, name, value, planeSlot);
-  if (planeSlot == -1) return;
-  SeatTableAssign(name, planeSlot);
-  if (SameName(name, OwnName().c_str())) PlayerAircraft = Lobby.planeAircraft[planeSlot];
+  if (planeSlot != -1) SeatTableAssign(name, planeSlot);
+  FollowOwnSeat();
+  if (name && SameName(name, OwnName().c_str())) Lobby.previousAircraft = PlayerAircraft;
 }
 
 int LobbyRequestPlane(Aircraft* aircraft) {
+  // The box of a refusal is shown once the lock is given back: a modal loop under the
+  // network's lock would stop the network's own thread for as long as the box is up.
+  NetBoxScope boxes;
   NetGuard guard(NetLock());
   int plane = SeatTableFindPlane(aircraft);
   // Mended: an aircraft outside the table was taken as the slot past its end.
@@ -255,13 +281,17 @@ int LobbyRequestPlane(Aircraft* aircraft) {
     LobbyNet.showError("ERROR", text);
     return 0;
   }
-  Lobby.previousAircraft = PlayerAircraft;
+  // A client takes the aircraft at once and gives it back on a refusal: back to the aircraft
+  // the host last gave it, however many requests are still unanswered.
+  if (host || Lobby.asked.none()) Lobby.previousAircraft = PlayerAircraft;
   PlayerAircraft = aircraft;
   SeatTableAssign(own.c_str(), plane);
-  if (host)
+  if (host) {
     LobbySendPlaneAssigned(kLobbyAll, plane, own.c_str());
-  else
+  } else {
+    Lobby.asked.set(size_t(plane));
     LobbySendPlaneRequest(LobbyNet.hostIndex(), plane, own.c_str());
+  }
   return 1;
 }
 
@@ -283,25 +313,35 @@ void LobbyHostPlaneRequest(int requester, int planeSlot) {
 
 void LobbyApplyPlaneAssigned(const char* name, int planeSlot) {
   if (!SeatTableAssign(name, planeSlot)) return;
-  if (SameName(name, OwnName().c_str())) PlayerAircraft = Lobby.planeAircraft[planeSlot];
+  if (SameName(name, OwnName().c_str())) {
+    Lobby.asked.reset(size_t(planeSlot));
+    Lobby.previousAircraft = Lobby.planeAircraft[planeSlot];
+  }
+  FollowOwnSeat();
 }
 
 void LobbyPlaneRefused(int planeSlot, const char* occupant) {
-  if (!PlaneInTable(planeSlot)) return;
+  // Mended: a refusal of a plane this player never asked for (or one already answered) still
+  // took its aircraft away, with a box each: a host's stream of them left the player without
+  // an aircraft and stacked boxes. Only the answer to a request counts.
+  if (!PlaneInTable(planeSlot) || !Lobby.asked.test(size_t(planeSlot))) return;
+  Lobby.asked.reset(size_t(planeSlot));
   char text[96];
   std::snprintf(text, sizeof text, "Requested plane already assigned to: %.30s ", occupant ? occupant : "");
   LobbyNet.showError("ERROR", text);
-  SeatTableAssign(occupant, planeSlot);
-  std::string own = OwnName();
-  int back = SeatTableFindPlane(Lobby.previousAircraft);
-  if (PlaneInTable(back)) {
-    SeatTableAssign(own.c_str(), back);
-  } else {
-    // Mended: a player who held no aircraft before the request stayed linked to the refused one.
-    for (SeatTableSlot& s : Lobby.players)
-      if (s.name[0] && SameName(s.name, own.c_str()) && s.link == planeSlot) s.link = -1;
+  int own = OwnSlot();
+  // Still in the refused plane (no later request moved it): the player leaves it.
+  bool current = own >= 0 && Lobby.players[own].link == planeSlot;
+  if (current) {
+    if (Lobby.planes[planeSlot].link == own) Unseat(planeSlot);
+    Lobby.players[own].link = -1;
   }
-  PlayerAircraft = Lobby.previousAircraft;
+  SeatTableAssign(occupant, planeSlot);
+  if (current) {
+    int back = SeatTableFindPlane(Lobby.previousAircraft);
+    if (PlaneInTable(back)) SeatTableAssign(Lobby.players[own].name, back);
+  }
+  FollowOwnSeat();
 }
 
 // ---- The launch ----
@@ -355,6 +395,13 @@ void LobbyReduceWorld(int host) {
 }
 
 int LobbyLaunchMission() {
+  if (!PlayerAircraft) {
+    // A player the seating left without an aircraft has nothing to fly here: it is told so and
+    // leaves the game, and stays on the briefing, from which it goes back as usual.
+    LobbyNet.showError("Error", "No aircraft was left for you in this mission: you cannot fly it.");
+    if (LobbyNet.leaveGame) LobbyNet.leaveGame();
+    return 0;
+  }
   NetPlayerList players{};
   int own = 0;
   if (NetDriver.ListPlayers) {
@@ -383,6 +430,8 @@ int LobbyLaunchMission() {
     return 0;
   }
   MissionLoaded = 1;
+  // The screen ends with the launch: a box noted by the same drain would hold it open.
+  NetBoxForget();
   StateStackPush(&GameStates, kStateFlightEnter, FlightEnter, 0);
   SimClock.timeScale = 1.0f;
   GuiEndSession();

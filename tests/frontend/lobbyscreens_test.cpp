@@ -237,4 +237,16 @@ TEST_F(LobbyScreensTest, TheConnectScreensCancelLeavesTheNetwork) {
   EXPECT_EQ(LobbyNetworkMode, 0);
 }
 
+// Esc on the connect box is its Cancel, as on every front-end screen.
+TEST_F(LobbyScreensTest, EscCancelsTheConnectBox) {
+  LobbyNetworkMode = 1;
+  ASSERT_EQ(NetConnectScreen(root), 1);
+  GuiWindow* connect = LobbyScreen.background;
+  ASSERT_NE(connect, nullptr);
+  guitest::Key(1);
+  GuiRunFrame();
+  EXPECT_FALSE(GuiIsWindowAlive(connect));
+  EXPECT_EQ(LobbyNetworkMode, 0);
+}
+
 }  // namespace

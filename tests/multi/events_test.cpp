@@ -3,14 +3,17 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "gui/gui.h"
 #include "gui/gui_fixture.h"
+#include "multi/lobby.h"
 #include "multi/netcore.h"
 #include "multi/netevents.h"
 #include "platform/bytes.h"
+#include "world/classes.h"
 
 TEST(NetEvents, PostedFromTwoThreadsWhileDraining) {
   NetEventsInit();
@@ -159,4 +162,65 @@ TEST_F(NetListRows, PlayerStatusRewritesTheText) {
   NetListClear(list);
   EXPECT_EQ(GuiSendMessage(list, kGuiListCount, 0, 0), 0);
   GuiDestroyWindow(list);
+}
+
+// ---- The network's boxes ----
+
+namespace {
+
+struct BoxWatch {
+  int shown = 0;
+  bool lockFree = false;
+};
+BoxWatch Watch;
+
+void OwnHawk(char out[30]) {
+  std::memset(out, 0, 30);
+  std::memcpy(out, "Hawk", 4);
+}
+int IndexZero() { return 0; }
+
+class NetBoxes : public guitest::GuiTest {
+ protected:
+  void TearDown() override {
+    LobbyNet = LobbyNetDefaults();
+    Lobby = LobbyState{};
+    guitest::GuiTest::TearDown();
+  }
+};
+
+}  // namespace
+
+// The host asks for an aircraft another player sits in and is refused with a box. The box is up
+// while the network's lock is free (a modal loop under it would stop the network's thread for as
+// long as the box stays), and a box raised while it is up is dropped, not stacked on it.
+TEST_F(NetBoxes, TheHostsRefusedRequestWaitsForNoLock) {
+  LobbyNet.ownCallsign = OwnHawk;
+  LobbyNet.hostIndex = IndexZero;
+  LobbyNet.ownIndex = IndexZero;
+  std::vector<Aircraft> planes(2);
+  for (Aircraft& a : planes) a.side = 1;
+  SeatTableClear();
+  for (Aircraft& a : planes) SeatTableAddPlane(&a);
+  SeatTableAddPlayer("Hawk", 0);
+  SeatTableAddPlayer("Raven", 0);
+  SeatTableAutoAssign();
+  ASSERT_EQ(SeatTablePlayerOfPlane(1, nullptr), 1);
+  Watch = {};
+  GuiModalPassHook = [](GuiWindow* panel) {
+    ++Watch.shown;
+    std::thread([] {
+      Watch.lockFree = NetLock().try_lock();
+      if (Watch.lockFree) NetLock().unlock();
+    }).join();
+    if (Watch.shown == 1) NetShowError("a second box");
+    GuiDestroyWindow(panel);
+  };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LobbyRequestPlane(&planes[1]), 0);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Watch.shown, 1);
+  EXPECT_TRUE(Watch.lockFree);
+  EXPECT_EQ(log, "network: box dropped (one is up): Error: a second box\n");
+  EXPECT_STREQ(NetLastShownError(), "ERROR|Requested plane already assigned to: Raven ");
 }

@@ -51,7 +51,10 @@ struct Client {
   SockHandle s = kSockInvalid;
   std::vector<uint8_t> bytes;
   std::vector<std::vector<uint8_t>> packets;  // all but the host's keep-alives
-  int keepalives = 0;                         // pings that ask for no answer
+  int keepalives = 0;                         // the host's pings: its keep-alives
+  // A player's program that answers the pings that ask for it, with a pong of this length
+  // (12, or 4 for the header alone); 0 answers none.
+  uint16_t pongLength = 0;
   // receiveBuffer: the socket's receive buffer (bytes), set before it connects; 0 the default.
   explicit Client(uint32_t local, int receiveBuffer = 0) {
     SockSetLocalAddress(local);
@@ -102,8 +105,14 @@ struct Client {
     while (bytes.size() >= 4 && bytes.size() >= NetPacketLength(bytes.data())) {
       size_t length = NetPacketLength(bytes.data());
       if (length < 4) break;
-      if (NetPacketType(bytes.data()) == kPktPing && length == 12 && !(LeU32(bytes.data() + 8) & 1))
+      if (NetPacketType(bytes.data()) == kPktPing && length == 12) {
         ++keepalives;
+        if (pongLength && (LeU32(bytes.data() + 8) & 1)) {
+          uint8_t pong[12] = {};
+          NetPacketHeader(pong, kPktPong, pongLength);
+          SockSend(s, pong, pongLength, 0);
+        }
+      }
       else
         packets.emplace_back(bytes.begin(), bytes.begin() + static_cast<long>(length));
       bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(length));

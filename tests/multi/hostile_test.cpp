@@ -9,11 +9,14 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "gui/gui_fixture.h"
 #include "multi/chat.h"
 #include "multi/host_fixture.h"
+#include "multi/lobbyscreens.h"
 
 using namespace hosttest;
 
@@ -64,6 +67,36 @@ TEST_F(Host, StrayPongsAndNoticesMultiplyNothing) {
   EXPECT_EQ(CountOf(Kinds(), 1), 0) << "joins raised again";
   ASSERT_NE(Net.records[1], nullptr);
   EXPECT_EQ(Net.joinedCount, 3);
+}
+
+// Players whose programs say nothing in the lobby but answer the pings that ask for an answer,
+// one with pongs of 12 bytes, one with the header alone, are heard through their answers and
+// stay well past the silence limit; their pongs, which answer no measurement, change no
+// round-trip figure.
+TEST_F(Host, PlayersThatOnlyAnswerPingsStay) {
+  SilenceLimit limit(2600);  // above the keep-alive's 2 s, as the game's 15 s is
+  Client a(0x7F000002), b(0x7F000003);
+  a.pongLength = 12;
+  b.pongLength = 4;
+  a.Join("Quiet");
+  b.Join("Terse");
+  ASSERT_TRUE(Until({&a, &b}, [&] { return Net.joinedCount == 3; }));
+  testing::internal::CaptureStderr();
+  auto t0 = std::chrono::steady_clock::now();
+  Until({&a, &b}, [&] { return !Net.records[1] || !Net.records[2]; }, 6000);
+  double stayed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_GE(stayed, 5.9) << log;
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i == 1 ? "pongs of 12 bytes" : "pongs of 4 bytes");
+    ASSERT_NE(Net.records[i], nullptr);
+    EXPECT_EQ(Net.records[i]->pingAverage, 0u);
+    EXPECT_EQ(Net.records[i]->pingAccumulated, 0);
+    EXPECT_EQ(Net.records[i]->pingSent, 0);
+  }
+  EXPECT_GE(a.keepalives, 2);
+  EXPECT_GE(b.keepalives, 2);
+  EXPECT_EQ(log, "");
 }
 
 // A callsign of 30 characters is kept as its first 29: one whose first 29 are a joined
@@ -346,4 +379,122 @@ TEST_F(ClientSide, APeerTheHostLetsGoIsNotWaitedFor) {
   })) << "the link to Baker is closed";
   SockClose(baker);
   SockClose(bakerListens);
+}
+
+// ---- The host's screen under a stream of notices ----
+
+namespace {
+
+uint32_t ScreenClock = 0;  // the GUI's milliseconds
+
+// The host's screen on a real session, as the game runs it: the screen's timer drains the
+// network's events into real boxes, and the GUI's clock is the test's. The window thread's turn
+// (the socket notices and the network's timer) comes between the GUI's frames, from the main
+// loop and from the frames of a box's own loop alike.
+class HostScreen : public Host {
+ protected:
+  static void SetUpTestSuite() { guitest::GuiEnvironment::Start(); }
+  void SetUp() override {
+    Host::SetUp();
+    NetEventsInit();
+    {
+      NetGuard guard(NetLock());
+      Net.callback = NetEventsPost;
+    }
+    GuiFlushInputEvents();
+    ASSERT_EQ(GuiOpenSession(guitest::Recorder, 0), 1);
+    GuiMillisecondClock = [] { return ScreenClock; };
+    LobbyScreen = LobbyScreenState{};
+    HostScreenOpen(GuiGetRootWindow());
+    ASSERT_NE(LobbyScreen.background, nullptr);
+  }
+  void TearDown() override {
+    GuiModalPassHook = nullptr;
+    GuiMillisecondClock = nullptr;
+    GuiCloseSession();
+    LobbyScreen = LobbyScreenState{};
+    Host::TearDown();
+  }
+};
+
+// Players join one after another, each sends a notice and leaves; someone asks for the game's
+// information half-way. What the boxes' loops see.
+struct Crowd {
+  std::function<void()> network;  // the window thread's turn
+  int total = 150, next = 0, welcomed = 0, steps = 0;
+  std::unique_ptr<Client> player, browser;
+  std::set<GuiWindow*> boxes;
+  int mostUp = 0, passes = 0;
+  // One slice: the network's turn, the screen's timer due, the current player's next move.
+  void Step() {
+    network();
+    ScreenClock += 250;
+    ++steps;
+    if (browser) browser->Read();
+    if (next >= total) return;
+    if (!player) {
+      char callsign[8];
+      std::snprintf(callsign, sizeof callsign, "P%03d", next);
+      player = std::make_unique<Client>(0x7F000002u + uint32_t(next));
+      player->Join(callsign);
+      return;
+    }
+    player->Read();
+    if (player->Count(kPktWelcome) == 0) return;
+    ++welcomed;
+    uint8_t code[8];
+    NetPacketHeader(code, kPktCode, 8);
+    PutLeU32(code + 4, 4);
+    SockSend(player->s, code, sizeof code, 0);
+    player.reset();
+    if (++next == total / 2) {
+      browser = std::make_unique<Client>(0x7F0000F0u);
+      browser->Send(kPktInfoRequest);
+    }
+  }
+};
+Crowd* TheCrowd = nullptr;
+
+}  // namespace
+
+// 150 players in turn join, each sends one notice (a refusal code) and leaves. Each notice asks
+// for a box; the boxes' own loops run the screen's timer, whose drain used to open the next box
+// inside the first, without end. At most one box is up at any time; meanwhile every player is
+// welcomed and a browsing player gets the game's information.
+TEST_F(HostScreen, ABoxAtATimeWhilePlayersComeAndGo) {
+  Crowd crowd;
+  crowd.network = [this] { Pump(2, [] { return false; }); };
+  TheCrowd = &crowd;
+  GuiModalPassHook = [](GuiWindow* panel) {
+    Crowd& c = *TheCrowd;
+    c.boxes.insert(panel);
+    int up = 0;
+    for (GuiWindow* w : c.boxes) up += GuiIsWindowAlive(w) ? 1 : 0;
+    c.mostUp = std::max(c.mostUp, up);
+    c.Step();
+    // The player reads the box and presses OK after a while.
+    if (++c.passes % 12 == 0 && GuiIsWindowAlive(panel)) GuiDestroyWindow(panel);
+  };
+  testing::internal::CaptureStderr();
+  auto t0 = std::chrono::steady_clock::now();
+  while ((crowd.next < crowd.total || crowd.player) && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(90)) {
+    crowd.Step();
+    GuiRunFrame();
+  }
+  for (int i = 0; i < 20; ++i) {  // the last notices reach the screen
+    crowd.Step();
+    GuiRunFrame();
+  }
+  std::string log = testing::internal::GetCapturedStderr();
+  GuiModalPassHook = nullptr;
+  TheCrowd = nullptr;
+  EXPECT_EQ(crowd.welcomed, crowd.total);
+  EXPECT_GE(crowd.boxes.size(), 1u) << "the notices were shown";
+  EXPECT_EQ(crowd.mostUp, 1) << crowd.boxes.size() << " boxes";
+  EXPECT_NE(log.find("network: box dropped (one is up): Error: There are too many players."), std::string::npos);
+  ASSERT_NE(crowd.browser, nullptr);
+  EXPECT_EQ(crowd.browser->Count(kPktGameInfo), 1);
+  EXPECT_EQ(crowd.browser->Count(kPktPlayerList), 1);
+  EXPECT_TRUE(GuiIsWindowAlive(LobbyScreen.background));
+  EXPECT_EQ(Net.joinedCount, 1);
 }

@@ -51,6 +51,8 @@ void Callsign(char out[30]) {
   std::snprintf(out, 30, "%s", Players[size_t(Own)].callsign);
 }
 void Box(const char* title, const char* text) { Boxes.push_back(std::string(title) + "|" + text); }
+int Left = 0;
+void Leave() { ++Left; }
 
 struct Peer {
   LobbyState state{};
@@ -67,8 +69,10 @@ class SeatsTest : public ::testing::Test {
     LobbyNet.players = List;
     LobbyNet.ownCallsign = Callsign;
     LobbyNet.showError = Box;
+    LobbyNet.leaveGame = Leave;
     Wire.clear();
     Boxes.clear();
+    Left = 0;
     saved_ = PlayerAircraft;
   }
   void TearDown() override {
@@ -228,6 +232,80 @@ TEST_F(SeatsTest, CompetingRequestsTheFirstWins) {
   EXPECT_EQ(Seats(0), after);
 }
 
+// A player the seating leaves without an aircraft flies none: not the aircraft the mission
+// file names as the player's (here the host's seat, as the planner loaded it on every machine),
+// which another player flies. At the start it is told so and leaves the game.
+TEST_F(SeatsTest, APlayerWithoutASeatFliesNoOnesAircraft) {
+  struct Case {
+    const char* what;
+    std::vector<Player> players;
+    std::vector<int> planes;
+    int unseated;
+    std::vector<std::string> seats;
+  } cases[] = {
+      {"a third Allied player for two Allied aircraft", {{"Hawk", 0}, {"Raven", 0}, {"Kite", 0}}, {1, 1, 2}, 2,
+       {"Hawk:1:0", "Raven:1:1", "Kite:1:-1"}},
+      {"a host on a side without aircraft", {{"Hawk", 1}, {"Raven", 0}}, {1, 1}, 0, {"Hawk:2:-1", "Raven:1:0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Players = c.players;
+    Planes(c.planes);
+    peers_.clear();
+    for (size_t p = 0; p < Players.size(); ++p) peers_[int(p)].player = &planes_[0];
+    Brief();
+    for (size_t p = 0; p < Players.size(); ++p) EXPECT_EQ(Seats(int(p)), c.seats) << "peer " << p;
+    for (size_t p = 0; p < Players.size(); ++p) {
+      Use(int(p));
+      if (int(p) == c.unseated)
+        EXPECT_EQ(PlayerAircraft, nullptr);
+      else
+        EXPECT_NE(PlayerAircraft, nullptr);
+    }
+    Use(c.unseated);
+    Boxes.clear();
+    Left = 0;
+    EXPECT_EQ(LobbyLaunchMission(), 0);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], "Error|No aircraft was left for you in this mission: you cannot fly it.");
+    EXPECT_EQ(Left, 1) << "it leaves the game";
+  }
+}
+
+// A host (or whoever speaks for it) sends refusals of planes this player never asked for:
+// nothing changes and no box opens. Only the answer to a request counts, once.
+TEST_F(SeatsTest, OnlyARequestIsRefused) {
+  Players = {{"Hawk", 0}, {"Raven", 0}};
+  Planes({1, 1, 1});
+  Brief();
+  std::vector<std::string> seated = {"Hawk:1:0", "Raven:1:1"};
+  ASSERT_EQ(Seats(1), seated);
+  std::vector<uint8_t> refusal(kLobbyRequestSize, 0);
+  PutLeU16(refusal.data(), kLobbyPlaneRefused);
+  std::memcpy(refusal.data() + 6, "Hawk", 4);
+  for (int i = 0; i < 5000; ++i) {
+    PutLeU32(refusal.data() + 2, uint32_t(i % 3));
+    Wire.push_back({0, 1, refusal});
+  }
+  Deliver();
+  Use(1);
+  EXPECT_EQ(PlayerAircraft, &planes_[1]);
+  EXPECT_EQ(Seats(1), seated);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.size() << " boxes";
+  // Raven asks for plane 2; the answer is a refusal, then the same refusal again.
+  Use(1);
+  ASSERT_EQ(LobbyRequestPlane(&planes_[2]), 1);
+  Keep();
+  Wire.clear();  // the request goes unanswered by the host
+  PutLeU32(refusal.data() + 2, 2);
+  Wire = {{0, 1, refusal}, {0, 1, refusal}};
+  Deliver();
+  Use(1);
+  EXPECT_EQ(PlayerAircraft, &planes_[1]) << "back in the aircraft the host gave it";
+  EXPECT_EQ(Seats(1), (std::vector<std::string>{"Hawk:1:2", "Raven:1:1"}));
+  EXPECT_EQ(Boxes.size(), 1u);
+}
+
 TEST_F(SeatsTest, MessagesReachOnlyWhatTheirSenderOwns) {
   Players = {{"Hawk", 0}, {"Raven", 0}, {"Kite", 0}};
   Planes({1, 1, 1, 1});
@@ -270,6 +348,12 @@ TEST_F(SeatsTest, MessagesReachOnlyWhatTheirSenderOwns) {
   Wire = {{2, 0, message(kLobbyPlaneRequest, 3, 0, "Raven")}};
   Deliver();
   EXPECT_EQ(Seats(0), (std::vector<std::string>{"Hawk:1:0", "Raven:1:1", "Kite:1:3"}));
+  // The name it carries goes to the log printable: no escape code, no forged line of its own.
+  testing::internal::CaptureStderr();
+  Wire = {{2, 0, message(kLobbyPlaneRequest, 3, 0, "\x1b[2J\nnetwork: dropped x")}};
+  Deliver();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "lobby: plane request naming \" [2J network: dropped x\" on Kite's link taken as Kite's\n");
   // The rows go to the link that asked, whatever callsign the request names.
   Wire = {{2, 0, message(kLobbySeatRequest, 0, 0, "Raven")}};
   Use(0);
