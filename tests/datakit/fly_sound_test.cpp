@@ -156,6 +156,33 @@ TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
   fs::remove_all(dir);
 }
 
+// The jet's note over its range of RPM (a quarter of the throttle 2185; full 8740, which the
+// engines reach slowly): four seconds after full throttle its strongest line stands 40 percent
+// and more above the quarter's (the pitch, 0.8 to 1.2 over 0 to 3000 RPM, stood still from a
+// third of the throttle on: 458 and 504 Hz).
+TEST_F(FlySound, TheJetsNoteRisesWithTheThrottle) {
+  fs::path dir = testsupport::UniqueTempDir("flysound");
+  datakit::FlyOptions o;
+  o.seconds = 13;
+  o.width = 160, o.height = 120;
+  o.out = dir / "last.bmp";
+  o.wav = dir / "jet.wav";
+  o.world = testsupport::SampleWorldOnce::Folder();
+  o.player = "ME262";
+  o.settings = {{"SingleEngineSound", "1"}, {"SimEffectVolume", "0"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}};
+  o.input = dir / "throttle.txt";
+  std::ofstream(o.input) << "1.0 press 2\n9.0 press 5\n";
+  datakit::FlyReport r;
+  std::string error;
+  ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+  uint32_t rate = 0;
+  const std::vector<float> s = ReadWav(o.wav, &rate);
+  ASSERT_GT(rate, 0u);
+  const float quarter = StrongestLine(s, rate, 8.0f, 9.0f, 150, 900), full = StrongestLine(s, rate, 12.0f, 13.0f, 150, 900);
+  EXPECT_GE(full, 1.4f * quarter) << quarter << " Hz at a quarter, " << full << " Hz at full";
+  fs::remove_all(dir);
+}
+
 // A Bf 109 passing the player's P-51 head-on, 21 m to its right and 25 m below, at a closing
 // speed of about 230 m/s: heard from the cockpit, the pass rises 7 dB and more above what is
 // heard while the fighter is 400 m and more away, and sounds on the right by 3 dB and more.

@@ -297,6 +297,10 @@ std::vector<uint8_t> EngineRecordFile(const std::string& name) {
   // RPM: an eighth of the wave's own pitch at rest, twice it at 3000 RPM (from 880 to 2950 RPM
   // it rises by a factor of 2.9). Between 0.8 and 1.2 it stood all but still.
   if (u.rfind("PROP-PITCH", 0) == 0) return EnvelopeRecord({{0, kOne / 8}, {3000 * kOne, 2 * kOne}});
+  // The jet's sounds over its whole range of RPM (to 8740 at full throttle): half their pitch
+  // at rest, one and a half times it at full. Over 0 to 3000 RPM they stood still from a third
+  // of the throttle on.
+  if (u.rfind("ME262", 0) == 0 && has("PITCH")) return EnvelopeRecord({{0, kOne / 2}, {8740 * kOne, kOne * 3 / 2}});
   if (has("PITCH")) return EnvelopeRecord({{0, kOne * 8 / 10}, {top * kOne, kOne * 12 / 10}});
   return EnvelopeRecord({{0, 0}, {3000 * kOne, kOne}});
 }
