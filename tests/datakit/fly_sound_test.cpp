@@ -17,6 +17,12 @@
 #include "datakit/lib/flysound.h"
 #include "datakit/lib/sounds.h"
 #include "datakit/lib/voicedata.h"
+#include "flight/flightmodel.h"
+#include "flight/flightrecords.h"
+#include "flight/sampleflight.h"
+#include "world/classes.h"
+#include "world/registry.h"
+#include "views/input.h"
 #include "qavlen/qavlen.h"
 #include "support/sample_world.h"
 #include "support/wav_read.h"
@@ -27,6 +33,47 @@ namespace fs = std::filesystem;
 
 using testsupport::ReadWav;
 using testsupport::Rms;
+
+// One channel (0 left, 1 right) of the 8- or 16-bit stereo PCM WAV that the sink writes.
+std::vector<float> ReadChannel(const fs::path& path, int channel) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<float> out;
+  if (b.size() < 44) return out;
+  auto u16 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const uint32_t channels = u16(22), bits = u16(34);
+  size_t at = 12;
+  while (at + 8 <= b.size() && std::string(b.begin() + at, b.begin() + at + 4) != "data") at += 8 + u32(at + 4);
+  at += 8;
+  const size_t frameBytes = channels * bits / 8, offset = size_t(std::min<uint32_t>(channel, channels - 1)) * bits / 8;
+  for (; at + frameBytes <= b.size(); at += frameBytes)
+    out.push_back(bits == 8 ? (b[at + offset] - 128) / 128.0f : int16_t(u16(at + offset)) / 32768.0f);
+  return out;
+}
+
+float Db(float rms) { return 20 * std::log10(std::max(rms, 1e-9f)); }
+
+// The frequency of the strongest spectral line between `low` and `high` Hz in the stretch of
+// the samples (a Hann window, the power looked up at every half hertz).
+float StrongestLine(const std::vector<float>& s, uint32_t rate, float from, float to, float low, float high) {
+  const size_t a = size_t(from * rate), b = std::min(s.size(), size_t(to * rate));
+  std::vector<double> x;
+  for (size_t i = a; i < b; i++) x.push_back(s[i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i - a) / double(b - a - 1))));
+  float best = 0;
+  double bestPower = -1;
+  for (float f = low; f <= high; f += 0.5f) {
+    const double c = 2 * std::cos(2 * M_PI * f / rate);
+    double s1 = 0, s2 = 0;
+    for (double v : x) {
+      const double s0 = v + c * s1 - s2;
+      s2 = s1, s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    if (power > bestPower) bestPower = power, best = f;
+  }
+  return best;
+}
 
 class FlySound : public ::testing::Test {
  protected:
@@ -90,6 +137,10 @@ TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
   const float idle = Rms(s, rate, 4.5f, 6.5f), full = Rms(s, rate, 10.5f, 12.5f);
   EXPECT_GT(idle, 0);
   EXPECT_GE(full, 1.6f * idle) << idle << " " << full;
+  // Its note rises with the RPM (about 880 at idle, 2950 at full): the strongest line of the
+  // engine's spectrum stood within 30 percent (81 and 104 Hz).
+  const float idleLine = StrongestLine(s, rate, 4.5f, 6.5f, 30, 400), fullLine = StrongestLine(s, rate, 10.5f, 12.5f, 30, 400);
+  EXPECT_GE(fullLine, 2 * idleLine) << idleLine << " Hz at idle, " << fullLine << " Hz at full";
   // The engine all but silent: the wind at cruise sounds steadily from 1.5 s (the effects, also
   // heard, come and go above it).
   s = fly(2, {{"SimEngineVolume", "1"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}}, &rate);
@@ -97,7 +148,95 @@ TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
   // The music alone: silent before 4 s, playing from 5.5 s.
   s = fly(6, {{"SimEngineVolume", "0"}, {"SimEffectVolume", "0"}, {"SimVoiceVolume", "0"}}, &rate);
   EXPECT_LT(Rms(s, rate, 0, 4.0f), 0.002f);
-  EXPECT_GT(Rms(s, rate, 5.5f, 6.0f), 0.01f);
+  const float music = Rms(s, rate, 5.5f, 6.0f);
+  EXPECT_GT(music, 0.01f);
+  // Under the engine at cruise, as music in flight is (at 16 dB above it, it buried the other
+  // aircraft's engines).
+  EXPECT_LT(music, full) << music << " " << full;
+  fs::remove_all(dir);
+}
+
+// The jet's note over its range of RPM (a quarter of the throttle 2185; full 8740, which the
+// engines reach slowly): four seconds after full throttle its strongest line stands 40 percent
+// and more above the quarter's (the pitch, 0.8 to 1.2 over 0 to 3000 RPM, stood still from a
+// third of the throttle on: 458 and 504 Hz).
+TEST_F(FlySound, TheJetsNoteRisesWithTheThrottle) {
+  fs::path dir = testsupport::UniqueTempDir("flysound");
+  datakit::FlyOptions o;
+  o.seconds = 13;
+  o.width = 160, o.height = 120;
+  o.out = dir / "last.bmp";
+  o.wav = dir / "jet.wav";
+  o.world = testsupport::SampleWorldOnce::Folder();
+  o.player = "ME262";
+  o.settings = {{"SingleEngineSound", "1"}, {"SimEffectVolume", "0"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}};
+  o.input = dir / "throttle.txt";
+  std::ofstream(o.input) << "1.0 press 2\n9.0 press 5\n";
+  datakit::FlyReport r;
+  std::string error;
+  ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+  uint32_t rate = 0;
+  const std::vector<float> s = ReadWav(o.wav, &rate);
+  ASSERT_GT(rate, 0u);
+  const float quarter = StrongestLine(s, rate, 8.0f, 9.0f, 150, 900), full = StrongestLine(s, rate, 12.0f, 13.0f, 150, 900);
+  EXPECT_GE(full, 1.4f * quarter) << quarter << " Hz at a quarter, " << full << " Hz at full";
+  fs::remove_all(dir);
+}
+
+// A Bf 109 passing the player's P-51 head-on, 21 m to its right and 25 m below, at a closing
+// speed of about 230 m/s: heard from the cockpit, the pass rises 7 dB and more above what is
+// heard while the fighter is 400 m and more away, and sounds on the right by 3 dB and more.
+// Over an engine's range of 1000 m the fighter 400 m away sounded within 4 dB of its pass.
+TEST_F(FlySound, AnAircraftPassingNearIsHeardOnItsSide) {
+  fs::path dir = testsupport::UniqueTempDir("flysound");
+  Aircraft* fighter = nullptr;
+  datakit::FlyOptions o;
+  o.seconds = 3.4f;
+  o.width = 160, o.height = 120;
+  o.out = dir / "last.bmp";
+  o.wav = dir / "pass.wav";
+  o.world = testsupport::SampleWorldOnce::Folder();
+  o.settings = {{"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}};
+  o.placeScene = [&](std::string* error) -> Aircraft* {
+    *FlightInputVector() = FlightInput{0, 0, 0, 0, 0, 0};
+    FlightTrim trim;
+    Aircraft* own = SampleFlightPlaceAircraft("P51", kSideAllied, SampleFlightStart, 0, true, &trim);
+    const float at[3] = {SampleFlightStart[0] + 21, SampleFlightStart[1] - 25, SampleFlightStart[2] + 700};
+    fighter = SampleFlightPlaceAircraft("BF109", kSideAxis, at, 0, false, nullptr);
+    if (!own || !trim.reachable || !fighter || !fighter->flightStep) {
+      *error = "the aircraft could not be placed";
+      return nullptr;
+    }
+    FlightInputVector()->throttle = trim.throttleWord;
+    const float speed = std::hypot(fighter->velocity[0], fighter->velocity[2]);
+    fighter->attitude[0] = 3.14159265f;
+    fighter->velocity[0] = 0, fighter->velocity[2] = -speed;
+    FlightSetOrientation(fighter);
+    SampleFlightMakeFlight(kSideAxis, {fighter}, {{at[0], at[1], at[2] - 20000}}, speed / 0.44704f);
+    return own;
+  };
+  float closest = 1e9f, closestAt = 0;
+  o.afterFrame = [&](int frame) {
+    Aircraft* own = PlayerAircraft;
+    if (!own || !fighter) return;
+    float d2 = 0;
+    for (int i = 0; i < 3; i++) d2 += (fighter->position[i] - own->position[i]) * (fighter->position[i] - own->position[i]);
+    if (std::sqrt(d2) < closest) closest = std::sqrt(d2), closestAt = float(frame + 1) * o.step;
+  };
+  datakit::FlyReport r;
+  std::string error;
+  ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+  ASSERT_LT(closest, 60.0f);
+  ASSERT_GT(closestAt, 2.3f);
+  ASSERT_LT(closestAt, 3.2f);
+  uint32_t rate = 0;
+  const std::vector<float> both = ReadWav(o.wav, &rate), left = ReadChannel(o.wav, 0), right = ReadChannel(o.wav, 1);
+  ASSERT_GT(rate, 0u);
+  const float from = closestAt - 0.15f, to = closestAt + 0.15f;
+  const float far = Db(Rms(both, rate, 1.0f, 1.3f)), pass = Db(Rms(both, rate, from, to));
+  const float balance = Db(Rms(right, rate, from, to)) - Db(Rms(left, rate, from, to));
+  EXPECT_GE(pass - far, 7.0f) << "at 400 m and more " << far << " dB, passing " << pass << " dB";
+  EXPECT_GE(balance, 3.0f) << "right over left";
   fs::remove_all(dir);
 }
 

@@ -82,7 +82,7 @@ TEST_F(SoundTest, LoopWavesFollowDamageViewAndEngines) {
     SfxLoopWavePick(a.get(), c.mode, &pick);
     ASSERT_NE(pick.wave, nullptr);
     EXPECT_STREQ(pick.wave, c.wave);
-    EXPECT_FLOAT_EQ(pick.range2, 1000000.0f);
+    EXPECT_FLOAT_EQ(pick.range2, 160000.0f);  // 400 m
   }
   a->engines[0].damage = 100;  // the last engine dies: wind
   EXPECT_EQ(EngineSoundAnyEngineAlive(a.get()), 0);

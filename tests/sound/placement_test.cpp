@@ -55,6 +55,34 @@ TEST_F(SoundTest, PlacementOfSources) {
   }
 }
 
+// An aircraft's engine loop, placed at the range its loop pick gives: one passing 40 m away
+// stands well above one 250 m away (by 17 dB; over a range of 1000 m it was 2 dB), and one
+// 500 m away is out of range.
+TEST_F(SoundTest, AnAircraftEngineNearStandsOutFromOneFar) {
+  ViewMain.mode = 1;
+  for (int i = 0; i < 3; i++) ViewMain.angles[i] = ViewMain.eye[i] = 0;
+  auto volumeAt = [&](float metres, int* placed) {
+    auto bomber = Make<Aircraft>(kClassAircraft, 0x100a, 0, 0, metres);
+    bomber->engineCount = 1;
+    SfxLoopPick pick;
+    SfxLoopWavePick(bomber.get(), ViewMain.mode, &pick);
+    SoundEffect row = SfxEffects[kSfxEngineLoop];
+    row.maxDistance2 = pick.range2;
+    DoVoiceSpec voiceSpec;
+    *placed = SfxCompute3D(&row, bomber.get(), &ViewMain, &voiceSpec, nullptr);
+    return voiceSpec.volume;
+  };
+  int placed = 0;
+  const int32_t near = volumeAt(40, &placed);
+  ASSERT_EQ(placed, 1);
+  const int32_t far = volumeAt(250, &placed);
+  ASSERT_EQ(placed, 1);
+  EXPECT_GE(near - far, 1200) << near << " against " << far << " hundredths of a decibel";
+  EXPECT_GE(near, -300);
+  volumeAt(500, &placed);
+  EXPECT_EQ(placed, 0);
+}
+
 TEST_F(SoundTest, AngleToPanScalesTheGainOfSourcesBehind) {
   int32_t pan = 0;
   float gain = 1;

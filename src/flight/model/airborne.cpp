@@ -57,7 +57,9 @@ void FlapsStep(Aircraft* a, bool player, float step, float& cx, float& cz, Shake
     } else if (a->flapSetting != 0) {
       SfxPlayEffect(87, a, 1);
     }
-  } else if (!player && a->flapSetting == 0) {
+  } else if (!player && a->flapSetting == 0 && a->soundVoices != 0) {
+    // Only an aircraft that owns a voice can have a flap wind to stop; the others ask nothing
+    // of the sound at every step.
     SfxStopEffect(87, a);
   }
 }

@@ -71,17 +71,20 @@ bool NameTaken(const Names& n) {
   return false;
 }
 
+// The buffer that holds the handle: one in use, or also one marked to be freed. No two
+// buffers hold the same handle, so the walk ends at the first that does.
+MemEntry* FindByHandle(uint32_t handle, bool alsoMarked) {
+  for (MemEntry& e : Mem().directory)
+    if (e.handle == handle && (e.state == kSlotInUse || (alsoMarked && e.state == kSlotToFree))) return &e;
+  return nullptr;
+}
+
 // The buffer in use named by the pair, or by the handle when the pair is absent.
 MemEntry* FindInUse(const NamePair* name, uint32_t handle) {
-  std::vector<MemEntry>& dir = Mem().directory;
-  if (!Absent(name)) {
-    Names n(name);
-    for (MemEntry& e : dir)
-      if (e.state == kSlotInUse && n.Match(e)) return &e;
-    return nullptr;
-  }
-  for (MemEntry& e : dir)
-    if (e.state == kSlotInUse && e.handle == handle) return &e;
+  if (Absent(name)) return FindByHandle(handle, false);
+  Names n(name);
+  for (MemEntry& e : Mem().directory)
+    if (e.state == kSlotInUse && n.Match(e)) return &e;
   return nullptr;
 }
 
@@ -263,13 +266,7 @@ QAVLEN_Result QAVLEN_LockMEMBuffer(const NamePair* name, uint32_t handle, uint32
 QAVLEN_Result QAVLEN_UnlockMEMBuffer(const NamePair* name, uint32_t handle, uint32_t flag) {
   ServiceLock lock(ServiceMutex::Mem);
   if (!Frame().memActive) return QAVLEN_ERR_MEM_INACTIVE;
-  MemEntry* e = nullptr;
-  if (!Absent(name)) {
-    e = FindInUse(name, handle);
-  } else {
-    for (MemEntry& x : Mem().directory)
-      if (x.state != kSlotFree && x.handle == handle) e = &x;
-  }
+  MemEntry* e = Absent(name) ? FindByHandle(handle, true) : FindInUse(name, handle);
   if (!e) return QAVLEN_ERR_MEM_NOT_FOUND;
   switch (flag) {
     case QAVLEN_LOCK_SHARED:

@@ -127,7 +127,12 @@ bool FollowsView(Entity* e) {
 }  // namespace
 
 void SfxLoopRangeInit() {
-  LoopRange2[0] = 1000000;
+  // An aircraft's engine is heard within 400 m. The volume falls linearly in its MIDI scale
+  // over the range, which keeps it within a few decibels of full for the first third: over
+  // 1000 m a bomber 250 m ahead sounded as loud as a fighter passing 40 m away, and nothing
+  // near the player stood out. Over 400 m the level falls about 17 dB from 40 m to 250 m, as
+  // a sound in the open does.
+  LoopRange2[0] = 160000;
   LoopRange2[1] = 1000000;
   LoopRange2[2] = 9375;
   LoopRange2[3] = 5625;

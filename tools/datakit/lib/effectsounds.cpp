@@ -103,8 +103,10 @@ std::vector<int16_t> Signal(const std::string& name) {
   std::vector<int16_t> out;
   int shots = EffectWaveShotsPerSecond(name);
   if (IsEngine(name)) {
-    // A steady hum; the fundamental differs a little by family and state.
-    Hum(out, 50 + (static_cast<uint32_t>(noise.Next() * 8.0f + 8.0f) % 16) * 2, 5000.0f);
+    // A steady hum; the fundamental differs a little by family and state. An aircraft passing
+    // near is heard over the player's own engine, whose network mixes three sources at a third
+    // each: the loop's hum is twice the propeller's level.
+    Hum(out, 50 + (static_cast<uint32_t>(noise.Next() * 8.0f + 8.0f) % 16) * 2, 10000.0f);
   } else if (IsNetworkLoop(name)) {
     // The engine networks' loops were quarter-second bursts fading to silence, so a looping
     // server clicked four times a second. They are one-second seamless loops: the propeller
@@ -112,7 +114,7 @@ std::vector<int16_t> Signal(const std::string& name) {
     // flaps and dive waves low-passed noise.
     const std::string u = Upper(name);
     if (u.rfind("LOOP_", 0) == 0) {
-      Hum(out, 60 + (static_cast<uint32_t>(noise.Next() * 8.0f + 8.0f) % 16) * 2, 4500.0f);
+      Hum(out, 60 + (static_cast<uint32_t>(noise.Next() * 8.0f + 8.0f) % 16) * 2, 6300.0f);
     } else if (u.rfind("ME262ENGINE", 0) == 0) {
       std::vector<float> breath = LoopNoise(noise, 0.3f);
       Hum(out, 420, 3500.0f);
@@ -129,14 +131,14 @@ std::vector<int16_t> Signal(const std::string& name) {
     for (uint32_t f = 0; f < frames; f++) {
       float t = static_cast<float>(f) / kRate;
       float env = 0.5f - 0.5f * std::cos(kTwoPi * static_cast<float>(f) / static_cast<float>(frames));
-      out.push_back(Clip(std::sin(kTwoPi * tone * t) * env * 8000.0f));
+      out.push_back(Clip(std::sin(kTwoPi * tone * t) * env * 11300.0f));
     }
   } else if (shots > 0) {
     // One second of shots, each a sharp noise burst; 10 dB above the engines' hum.
     uint32_t period = kRate / static_cast<uint32_t>(shots);
     for (uint32_t f = 0; f < period * static_cast<uint32_t>(shots); f++) {
       uint32_t at = f % period;
-      float env = std::exp(-static_cast<float>(at) / (0.012f * kRate));
+      float env = std::exp(-static_cast<float>(at) / (0.025f * kRate));
       out.push_back(Clip(noise.Next() * env * 32000.0f));
     }
   } else if (IsWind(name)) {
@@ -206,6 +208,9 @@ std::vector<uint8_t> MusicWaveFile(const std::string& name) {
   const bool title = MusicWaveIsTitle(name);
   const uint32_t frames = title ? 2 * kRate : kRate;
   const uint32_t step = title ? frames / 8 : kRate / 6;
+  // The music of the flight plays under the engines (as loud as the shell's music, it stood
+  // 16 dB above the player's engine and buried every other aircraft).
+  const float level = MusicWaveIsInFlight(name) ? 1500.0f : 9000.0f;
   std::vector<int16_t> out;
   float pitch = 0;
   for (uint32_t f = 0; f < frames; f++) {
@@ -215,7 +220,7 @@ std::vector<uint8_t> MusicWaveFile(const std::string& name) {
     float env = title ? std::sin(3.14159265f * at) : std::sin(3.14159265f * std::fmin(1.0f, at * 1.4f));
     float v = 0.6f * std::sin(kTwoPi * pitch * t) + 0.25f * std::sin(kTwoPi * 2 * pitch * t) +
               0.15f * std::sin(kTwoPi * 3 * pitch * t);
-    out.push_back(Clip(v * env * 9000.0f));
+    out.push_back(Clip(v * env * level));
   }
   SoundSpec s;
   s.name = name;
@@ -224,6 +229,15 @@ std::vector<uint8_t> MusicWaveFile(const std::string& name) {
   s.signal = out;
   s.frames = frames;
   return SoundFile(s);
+}
+
+bool MusicWaveIsInFlight(const std::string& name) {
+  for (const MusicSet& set : MusicSets)
+    if (set.kind == 3)
+      for (const auto& row : set.rows)
+        for (const char* n : row)
+          if (n && Upper(n) == Upper(name)) return true;
+  return false;
 }
 
 bool MusicWaveIsTitle(const std::string& name) {
@@ -279,6 +293,14 @@ std::vector<uint8_t> EngineRecordFile(const std::string& name) {
     if (windFamily) return EnvelopeRecord({{0, kOne * 3 / 10}, {125 * kOne, kOne / 2}, {500 * kOne, kOne}});
     return EnvelopeRecord({{0, kOne / 4}, {1000 * kOne, kOne / 2}, {3000 * kOne, kOne}});
   }
+  // The propeller's note follows the engine as a firing note does, nearly in proportion to the
+  // RPM: an eighth of the wave's own pitch at rest, twice it at 3000 RPM (from 880 to 2950 RPM
+  // it rises by a factor of 2.9). Between 0.8 and 1.2 it stood all but still.
+  if (u.rfind("PROP-PITCH", 0) == 0) return EnvelopeRecord({{0, kOne / 8}, {3000 * kOne, 2 * kOne}});
+  // The jet's sounds over its whole range of RPM (to 8740 at full throttle): half their pitch
+  // at rest, one and a half times it at full. Over 0 to 3000 RPM they stood still from a third
+  // of the throttle on.
+  if (u.rfind("ME262", 0) == 0 && has("PITCH")) return EnvelopeRecord({{0, kOne / 2}, {8740 * kOne, kOne * 3 / 2}});
   if (has("PITCH")) return EnvelopeRecord({{0, kOne * 8 / 10}, {top * kOne, kOne * 12 / 10}});
   return EnvelopeRecord({{0, 0}, {3000 * kOne, kOne}});
 }

@@ -24,6 +24,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> EffectWaveMembers();
 // The music titles and narrations that the music sets and the front-end screens name, once each.
 std::vector<std::string> MusicWaveNameList();
 bool MusicWaveIsTitle(const std::string& name);
+// One of the titles played in flight (the music set of kind 3), which sound under the engines.
+bool MusicWaveIsInFlight(const std::string& name);
 // A title (two seconds of a tune) or a narration (a second of voiced syllables), as WAVE bytes.
 std::vector<uint8_t> MusicWaveFile(const std::string& name);
 std::vector<std::pair<std::string, std::vector<uint8_t>>> MusicWaveMembers();
