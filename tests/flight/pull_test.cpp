@@ -2,7 +2,8 @@
 // combat speed, the stick brought fully back under the manual law (the load limit leaving only
 // part of the elevator at speed) reaches 5 g within a second, and at a dive speed the same pull
 // stays under the airframe's limit load; its top speeds low and high and its best climb lie in
-// the range of a real aircraft of its type.
+// the range of a real aircraft of its type. The P-51 also sustains the load of its real
+// counterpart in a level turn and climbs as fast through 2000 m.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include "flight/pilot.h"
 #include "views/input.h"
 #include "flight_fixture.h"
+#include "hold_pilot.h"
 
 namespace {
 
@@ -129,6 +131,90 @@ TEST_P(Pull, TopSpeedAndClimbLieInTheRangeOfItsType) {
   EXPECT_LE(top[1], f.highTop[1]);
   EXPECT_GE(climb, f.climb[0]);
   EXPECT_LE(climb, f.climb[1]);
+}
+
+// The P-51 flown by the player's stick at full throttle, as a pilot measures it. In a level
+// turn at 1000 m the stick holds the height and the bank the load, and the speed settles where
+// the engine holds it: a load is sustained when the speed stands and the height holds. Wings
+// level through 2000 m the stick holds the speed, and the climb is the rate of the energy height
+// (height plus the height the speed would climb). A P-51D holds 3.5 to 4 g, about 20 s a circle,
+// and climbs 16 to 17 m/s at 2000 m.
+class P51Performance : public FlightTest {
+ protected:
+  using Mode = HoldPilot::Mode;
+  void TearDown() override {
+    PlayerAircraft = nullptr;
+    *FlightInputVector() = FlightInput{0, 0, 256, 0, 0, 0};
+    FlightTest::TearDown();
+  }
+  struct Held {
+    float load = 0, speed = 0, turnRate = 0;  // means of the measured seconds: g, m/s, deg/s
+    float speedChange = 0;                    // m/s over them
+    float lowest = 1e9f, highest = -1e9f;     // m
+    float energyRate = 0;                     // m/s
+  };
+  // From level trim at the speed, flies `seconds` and measures the last 8.
+  Held Fly(Mode mode, float speed, float altitude, float load, float seconds) {
+    Aircraft* a = MakeAircraft(P51(), altitude);
+    auto* pilot = new (PoolAlloc(PoolSimNoFree, sizeof(AIPilot), 1)) AIPilot;
+    pilot->status = kPilotFlying;  // the player's own stick, no bail-out override
+    a->ai = pilot;
+    a->flags |= kEntityLocalPlayer;
+    PlayerAircraft = a;
+    *FlightInputVector() = FlightInput{0, 0, -256, 0, 0, 0};
+    a->airspeed = speed;
+    FlightTrim trim;
+    FlightTrimLevel(a, &trim);
+    a->flightStep = FlightStepAirborne;
+    HoldPilot holder(mode, speed, altitude, kFrame, -256, load);
+    const int frames = static_cast<int>(std::lround(seconds * 30)), from = frames - 240;
+    Held h;
+    float startSpeed = 0, startEnergy = 0, turned = 0;
+    for (int i = 0; i < frames; i++) {
+      if (i == from) startSpeed = a->airspeed, startEnergy = HoldPilot::EnergyHeight(a);
+      *FlightInputVector() = holder.Step(a);
+      float heading = a->attitude[0];
+      a->Update(kFrame);
+      if (i < from) continue;
+      h.load += a->loads[2] / 240, h.speed += a->airspeed / 240;
+      h.lowest = std::fmin(h.lowest, a->position[1]), h.highest = std::fmax(h.highest, a->position[1]);
+      turned += std::remainder(a->attitude[0] - heading, 6.2831853f);
+    }
+    h.speedChange = a->airspeed - startSpeed;
+    h.energyRate = (HoldPilot::EnergyHeight(a) - startEnergy) / 8;
+    h.turnRate = std::fabs(turned) * 57.29578f / 8;
+    PlayerAircraft = nullptr;
+    return h;
+  }
+};
+
+TEST_F(P51Performance, SustainsThreeAndAHalfGLevelAndClimbsFifteenAndAHalfMetresASecondThroughTwoKilometres) {
+  AutoTrimFlag = 0;  // the manual law, as the player flies by default
+  // Level turns entered at 110 m/s: 3.5 g is sustained, the speed settling within 24 s a circle
+  // (the tightest sustained circle, at about 3.7 g, takes about 20 s); 4.3 g is not.
+  struct Turn {
+    float load;
+    bool sustained;
+  };
+  for (const Turn& t : {Turn{3.5f, true}, Turn{4.3f, false}}) {
+    Held h = Fly(Mode::LevelTurn, 110, 1000, t.load, 45);
+    float circle = 360 / h.turnRate;
+    bool held = h.load > t.load - 0.05f && h.speedChange > -0.5f && h.lowest > 970 && h.highest < 1030;
+    std::printf("P51 level turn at %.1f g: %.2f g at %.1f m/s (%+.1f m/s in 8 s), %.0f..%.0f m, %.1f deg/s, %.1f s a circle\n",
+                t.load, h.load, h.speed, h.speedChange, h.lowest, h.highest, h.turnRate, circle);
+    EXPECT_EQ(held, t.sustained) << t.load << " g";
+    if (t.sustained) EXPECT_LE(circle, 24.0f) << t.load << " g";
+  }
+  // The climb at full throttle through 2000 m, at the best of a few speeds.
+  float best = 0, bestSpeed = 0;
+  for (float speed : {80.0f, 85.0f, 90.0f, 95.0f, 100.0f}) {
+    Held h = Fly(Mode::HoldSpeed, speed, 1900, 1, 12);
+    EXPECT_LT(std::fabs(h.speed - speed), 2.0f) << "climbing at " << speed << " m/s";
+    if (h.energyRate > best) best = h.energyRate, bestSpeed = speed;
+  }
+  std::printf("P51 climb through 2000 m: %.1f m/s at %.0f m/s\n", best, bestSpeed);
+  EXPECT_GE(best, 15.5f) << "at " << bestSpeed << " m/s";
+  EXPECT_LE(best, 19.0f) << "at " << bestSpeed << " m/s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fighters, Pull, ::testing::ValuesIn(kFighters),

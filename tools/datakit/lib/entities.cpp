@@ -37,14 +37,27 @@ struct AircraftFigures {
   double S, b, cBar, weight, propD, maxRPM, power;
   // Parasite drag; 0 takes a single engine's 0.017 or the twins' 0.024. The Bf 109 and the
   // Fw 190 carry more than their wings' size suggests (with 0.017 they ran 670 km/h at sea
-  // level, where their real counterparts made under 600).
+  // level, where their real counterparts made under 600); the P-51's 0.018 holds its top speed
+  // at 604 km/h at 1000 m with its smaller drag due to lift.
   double cd0 = 0;
+  // Drag due to lift as a wing of this span efficiency has it; 0 takes 0.8. The P-51's 1.5 is
+  // what its sustained turn needs in this model: with 0.8 it held 2.5 g level at full throttle
+  // (35 s a circle), where the P-51D holds 3.5 to 4 g (about 20 s).
+  double spanEfficiency = 0;
+  // Propeller efficiency by advance ratio 0, 0.2, .. 2.0; null takes the common curve.
+  const double* propeller = nullptr;
 };
+
+// A constant-speed propeller's efficiency: it keeps near its best from the advance ratios of a
+// climb (0.4 to 0.6) on, where the common curve is still rising (the P-51 climbed 12.5 m/s at
+// 2000 m on it, the P-51D 16 to 17).
+const double kConstantSpeedPropeller[11] = {0.001, 0.45, 0.70, 0.82, 0.84, 0.83, 0.85, 0.86, 0.85, 0.82, 0.78};
 
 // Plausible figures (wing area ft^2, span ft, chord ft, mass slugs, propeller ft, rpm, sea-level
 // power of one piston engine in hp; 0 for jets).
 const AircraftFigures kAircraft[] = {
-    {"P51", 1, 1, 233, 37.0, 6.6, 286, 11.2, 3000, 1490},    {"P47", 1, 3, 300, 40.8, 7.8, 404, 13.0, 2700, 2000},
+    {"P51", 1, 1, 233, 37.0, 6.6, 286, 11.2, 3000, 1490, 0.018, 1.5, kConstantSpeedPropeller},
+    {"P47", 1, 3, 300, 40.8, 7.8, 404, 13.0, 2700, 2000},
     {"P38", 2, 1, 328, 52.0, 6.8, 485, 11.5, 3000, 1425},    {"SPITFIRE", 1, 1, 242, 36.8, 6.9, 233, 10.9, 3000, 1470},
     {"BF109", 1, 1, 173, 32.6, 5.6, 210, 9.8, 2800, 1475, 0.026}, {"FW190", 1, 3, 197, 34.5, 6.0, 278, 10.8, 2700, 1700, 0.024},
     {"ME262", 2, 2, 234, 41.0, 6.1, 440, 0, 8700, 0},        {"B17", 4, 3, 1420, 103.8, 14.8, 1710, 11.6, 2500, 1200},
@@ -403,11 +416,12 @@ std::string FlightModelText(const std::string& kind) {
   double w = a->weight, b = a->b, S = a->S;
   bool bomber = a->engines > 1;
   double cd0 = a->cd0 > 0 ? a->cd0 : bomber ? 0.024 : 0.017;
-  double k = 1 / (3.14159265358979 * 0.8 * b * b / S);
+  double k = 1 / (3.14159265358979 * (a->spanEfficiency > 0 ? a->spanEfficiency : 0.8) * b * b / S);
   std::string s = "// Flight model of " + std::string(a->name) + "\n";
   s += ".S " + Num(S) + "\n.b " + Num(b) + "\n.cBar " + Num(a->cBar) + "\n.weight " + Num(w) + "\n";
   s += ".propD " + Num(a->propD) + "\n.maxRPM " + Num(a->maxRPM) + "\n";
-  static const double eta[11] = {0.001, 0.45, 0.62, 0.72, 0.79, 0.83, 0.85, 0.86, 0.85, 0.82, 0.78};
+  static const double common[11] = {0.001, 0.45, 0.62, 0.72, 0.79, 0.83, 0.85, 0.86, 0.85, 0.82, 0.78};
+  const double* eta = a->propeller ? a->propeller : common;
   s += Rows(".prop", 2, 11, [&](int r, int c) { return r == 0 ? 0.2 * c : eta[c]; });
   static const double altitude[6] = {0, 5000, 10000, 15000, 20000, 30000};
   static const double lapse[6] = {1.0, 1.0, 0.97, 0.92, 0.82, 0.55};
