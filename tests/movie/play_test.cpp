@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/app.h"
 #include "app/config.h"
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/movie_encode.h"
@@ -121,6 +122,33 @@ TEST(MoviePlay, SpaceEndsAfterTheFirstFrame) {
   EXPECT_EQ(r.state, kMovieClosed);
   EXPECT_EQ(r.stream, nullptr);
   EXPECT_EQ(r.frames[0], nullptr);
+}
+
+// The program asked to close (the window closed, SIGINT or SIGTERM cleared the run flag of the
+// game thread): the playing movie stops after its frame, and no further movie starts.
+TEST(MoviePlay, CloseRequestStopsThePlayingMovieAndStartsNoOther) {
+  Screen screen;
+  Keys keys;
+  std::string file = WriteMovie(datakit::MovieSpec{3, 64, 48, 6, 0, 1, 22050, 15, 80});
+  struct GameThreadClosing {
+    GameThreadClosing() { GameThreadId = ThreadCurrentId(), GameRunning = 0; }
+    ~GameThreadClosing() { GameThreadId = 0, GameRunning = 0; }
+  } closing;
+  MovieRecord r;
+  r.draw = screen.draw;
+  r.target = screen.target;
+  r.flags = kMovieFullScreenFlags;
+  Calls = 0;
+  r.drawCallback = [] { return ++Calls, MovieDrawFrame(); };
+  EXPECT_EQ(MoviePlay(file.c_str(), nullptr, &r), 0);
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(r.state, kMovieClosed);
+  screen.Fill(0x1234);
+  MoviePlayFullScreen(file.c_str(), nullptr, screen.target);
+  EXPECT_EQ(screen.At(160, 120), 0x1234) << "a movie started after the close request";
+  GameRunning = 1;
+  MoviePlayFullScreen(file.c_str(), nullptr, screen.target);
+  EXPECT_NE(screen.At(160, 120), 0x1234) << "the game thread running, the movie plays";
 }
 
 TEST(MoviePlay, LaggingPicturesDropTransformFrames) {
