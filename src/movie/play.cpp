@@ -125,7 +125,9 @@ void MoviePlayFullScreen(const char* file, WindowHandle window, dd::Surface* tar
   record.flags = kMovieFullScreenFlags;
   MoviePlay(file, window, &record);
   FullScreen.target = nullptr;
-  SoundStartup(window);
+  // Stopped by the close request, the sound stays down: the shutdown that follows would only
+  // close it again.
+  if (!GameCloseAsked()) SoundStartup(window);
 }
 
 int MovieDrawFrame() {
