@@ -72,12 +72,18 @@ std::string Text(const fs::path& file) {
   return s.str();
 }
 
-TEST(Program, ShowsTheFlightWithinTenSecondsAndEndsWithZeroOnSigterm) {
+// The sample world with the built kq7 and its audio library in its program folder.
+fs::path InstalledWorld() {
   const char* build = KQ7_PROGRAM_DIR;  // where the build put kq7 and its audio library
   testsupport::SampleWorldOnce::Write("kq7program");
   fs::path world = testsupport::SampleWorldOnce::Folder();
   for (const char* file : {"kq7", "libqavlen.so"})
     fs::copy_file(fs::path(build) / file, world / "BIN" / file, fs::copy_options::overwrite_existing);
+  return world;
+}
+
+TEST(Program, ShowsTheFlightWithinTenSecondsAndEndsWithZeroOnSigterm) {
+  fs::path world = InstalledWorld();
   fs::path shot = world / "shot", output = world / "kq7.out";
 
   pid_t pid = Start(world / "BIN" / "kq7", world / "BIN", output, shot.string());
@@ -114,11 +120,7 @@ TEST(Program, ShowsTheFlightWithinTenSecondsAndEndsWithZeroOnSigterm) {
 // sample flight skipped the splash screens, which mount the shell's pictures, and the shell
 // came up black).
 TEST(Program, TheShellShowsItsPicturesAfterTheSampleFlight) {
-  const char* build = KQ7_PROGRAM_DIR;
-  testsupport::SampleWorldOnce::Write("kq7program");
-  fs::path world = testsupport::SampleWorldOnce::Folder();
-  for (const char* file : {"kq7", "libqavlen.so"})
-    fs::copy_file(fs::path(build) / file, world / "BIN" / file, fs::copy_options::overwrite_existing);
+  fs::path world = InstalledWorld();
   fs::path shot = world / "shell", output = world / "kq7.out", script = world / "input.txt";
   std::ofstream(script) << "wait state 3\nwait frames 5\npress ESC\nwait state 1\nwait frames 5\nshot " << shot.string()
                         << "\nend\n";
@@ -140,11 +142,7 @@ TEST(Program, TheShellShowsItsPicturesAfterTheSampleFlight) {
 // Closed during a flight on the software device (3DAPI 2), kq7 releases the device's surfaces
 // and textures: the leak check finds nothing (they were all left behind).
 TEST(Program, ClosedInFlightOnTheSoftwareDeviceLeavesNothingUnreleased) {
-  const char* build = KQ7_PROGRAM_DIR;
-  testsupport::SampleWorldOnce::Write("kq7program");
-  fs::path world = testsupport::SampleWorldOnce::Folder();
-  for (const char* file : {"kq7", "libqavlen.so"})
-    fs::copy_file(fs::path(build) / file, world / "BIN" / file, fs::copy_options::overwrite_existing);
+  fs::path world = InstalledWorld();
   fs::path ini = world / "BIN" / "kq7.ini", output = world / "kq7.out", script = world / "input.txt";
   std::string settings = Text(ini);
   size_t at = settings.find(".3DAPI");
