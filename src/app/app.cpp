@@ -15,6 +15,8 @@ std::atomic<uint32_t> FatalErrorActive{0};
 int AppArgc = 0;
 char** AppArgv = nullptr;
 
+bool GameCloseAsked() { return GameThreadId != 0 && ThreadCurrentId() == GameThreadId && !GameRunning; }
+
 void NoOp() {}
 int ReturnZero() { return 0; }
 

@@ -26,6 +26,10 @@ extern std::atomic<uint32_t> GameRunning;       // set while the game thread run
 extern std::atomic<uint32_t> GameHalted;        // set while the main window lacks the focus
 extern std::atomic<uint32_t> FatalErrorActive;  // set while the fatal exit runs
 
+// The close request (the window closed, SIGINT, SIGTERM) has cleared the run flag and the
+// caller is the game thread: its loops and waits that run outside the main loop end on it.
+bool GameCloseAsked();
+
 // The command line as main received it, for the game's command-line parsing.
 extern int AppArgc;
 extern char** AppArgv;

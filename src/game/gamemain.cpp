@@ -14,12 +14,14 @@
 #include "app/random.h"
 #include "app/res.h"
 #include "app/statestack.h"
+#include "flight/gfxstart.h"
 #include "flight/pilot.h"
 #include "frontend/planner.h"
 #include "frontend/shell.h"
 #include "game/inputhost.h"
 #include "game/release.h"
 #include "gui/gui.h"
+#include "gx/gx.h"
 #include "missions/mission.h"
 #include "missions/missionfile.h"
 #include "multi/net.h"
@@ -171,6 +173,10 @@ void GameShutdown() {
   ShellShowSplash(1);
   StateStackPop(&GameStates);
   if (StateStackTop(&GameStates) == kStateGuiScreen) GuiCloseSession();
+  // Mended: a close during a flight (the leave does not run) kept the flight's graphics
+  // context: the software device's surfaces and textures, which live outside the memory pools,
+  // were never released. They go here, on the game thread that drew with them.
+  if (GXCurrentContext == &GfxContext) GXDestroyContext(&GfxContext);
   GameInputScriptStop();
   AppReleaseAll();
   RestoreScreenSaver();

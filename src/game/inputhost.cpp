@@ -15,6 +15,7 @@
 #include "gui/gui.h"
 #include "gx/gx.h"
 #include "gx/gxtex.h"
+#include "platform/input.h"
 #include "views/input.h"
 #include "views/inputscript.h"
 #include "world/classes.h"
@@ -29,6 +30,8 @@ class GameHost : public InputScriptHost {
  public:
   InputScriptHostKind Kind() const override { return kInputHostGame; }
   bool RunWord(const InputScriptLine& line, const InputScriptStep& step) override;
+  // The script's keys and clicks reach the game through the window thread's pump.
+  bool InputOnItsWay() const override { return InputInjectedPending(); }
 
   fs::path folder;          // where kq7 was started: relative shot names go there
   std::string shot;         // the picture the next presented frame goes to ("" none)

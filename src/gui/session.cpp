@@ -377,17 +377,12 @@ gdi::DC* GuiGetOffscreenDC() {
 
 void (*GuiModalPassHook)(GuiWindow* panel) = nullptr;
 
-namespace {
-// The program is being closed: the window thread cleared the run flag of the game thread.
-bool CloseAsked() { return GameThreadId != 0 && ThreadCurrentId() == GameThreadId && !GameRunning; }
-}  // namespace
-
 int GuiRunModal(GuiWindow* window) {
   if (!GuiRegistered(window)) return 0;
   while (GuiRegistered(window)) {
     // A safe point: the fatal exit may park the game thread here.
     GameThreadFence();
-    if (CloseAsked()) {
+    if (GameCloseAsked()) {
       // Mended: the loop would spin for ever once the game thread is told to end; the box
       // is destroyed instead and its caller sees no button pressed.
       GuiDestroyWindow(window);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/app.h"
 #include "app/config.h"
 #include "frontend/display.h"
 #include "movie/stream.h"
@@ -112,7 +113,9 @@ int MoviePlay(const char* file, WindowHandle window, MovieRecord* r) {
 }
 
 void MoviePlayFullScreen(const char* file, WindowHandle window, dd::Surface* target) {
-  if (ConfigValues.moviesOff) return;
+  // Once the program is asked to close, no further movie starts (the shell plays its intro
+  // movies one after the other).
+  if (ConfigValues.moviesOff || GameCloseAsked()) return;
   SoundShutdown();
   MovieRecord record;
   record.draw = ShellDisplay.draw;
@@ -122,11 +125,16 @@ void MoviePlayFullScreen(const char* file, WindowHandle window, dd::Surface* tar
   record.flags = kMovieFullScreenFlags;
   MoviePlay(file, window, &record);
   FullScreen.target = nullptr;
-  SoundStartup(window);
+  // Stopped by the close request, the sound stays down: the shutdown that follows would only
+  // close it again.
+  if (!GameCloseAsked()) SoundStartup(window);
 }
 
 int MovieDrawFrame() {
   SimInputFrame();
+  // Mended: only Esc, Enter and Space stopped a movie, so closing the window, Ctrl-C or
+  // SIGTERM waited for its end; the close request stops it as it ends every other loop.
+  if (GameCloseAsked()) return 1;
   if (KeyState[1] || KeyState[28] || KeyState[57]) return 1;
   if (FullScreen.target && ShellDisplay.backBuffer && ShellDisplay.primary) {
     const int32_t from[4] = {0, 0, 320, 240}, to[4] = {75, 65, 725, 535};

@@ -131,6 +131,9 @@ bool GLSwapBuffers(SDL_Window* window) {
   // bound) and a frame read back after its swap could still be unrendered.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && std::strcmp(driver, "offscreen") == 0 && GL.Finish) GL.Finish();
+  // The window shows OpenGL's pictures now: an exposure waits for the next frame instead of
+  // putting back the last picture the software devices presented.
+  windowlayer::ForgetKeptFrame(window);
   SDL_GL_SwapWindow(window);
   return true;
 }

@@ -60,7 +60,29 @@ struct InputState {
   DeviceQueue<MouseDeviceEvent> mouse;
   bool relative = false;           // the mouse is in relative mode (asked by the game)
   int pointerX = 0, pointerY = 0;  // with the pointer free: where the counts so far lead
+  // The number of InputInject's last event, and of the last of them the pump took. Events go
+  // through SDL's queue in order: the two are equal once all have arrived (an event something
+  // else took from the queue is made good by the next that arrives).
+  uint32_t lastInjected = 0, lastInjectedTaken = 0;
 };
+
+// The program's own events carry their number in the window id, marked by its top bit (SDL's
+// window ids are small numbers).
+constexpr uint32_t kInjectedMark = 0x80000000u;
+
+// The window id field of the keyboard and mouse events; null for other events.
+template <typename Event>
+auto WindowIdOf(Event* event) -> decltype(&event->key.windowID) {
+  switch (event->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return &event->key.windowID;
+    case SDL_MOUSEMOTION: return &event->motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return &event->button.windowID;
+    case SDL_MOUSEWHEEL: return &event->wheel.windowID;
+    default: return nullptr;
+  }
+}
 
 InputState& State() {
   static InputState state;
@@ -96,7 +118,9 @@ void SetRelativeMouse(void* on) {
 
 }  // namespace
 
-bool InputHandleSdlEvent(const SDL_Event* event) {
+namespace {
+
+bool HandleEvent(const SDL_Event* event) {
   InputState& s = State();
   switch (event->type) {
     case SDL_KEYDOWN:
@@ -163,6 +187,20 @@ bool InputHandleSdlEvent(const SDL_Event* event) {
   }
 }
 
+}  // namespace
+
+bool InputHandleSdlEvent(const SDL_Event* event) {
+  bool taken = HandleEvent(event);
+  // The program's own event counts as taken once it is in its buffer (or dropped): until then
+  // it is still on its way.
+  if (const uint32_t* id = WindowIdOf(event); id && (*id & kInjectedMark)) {
+    InputState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.lastInjectedTaken = *id & ~kInjectedMark;
+  }
+  return taken;
+}
+
 void InputPump() {
   if (windowlayer::IsVideoThread()) {
     windowlayer::PumpVideoEvents();
@@ -174,6 +212,25 @@ void InputPump() {
   while (SDL_PollEvent(&event)) InputHandleSdlEvent(&event);
 }
 
+bool InputInject(SDL_Event* event) {
+  InputState& s = State();
+  uint32_t* id = WindowIdOf(event);
+  if (!id) return SDL_PushEvent(event) == 1;
+  // One thread injects (the script's); the number is counted before the event can arrive.
+  std::lock_guard<std::mutex> guard(s.lock);
+  uint32_t number = s.lastInjected % ~kInjectedMark + 1;  // 1 .. 2^31 - 1, round and round
+  *id = kInjectedMark | number;
+  if (SDL_PushEvent(event) != 1) return false;
+  s.lastInjected = number;
+  return true;
+}
+
+bool InputInjectedPending() {
+  InputState& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.lastInjectedTaken != s.lastInjected || !s.keyboard.events.empty() || !s.mouse.events.empty();
+}
+
 // ---- Keyboard ----
 
 bool KeyDeviceCreate() {
@@ -183,6 +240,9 @@ bool KeyDeviceCreate() {
   s.keyboard = {};
   s.keyboard.exists = true;
   for (auto& k : s.keys) k = 0;
+  // A new keyboard waits for none of the program's own events that another user of SDL's queue
+  // took from it.
+  s.lastInjectedTaken = s.lastInjected;
   return true;
 }
 

@@ -51,6 +51,13 @@ bool InputHandleSdlEvent(const SDL_Event* event);
 // so that pushed and device events reach the buffers. Elsewhere nothing.
 void InputPump();
 
+// Input the program makes itself (its input scripts): the event goes to SDL's queue marked as
+// ours, and is counted until the pump has taken it. False when SDL's queue refused it.
+bool InputInject(SDL_Event* event);
+// True while injected events wait in SDL's queue, or the keyboard's or the mouse's buffer holds
+// events the game has not read: what follows such input would reach the game before it.
+bool InputInjectedPending();
+
 // ---- Scan codes ----
 
 // The game's scan-code number of an SDL scancode; 0 when the key has none.

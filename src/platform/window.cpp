@@ -412,6 +412,13 @@ PlatformWindow* FirstCloseTarget() {
   return nullptr;
 }
 
+void ForgetKeptFrame(SDL_Window* native) {
+  auto& s = State();
+  std::lock_guard<std::mutex> guard(s.lock);
+  for (PlatformWindow* w : s.windows)
+    if (native && w->native == native) w->frameKept.store(false);
+}
+
 bool AnyWindowFocused() {
   auto& s = State();
   std::lock_guard<std::mutex> guard(s.lock);

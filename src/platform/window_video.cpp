@@ -97,6 +97,31 @@ bool StartVideo() {
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
+// Copies 16-bit pixels into the window's own pixels (not a renderer's texture: the copy is a
+// plain blit) and shows them: scaled to the window keeping the aspect, centred between black
+// bars, where the window has another size. Video thread only.
+bool BlitToWindow(SDL_Window* window, const void* pixels, int width, int height, int pitch, uint32_t format) {
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  SDL_Surface* dest = SDL_GetWindowSurface(window);
+  if (!dest) return false;
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), width, height, 16, pitch, format);
+  if (!src) return false;
+  int result = 0;
+  if (dest->w == width && dest->h == height) {
+    result = SDL_BlitSurface(src, nullptr, dest, nullptr);
+  } else {
+    SDL_Rect fit{0, 0, dest->w, dest->h};
+    if (int64_t(dest->w) * height > int64_t(dest->h) * width) fit.w = int(int64_t(dest->h) * width / height);
+    else fit.h = int(int64_t(dest->w) * height / width);
+    fit.x = (dest->w - fit.w) / 2;
+    fit.y = (dest->h - fit.h) / 2;
+    SDL_FillRect(dest, nullptr, SDL_MapRGB(dest->format, 0, 0, 0));
+    result = SDL_BlitScaled(src, nullptr, dest, &fit);
+  }
+  SDL_FreeSurface(src);
+  return result == 0 && SDL_UpdateWindowSurface(window) == 0;
+}
+
 }  // namespace
 
 namespace windowlayer {
@@ -176,12 +201,22 @@ void PumpVideoEvents() {
         PostTo(window, kMsgSetCursor, 0, 0);
         break;
       case SDL_WINDOWEVENT_EXPOSED:
+        // Mended: only the start-up box painted itself again; the game's window, whose
+        // pictures stand still on the splash screens and in the rooms, kept what the desktop
+        // had left there (the box's picture after the box went) until the next frame.
         if (window->splash) WindowUpdate(window);
+        else RepaintKeptFrame(window);
         break;
       default:
         break;
     }
   }
+}
+
+void RepaintKeptFrame(PlatformWindow* window) {
+  if (!window->native || !window->frameKept.load() || window->frame.empty()) return;
+  BlitToWindow(window->native, window->frame.data(), window->frameWidth, window->frameHeight, window->frameWidth * 2,
+               window->frameFormat);
 }
 
 void PaintSplash(PlatformWindow* window) {
@@ -258,28 +293,19 @@ void PresentOnVideoThread(void* context) {
   auto& p = *static_cast<PresentCall*>(context);
   SDL_Window* window = WindowNativeHandle(p.window);
   if (!window) return;
-  // The window's own pixels, not a renderer's texture: the copy is a plain blit.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-  SDL_Surface* dest = SDL_GetWindowSurface(window);
-  if (!dest) return;
-  SDL_Surface* src =
-      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(p.pixels), p.width, p.height, 16, p.pitch, p.format);
-  if (!src) return;
-  int result = 0;
-  if (dest->w == p.width && dest->h == p.height) {
-    result = SDL_BlitSurface(src, nullptr, dest, nullptr);
-  } else {
-    // Scaled to the window keeping the aspect, centred between black bars.
-    SDL_Rect fit{0, 0, dest->w, dest->h};
-    if (int64_t(dest->w) * p.height > int64_t(dest->h) * p.width) fit.w = int(int64_t(dest->h) * p.width / p.height);
-    else fit.h = int(int64_t(dest->w) * p.height / p.width);
-    fit.x = (dest->w - fit.w) / 2;
-    fit.y = (dest->h - fit.h) / 2;
-    SDL_FillRect(dest, nullptr, SDL_MapRGB(dest->format, 0, 0, 0));
-    result = SDL_BlitScaled(src, nullptr, dest, &fit);
-  }
-  SDL_FreeSurface(src);
-  p.ok = result == 0 && SDL_UpdateWindowSurface(window) == 0;
+  p.ok = BlitToWindow(window, p.pixels, p.width, p.height, p.pitch, p.format);
+  if (!p.ok) return;
+  // Kept for the desktop's exposures: the window's pixels are the desktop's to lose (a window
+  // over it, the start-up box going), and the game presents a still picture only once.
+  PlatformWindow& w = *p.window;
+  const size_t row = size_t(p.width) * 2;
+  w.frame.resize(row * size_t(p.height));
+  for (int y = 0; y < p.height; ++y)
+    std::memcpy(w.frame.data() + row * size_t(y), static_cast<const uint8_t*>(p.pixels) + ptrdiff_t(p.pitch) * y, row);
+  w.frameWidth = p.width;
+  w.frameHeight = p.height;
+  w.frameFormat = p.format;
+  w.frameKept.store(true);
 }
 
 }  // namespace

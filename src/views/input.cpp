@@ -7,6 +7,7 @@
 
 #include "gui/gui.h"
 #include "platform/input.h"
+#include "views/keys.h"
 
 uint8_t KeyState[256];
 uint32_t KeyModifierMask = 0;
@@ -90,6 +91,11 @@ void KeyboardShutdown() {
 void KeyboardReset() {
   for (int i = 0; i < 256; ++i) KeyState[i] = 0, KeyRepeatDeadline[i] = 0;
   KeyModifierMask = 0;
+  // Mended: a command stayed latched until its key's release reached the flight's handlers.
+  // The flight that ended on a press (Esc) is gone before the release is read, so the next
+  // flight's first press of that key did nothing and only the second one counted. With every
+  // key forgotten, no command waits for a release.
+  for (KeyBinding& b : KeyBindings) b.latched = 0;
   if (KeyDeviceExists()) GuiFlushInputEvents();
 }
 

@@ -264,7 +264,7 @@ void PushKey(int scan, bool down) {
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = static_cast<SDL_Scancode>(InputSdlFromScan(scan));
-  SDL_PushEvent(&e);
+  InputInject(&e);
 }
 
 constexpr int kScanShift = 42, kScanCtrl = 29, kScanAlt = 56;
@@ -339,7 +339,7 @@ bool PlayMouseMove(InputScriptPlayer*, const Line& l, const Step&) {
   m.type = SDL_MOUSEMOTION;
   m.motion.xrel = l.values[0];
   m.motion.yrel = l.values[1];
-  SDL_PushEvent(&m);
+  InputInject(&m);
   return true;
 }
 
@@ -373,7 +373,7 @@ bool PlayDrag(InputScriptPlayer* p, const Line& l, const Step& s, int button) {
     m.type = SDL_MOUSEMOTION;
     m.motion.xrel = at(k, 0, 2) - at(k - 1, 0, 2);
     m.motion.yrel = at(k, 1, 3) - at(k - 1, 1, 3);
-    if (m.motion.xrel || m.motion.yrel) SDL_PushEvent(&m);
+    if (m.motion.xrel || m.motion.yrel) InputInject(&m);
     return false;
   }
   p->PushButton(button, false);
@@ -721,7 +721,7 @@ void InputScriptPlayer::PushButton(int button, bool down) {
   e.button.button = static_cast<Uint8>(button);
   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.button.clicks = 1;
-  SDL_PushEvent(&e);
+  InputInject(&e);
 }
 
 int InputScriptPlayer::Step(double now, int64_t frame) {
@@ -731,6 +731,19 @@ int InputScriptPlayer::Step(double now, int64_t frame) {
     if (!lineStarted_) {
       if (l.when == Line::kSeconds && now + 1e-9 < l.seconds) return 0;
       if (l.when == Line::kFrame && frame < l.frame) return 0;
+      // Mended: a line ran as soon as the one before had made its input, which in kq7 still
+      // had to pass the window thread; a `push` that posts to the GUI at once then came before
+      // the keys of a `type` before it. The line waits until that input has reached the game.
+      if (host_->InputOnItsWay()) {
+        if (inputWaitWall_ < 0) inputWaitWall_ = WallNow();
+        if (WallNow() - inputWaitWall_ < kWaitLimitSeconds) return 0;
+        std::fprintf(stderr, "input line %d: the input before it was not taken after %.0f s\n", l.number,
+                     kWaitLimitSeconds);
+        std::fflush(stderr);
+        next_ = script_.lines.size();
+        return kExitWaitUnmet;
+      }
+      inputWaitWall_ = -1;
       lineStarted_ = true;
       stepInLine_ = 0;
       lineStartClock_ = now;

@@ -83,6 +83,10 @@ class InputScriptHost {
   virtual void Say(const std::string& text);
   // The throttle lever's place (-256 full .. 256 closed) when a joystick is attached.
   virtual int JoystickThrottle() const { return -64; }
+  // True while input the script made has not reached the game yet (a host whose input passes
+  // another thread first): the next line waits for it, so that the lines take effect in their
+  // order. A host whose steps read all input made before them answers false.
+  virtual bool InputOnItsWay() const { return false; }
 };
 
 // One entry of the word table.
@@ -153,6 +157,7 @@ class InputScriptPlayer {
   bool lineStarted_ = false;
   double lineStartClock_ = 0, lineStartWall_ = 0;
   int64_t lineStartFrame_ = 0;
+  double inputWaitWall_ = -1;  // since when the next line waits for the input before it
   int joystickIndex_ = -1;
   void* joystick_ = nullptr;
   double WallNow() const;

@@ -1,11 +1,19 @@
 // `datakit screen`: the options driven by an input script over the sample world, the values
-// its kq7.ini then holds, the dump of a page, refused scripts, an unmet GUI word and a screen
-// left open.
+// its kq7.ini then holds, the dump of a page, refused scripts, an unmet GUI word, a screen
+// left open (by a box too) and SIGTERM.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datakit/lib/datakit.h"
@@ -86,19 +94,62 @@ TEST_F(ScreenTest, ScriptSetsTheOptionsAndTheFileKeepsThem) {
 }
 
 TEST_F(ScreenTest, BadScriptsAndOpenScreens) {
-  struct Case { const char* script; int code; const char* says; };
+  struct Case {
+    const char* script;
+    int code;
+    const char* says;
+    const char* screen = "options";
+    std::vector<std::string> options = {};
+  };
   const Case cases[] = {
       {"push 3D OPTIONS\nfrobnicate 3\n", 2, "line 2: unknown word \"frobnicate\""},
       {"wait frames 1\nwait splash 1\n", 2, "line 2: \"wait splash\" is not taken here"},
       {"hit\n", 2, "line 1: expected hit ID [CELL]"},
       {"push 3D OPTIONS\n", 3, "options still open 600 frames after the script's last line"},
+      // The planner's FLY holds a box open when the script ends: its own loop runs the frames.
+      {"@15 menu 1000 9999\n", 3, "planner still open 600 frames after the script's last line", "planner",
+       {"--mission", "sa01.mis"}},
   };
   for (const Case& c : cases) {
-    Outcome o = Run(c.script);
+    Outcome o = Run(c.script, c.screen, c.options);
     EXPECT_EQ(o.code, c.code) << c.script;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << c.script << o.err;
     EXPECT_EQ(o.out.find("screen closed"), std::string::npos) << c.script;
   }
+}
+
+// SIGTERM ends the command at once, also while a box is up (SDL took the signal as a quit
+// event that nothing read).
+TEST_F(ScreenTest, SigtermEndsTheCommand) {
+  const char* build = std::getenv("KQ7_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  fs::path script = out / "script.txt";
+  std::ofstream(script) << "@15 menu 1000 9999\nwait seconds 100\n";
+  std::string world = testsupport::SampleWorldOnce::Folder().string(), outArg = (out / "shots").string(),
+              program = (fs::path(build) / "datakit").string(), scriptArg = script.string();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, 1), ::dup2(null, 2);
+    ::execl(program.c_str(), "datakit", "screen", "planner", "--world", world.c_str(), "--mission", "sa01.mis",
+            "--script", scriptArg.c_str(), outArg.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(121);
+  }
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 100 && done == 0; ++i) {
+    done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_EQ(done, pid) << "datakit screen still ran 5 s after SIGTERM";
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 121) << "datakit did not start";
 }
 
 // The mission editor as a user drives it: a flight placed from the menu, a plane added, its

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/app.h"
 #include "app/config.h"
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/movie_encode.h"
@@ -104,23 +105,49 @@ TEST(MoviePlay, MoviesOffPlaysNothing) {
 MovieRecord* Playing = nullptr;
 int Calls = 0;
 
-TEST(MoviePlay, SpaceEndsAfterTheFirstFrame) {
+// The game thread told to close (the window closed, SIGINT or SIGTERM cleared its run flag).
+struct GameThreadClosing {
+  explicit GameThreadClosing(bool closing) {
+    if (closing) GameThreadId = ThreadCurrentId(), GameRunning = 0;
+  }
+  ~GameThreadClosing() { GameThreadId = 0, GameRunning = 0; }
+};
+
+// Space held, or the close request, ends the movie after its first frame.
+TEST(MoviePlay, SpaceOrACloseRequestEndsAfterTheFirstFrame) {
+  for (bool close : {false, true}) {
+    Screen screen;
+    Keys keys;
+    GameThreadClosing closing(close);
+    if (!close) KeyState[57] = 1;
+    std::string file = WriteMovie(datakit::MovieSpec{3, 64, 48, 6, 0, 1, 22050, 15, 80});
+    MovieRecord r;
+    r.draw = screen.draw;
+    r.target = screen.target;
+    r.flags = kMovieFullScreenFlags;
+    Calls = 0;
+    r.drawCallback = [] { return ++Calls, MovieDrawFrame(); };
+    EXPECT_EQ(MoviePlay(file.c_str(), nullptr, &r), 0);
+    EXPECT_EQ(Calls, 1) << (close ? "close request" : "Space");
+    EXPECT_EQ(r.framesShown, 0);
+    EXPECT_EQ(r.state, kMovieClosed);
+    EXPECT_EQ(r.stream, nullptr);
+    EXPECT_EQ(r.frames[0], nullptr);
+  }
+}
+
+// Once the program is asked to close no further movie starts (the shell plays its intro movies
+// one after the other).
+TEST(MoviePlay, NoMovieStartsAfterACloseRequest) {
   Screen screen;
   Keys keys;
-  KeyState[57] = 1;
   std::string file = WriteMovie(datakit::MovieSpec{3, 64, 48, 6, 0, 1, 22050, 15, 80});
-  MovieRecord r;
-  r.draw = screen.draw;
-  r.target = screen.target;
-  r.flags = kMovieFullScreenFlags;
-  Calls = 0;
-  r.drawCallback = [] { return ++Calls, MovieDrawFrame(); };
-  EXPECT_EQ(MoviePlay(file.c_str(), nullptr, &r), 0);
-  EXPECT_EQ(Calls, 1);
-  EXPECT_EQ(r.framesShown, 0);
-  EXPECT_EQ(r.state, kMovieClosed);
-  EXPECT_EQ(r.stream, nullptr);
-  EXPECT_EQ(r.frames[0], nullptr);
+  GameThreadClosing closing(true);
+  MoviePlayFullScreen(file.c_str(), nullptr, screen.target);
+  EXPECT_EQ(screen.At(160, 120), 0x1234) << "a movie started after the close request";
+  GameRunning = 1;
+  MoviePlayFullScreen(file.c_str(), nullptr, screen.target);
+  EXPECT_NE(screen.At(160, 120), 0x1234) << "the game thread running, the movie plays";
 }
 
 TEST(MoviePlay, LaggingPicturesDropTransformFrames) {

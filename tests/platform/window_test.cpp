@@ -1,5 +1,5 @@
 // The window layer: queues with post and blocking send, timers, the SDL close request, the
-// screen saver across threads and the headless splash.
+// repaint of an exposed window, the screen saver across threads and the headless splash.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -164,6 +164,39 @@ TEST_F(WindowLayer, DesktopWindowEventsBecomeMessages) {
   while (got.size() < 4 && WindowGetMessage(&m))
     if (m.window == w) got.push_back(m.message);
   EXPECT_EQ(got, (std::vector<uint32_t>{kMsgKillFocus, kMsgSetFocus, kMsgSetCursor, kMsgClose}));
+  WindowDestroy(w);
+}
+
+// The desktop exposes the game's window (the start-up box went, another window moved away):
+// the window shows the picture last presented in it again, though the game presents a still
+// picture only once.
+TEST_F(WindowLayer, ExposedWindowShowsItsLastPictureAgain) {
+  Watchdog dog(10s, "expose");
+  WindowHandle w = WindowCreate("TestRecording", "native", 0, 0, 64, 48, kWindowPopup);
+  ASSERT_NE(w, nullptr);
+  std::vector<uint16_t> picture(64 * 48);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint16_t(i * 37);
+  ASSERT_TRUE(WindowPresentPixels(w, picture.data(), 64, 48, 64 * 2, SDL_PIXELFORMAT_RGB565));
+  SDL_Surface* shown = SDL_GetWindowSurface(WindowNativeHandle(w));
+  ASSERT_NE(shown, nullptr);
+  auto bytes = [&] {
+    const auto* p = static_cast<const uint8_t*>(shown->pixels);
+    return std::vector<uint8_t>(p, p + size_t(shown->pitch) * size_t(shown->h));
+  };
+  const std::vector<uint8_t> presented = bytes();
+  SDL_FillRect(shown, nullptr, 0);  // what the desktop left there
+  ASSERT_NE(bytes(), presented);
+  for (uint8_t e : {uint8_t(SDL_WINDOWEVENT_EXPOSED), uint8_t(SDL_WINDOWEVENT_CLOSE)}) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(WindowNativeHandle(w));
+    event.window.event = e;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+  }
+  WindowMessage m;
+  while (WindowGetMessage(&m) && m.message != kMsgClose) {
+  }
+  EXPECT_EQ(bytes(), presented);
   WindowDestroy(w);
 }
 

@@ -94,6 +94,22 @@ TEST_F(Frame, SdlKeysReachThePilotCommandsAndTheStick) {
   EXPECT_EQ(FlightInputVector()->roll, -256);
 }
 
+// The flight ends on Esc's press and the key's release is read after the flight has gone (a
+// slow frame, a key held a moment): the next flight's first Esc still ends it.
+TEST_F(Frame, EscWhoseReleaseCameAfterTheFlightEndsTheNextFlightAtOnce) {
+  FrameWith({{1, true}});
+  ASSERT_EQ(StateStackTop(&GameStates), kStateFlightLeave);
+  StateStackClear(&GameStates);
+  StateStackPush(&GameStates, kStateShell, NoOp, 0);
+  KeyboardReset();  // the flight's tear-down
+  FrameWith({{1, false}});
+  StateStackClear(&GameStates);
+  StateStackPush(&GameStates, kStateFlight, NoOp, 0);
+  KeyboardReset();  // the next flight's set-up
+  FrameWith({{1, true}, {1, false}});
+  EXPECT_EQ(StateStackTop(&GameStates), kStateFlightLeave);
+}
+
 TEST_F(Frame, CommandLayerPressesAndHolds) {
   // Two commands on one key both fire on one press.
   uint32_t tab[16] = {0, 0, 0, 15};

@@ -1,11 +1,13 @@
-// The input script: the grammar as one table of lines with their refusals by number, and the
-// player's order of lines, waits, pointer holds and wait limit over SDL's event queue.
+// The input script: the grammar as one table of lines with their refusals by number, the
+// player's order of lines, waits, pointer holds and wait limit over SDL's event queue, and a
+// line that waits for the input before it to reach the game.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "views/input_fixture.h"
 #include "views/inputscript.h"
 
 namespace {
@@ -257,6 +259,49 @@ TEST_F(InputScriptPlay, UnmetWaitEndsAfterTheLimit) {
   EXPECT_TRUE(p.Finished());
   EXPECT_EQ(host.log.back(), "wait state@2");
   Events();
+}
+
+// kq7's script makes its keys on the game thread and the window thread takes them: a line
+// after them starts only once they have reached the game (the window thread late, a `push`
+// that posts to the GUI at once came before the keys of the `type` before it). Input that
+// never arrives ends the run as an unmet wait does.
+class InputScriptOrder : public viewstest::InputTest {};
+
+TEST_F(InputScriptOrder, ALineWaitsUntilTheInputBeforeItHasReachedTheGame) {
+  struct Host : RecordingHost {
+    bool RunWord(const InputScriptLine& line, const InputScriptStep& step) override {
+      for (const GuiInputEvent& e : Drain()) queuedBefore.push_back(e.a);
+      return RecordingHost::RunWord(line, step);
+    }
+    bool InputOnItsWay() const override { return InputInjectedPending(); }
+    std::vector<uint32_t> queuedBefore;
+  } host;
+  double wall = 0;
+  InputScript script;
+  ASSERT_TRUE(InputScriptParse("type ab\ndump\npress c\ndump\n", &script, nullptr));
+  InputScriptPlayer p(std::move(script));
+  p.wallClock = [&] { return wall; };
+  ASSERT_TRUE(p.Start(&host, nullptr));
+  p.Step(0, 0);
+  p.Step(0, 1);  // b: the line is done, its keys still in SDL's queue
+  p.Step(0, 2);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"type ab"})) << "the dump ran before the typed keys were taken";
+  InputPump();  // the window thread takes them into the keyboard's buffer
+  p.Step(0, 3);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"type ab"})) << "the dump ran before the game read the keys";
+  KeyboardPoll();
+  p.Step(0, 4);  // the dump, then the press
+  EXPECT_EQ(host.log, (std::vector<std::string>{"type ab", "dump@4", "press c"}));
+  EXPECT_EQ(host.queuedBefore, (std::vector<uint32_t>{0x4000 | 30, 0x8000 | 30, 0x4000 | 48, 0x8000 | 48}));
+  // The c's events lost on their way: after the wait limit the run ends, the second dump unrun.
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+  p.Step(0, 5);
+  p.Step(0, 6);
+  wall = 121;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(p.Step(0, 7), InputScriptPlayer::kExitWaitUnmet);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "input line 4: the input before it was not taken after 120 s\n");
+  EXPECT_EQ(host.log, (std::vector<std::string>{"type ab", "dump@4", "press c"}));
 }
 
 }  // namespace

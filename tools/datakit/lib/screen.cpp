@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <SDL.h>
+
 #include "app/config.h"
 #include "app/statestack.h"
 #include "datakit/lib/guidata.h"
@@ -145,7 +147,15 @@ void StepScript() {
   double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count();
   if (r.player->Step(now, r.frames) == InputScriptPlayer::kExitWaitUnmet) r.exitCode = InputScriptPlayer::kExitWaitUnmet;
   if (r.player->Finished() && r.finishedAt < 0) r.finishedAt = r.frames;
-  // An `end` or an unmet wait closes the session here (a modal loop then ends with it).
+  // Mended: the check lived in the driver's own loop alone, so a screen that a modal box held
+  // open (whose loop runs the frames) never ended.
+  if (r.finishedAt >= 0 && r.frames - r.finishedAt >= kFramesAfterScript && !r.exitCode) {
+    std::fprintf(stderr, "datakit: screen: %s still open %lld frames after the script's last line\n", r.host.row->name,
+                 static_cast<long long>(kFramesAfterScript));
+    r.exitCode = InputScriptPlayer::kExitWaitUnmet;
+  }
+  // An `end`, an unmet wait or a screen left open closes the session here (a modal loop then
+  // ends with it).
   if ((r.exitCode || r.host.endAsked) && GuiSessionOpen) GuiCloseSession();
 }
 
@@ -214,6 +224,9 @@ int ScreenMain(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(outDir, ec);
 
+  // Mended: SDL made SIGINT and SIGTERM a quit event that nothing here reads, so the command
+  // could only be killed; they now end it as they end any other command.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SampleWorldSession session;
   session.Open("screen", -1, world);
   ResMount("UI\\*.*");
@@ -258,13 +271,6 @@ int ScreenMain(int argc, char** argv) {
       run.host.AfterFrame();
       if (!GuiSessionOpen) break;
       StepScript();
-      if (run.finishedAt >= 0 && run.frames - run.finishedAt >= kFramesAfterScript) {
-        std::fprintf(stderr, "datakit: screen: %s still open %lld frames after the script's last line\n", row->name,
-                     static_cast<long long>(kFramesAfterScript));
-        run.exitCode = InputScriptPlayer::kExitWaitUnmet;
-        GuiCloseSession();
-        break;
-      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     GuiModalPassHook = nullptr;
