@@ -383,6 +383,44 @@ TEST_F(ListTest, OpenListDrawsAboveEveryOtherWindow) {
   }
 }
 
+// The text of a closed drop-down and of a translucent list lies wholly on the field inside the
+// frame (the top row of its capitals was drawn on the frame's dark edge), at the heights the
+// screens give them.
+TEST_F(ListTest, ClosedListTextLiesOnTheField) {
+  for (bool translucent : {false, true})
+    for (int32_t height : {22, 24}) {
+      SCOPED_TRACE(testing::Message() << (translucent ? "translucent list " : "drop-down ") << height);
+      GuiRect r{320, 200, 520, 200 + height};
+      GuiWindow* drop = translucent ? GuiCreateTransList(owner, &r, 3, kGuiStyleTextLeft)
+                                    : GuiCreateDropDown(owner, &r, 2, kGuiStyleTextLeft);
+      ASSERT_NE(drop, nullptr);
+      Add(drop, "NEW BRIDGE");
+      auto picture = [&](int32_t selected) {
+        GuiSendMessage(drop, kGuiListSelect, GuiParam(intptr_t(selected)), 0);
+        GuiRunFrame();
+        std::vector<uint32_t> out;
+        gdi::DC* dc = GuiGetSurfaceDC(nullptr);
+        for (int32_t y = r.top; y < r.bottom; ++y)
+          for (int32_t x = r.left; x < r.right; ++x) out.push_back(dc ? gdi::GetPixel(dc, x, y) : 0);
+        GuiReleaseSurfaceDC(dc);
+        return out;
+      };
+      const std::vector<uint32_t> bare = picture(-1), text = picture(0);
+      const int32_t w = r.Width();
+      const uint32_t field = bare[size_t(height / 2 * w + 30)];
+      int drawn = 0, offField = 0, top = height;
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == bare[i]) continue;
+        ++drawn;
+        top = std::min(top, int(i / size_t(w)));
+        offField += bare[i] != field;
+      }
+      EXPECT_GT(drawn, 20);
+      EXPECT_EQ(offField, 0) << "text pixels on the frame; the text's top row is " << top;
+      GuiDestroyWindow(drop);
+    }
+}
+
 // ---- Check boxes ------------------------------------------------------------------------------------------
 
 TEST_F(ListTest, CheckBoxTable) {
