@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "app/mem.h"
 #include "gui/gui_internal.h"
@@ -238,11 +239,17 @@ int GuiBlitBitmapToSurface(GuiBitmap* b, dd::Surface* dest, const GuiRect* destR
   GuiRect bounds{0, 0, int32_t(desc.width), int32_t(desc.height)};
   gdi::Region* working = nullptr;
   GuiBitmap* temp = nullptr;
+  // Where the temporary copy of the destination came from: it goes back to the same place.
+  GuiRect saved{};
+  // The parts of the surface the drawing may touch: all of it, or, where the clip is not one
+  // rectangle and no copy of what lies outside it could be made, each rectangle of the clip.
+  std::vector<GuiRect> areas{bounds};
   if (clip || (flags & kGuiDrawWhite)) {
     working = gdi::CreateRectRgnIndirect(d);
     if (clip && working && !gdi::EqualRgn(clip, working)) {
       gdi::CombineRgn(working, working, clip, gdi::kCombineAnd);
       GuiRect cut = gdi::IntersectRects(d, bounds);
+      saved = cut;
       if (!cut.Empty() && PoolGUICdib) {
         void* block = PoolAllocFixed(PoolGUICdib);
         if (block) {
@@ -270,6 +277,15 @@ int GuiBlitBitmapToSurface(GuiBitmap* b, dd::Surface* dest, const GuiRect* destR
           }
         }
       }
+      // Mended: without the copy the whole rectangle was drawn, over whatever lies outside the
+      // clip (an open menu over a map); the drawing now keeps to the clip's own rectangles.
+      if (!temp) {
+        areas.clear();
+        for (size_t i = 0; i < gdi::RegionRectCount(working); ++i) {
+          GuiRect a = gdi::IntersectRects(gdi::RegionRects(working)[i], bounds);
+          if (!a.Empty()) areas.push_back(a);
+        }
+      }
     }
     if (flags & kGuiDrawWhite) {
       gdi::DC* dc = gdi::GetSurfaceDC(dest);
@@ -280,9 +296,9 @@ int GuiBlitBitmapToSurface(GuiBitmap* b, dd::Surface* dest, const GuiRect* destR
   }
   uint32_t bltFlags = dd::kBltWait | ((flags & kGuiDrawOpaque) ? 0u : dd::kBltKeySrc);
   bool ok = true;
-  auto copy = [&](GuiRect dr, GuiRect sr) {
+  auto copyInto = [&](GuiRect dr, GuiRect sr, const GuiRect& area) {
     // Keep both rectangles on their surfaces (the source part follows the destination's cut).
-    GuiRect cut = gdi::IntersectRects(dr, bounds);
+    GuiRect cut = gdi::IntersectRects(dr, area);
     if (cut.Empty()) return true;
     if (dr.Width() == sr.Width() && dr.Height() == sr.Height()) {
       sr.left += cut.left - dr.left;
@@ -298,6 +314,11 @@ int GuiBlitBitmapToSurface(GuiBitmap* b, dd::Surface* dest, const GuiRect* destR
     }
     int32_t dd4[4] = {dr.left, dr.top, dr.right, dr.bottom}, ss4[4] = {sr.left, sr.top, sr.right, sr.bottom};
     return dest->Blt(dd4, b->surface, ss4, bltFlags, 0) == dd::kOk;
+  };
+  auto copy = [&](GuiRect dr, GuiRect sr) {
+    bool all = true;
+    for (const GuiRect& area : areas) all = copyInto(dr, sr, area) && all;
+    return all;
   };
   if (flags & kGuiDrawTile) {
     int32_t sw = s.Width(), sh = s.Height();
@@ -315,8 +336,10 @@ int GuiBlitBitmapToSurface(GuiBitmap* b, dd::Surface* dest, const GuiRect* destR
   if (temp) {
     dd::SurfaceDesc td;
     temp->surface->GetSurfaceDesc(&td);
-    GuiRect cut = gdi::IntersectRects(*destRect, bounds);
-    int32_t to[4] = {cut.left, cut.top, cut.left + int32_t(td.width), cut.top + int32_t(td.height)};
+    // Mended: the copy went back to the corner of the rectangle asked for, not to where it was
+    // taken from; with a clip narrower than that rectangle (a map under a menu that had just
+    // opened) it laid the old picture down shifted by the difference.
+    int32_t to[4] = {saved.left, saved.top, saved.left + int32_t(td.width), saved.top + int32_t(td.height)};
     dest->Blt(to, temp->surface, nullptr, dd::kBltWait | dd::kBltKeySrc, 0);
     GuiBitmapDestroy(temp);
     PoolFreeFixed(temp);

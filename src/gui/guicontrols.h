@@ -214,6 +214,11 @@ int32_t GuiDropDownProc(GuiWindow* window, uint32_t message, GuiParam a, GuiPara
 int32_t GuiDropListProc(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
 void GuiListLayout(GuiWindow* listBox);
 void GuiDropListLayout(GuiWindow* popup);
+// Opens the pop-up list of a drop-down or translucent list: the last child of the session's root
+// (above every other window), the control its owner; null when it cannot be made.
+GuiWindow* GuiOpenDropList(GuiWindow* owner, uint32_t style);
+// The control that opened a pop-up list, null when it is gone.
+GuiWindow* GuiDropListOwner(GuiWindow* popup);
 int GuiListCompareExact(const GuiListItem* a, const GuiListItem* b);
 int GuiListCompareNoCase(const GuiListItem* a, const GuiListItem* b);
 GuiListView* GuiListViewOf(GuiWindow* control);

@@ -282,17 +282,13 @@ void PaintDropDown(GuiWindow* w, GuiListView* v, GuiListItemStore* t) {
   GuiReleaseWindowDC(dc);
 }
 
-void OpenDropDown(GuiWindow* w, GuiListView* v, GuiListItemStore* t) {
+void OpenDropDown(GuiWindow* w, GuiListView* v) {
   v->open = 1;
   v->arrowLook = 0;
   Repaint(w);
   GuiSetCapture(w);
-  GuiRect r{0, 0, 1, 1};
-  v->popup = GuiCreateWindow(w, &r, GuiDropListProc, -1, kGuiStyleOutside, nullptr, 1);
+  v->popup = GuiOpenDropList(w, kGuiStyleOutside);
   GuiPlayEffect(3);
-  if (!v->popup) return;
-  GuiSendMessage(v->popup, kGuiListSetBitmap, reinterpret_cast<GuiParam>(v->popupBitmap), 0);
-  GuiSendMessage(v->popup, kGuiListAttachTable, reinterpret_cast<GuiParam>(t), 0);
 }
 
 bool InArrow(GuiWindow* w, GuiListView* v, int32_t x, int32_t y) {
@@ -304,7 +300,34 @@ bool InArrow(GuiWindow* w, GuiListView* v, int32_t x, int32_t y) {
 GuiDropListMetrics* LayoutOf(GuiWindow* w) { return reinterpret_cast<GuiDropListMetrics*>(w->user[0]); }
 GuiListItemStore* TableOf(GuiWindow* w) { return reinterpret_cast<GuiListItemStore*>(w->user[1]); }
 
+// User word 2 of a pop-up list: the control that opened it.
+constexpr int kDropListOwner = 2;
+
 }  // namespace
+
+// Mended: the pop-up list was a child of its control, so every window after the control in the
+// tree (a button beside a drop-down, with its caption) was drawn over the open list. It is now
+// the last child of the session's root, above every other window, and keeps its control as its
+// owner: the control places it, gives it the items and hears the choice.
+GuiWindow* GuiOpenDropList(GuiWindow* owner, uint32_t style) {
+  GuiListView* v = GuiListViewOf(owner);
+  GuiListItemStore* t = GuiListStoreOf(owner);
+  if (!v || !t) return nullptr;
+  GuiWindow* root = GuiGetRootWindow();
+  GuiRect r{0, 0, 1, 1};
+  GuiWindow* popup = GuiCreateWindow(root ? root : owner, &r, GuiDropListProc, -1, style, nullptr, 1);
+  if (!popup) return nullptr;
+  popup->user[kDropListOwner] = reinterpret_cast<uintptr_t>(owner);
+  GuiSendMessage(popup, kGuiListSetBitmap, reinterpret_cast<GuiParam>(v->popupBitmap), 0);
+  if (GuiRegistered(popup)) GuiSendMessage(popup, kGuiListAttachTable, reinterpret_cast<GuiParam>(t), 0);
+  return GuiRegistered(popup) ? popup : nullptr;
+}
+
+GuiWindow* GuiDropListOwner(GuiWindow* popup) {
+  if (!popup) return nullptr;
+  auto* owner = reinterpret_cast<GuiWindow*>(popup->user[kDropListOwner]);
+  return owner && GuiRegistered(owner) ? owner : nullptr;
+}
 
 GuiListView* GuiListViewOf(GuiWindow* w) { return w ? reinterpret_cast<GuiListView*>(w->user[0]) : nullptr; }
 GuiListItemStore* GuiListStoreOf(GuiWindow* w) { return w ? reinterpret_cast<GuiListItemStore*>(w->user[1]) : nullptr; }
@@ -455,7 +478,7 @@ int32_t GuiDropDownProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) 
   switch (message) {
     case kGuiLeftDown:
       GuiBringToFront(w);
-      if (!v->open && t->count > 0 && InArrow(w, v, int32_t(a), int32_t(b))) OpenDropDown(w, v, t);
+      if (!v->open && t->count > 0 && InArrow(w, v, int32_t(a), int32_t(b))) OpenDropDown(w, v);
       return 0;
     case kGuiMouseMove: {
       if (!v->open) return 0;
@@ -506,7 +529,7 @@ int32_t GuiDropDownProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) 
 void GuiDropListLayout(GuiWindow* w) {
   GuiDropListMetrics* l = LayoutOf(w);
   GuiListItemStore* t = TableOf(w);
-  GuiWindow* owner = w->parent;
+  GuiWindow* owner = GuiDropListOwner(w);
   if (!l || !t || !owner) return;
   gdi::DC* dc = GuiGetSurfaceDC(w);
   if (!dc) return;
@@ -687,13 +710,22 @@ int32_t GuiDropListProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) 
         GuiSetTimer(w, 0);
       }
       return 0;
-    case kGuiDestroyed:
+    case kGuiDestroyed: {
       GuiSetBitmap(w, nullptr);
       if (l) PoolFree(l);
       w->user[0] = 0;
-      if (t && t->selected != -1 && w->parent && GuiRegistered(w->parent))
-        GuiSendMessage(w->parent, kGuiSelectionChanged, GuiParam(intptr_t(t->selected)), GuiParam(intptr_t(w->id)));
+      // The choice counts when the control closed the list (it let go of it first); a list
+      // destroyed with the windows around it (the screen closing) chooses nothing.
+      GuiWindow* owner = GuiDropListOwner(w);
+      GuiListView* ov = GuiListViewOf(owner);
+      if (ov && ov->popup == w) {
+        ov->popup = nullptr;
+        return 0;
+      }
+      if (t && t->selected != -1 && owner)
+        GuiSendMessage(owner, kGuiSelectionChanged, GuiParam(intptr_t(t->selected)), GuiParam(intptr_t(w->id)));
       return 0;
+    }
     default:
       return 0;
   }

@@ -133,12 +133,7 @@ int32_t GuiTransListProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b)
       v->arrowLook = 0;
       GuiInvalidateRect(w, nullptr);
       GuiSetCapture(w);
-      GuiRect r{0, 0, 1, 1};
-      v->popup = GuiCreateWindow(w, &r, GuiDropListProc, -1, 0x2000 | kGuiStyleOutside, nullptr, 1);
-      if (v->popup) {
-        GuiSendMessage(v->popup, kGuiListSetBitmap, reinterpret_cast<GuiParam>(v->popupBitmap), 0);
-        GuiSendMessage(v->popup, kGuiListAttachTable, reinterpret_cast<GuiParam>(t), 0);
-      }
+      v->popup = GuiOpenDropList(w, 0x2000 | kGuiStyleOutside);
       return 0;
     }
     default: {

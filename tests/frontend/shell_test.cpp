@@ -230,6 +230,31 @@ TEST_F(ShellTest, ScrollingKeepsTheOffsetInsideThePanel) {
   EXPECT_EQ(Shell.scrollOffset, 0);
 }
 
+// The arrow keys, and the keypad's 4 and 6, scroll every wide panel four columns a frame while
+// held, and the picture moves with the panel.
+TEST_F(ShellTest, ArrowKeysScrollEveryPanel) {
+  struct Key {
+    int scan, step;
+  } keys[] = {{203, -4}, {205, 4}, {75, -4}, {77, 4}};
+  for (int screen : {2, 4, 6, 7, 11, 15, 19, 23, 27, 31}) {
+    for (const Key& k : keys) {
+      SCOPED_TRACE(testing::Message() << "screen " << screen << " key " << k.scan);
+      Show(3);
+      Show(screen);
+      Shell.scrollOffset = 200;  // room both ways on every panel
+      Shell.redrawCount = 2;
+      Frame(400, 300);
+      Frame(400, 300);
+      const std::vector<uint16_t> still = Pixels(ShellDisplay.primary);
+      KeyState[k.scan] = 0x80;
+      for (int i = 0; i < 3; ++i) Frame(400, 300);
+      KeyState[k.scan] = 0;
+      EXPECT_EQ(Shell.scrollOffset, 200 + 3 * k.step);
+      EXPECT_FALSE(Pixels(ShellDisplay.primary) == still);
+    }
+  }
+}
+
 // The view cache and the direct copy give the same picture, frame by frame, scrolling either
 // way, and after a jump of 400 columns or more.
 TEST_F(ShellTest, ViewCacheAndDirectCopyGiveTheSamePixels) {

@@ -337,6 +337,63 @@ TEST_F(GuiTest, FrameFallsBackToStyleZeroCellsAndSevenCellsStretch) {
   GuiBitmapCacheRelease(b);
 }
 
+// A picture drawn to a surface through a clip of two rectangles whose box is narrower than the
+// rectangle asked for (a map repainted beside a menu that has just opened over it): inside the
+// clip each pixel comes from its own place in the picture, outside it nothing changes, with the
+// copy of what lies outside the clip and without one (the pool gives none).
+TEST_F(GuiTest, ClippedSurfaceDrawingKeepsToTheClip) {
+  Bmp24 picture{100, 40, std::vector<uint8_t>(100 * 40 * 3)};
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 100; ++x) picture.Fill(x, y, x + 1, y + 1, uint32_t((x % 32) * 8) << 16 | uint32_t(x / 32 * 32) << 8 | uint32_t(y * 4));
+  AddBitmap("ClipDraw.bmp", picture, {});
+  GuiBitmap b;
+  GuiBitmapConstruct(&b, "ClipDraw.bmp", kGuiBmpSurface);
+  ASSERT_NE(b.surface, nullptr);
+  dd::Surface* dest = GuiSession.offscreen;
+  ASSERT_NE(dest, nullptr);
+  auto pixels = [](dd::Surface* s) {
+    dd::SurfaceDesc d;
+    std::vector<std::vector<uint16_t>> rows;
+    if (s->Lock(&d, dd::kLockWait) != dd::kOk) return rows;
+    for (uint32_t y = 0; y < d.height; ++y) {
+      auto* row = reinterpret_cast<const uint16_t*>(d.memory + size_t(y) * size_t(d.pitch));
+      rows.emplace_back(row, row + d.width);
+    }
+    s->Unlock();
+    return rows;
+  };
+  const auto source = pixels(b.surface);
+  const GuiRect destRect{200, 200, 300, 240}, inside[2] = {{220, 200, 240, 210}, {260, 220, 280, 230}};
+  auto* const pool = PoolGUICdib;
+  for (bool copyOutside : {true, false}) {
+    SCOPED_TRACE(copyOutside ? "with the copy of what lies outside" : "without it");
+    int32_t all[4] = {0, 0, 800, 600};
+    ASSERT_EQ(dest->Blt(all, nullptr, nullptr, dd::kBltColourFill | dd::kBltWait, 0x1234), dd::kOk);
+    gdi::Region* clip = gdi::CreateRectRgnIndirect(inside[0]);
+    gdi::Region* second = gdi::CreateRectRgnIndirect(inside[1]);
+    gdi::CombineRgn(clip, clip, second, gdi::kCombineOr);
+    gdi::DeleteRegion(second);
+    if (!copyOutside) PoolGUICdib = nullptr;
+    GuiRect whole{0, 0, 100, 40};
+    EXPECT_EQ(GuiBlitBitmapToSurface(&b, dest, &destRect, &whole, kGuiDrawOpaque, clip), 1);
+    PoolGUICdib = pool;
+    gdi::DeleteRegion(clip);
+    const auto drawn = pixels(dest);
+    ASSERT_EQ(drawn.size(), 600u);
+    int wrong = 0;
+    for (int32_t y = 190; y < 250; ++y)
+      for (int32_t x = 190; x < 310; ++x) {
+        bool in = false;
+        for (const GuiRect& r : inside) in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+        uint16_t want = in ? source[size_t(y - 200)][size_t(x - 200)] : uint16_t(0x1234);
+        if (drawn[size_t(y)][size_t(x)] != want && ++wrong <= 3)
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") " << drawn[size_t(y)][size_t(x)] << " not " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  GuiBitmapDestroy(&b);
+}
+
 TEST_F(GuiTest, VideoMemoryFullGivesSystemMemorySurface) {
   dd::DisplayScript script = dd::DisplayGetScript();
   script.drivers[0].failOffscreenVideo = 1;

@@ -290,6 +290,21 @@ TEST_F(ListTest, DropDownDestroyedWhileOpen) {
   EXPECT_TRUE(Notes().empty());
   Mouse(2, 10, 10);
   GuiRunFrame();
+  // The pop-up destroyed with the windows around it (a screen closing) while the pointer is on
+  // a row: nothing is chosen, and the control forgets it.
+  drop = Drop();
+  for (const char* t : {"one", "two"}) Add(drop, t);
+  PressArrow(drop);
+  popup = GuiListViewOf(drop)->popup;
+  ASSERT_NE(popup, nullptr);
+  Mouse(9, popup->rect.left + 10, popup->rect.top + 10);
+  GuiRunFrame();
+  GuiDestroyWindow(popup);
+  EXPECT_EQ(GuiListViewOf(drop)->popup, nullptr);
+  Mouse(2, 10, 10);
+  GuiRunFrame();
+  EXPECT_TRUE(Notes().empty());
+  EXPECT_EQ(Selection(drop), -1);
 }
 
 TEST_F(ListTest, TranslucentListOpensAnywhereRightAlignedAndKeptInTheRoot) {
@@ -315,6 +330,95 @@ TEST_F(ListTest, TranslucentListOpensAnywhereRightAlignedAndKeptInTheRoot) {
   GuiRunFrame();
   EXPECT_EQ(v->popup, nullptr);
   EXPECT_TRUE(Notes().empty());
+}
+
+// An open list draws above every other window, also above those that come after its control in
+// the tree (a button beside the control whose caption lay over the list), for the drop-down and
+// the translucent list; the choice still reaches the control's owner.
+TEST_F(ListTest, OpenListDrawsAboveEveryOtherWindow) {
+  for (bool translucent : {false, true}) {
+    SCOPED_TRACE(translucent ? "translucent list" : "drop-down");
+    Notes().clear();
+    GuiWindow* panel = Make(owner, {300, 40, 560, 110}, 20, 0, Owner);
+    GuiRect r{20, 20, 220, 44};
+    GuiWindow* drop = translucent ? GuiCreateTransList(panel, &r, 3, 0) : GuiCreateDropDown(panel, &r, 2, 0);
+    ASSERT_NE(drop, nullptr);
+    for (const char* t : {"None", "Small Division", "City", "Airbase", "Bridge"}) Add(drop, t);
+    // Made after the panel: above it in the tree, where the list opens.
+    GuiWindow* beside = Make(owner, {300, 110, 560, 400}, 21);
+    const uint32_t green[5] = {0, 0, 0, 0x00FF00, 0x00FF00};
+    GuiSetColors(beside, green);
+    GuiRunFrame();
+    GuiListView* v = GuiListViewOf(drop);
+    // The drop-down opens from its arrow, the translucent list from anywhere on it.
+    int32_t x = drop->rect.left + (translucent ? 10 : v->arrowLeft + 3), y = (drop->rect.top + drop->rect.bottom) / 2;
+    Mouse(9, x, y);
+    Mouse(1, x, y);
+    GuiRunFrame();
+    GuiWindow* popup = v->popup;
+    ASSERT_NE(popup, nullptr);
+    GuiRect over = gdi::IntersectRects(popup->rect, beside->rect);
+    ASSERT_GT(over.Height(), 40);
+    gdi::DC* dc = GuiGetSurfaceDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    int covered = 0;
+    for (int32_t py = over.top; py < over.bottom; ++py)
+      for (int32_t px = over.left; px < over.right; ++px) covered += gdi::GetPixel(dc, px, py) == 0x00FF00u;
+    GuiReleaseSurfaceDC(dc);
+    EXPECT_EQ(covered, 0) << "pixels of the list covered by the window after it";
+    // The third row chosen.
+    auto* m = reinterpret_cast<GuiDropListMetrics*>(popup->user[0]);
+    int32_t cx = popup->rect.left + m->leftMargin + 5, cy = popup->rect.top + m->topMargin + 2 * m->rowHeight + 2;
+    Mouse(9, cx, cy);
+    Mouse(2, cx, cy);
+    GuiRunFrame();
+    EXPECT_FALSE(GuiIsWindowAlive(popup));
+    EXPECT_EQ(Selection(drop), 2);
+    ASSERT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(Notes()[0].a, 2);
+    EXPECT_EQ(Notes()[0].b, drop->id);
+    GuiDestroyWindow(beside);
+    GuiDestroyWindow(panel);
+    GuiRunFrame();
+  }
+}
+
+// The text of a closed drop-down and of a translucent list lies wholly on the field inside the
+// frame (the top row of its capitals was drawn on the frame's dark edge), at the heights the
+// screens give them.
+TEST_F(ListTest, ClosedListTextLiesOnTheField) {
+  for (bool translucent : {false, true})
+    for (int32_t height : {22, 24}) {
+      SCOPED_TRACE(testing::Message() << (translucent ? "translucent list " : "drop-down ") << height);
+      GuiRect r{320, 200, 520, 200 + height};
+      GuiWindow* drop = translucent ? GuiCreateTransList(owner, &r, 3, kGuiStyleTextLeft)
+                                    : GuiCreateDropDown(owner, &r, 2, kGuiStyleTextLeft);
+      ASSERT_NE(drop, nullptr);
+      Add(drop, "NEW BRIDGE");
+      auto picture = [&](int32_t selected) {
+        GuiSendMessage(drop, kGuiListSelect, GuiParam(intptr_t(selected)), 0);
+        GuiRunFrame();
+        std::vector<uint32_t> out;
+        gdi::DC* dc = GuiGetSurfaceDC(nullptr);
+        for (int32_t y = r.top; y < r.bottom; ++y)
+          for (int32_t x = r.left; x < r.right; ++x) out.push_back(dc ? gdi::GetPixel(dc, x, y) : 0);
+        GuiReleaseSurfaceDC(dc);
+        return out;
+      };
+      const std::vector<uint32_t> bare = picture(-1), text = picture(0);
+      const int32_t w = r.Width();
+      const uint32_t field = bare[size_t(height / 2 * w + 30)];
+      int drawn = 0, offField = 0, top = height;
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == bare[i]) continue;
+        ++drawn;
+        top = std::min(top, int(i / size_t(w)));
+        offField += bare[i] != field;
+      }
+      EXPECT_GT(drawn, 20);
+      EXPECT_EQ(offField, 0) << "text pixels on the frame; the text's top row is " << top;
+      GuiDestroyWindow(drop);
+    }
 }
 
 // ---- Check boxes ------------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
-// The planner's screen over the data kit's sample world: opening, the menu bar's items and the
-// requests its commands make, placing from the requests, the view toggles, the boxes that guard
-// the file, trigger and exit commands, the time dialog, the shortcuts, a network client's fly
-// button, and loading missions (all hidden; a zoom out of range).
+// The planner's screen over the data kit's sample world: opening, the menus opening over the
+// map, the menu bar's items and the requests its commands make, placing from the requests, the
+// view toggles, the boxes that guard the file, trigger and exit commands, the time dialog, the
+// shortcuts, a network client's fly button, and loading missions (all hidden; a zoom out of
+// range).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
 #include "multi/netcore.h"
+#include "platform/ddraw.h"
 #include "world/classes.h"
 #include "world/registry.h"
 #include "game/session.h"
@@ -165,6 +167,88 @@ TEST_F(PlannerScreen, OpensWithItsWindowsMenuBarAndTheWorldsIcons) {
     EXPECT_TRUE(EntityIsBridge(PlannerObjectIcons[i].object));
     EXPECT_TRUE(PlannerObjectIcons[i].window->state & kGuiStateHidden);
   }
+}
+
+// The GUI's picture: the off-screen surface the frames paint into.
+std::vector<uint16_t> Screen() {
+  std::vector<uint16_t> out;
+  dd::SurfaceDesc d;
+  dd::Surface* s = GuiSession.offscreen;
+  if (!s || s->Lock(&d, dd::kLockWait) != dd::kOk) return out;
+  for (uint32_t y = 0; y < 600 && y < d.height; ++y) {
+    auto* row = reinterpret_cast<const uint16_t*>(d.memory + size_t(y) * size_t(d.pitch));
+    out.insert(out.end(), row, row + std::min<uint32_t>(800, d.width));
+  }
+  s->Unlock();
+  return out;
+}
+
+// The drop-down menus on show, and their sub-menus.
+void ShownMenus(GuiWindow* w, std::vector<GuiRect>* out) {
+  if (w->state & kGuiStateHidden) return;
+  if (GuiIsMenu(w) && !(w->style & kGuiMenuBarStyle)) out->push_back(w->rect);
+  for (uint32_t i = 0; i < w->childCount; i++) ShownMenus(w->children[i], out);
+}
+
+// Each menu of the bar opened as a desktop delivers a click (the pointer's move, the press and
+// the release in one frame), then the cascade "create" > "flight" > "allied": the picture below
+// the bar is unchanged outside the menus on show, a map repainted under an open cascade leaves
+// the cascade's picture alone, and Esc brings back the picture below the bar from before.
+TEST_F(PlannerScreen, MenusOpenOverAnUnchangedMap) {
+  Open();
+  for (int i = 0; i < 3; i++) GuiRunFrame();
+  const std::vector<uint16_t> before = Screen();
+  ASSERT_EQ(before.size(), 800u * 600u);
+  auto changedOutside = [&](const std::vector<uint16_t>& now, const std::vector<GuiRect>& menus) {
+    int changed = 0;
+    for (int32_t y = 38; y < 600; y++)
+      for (int32_t x = 0; x < 800; x++) {
+        bool covered = false;
+        for (const GuiRect& r : menus) covered = covered || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+        changed += !covered && now[size_t(y) * 800 + size_t(x)] != before[size_t(y) * 800 + size_t(x)];
+      }
+    return changed;
+  };
+  GuiMenu* bar = PlannerMenu();
+  ASSERT_NE(bar, nullptr);
+  std::vector<GuiWindow*> tops(bar->items->begin(), bar->items->end());
+  ASSERT_EQ(tops.size(), 7u);
+  for (GuiWindow* top : tops) {
+    SCOPED_TRACE(top->text ? top->text : "?");
+    guitest::Mouse(9, 603, 227);
+    GuiRunFrame();
+    guitest::Click((top->rect.left + top->rect.right) / 2, (top->rect.top + top->rect.bottom) / 2);
+    for (int i = 0; i < 3; i++) GuiRunFrame();
+    std::vector<GuiRect> menus;
+    ShownMenus(bar, &menus);
+    ASSERT_EQ(menus.size(), 1u) << "the menu opened";
+    EXPECT_EQ(changedOutside(Screen(), menus), 0);
+    guitest::Key(1);
+    for (int i = 0; i < 3; i++) GuiRunFrame();
+    EXPECT_EQ(changedOutside(Screen(), {}), 0) << "Esc closed the menu";
+  }
+  // create > flight > allied, the pointer moving over the items as it does on a desktop.
+  GuiWindow* create = tops[1];
+  guitest::Click((create->rect.left + create->rect.right) / 2, 18);
+  GuiRunFrame();
+  GuiWindow* flight = PlannerFindMenuItem(0x2100, 0x2101);
+  ASSERT_NE(flight, nullptr);
+  guitest::Mouse(9, flight->rect.left + 20, (flight->rect.top + flight->rect.bottom) / 2);
+  GuiRunFrame();
+  GuiWindow* allied = PlannerFindMenuItem(0x2101, 0x2110);
+  ASSERT_NE(allied, nullptr);
+  guitest::Mouse(9, allied->rect.left + 10, (allied->rect.top + allied->rect.bottom) / 2);
+  for (int i = 0; i < 3; i++) GuiRunFrame();
+  std::vector<GuiRect> menus;
+  ShownMenus(bar, &menus);
+  ASSERT_EQ(menus.size(), 3u) << "create, flight and allied are open";
+  EXPECT_EQ(changedOutside(Screen(), menus), 0);
+  const std::vector<uint16_t> open = Screen();
+  GuiInvalidateRect(PlannerLargeMap, nullptr);
+  GuiRunFrame();
+  EXPECT_TRUE(Screen() == open) << "the map repainted under the open cascade";
+  guitest::Key(1);
+  for (int i = 0; i < 3; i++) GuiRunFrame();
 }
 
 // Each create item makes its request; its leaf is in the menu bar under its cascade, and the
@@ -562,3 +646,4 @@ TEST_F(PlannerScreen, TheTheatreMapHasTheRiverWhereTheWorldHasIt) {
 }
 
 }  // namespace
+

@@ -31,7 +31,8 @@
 namespace {
 
 constexpr int kScrollStep = 4;
-constexpr int kScanLeft = 75, kScanRight = 77;
+// The arrow keys scroll a panel; the keypad's 4 and 6 (the same keys with Num Lock off) do too.
+constexpr int kScanLeft = 203, kScanRight = 205, kScanPadLeft = 75, kScanPadRight = 77;
 
 void InvalidateCursor() {
   Shell.cursorSlotIndex = 0;
@@ -252,11 +253,13 @@ void ShellScrollPanel(uint16_t width) {
   int32_t limit = width > 800 ? int32_t(width) - 800 : 0;
   int32_t offset = Shell.scrollOffset;
   bool changed = false;
-  if ((KeyState[kScanLeft] || Shell.pointerX < 10) && offset > kScrollStep) {
+  const bool left = KeyState[kScanLeft] || KeyState[kScanPadLeft];
+  const bool right = KeyState[kScanRight] || KeyState[kScanPadRight];
+  if ((left || Shell.pointerX < 10) && offset > kScrollStep) {
     offset -= kScrollStep;
     changed = true;
   }
-  if ((KeyState[kScanRight] || Shell.pointerX > 780) && offset < limit) {
+  if ((right || Shell.pointerX > 780) && offset < limit) {
     offset = std::min(offset + kScrollStep, limit);
     changed = true;
   }

@@ -324,8 +324,8 @@ struct ListCell {
   int arrow;  // 0 none, 1 arrow down, 2 arrow down pressed
 };
 void ListLook(const fs::path& folder, const std::string& name, int styles, uint32_t border, uint32_t light,
-              uint32_t fill, const std::vector<ListCell>& extra) {
-  const int e[4] = {6, 6, 6, 6};
+              uint32_t fill, const std::vector<ListCell>& extra, int edge = 6) {
+  const int e[4] = {edge, edge, edge, edge};
   const int m = 8, piece = 20;
   int rowHeight = 0, rowWidth = 0;
   for (const ListCell& c : extra) {
@@ -389,11 +389,13 @@ void ListBitmaps(const fs::path& folder) {
   const uint32_t kLow = 0xF0ECD8, kHigh = 0x98B0D0, kLow3 = 0xC8C8C8;
   ListLook(folder, "listbox.BMP", 4, 0x384038, 0x90A090, kLow,
            {{"LOW", 8, 8, kLow, 0}, {"HIGH", 8, 8, kHigh, 0}, {"LOW3", 8, 8, kLow3, 0}});
+  // The one-line lists (22 pixels high on the screens) have thin edges, so that a line of font 2
+  // lies wholly on the field inside them.
   ListLook(folder, "listbutton.BMP", 4, 0x384038, 0x90A090, 0xE0E4D8,
-           {{"ARW1", 16, 16, 0, 1}, {"ARW2", 16, 16, 0, 2}, {"LOW", 8, 8, kLow, 0}, {"HIGH", 8, 8, kHigh, 0}});
+           {{"ARW1", 16, 16, 0, 1}, {"ARW2", 16, 16, 0, 2}, {"LOW", 8, 8, kLow, 0}, {"HIGH", 8, 8, kHigh, 0}}, 4);
   // Translucent: a pale frame whose fill the picture shows through as a light wash.
   ListLook(folder, "nptranslist.bmp", 3, 0x6A7A88, 0xC8D8E8, 0xD8E4EC,
-           {{"LOW", 8, 8, 0xF8FCFF, 0}, {"HIGH", 8, 8, 0xC0D4E4, 0}});
+           {{"LOW", 8, 8, 0xF8FCFF, 0}, {"HIGH", 8, 8, 0xC0D4E4, 0}}, 4);
   CheckBoxBitmap(folder, "CHECKBOX.BMP", 0xE8E8D8, 0x20A020);
   CheckBoxBitmap(folder, "NPCHECKBOX.BMP", 0xD8E4EC, 0x2040B0);
   TabBitmap(folder);
