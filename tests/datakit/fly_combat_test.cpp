@@ -27,9 +27,9 @@ class FlyCombat : public ::testing::Test {
 TEST_F(FlyCombat, TheArmourScenesP51StrafesThePanzers) {
   datakit::FlyOptions o;
   o.api = 0;
-  o.width = 160, o.height = 120;
-  o.step = 0.1f;
-  o.seconds = 90;
+  o.width = 80, o.height = 60;
+  o.step = 0.2f;
+  o.seconds = 120;  // its first pass comes at about 85 s
   o.scene = "armour";
   fs::path out = testsupport::UniqueTempDir("armour") / "last.bmp";
   o.out = out;
