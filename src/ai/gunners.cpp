@@ -257,6 +257,20 @@ int AIForwardGunsPickTarget(AIPilot* p, int slot) {
   return 1;
 }
 
+bool AIGunsRestLine(const WeaponBlock* w, float line[2]) {
+  int n = 0;
+  float yaw = 0, pitch = 0;
+  for (const GunRecord* g = w ? w->guns : nullptr; g; g = g->next) {
+    yaw += RestYaw(g);
+    pitch += RestPitch(g);
+    n++;
+  }
+  if (!n) return false;
+  line[0] = yaw / static_cast<float>(n);
+  line[1] = pitch / static_cast<float>(n);
+  return true;
+}
+
 int AIForwardGunsAim(AIPilot* p, ContactNode* n) {
   Aircraft* a = aicommon::PilotAircraft(p);
   if (!a || !a->weapons || !n) return 0;

@@ -9,6 +9,7 @@
 class Entity;
 class Aircraft;
 struct GunRecord;
+struct WeaponBlock;
 
 // Aircraft type codes.
 enum : uint32_t {
@@ -88,6 +89,9 @@ void AIForwardGuns(AIPilot* pilot);
 void AIForwardGunsEscort(AIPilot* pilot);
 // 1 when the target id of the slot changed.
 int AIForwardGunsPickTarget(AIPilot* pilot, int slot);
+// The mean rest angles of the block's guns (yaw, pitch): where the forward guns point in the
+// body frame. False without a gun.
+bool AIGunsRestLine(const WeaponBlock* weapons, float line[2]);
 // 1 when any forward gun can bear on the contact.
 int AIForwardGunsAim(AIPilot* pilot, ContactNode* contact);
 // Slews one turret gun towards the contact and sets or clears its firing flag.

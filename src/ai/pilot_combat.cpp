@@ -132,13 +132,24 @@ void RandomBreak(AIPilot* p) {
   if (pick >= 1 && pick <= 6) AIPilotStartManoeuvre(p, kRows[pick - 1]);
 }
 
-// Steer to the contact's lead point turned into the world, hard.
+// Steer to the contact's lead point turned into the world.
+// Mended: the pursuit laid the fuselage's axis on the lead point and forced hard steering every
+// frame. The forward guns point a little up (the P-51's by 2 degrees, further than they swing),
+// so with the nose on the lead they could not bear; and hard steering banks towards a point a
+// few degrees off as if it lay far round, so the nose hunted from side to side and seldom came
+// within the guns' swing (three Bf 109s fired 14 rounds in a three-minute fight). The guns'
+// line is laid on the lead, and the steering steps hand over between hard and gentle steering
+// as the point nears the nose, as they do elsewhere.
 void Pursue(AIPilot* p, Aircraft* a, ContactNode* n, float speed) {
+  float lead[3] = {n->lead[0], n->lead[1], n->lead[2]}, line[2] = {0, 0};
+  if (lead[2] > 0 && AIGunsRestLine(a->weapons, line)) {
+    lead[0] -= lead[2] * std::tan(line[0]);
+    lead[1] -= lead[2] * std::tan(line[1]);
+  }
   float w[3];
-  MathBodyToWorld(a->attitude, n->lead, w);
+  MathBodyToWorld(a->attitude, lead, w);
   for (int i = 0; i < 3; i++) p->steerPoint[i] = a->position[i] + w[i];
   p->desiredSpeed = speed;
-  p->steeringMode = kSteerHard;
 }
 
 void Lag(AIPilot* p, ContactNode* n) {
@@ -219,6 +230,17 @@ int AIPilotAttackStateFor(AIPilot* p, uint32_t target) {
 
 namespace {
 
+// Back to cruise: the air target and its tactic go with the fight.
+// Mended: a pilot whose air target left the contact list (destroyed, out of range, or too badly
+// damaged to count) cruised on with it still as its air target and its tactic, which the
+// overlay and the views showed as a fight it never flew.
+void BackToCruise(AIPilot* p) {
+  p->state = kPilotCruise;
+  p->substate = 0;
+  p->targetIds[0] = -1;
+  p->combatTactic = 0;
+}
+
 // The first steps of the combat and attack states: the aircraft lists refreshed; with no enemy
 // listed the pilot cruises on (null); the player's aircraft on autopilot drops its stores.
 Aircraft* FightingAircraft(AIPilot* p) {
@@ -226,8 +248,7 @@ Aircraft* FightingAircraft(AIPilot* p) {
   if (!a) return nullptr;
   AIContactsUpdateAircraft(p, 1);
   if (!p->enemyAircraft) {
-    p->state = kPilotCruise;
-    p->substate = 0;
+    BackToCruise(p);
     return nullptr;
   }
   if (IsPlayer(a) && AutopilotFlag && a->weapons) WeaponJettisonStores(a->weapons);
@@ -262,8 +283,7 @@ void AIPilotStateCombat(AIPilot* p) {
   ContactNode* n = FindContact(p->enemyAircraft, p->targetIds[0]);
   Entity* target = n ? EntityFindById(n->id) : nullptr;
   if (!n || !target) {
-    p->state = kPilotCruise;
-    p->substate = 0;
+    BackToCruise(p);
     return;
   }
   if (p->combatTactic == 0) p->combatTactic = ChooseTactic(p, a);
@@ -300,8 +320,7 @@ void AIPilotStateAttack(AIPilot* p) {
   if (RandomChancePerSecond(5) && AIPilotFindTail(p, &tail)) p->targetIds[0] = tail;
   ContactNode* n = FindContact(p->enemyAircraft, p->targetIds[0]);
   if (!n || !EntityFindById(n->id)) {
-    p->state = kPilotCruise;
-    p->substate = 0;
+    BackToCruise(p);
     return;
   }
   if (!(n->flags & kContactTurret)) AITurretSolution(p, n, a->weapons ? a->weapons->guns : nullptr);

@@ -214,6 +214,59 @@ TEST_F(Combat, FixedGunSwingsTwoDegreesAndBearsTo915) {
   }
 }
 
+// A fighter that attacks a bomber flying straight and level lays its guns on it and fires
+// while it closes. The pursuit laid the fuselage's axis on the lead point and forced hard
+// steering every frame: the P-51's guns point 2 degrees up, further than they swing, so they
+// could not bear on a lead under the nose; and hard steering banked 40 degrees either way
+// towards a point a few degrees off, so the nose hunted round it (in a three-minute fight three
+// Bf 109s fired 14 rounds, the leading P-51 none).
+TEST_F(Combat, AttackerClosingOnABomberFromBehindFiresOnIt) {
+  struct Case {
+    const char* kind;
+    int state;
+    float below;  // metres under the bomber at the start
+  } cases[] = {{"BF109", kPilotSlash, 40}, {"P51", kPilotTurnFight, 40}, {"BF109", kPilotSlash, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.below));
+    int side = std::string(c.kind) == "P51" ? 1 : 2;
+    Aircraft* a = Plane(c.kind, side, 0, 1500 - c.below, 0, 120);
+    ASSERT_NE(a, nullptr);
+    FlightTrim trim;
+    ASSERT_TRUE(FlightTrimLevel(a, &trim));
+    a->flightStep = FlightStepAirborne;
+    WeaponBlock* w = Guns(a);
+    Aircraft* bomber = Plane("B17", 3 - side, 20, 1500, 700, 85);
+    AIPilot* p = Pilot(a);
+    p->state = c.state;
+    p->steeringMode = kSteerHard;
+    p->desiredSpeed = 290;
+    p->targetIds[0] = static_cast<int32_t>(bomber->id);
+    int firing = 0, inRange = 0, frames = 0;
+    // From 700 m at a 35 m/s overtake: 8 s, or until it has closed to 150 m.
+    for (; frames < 30 * 8; frames++) {
+      SimClock.simTime += SimClock.scaledStep;
+      for (int i = 0; i < 3; i++) bomber->position[i] += bomber->velocity[i] * SimClock.scaledStep;
+      AIPilotThink(p);
+      a->Update(SimClock.scaledStep);
+      bool any = false;
+      for (GunRecord* g = w->guns; g; g = g->next) any |= g->firing != 0;
+      float d[3] = {bomber->position[0] - a->position[0], bomber->position[1] - a->position[1],
+                    bomber->position[2] - a->position[2]};
+      float range = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      inRange += range < 686;
+      firing += any;
+      if (p->state != c.state || p->steeringMode == kSteerManoeuvre || range < 150) break;
+    }
+    // Its guns bear through nine tenths of the approach within their range (before: a third
+    // to two thirds).
+    EXPECT_GT(inRange, 30 * 5);
+    EXPECT_GE(firing, inRange * 9 / 10) << "fired in " << firing << " of " << inRange << " frames in range, "
+                                         << frames << " frames, state " << p->state;
+    EntityDestroy(bomber, 1);
+    EntityDestroy(a, 1);
+  }
+}
+
 // ---- Air combat ----
 
 TEST_F(Combat, SecondOfAFlightOfThreeTakesTheComplement) {
@@ -246,6 +299,29 @@ TEST_F(Combat, TacticInterceptPointFollowsTheAirTarget) {
   ASSERT_EQ(p->state, kPilotCombat);
   EXPECT_LT(p->steerPoint[0], before[0] - 4000);
   EXPECT_NEAR(p->steerPoint[1], 400, 1);
+}
+
+// A pilot whose enemy leaves the contact list (here too badly damaged to count) goes back to
+// cruise without it: it kept the air target and its tactic, and cruised on "with a target"
+// that it never attacked.
+TEST_F(Combat, PilotBackInCruiseKeepsNoAirTargetOrTactic) {
+  for (int state : {kPilotCombat, kPilotTurnFight}) {
+    SCOPED_TRACE(state);
+    Aircraft* a = Plane("P51", 1, 0, 1000, 0);
+    Guns(a);
+    Aircraft* enemy = Plane("BF109", 2, 0, 1000, 1500);
+    AIPilot* p = Pilot(a);
+    p->state = state;
+    p->combatTactic = state == kPilotCombat ? 12 : 0;
+    p->targetIds[0] = static_cast<int32_t>(enemy->id);
+    enemy->damagePercent = 85;
+    AIPilotThink(p);
+    EXPECT_EQ(p->state, kPilotCruise);
+    EXPECT_EQ(p->targetIds[0], -1);
+    EXPECT_EQ(p->combatTactic, 0);
+    EntityDestroy(enemy, 1);
+    EntityDestroy(a, 1);
+  }
 }
 
 TEST_F(Combat, AttackStateByTypePair) {

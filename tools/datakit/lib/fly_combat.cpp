@@ -140,6 +140,17 @@ bool Fail(std::string* error, const std::string& why) {
   return false;
 }
 
+// The first waypoint of the leader's flight made an armed one: the vehicles of the target
+// class within 2 miles.
+bool ArmedFirstWaypoint(Aircraft* leader, int targetClass, std::string* error) {
+  FlightWaypoint* w = FlightWaypointTable[leader->flightIndex][0];
+  if (!w) return Fail(error, "no waypoint");
+  w->action = kActionArmedRecon;
+  w->targetClass = targetClass;
+  w->radius = 2;
+  return true;
+}
+
 bool Dogfight(CombatScene* s, std::string* error) {
   std::vector<Aircraft*> fighters, bombers, axis;
   // The escort trails the bombers by 800 m; the enemy comes head-on from 6 km ahead of them.
@@ -174,8 +185,10 @@ bool Armour(CombatScene* s, std::string* error) {
     for (auto p : {std::array<float, 3>{kX0 - 1500, 1000, kZ0 + 2000}, {kX0 + 1500, 1000, kZ0 + 2000},
                    {kX0 + 1500, 1000, kZ0 - 1200}, {kX0 - 1500, 1000, kZ0 - 1200}})
       square.push_back(p);
-  SampleFlightMakeFlight(kSideAllied, fighters, square, 250);
-  return true;
+  if (!SampleFlightMakeFlight(kSideAllied, fighters, square, 250)) return Fail(error, "no flight");
+  // The first waypoint is an armed one over the Panzers: class 5 (Axis armour). With plain
+  // waypoints the P-51 had nothing to attack and circled the fight without a shot.
+  return ArmedFirstWaypoint(fighters[0], 5, error);
 }
 
 bool Strafe(CombatScene* s, std::string* error) {
@@ -187,13 +200,8 @@ bool Strafe(CombatScene* s, std::string* error) {
     if (!Vehicle("OPEL", kSideAxis, kX0 - 60 + 40 * i, kZ0 + 6000, 0, s)) return Fail(error, "the sample world lacks the OPEL");
   Aggregate* g = SampleFlightMakeFlight(kSideAllied, fighters, {{kX0, 300, kZ0 + 6000}, {kX0, 300, kZ0 + 26000}}, 250);
   if (!g) return Fail(error, "no flight");
-  // The first waypoint is an armed one: class 8 (Axis other vehicles), 2 miles.
-  FlightWaypoint* w = FlightWaypointTable[fighters[0]->flightIndex][0];
-  if (!w) return Fail(error, "no waypoint");
-  w->action = kActionArmedRecon;
-  w->targetClass = 8;
-  w->radius = 2;
-  return true;
+  // The first waypoint is an armed one: class 8 (Axis other vehicles).
+  return ArmedFirstWaypoint(fighters[0], 8, error);
 }
 
 std::string TypeName(const Entity* e) { return e->type ? e->type->name : "?"; }

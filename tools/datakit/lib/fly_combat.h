@@ -1,9 +1,9 @@
 // Data kit: the combat scenes of the sample flight. Built in code and armed with their load-outs
 // (or every gun of their kind): "dogfight" (the player's P-51 and a second P-51 escort two B-17s
 // against three Bf 109s coming head-on), "armour" (a division of six Shermans against six
-// Panzers, each in a column, the heads 800 m apart; the P-51 circling) and "strafe" (two
-// P-51s with guns only on an armed waypoint over four Opel trucks). The player's P-51 flies on
-// the autopilot. The tracker prints every loss and, at the end, the rounds each aircraft fired.
+// Panzers, each in a column, the heads 800 m apart; the P-51 circling them from an armed
+// waypoint and strafing the Panzers) and "strafe" (two P-51s with guns only on an armed
+// waypoint over four Opel trucks). The player's P-51 flies on the autopilot. The tracker prints every loss and, at the end, the rounds each aircraft fired.
 #pragma once
 
 #include <functional>
