@@ -29,11 +29,14 @@ struct PartEffectNode {
   PartEffectNode* next;
 };
 
-// Codes 1..6 post a system hit at that location; 10..13 propeller damage; 14..16 gear legs;
-// 20, 21 flaps; 22 (kDmgAirframeWrecked) an airframe wrecked by striking the ground; any other
-// code nothing.
+// Codes 1..6 post a system hit at that location; 10..13 propeller damage (at 100 the engine
+// stops); 14..16 gear legs; 20, 21 flaps; 22 (kDmgAirframeWrecked) an airframe wrecked by
+// striking the ground; any other code nothing.
 void DmgApplyHit(Aircraft* aircraft, int code, float amount);
 constexpr int kDmgAirframeWrecked = 22;
+// The damage percent of an airframe so wrecked: destroyed (100) and past the damage that kills
+// its pilot (above 150).
+constexpr float kDmgWreckedPercent = 200;
 // Once per simulated frame: structural over-stress of every local aircraft.
 void DmgOverstress();
 using DamageModelFn = int (*)(Aircraft* aircraft, float amount, int location, int kind);

@@ -34,6 +34,9 @@ void FlightCheckWheels(Aircraft* aircraft, float points[9], int* tailWheel);
 // block) and, for piston engines, the propwash speed. Index 0 .. engine count - 1.
 void FlightPistonEngineStep(Aircraft* aircraft, int index, float step);
 void FlightJetEngineStep(Aircraft* aircraft, int index, float step);
+// Every engine of the aircraft in use, each by the step of its kind (pistons 1 and 3, jets 2);
+// their total thrust (lbf).
+float FlightStepEngines(Aircraft* aircraft, float step);
 // Emergency boost of a piston engine: its power in hp (0 while the switch is off).
 float FlightBoostStep(Aircraft* aircraft, int index, float step);
 

@@ -1,9 +1,11 @@
-// The pilot's think: pilot death, the damage states, cruise with enemies, waypoint actions,
-// and the bail-outs of a fighter and a heavy bomber.
+// The pilot's think: pilot death (past 150 % and by a strike on the ground), the damage states,
+// cruise with enemies, waypoint actions, and the bail-outs of a fighter and a heavy bomber.
 #include "support/radio_log.h"
 #include <cstring>
+#include <utility>
 
 #include "ai_fixture.h"
+#include "flight/damage.h"
 #include "flight/weapons.h"
 #include "support/hud_overlay.h"
 #include "world/groups.h"
@@ -47,6 +49,27 @@ class PilotThink : public AITest {
     a->AttachWeapons(w);
     return w;
   }
+  // The player's P-51 and another at the height, each on a waypoint row of its own.
+  std::pair<Aircraft*, Aircraft*> PlayerAndOther(float height) {
+    Aircraft* player = Plane("P51", 1, 0, height, 0);
+    Aircraft* other = Plane("P51", 1, 500, height, 0);
+    player->flags |= kEntityLocalPlayer;
+    PlayerAircraft = player;
+    OneWaypoint(player, 0, kActionTransit);
+    OneWaypoint(other, 1, kActionTransit);
+    return {player, other};
+  }
+  // Three thinks of both pilots: after how many the status line told of the player's death.
+  int ThinkThriceTold(Aircraft* player, Aircraft* other) {
+    int said = 0;
+    for (int i = 0; i < 3; i++) {
+      hudtest::Forget();
+      AIPilotThink(Pilot(player));
+      AIPilotThink(Pilot(other));
+      said += hudtest::Status() == "Your Pilot Has Died 3.0";
+    }
+    return said;
+  }
   int Parachutes(uint32_t from) {
     int n = 0;
     for (Entity* e = EntityFirstScenery(); e; e = EntityNextScenery())
@@ -88,29 +111,30 @@ TEST_F(PilotThink, DamageStateByRule) {
 }
 
 TEST_F(PilotThink, PilotDiesAbove150AndThePlayerIsToldOnce) {
-  Aircraft* player = Plane("P51", 1, 0, 1000, 0);
-  Aircraft* other = Plane("P51", 1, 500, 1000, 0);
-  player->flags |= kEntityLocalPlayer;
-  PlayerAircraft = player;
-  OneWaypoint(player, 0, kActionTransit);
-  OneWaypoint(other, 1, kActionTransit);
+  auto [player, other] = PlayerAndOther(1000);
   for (Aircraft* a : {player, other}) a->damagePercent = 150;
   AIPilotThink(Pilot(player));
   AIPilotThink(Pilot(other));
   EXPECT_EQ(Pilot(player)->status, 3);
   EXPECT_EQ(Pilot(other)->status, 3);
   for (Aircraft* a : {player, other}) a->damagePercent = 150.1f;
-  int said = 0;  // thinks after which the status line tells of the player's death
-  for (int i = 0; i < 3; i++) {
-    hudtest::Forget();
-    AIPilotThink(Pilot(player));
-    AIPilotThink(Pilot(other));
-    said += hudtest::Status() == "Your Pilot Has Died 3.0";
-  }
+  int said = ThinkThriceTold(player, other);
   EXPECT_EQ(Pilot(player)->status, 2);
   EXPECT_EQ(Pilot(other)->status, 2);
   EXPECT_FALSE(AIPilotIsActive(player->ai));
   EXPECT_EQ(said, 1);
+}
+
+// An airframe wrecked by striking the ground kills its pilot as any destruction past 150 does:
+// the player is told once and can no longer fly.
+TEST_F(PilotThink, AStrikeOnTheGroundKillsThePilot) {
+  auto [player, other] = PlayerAndOther(1);
+  for (Aircraft* a : {player, other}) DmgApplyHit(a, kDmgAirframeWrecked, 100);
+  EXPECT_EQ(ThinkThriceTold(player, other), 1);
+  for (Aircraft* a : {player, other}) {
+    EXPECT_EQ(Pilot(a)->status, 2);
+    EXPECT_FALSE(AIPilotIsActive(a->ai));
+  }
 }
 
 TEST_F(PilotThink, CrippledAircraftBailsOutOnlyAbove33) {

@@ -112,6 +112,46 @@ TEST_F(DamageTest, SystemHitsByCode) {
   EXPECT_TRUE(TakeDamage().empty());
 }
 
+// A propeller struck off (propeller damage reaching 100) stops its engine; less leaves it
+// running, and the other engines run on.
+TEST_F(DamageTest, APropellerStruckOffStopsItsEngine) {
+  struct Case {
+    float before, hit;
+    bool stops;
+  } cases[] = {{0, 99, false}, {0, 100, true}, {0, 150, true}, {60, 40, true}, {60, 30, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " + " << c.hit);
+    Aircraft* a = Plane();
+    for (AircraftEngine& e : a->engines) e.running = 1, e.rpm = 2900;
+    a->engines[1].propDamage = c.before;
+    DmgApplyHit(a, 11, c.hit);
+    EXPECT_EQ(a->engines[1].running == 0, c.stops);
+    EXPECT_EQ(a->engines[0].running, 1u);
+    EXPECT_EQ(a->engines[2].running, 1u);
+  }
+}
+
+// An airframe wrecked by striking the ground: every engine killed, the pilot's damage full, and
+// a loss past the damage its pilot dies of (150), which a later hit does not take back.
+TEST_F(DamageTest, AnAirframeWreckedOnTheGroundLosesItsEnginesAndItsPilot) {
+  for (const char* type : {"P51", "B17"}) {
+    SCOPED_TRACE(type);
+    Aircraft* a = Plane(type);
+    for (AircraftEngine& e : a->engines) e.rpm = 2900;
+    DmgApplyHit(a, kDmgAirframeWrecked, 100);
+    for (int i = 0; i < a->engineCount; i++) {
+      EXPECT_EQ(a->engines[i].running, 0u) << i;
+      EXPECT_EQ(a->engines[i].rpm, 0) << i;
+      EXPECT_EQ(a->engines[i].damage, 100) << i;
+    }
+    EXPECT_GE(a->damage.crew[9], 100);
+    EXPECT_GT(a->damagePercent, 150);
+    float wrecked = a->damagePercent;
+    EXPECT_EQ(a->damageRoutine(a, 5, 1, 1), 0);  // no second kill
+    EXPECT_GE(a->damagePercent, wrecked);
+  }
+}
+
 int Calls[8], CallLocation[8];
 float CallAmount[8];
 int Recorder(Aircraft*, float amount, int location, int) {

@@ -1,15 +1,17 @@
 // The radio in the sample flight and the voice data's check: a message asked for at 6 s breaks
 // the silence (all volumes but the voice at 0) and is reported with its caption; the
 // Fortress's own call follows; the check runs every script in each voice set and names a wave
-// the sound library lacks.
+// the sound library lacks; the praise for a hit calls no kill.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/random.h"
 #include "datakit/lib/datakit.h"
 #include "datakit/lib/fly.h"
 #include "datakit/lib/sounds.h"
@@ -103,6 +105,33 @@ TEST(VoiceData, TheCheckRunsEachScriptInEachSetAndNamesMissingWaves) {
   report.clear();
   EXPECT_FALSE(script->check(dir / "cut.vo", report));
   EXPECT_NE(report.find("shorter than its 32-byte header"), std::string::npos) << report;
+  fs::remove_all(dir);
+}
+
+// The praise for a hit that destroyed nothing says one of its words, none of which calls a kill.
+TEST(VoiceData, PraiseForAHitCallsNoKill) {
+  fs::path dir = testsupport::UniqueTempDir("praise");
+  const datakit::Format* script = nullptr;
+  for (const auto& f : datakit::Formats())
+    if (f.name == "voicescript") script = &f;
+  ASSERT_TRUE(script);
+  auto library = datakit::SoundLibrary(datakit::VoiceWaveMembers());
+  datakit::WriteFile(dir / "demo.tzk", library.data(), library.size());
+  auto tableBytes = datakit::VoiceSoundsFile(datakit::SampleVoiceSounds());
+  datakit::WriteFile(dir / "voicesounds.bin", tableBytes.data(), tableBytes.size());
+  for (const auto& [name, bytes] : datakit::SampleVoiceScripts())
+    if (name == "congratulations.vo") datakit::WriteFile(dir / name, bytes.data(), bytes.size());
+  std::set<std::string> said;
+  RandomSeed(3);
+  for (int run = 0; run < 30; run++) {  // four sets a run, a word drawn from three each time
+    std::string report;
+    ASSERT_TRUE(script->check(dir / "congratulations.vo", report)) << report;
+    for (size_t at = report.find("caption \""); at != std::string::npos; at = report.find("caption \"", at + 1)) {
+      size_t from = at + 9;
+      said.insert(report.substr(from, report.find('"', from) - from));
+    }
+  }
+  EXPECT_EQ(said, (std::set<std::string>{"Nice shooting!", "Good hits!", "Great job!"}));
   fs::remove_all(dir);
 }
 

@@ -1,11 +1,16 @@
 // Whole frames of a flight for one aircraft: its update, the ground, mid-air and structure tests,
 // then the frame's events dispatched to the damage routine. One is flown into the ground nose
-// first; one is landed gently on a runway.
+// first; strikes that no airframe survives destroy, touches and belly landings that it survives
+// do not; one is landed gently on a runway.
 #include <cmath>
+#include <cstdio>
 
 #include "collide_fixture.h"
-#include "sky/vfx.h"
 #include "flight/groundframe.h"
+#include "flight/vehicles.h"
+#include "missions/results.h"
+#include "sky/vfx.h"
+#include "views/input.h"
 #include "world/terrain.h"
 
 namespace {
@@ -24,6 +29,33 @@ class Scenario : public CollideTest {
     }
     Dispatch();
   }
+  // An aircraft on a straight path with its lowest airframe point 0.3 above the ground: speed
+  // along the path and sink in m/s, pitch in degrees, its angle of attack the one that keeps the
+  // path. Frames of 1/30 s, as the game runs them.
+  Aircraft* OnPath(const char* type, float speed, float sink, float pitch) {
+    SimClock.step = SimClock.scaledStep = 1 / 30.0f;
+    Aircraft* a = Flyer(type, 0);
+    float path = std::asin(sink / speed);
+    Attitude(a, 0, pitch * kDeg, 0);
+    Move(a, 0, -sink, speed * std::cos(path));
+    a->flightState->alpha = pitch + path / kDeg;
+    a->position[1] = 0;
+    a->position[1] = 0.3f - Clearance(a);
+    return a;
+  }
+  // The height of the lowest airframe point above the (flat) ground.
+  float Clearance(Aircraft* a) {
+    float B[kContactPoints][3], P[kContactPoints][3], O[kContactPoints][3], G[3] = {0, 0, 0};
+    int F[kContactPoints] = {}, wheels = 0;
+    CollisionContactPoints(a, G, B, P, O, F, 0, &wheels);
+    TakeEvents();  // the propeller strike of a nose below the reference point
+    float lowest = 0;
+    for (int i = 0; i < 8; i++) lowest = std::fmin(lowest, O[i][1]);
+    return a->position[1] + lowest;
+  }
+  static int PlaneKills(uint32_t subtype) { return KillTally.planes[KillTallyPlaneRow(subtype)]; }
+  static constexpr float kDeg = 0.0174533f;
+
   int Count(int location, int kind) const {
     int n = 0;
     for (const auto& e : posted_) n += e.type == kEventDamage && e.damage.location == location && e.damage.kind == kind;
@@ -85,6 +117,90 @@ TEST_F(Scenario, StrikesNoAirframeSurvivesDestroyIt) {
     std::printf("%s: damage %.1f %%\n", c.name, a->damagePercent);
     EXPECT_EQ(a->IsDestroyed(), c.destroyed) << a->damagePercent;
     EXPECT_EQ(a->damage.crew[9] >= 100, c.destroyed) << "the pilot";
+  }
+}
+
+// A wheels-up touch that a real airframe survives bounces it off, damaged, and its pilot flies
+// on; a belly landing slides on with the friction of grass to a stop. Neither destroys it or
+// counts as a kill, and a propeller that strikes the ground stops the engine.
+TEST_F(Scenario, TouchesAndSlidesThatAnAirframeSurvives) {
+  struct Case {
+    const char* name;
+    float speed, sink, pitch;  // m/s, m/s, degrees
+    bool slides;
+  } cases[] = {
+      {"wheels-up touch at 104 m/s sinking 5 m/s, level", 104, 5, 0, false},
+      {"the same nose 2 degrees down", 104, 5, -2, false},
+      {"the same nose 3 degrees up", 104, 5, 3, false},
+      {"belly landing at 230 km/h", 63.9f, 1.5f, 3, true},
+      {"belly landing at 230 km/h, level", 63.9f, 1.0f, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntityDestroyAll();
+    posted_.clear();
+    KillTally = KillTallyRecord{};
+    Aircraft* a = OnPath("P51", c.speed, c.sink, c.pitch);
+    // Flown by a pilot at full throttle (a computer's aircraft for the kill tally).
+    AircraftSetAI(a, 0);
+    a->flags |= kEntityLocalPlayer;
+    *FlightInputVector() = FlightInput{0, 0, -256, 0, 0, 0};
+    int frames = 0;
+    while (Clearance(a) > 0.01f && frames < 30) Frame(a), frames++;
+    ASSERT_LT(frames, 30) << "it never touched";
+    float touched = a->position[2];
+    if (c.slides) {
+      for (int i = 0; i < 30 * 40 && a->airspeed > 0.05f; i++) Frame(a);
+      EXPECT_LT(a->airspeed, 0.05f);
+      EXPECT_EQ(a->flightStep, FlightStepWreck);
+      float slid = a->position[2] - touched;
+      float friction = c.speed * c.speed / (2 * slid * 9.8f);  // its mean slowing, in g
+      std::printf("%s: slid %.0f m, %.2f g\n", c.name, slid, friction);
+      EXPECT_GT(slid, 150);
+      EXPECT_GT(friction, 0.3f);
+      EXPECT_LT(friction, 0.6f);
+      EXPECT_GE(Count(10, 4), 1);  // the propeller struck the ground
+      EXPECT_LT(a->engines[0].rpm, 60);
+    } else {
+      FlightInputVector()->pitch = 80;  // the pilot pulls away
+      float clear = 0;
+      for (int i = 0; i < 120; i++) Frame(a), clear = std::fmax(clear, Clearance(a));
+      std::printf("%s: %.1f m clear of the ground, damage %.1f %%\n", c.name, clear, a->damagePercent);
+      EXPECT_GT(clear, 3.0f);
+      EXPECT_EQ(a->flightStep, FlightStepAirborne);
+      if (c.pitch <= 0) EXPECT_GT(a->damagePercent, 0);
+    }
+    EXPECT_FALSE(a->IsDestroyed()) << a->damagePercent;
+    EXPECT_EQ(PlaneKills(0x1000), 0);
+    if (Count(10, 4)) {
+      EXPECT_GE(a->engines[0].propDamage, 100);
+      EXPECT_EQ(a->engines[0].running, 0u);
+    }
+    *FlightInputVector() = FlightInput{};
+  }
+}
+
+// A strike that destroys the aircraft kills its engines for good; it counts as one kill of a
+// computer's aircraft, however many strikes follow, and none of the player's.
+TEST_F(Scenario, AStrikeThatDestroysKillsTheEnginesAndCountsOnce) {
+  for (bool player : {false, true}) {
+    SCOPED_TRACE(player ? "the player's" : "a computer's");
+    EntityDestroyAll();
+    posted_.clear();
+    KillTally = KillTallyRecord{};
+    Aircraft* a = OnPath("P51", 105, 27, -15);
+    if (player) PlayerAircraft = a;
+    a->throttle = 1;
+    int frames = 0;
+    while (!a->IsDestroyed() && frames < 30) Frame(a), frames++;
+    ASSERT_TRUE(a->IsDestroyed());
+    for (int i = 0; i < 90 && a->flightStep; i++) Frame(a);
+    EXPECT_EQ(a->engines[0].running, 0u);
+    EXPECT_EQ(a->engines[0].damage, 100);
+    EXPECT_LT(a->engines[0].rpm, 1);
+    EXPECT_GT(a->damagePercent, 150);  // the pilot's think ends his flight (the AI's tests)
+    EXPECT_EQ(PlaneKills(0x1000), player ? 0 : 1);
+    PlayerAircraft = nullptr;
   }
 }
 

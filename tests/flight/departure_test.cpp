@@ -1,4 +1,4 @@
-// The departure step and the wreck step.
+// The departure step and the wreck step, whose engines wind down.
 #include <cmath>
 
 #include "flight/model/coefficients.h"
@@ -96,6 +96,23 @@ TEST_F(Departure, WreckSettlesLevelOrStaysOnItsBack) {
   b->position[1] = 0.5f;
   for (int i = 0; i < 30 * 5; i++) FlightStepWreck(b, kFrame);
   EXPECT_GT(std::fabs(b->attitude[2]), 3.0f);  // it stays on its back
+}
+
+// A wreck's engines stop and wind down, piston and jet alike, whatever they ran at.
+TEST_F(Departure, AWrecksEnginesStopAndWindDown) {
+  for (const EntityType* type : {static_cast<const EntityType*>(P51()), static_cast<const EntityType*>(Me262())}) {
+    Aircraft* a = MakeAircraft(type, 0);
+    SCOPED_TRACE(a->engineCount);
+    a->throttle = 1;
+    for (int i = 0; i < a->engineCount; i++) a->engines[i].running = 1, a->engines[i].rpm = 2967;
+    a->flightStep = FlightStepWreck;
+    for (int i = 0; i < 30 * 20; i++) FlightStepWreck(a, kFrame);  // the jets' wind-down is the slower
+    for (int i = 0; i < a->engineCount; i++) {
+      EXPECT_EQ(a->engines[i].running, 0u);
+      EXPECT_LT(a->engines[i].rpm, 10);
+      EXPECT_LT(a->engines[i].thrust, 1);
+    }
+  }
 }
 
 TEST_F(Departure, RockingWreckBumps) {

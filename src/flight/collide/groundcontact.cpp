@@ -33,21 +33,46 @@ constexpr uint32_t kV1 = 0x100F;
 // it becomes a wreck.
 constexpr int kMaxPasses = 16;
 // An airframe that strikes the ground sinking at this speed or faster, or sliding along it at
-// this speed or faster, is wrecked (a wheels-up landing is survived well below it).
-constexpr float kFatalSink = 15.0f;   // m/s into the ground
-constexpr float kFatalSlide = 90.0f;  // m/s along the ground
+// this speed or faster, is wrecked.
+// Mended: the slide was fatal from 90 m/s, so that a wheels-up touch at 104 m/s with 5 m/s of
+// sink, which a real airframe survives damaged, destroyed an aircraft that flew on. From 125 m/s
+// (450 km/h) the ground tears the airframe apart.
+constexpr float kFatalSink = 15.0f;    // m/s into the ground
+constexpr float kFatalSlide = 125.0f;  // m/s along the ground
+// An airframe that meets the ground sinking slower than this (a rise of the ground it slides
+// into counts) slides on it instead of bouncing off: the ground takes the sink, crushing the
+// airframe as a strike would, carries it, and its friction slows it (a belly landing on grass).
+// Mended: every such contact ran the crash handling, whose impulses, several a frame, stopped a
+// wheels-up landing from 230 km/h within 51 m (3.7 g).
+constexpr float kSlideSink = 6.0f;      // m/s into the ground
+constexpr float kSlideFriction = 0.8f;  // of the load: the belly on grass and soil, ploughing
+constexpr float kSlugFt2 = 1.3558f;  // kg m^2 a slug ft^2
+
+float Into(const Aircraft* a, const float groundNormal[3]) {
+  float into = 0;
+  for (int i = 0; i < 3; i++) into -= a->velocity[i] * groundNormal[i];
+  return into;
+}
 
 // The strike at the moment of contact: destroyed when no airframe survives it.
 void FatalStrike(Aircraft* a, const float groundNormal[3]) {
   if (a->damagePercent >= 100) return;
-  float into = 0;
-  for (int i = 0; i < 3; i++) into -= a->velocity[i] * groundNormal[i];
+  float into = Into(a, groundNormal);
   float along = 0;
   for (int i = 0; i < 3; i++) {
     float v = a->velocity[i] + into * groundNormal[i];
     along += v * v;
   }
   if (into >= kFatalSink || std::sqrt(along) >= kFatalSlide) collide::PostDamage(kNoEntity, a->id, kDmgAirframeWrecked, 4, 100);
+}
+
+// An aircraft that is no longer stepped: its engines stop at once.
+void EnginesStopped(Aircraft* a) {
+  for (int i = 0; i < a->engineCount && i < 4; i++) {
+    AircraftEngine& e = a->engines[i];
+    e.running = 0;
+    e.rpm = e.thrust = e.power = 0;
+  }
 }
 
 // The search's contact flags and the ground of its last coast: one set for all aircraft.
@@ -85,6 +110,61 @@ bool FirstFlagged(const Points& pts, float offset[3], float bodyPoint[3]) {
       return true;
     }
   return false;
+}
+
+// The airframe slides on the ground for the frame's step. It is lifted out of the ground by its
+// deepest point in contact; there the ground stops the point from sinking further (a push with
+// no bounce, the crash damage of the sink it takes) and drags it with the friction of that push
+// (the load the airframe bears on the ground), never past a stop. Both act at the point, so they
+// turn the airframe about its centre as well: one on its tail drops onto its nose.
+void Slide(Aircraft* a, const float normal[3], const Points& pts, const int flags[kContactPoints], float step) {
+  int deepest = -1;
+  for (int i = 0; i < kContactPoints; i++)
+    if (flags[i] && pts.ground[i][1] < (deepest < 0 ? 0 : pts.ground[deepest][1])) deepest = i;
+  if (deepest < 0) return;
+  for (int i = 0; i < 3; i++) a->position[i] -= normal[i] * pts.ground[deepest][1];
+  FlightState* st = a->flightState;
+  const FlightCoefficients* co = a->coefficients;
+  // A type the flight model refused, or body rates that are not numbers, do not slide.
+  if (!st || !co || !(co->mass > 0) || !std::isfinite(st->p + st->q + st->r)) return;
+  // In body axes (x right, y up, z forward), SI units.
+  const float m = co->mass * 14.6f;
+  float into = Into(a, normal);  // the sink the airframe's centre brings into the ground
+  if (into > 0) collide::CrashDamageOf(a, pts.body[deepest], collide::CrashEnergy(m, into * into), normal, 1.0f);
+  const float inertia[3] = {co->Ixx * kSlugFt2, co->Iyy * kSlugFt2, co->Izz * kSlugFt2};
+  float n[3], v[3], r[3], w[3] = {-st->q, st->r, -st->p};
+  MathWorldToBody(a->attitude, normal, n);
+  MathWorldToBody(a->attitude, a->velocity, v);
+  for (int i = 0; i < 3; i++) r[i] = pts.body[deepest][i] / WorldScale;
+  auto cross = [](const float x[3], const float y[3], float out[3]) {
+    out[0] = x[1] * y[2] - x[2] * y[1], out[1] = x[2] * y[0] - x[0] * y[2], out[2] = x[0] * y[1] - x[1] * y[0];
+  };
+  auto dot = [](const float x[3], const float y[3]) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+  auto turnOf = [&](const float impulse[3], float out[3]) {  // the rate change of an impulse at the point
+    cross(r, impulse, out);
+    for (int i = 0; i < 3; i++) out[i] = inertia[i] > collide::kTiny ? out[i] / inertia[i] : 0;
+  };
+  float spin[3], point[3];
+  cross(w, r, spin);
+  for (int i = 0; i < 3; i++) point[i] = v[i] + spin[i];
+  float sink = dot(point, n), push = 0;
+  if (sink < 0) {
+    float turn[3], lever[3];
+    turnOf(n, turn);
+    cross(turn, r, lever);
+    push = -sink / (1 / m + dot(n, lever));
+  }
+  float slip[3];
+  for (int i = 0; i < 3; i++) slip[i] = point[i] - sink * n[i];
+  float sliding = std::sqrt(dot(slip, slip));
+  float drag = sliding > 0 ? std::fmin(kSlideFriction * push, sliding * m) / sliding : 0;
+  float impulse[3], turn[3];
+  for (int i = 0; i < 3; i++) impulse[i] = push * n[i] - drag * slip[i];
+  turnOf(impulse, turn);
+  for (int i = 0; i < 3; i++) v[i] += impulse[i] / m, w[i] += turn[i];
+  MathBodyToWorld(a->attitude, v, a->velocity);
+  st->q = -w[0], st->r = w[1], st->p = -w[2];
+  collide::FlowFromVelocity(a);
 }
 
 }  // namespace
@@ -280,12 +360,18 @@ void CollisionGroundContact(Aircraft* a) {
       a->flightStep = FlightStepWreck;
       return;
     }
+    if (a->flightStep == FlightStepAirborne && Into(a, normal) < kSlideSink) {
+      FatalStrike(a, normal);
+      Slide(a, normal, pts, flags, T);
+      return;
+    }
     float offset[3], bodyPoint[3];
     float t = CollisionFindImpact(a, T, offset, bodyPoint);
     T = t;
     passes++;
     if (t < -0.1f) {
       a->flightStep = nullptr;
+      EnginesStopped(a);
       return;
     }
     // Mended: the crash damage alone left airframes whole that no real one survives (see

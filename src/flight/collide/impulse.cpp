@@ -101,13 +101,8 @@ void CollisionGroundImpulse(Aircraft* a, const float rw[3], const float rb[3], f
   float Jz = -(n[0] * v[0] + n[1] * v[1]) / (share(g[2], Iz) + 1 / m);
   float dv[3] = {(Jz + Jy) * n[0] / m, (std::fabs(sP) * Jx + std::fabs(cP) * Jz) * n[1] / m, (Jx + Jy) * n[2] / m};
 
-  float E = 0.5f * m * (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]) - kFreeEnergy * m;
-  int hit = 0;
-  if (f != 0 && E > 0) {
-    float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    float along = speed > 0 ? std::fabs(n[0] * v[0] + n[1] * v[1] + n[2] * v[2]) / speed : 0;
-    hit = CollisionCrashDamage(a, rb, (along + 0.9f) * f * std::sqrt(E) * 0.00625f);
-  }
+  float E = collide::CrashEnergy(m, dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+  int hit = collide::CrashDamageOf(a, rb, E, n, f);
   float e = hit || E > 45 ? 0.33f : 1.0f;
   if (std::fabs(sT) < kLevel) dv[1] *= 0.5f;
   for (int i = 0; i < 3; i++) v[i] += e * dv[i];
@@ -145,9 +140,26 @@ void CollisionGroundImpulse(Aircraft* a, const float rw[3], const float rb[3], f
   st->p = p * decay, st->q = q * decay, st->r = rr * decay;
 
   for (int i = 0; i < 3; i++) a->position[i] += v[i] * t;
-  MathWorldToBody(a->attitude, v, vb);
+  collide::FlowFromVelocity(a);
+}
+
+float collide::CrashEnergy(float m, float dv2) { return 0.5f * m * dv2 - kFreeEnergy * m; }
+
+int collide::CrashDamageOf(Aircraft* a, const float bodyPoint[3], float energy, const float normal[3], float f) {
+  if (f == 0 || !(energy > 0)) return 0;
+  const float* v = a->velocity;
+  float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  float square = speed > 0 ? std::fabs(normal[0] * v[0] + normal[1] * v[1] + normal[2] * v[2]) / speed : 0;
+  return CollisionCrashDamage(a, bodyPoint, (square + 0.9f) * f * std::sqrt(energy) * 0.00625f);
+}
+
+void collide::FlowFromVelocity(Aircraft* a) {
+  FlightState* st = a->flightState;
+  float vb[3];
+  MathWorldToBody(a->attitude, a->velocity, vb);
   float speed = std::sqrt(vb[0] * vb[0] + vb[1] * vb[1] + vb[2] * vb[2]);
   a->airspeed = speed;
+  if (!st) return;
   st->alpha = 57.3f * std::atan2(-vb[1], vb[2]);
   st->beta = speed > 0.001f ? 57.3f * std::asin(std::fmax(-1.0f, std::fmin(1.0f, vb[0] / speed))) : 0;
 }

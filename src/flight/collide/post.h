@@ -35,6 +35,16 @@ inline bool MotionFinite(const Entity* e) {
   return std::isfinite(e->airspeed);
 }
 
+// The energy (J) of a velocity change (its square dv2) of an airframe of m kg past what the
+// airframe absorbs whole (7.5 J/kg); 0 or less when it absorbs it.
+float CrashEnergy(float m, float dv2);
+// The crash damage of that energy at a body point, struck along the world normal as the
+// aircraft's velocity (before the change) meets it, with the damage factor f: 1 when it tears a
+// part off; nothing when the energy or f is 0 or less.
+int CrashDamageOf(Aircraft* a, const float bodyPoint[3], float energy, const float normal[3], float f);
+// Speed, angle of attack and sideslip from the world velocity, after a contact changed it.
+void FlowFromVelocity(Aircraft* a);
+
 // Inertias and divisors below this are taken as none: the kick or test they feed is skipped.
 constexpr float kTiny = 1e-6f;
 

@@ -229,8 +229,8 @@ int Run(const Profile& p, DamageModelFn self, Aircraft* a, float amount, int loc
   float percent = WeightedSum(p, a);
   if ((p.raise == kBelowOne && percent < 1) || (p.raise == kExactlyZero && percent == 0)) percent = 1;
   // A destroyed aircraft stays destroyed: an airframe wrecked on the ground is destroyed
-  // whatever the sum of its parts says.
-  if (before >= 100) percent = std::fmax(percent, 100.0f);
+  // whatever the sum of its parts says, and keeps the damage that killed its pilot.
+  if (before >= 100) percent = std::fmax(percent, before);
   a->damagePercent = percent;
   return (before < 100 && percent >= 100) || spread;
 }

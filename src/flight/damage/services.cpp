@@ -50,7 +50,11 @@ void DmgApplyHit(Aircraft* a, int code, float amount) {
     d.amount = amount;
     EventPostDamage(d, kEventAll);
   } else if (code >= 10 && code <= 13) {
-    a->engines[code - 10].propDamage += amount;
+    // Mended: a propeller struck off on the ground or by another aircraft left its engine
+    // running at full speed. An engine whose propeller is gone stops.
+    AircraftEngine& e = a->engines[code - 10];
+    e.propDamage += amount;
+    if (e.propDamage >= 100) e.running = 0;
   } else if (code >= 14 && code <= 16) {
     float* leg = code == 14 ? &a->damage.leftGear : code == 15 ? &a->damage.rightGear : &a->damage.noseGear;
     float before = *leg;
@@ -59,9 +63,12 @@ void DmgApplyHit(Aircraft* a, int code, float amount) {
   } else if (code == kDmgAirframeWrecked) {
     // Mended: a strike on the ground that no airframe survives left a flying aircraft and a
     // live pilot, since the crash damage of the impulse grows only with the root of its energy
-    // (a 27 m/s sink left 88.5 %). The aircraft is destroyed and its pilot killed.
+    // (a 27 m/s sink left 88.5 %); it then left the pilot alive and the engines running. The
+    // aircraft is destroyed past the damage its pilot dies of (his think then ends the flight
+    // as for any aircraft so destroyed) and its engines are killed.
+    for (int i = 0; i < a->engineCount && i < 4; i++) DmgKillEngine(a, i);
     a->damage.crew[9] = std::fmax(a->damage.crew[9], 100.0f);
-    a->damagePercent = std::fmax(a->damagePercent, 100.0f);
+    a->damagePercent = std::fmax(a->damagePercent, kDmgWreckedPercent);
   } else if (code == 20 || code == 21) {
     float* flap = code == 20 ? &a->damage.leftFlap : &a->damage.rightFlap;
     float before = *flap;

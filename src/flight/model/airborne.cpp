@@ -151,13 +151,7 @@ void StepAirborne(Aircraft* a, float step) {
   FlightAtmosphere(a);
   const float qbar = FlightValues.qbar, rho = FlightValues.density;
 
-  float thrust = 0;
-  for (int i = 0; i < a->engineCount; i++) {
-    if (a->engineKind == 1 || a->engineKind == 3) FlightPistonEngineStep(a, i, step);
-    else if (a->engineKind == 2) FlightJetEngineStep(a, i, step);
-    else continue;
-    thrust += a->engines[i].thrust;
-  }
+  float thrust = FlightStepEngines(a, step);
 
   float wash = 3.28f * (speed * std::cos(ar) * std::cos(br) + st->propwashSpeed);
   FlightValues.propwashRatio = 0.5f * rho * wash * wash / qbar;

@@ -59,6 +59,11 @@ void FlightStepWreck(Aircraft* a, float step) {
   FlightEntityRates(a, p, q, r);
   FlightRotate(a, p * step, q * step, r * step);
 
+  // Mended: the wreck left its engines as the crash found them, running at full speed for the
+  // rest of the flight. A wreck's engines stop and wind down as any stopped engine does.
+  for (int i = 0; i < a->engineCount && i < 4; i++) a->engines[i].running = 0;
+  FlightStepEngines(a, step);
+
   a->airspeed = std::sqrt(a->velocity[0] * a->velocity[0] + a->velocity[2] * a->velocity[2]);
   st->indicatedAirspeed = a->airspeed * std::sqrt(FlightValues.density / 0.002377f);
 

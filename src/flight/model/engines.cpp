@@ -122,3 +122,14 @@ void FlightJetEngineStep(Aircraft* a, int index, float step) {
   a->flightState->propwashSpeed = 0;
   if (engine.damage != 0) engine.thrust *= std::fmax(0.0f, 1 - (engine.damage / 100) * (engine.damage / 100));
 }
+
+float FlightStepEngines(Aircraft* a, float step) {
+  float thrust = 0;
+  for (int i = 0; i < a->engineCount && i < 4; i++) {
+    if (a->engineKind == 1 || a->engineKind == 3) FlightPistonEngineStep(a, i, step);
+    else if (a->engineKind == 2) FlightJetEngineStep(a, i, step);
+    else continue;
+    thrust += a->engines[i].thrust;
+  }
+  return thrust;
+}

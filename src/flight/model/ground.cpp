@@ -101,13 +101,7 @@ void StepOnGround(Aircraft* a, float step) {
   const float rho = FlightValues.density, qbar = FlightValues.qbar;
   float speed = a->airspeed;
 
-  float thrust = 0;
-  for (int i = 0; i < a->engineCount; i++) {
-    if (a->engineKind == 1 || a->engineKind == 3) FlightPistonEngineStep(a, i, step);
-    else if (a->engineKind == 2) FlightJetEngineStep(a, i, step);
-    else continue;
-    thrust += a->engines[i].thrust;
-  }
+  float thrust = FlightStepEngines(a, step);
   float thrustN = thrust * 4.448f;
 
   FlightApplyControls(a, step);

@@ -185,7 +185,7 @@ const Vocabulary& Words() {
         {"miles", "miles"}, {"yards", "hundred yards"}, {"km", "kilometres"}, {"metres", "hundred metres"},
         {"comma", ","}, {"at", "at"}, {"number", "number"}, {"crash", "I'm going in!"},
         {"bail", "I'm hit! Bailing out!"}, {"bombs", "Bombs away!"}, {"bombsall", ", all bombs gone"},
-        {"break", "Break! Break!"}, {"watch", "Watch it,"}, {"nice", "Nice shooting!"}, {"kill", "Good kill!"},
+        {"break", "Break! Break!"}, {"watch", "Watch it,"}, {"nice", "Nice shooting!"}, {"hits", "Good hits!"},
         {"great", "Great job!"}, {"friendly", "Hey, watch your fire!"}, {"flak", "Heads up, flak ahead!"},
         {"hitflak", "I'm hit by flak!"}, {"hitair", "I've been hit!"}, {"damage", "Damage report:"},
         {"formup", "Form up on me."}, {"thisis", "this is"}, {"fuel", "I'm low on fuel, heading home."},
@@ -269,8 +269,10 @@ std::vector<uint8_t> Script(int kind) {
       main = {snd("watch"), A::Play(s.nation, {A::Arg(1)}), A::Play(s.quadrant, {A::Arg(2)})};
       break;
     case 6: {
+      // Praise for a hit that destroyed nothing (a kill has calls of its own, kinds 38 and 39).
+      // Mended: one of its three words was "Good kill!", said with no kill made.
       uint32_t pick = a.Block({A::Random(1, 3)});
-      main = {A::Switch(A::Call(pick), {{4, 1, a.Block({snd("nice")})}, {4, 2, a.Block({snd("kill")})}, {8, 0, a.Block({snd("great")})}})};
+      main = {A::Switch(A::Call(pick), {{4, 1, a.Block({snd("nice")})}, {4, 2, a.Block({snd("hits")})}, {8, 0, a.Block({snd("great")})}})};
       break;
     }
     case 7: main = {snd("friendly")}; break;
