@@ -19,6 +19,7 @@
 #include "multi/chat.h"
 #include "multi/host_fixture.h"
 #include "multi/lobbyscreens.h"
+#include "world/registry.h"
 
 using namespace hosttest;
 
@@ -691,4 +692,34 @@ TEST_F(JoinScreen, AStreamOfGeneratesLeavesOneBoxUp) {
   for (int i = 0; i < 100 && GuiSendMessage(planes, kGuiListGetSelection, 0, 0) != 2; ++i) Frame();
   EXPECT_EQ(GuiSendMessage(planes, kGuiListGetSelection, 0, 0), 2);
   EXPECT_NE(Net.records[0], nullptr) << "the link to the host";
+}
+
+// The host presses Play with no aircraft of its own (no mission loaded, or the seating left it
+// none): the game would start on every machine and, at the launch, the host, having nothing to
+// fly, would leave it and end it for everybody. The start is refused with a box, nothing goes
+// to the players, and the host screen stays.
+TEST_F(HostScreen, PlayWithoutAnAircraftStartsNothing) {
+  ASSERT_EQ(PlayerAircraft, nullptr) << "no mission loaded";
+  Client a(0x7F000002);
+  a.Join("Able");
+  ASSERT_TRUE(Until({&a}, [] { return Net.joinedCount == 2; }));
+  Boxes boxes;
+  boxes.closeAfter = 1;
+  boxes.step = [&](int) { Turn(); };
+  TheBoxes = &boxes;
+  GuiModalPassHook = WatchBoxes;
+  GuiSendMessage(LobbyScreen.background, kGuiCommand, 6, 0);  // Play
+  for (int i = 0; i < 20; ++i) Frame();
+  Until({&a}, [] { return false; }, 300);
+  GuiModalPassHook = nullptr;
+  TheBoxes = nullptr;
+  EXPECT_EQ(boxes.titles, std::vector<std::string>{"error"});
+  EXPECT_STREQ(NetLastShownError(),
+               "Error|You have no aircraft in this game: take one in the briefing, or load a mission with one for "
+               "your side, before you start it.");
+  EXPECT_EQ(a.Count(kPktMeshStart), 0);
+  EXPECT_EQ(a.Count(kPktStart), 0);
+  EXPECT_EQ(Net.startPending, 0);
+  EXPECT_TRUE(GuiIsWindowAlive(LobbyScreen.background));
+  EXPECT_EQ(Net.joinedCount, 2);
 }
