@@ -79,7 +79,7 @@ void UnknownType() {
   // Mended: each unknown message opened its own modal box inside the timer's drain, so a peer
   // could stack them without end. It is one of the network's boxes: shown once the drain has
   // finished, the rest dropped with a line on stderr while one is noted or up.
-  NetShowBox("Under Development", "Please Try Again Later!");
+  MpSetupShowBox("Under Development", "Please Try Again Later!");
 }
 
 // Drains the queued events, then shows the box one of them asked for.
@@ -146,6 +146,8 @@ MpSetupNetOps MpSetupNetDefaults() {
           ReadMission};
 }
 MpSetupNetOps MpSetupNet = MpSetupNetDefaults();
+
+int MpSetupShowBox(const char* title, const char* text) { return NetShowBox(title, text); }
 
 void MpSetupPackSelection(uint8_t out[kMpSetupSelectionSize], int32_t row, int32_t control, int32_t list) {
   PutLeU16(out, kMpSetupSelection);

@@ -24,3 +24,7 @@ int32_t MpSetupClientProc(GuiWindow* window, uint32_t message, GuiParam a, GuiPa
 // Forwards a list's selection change (11) to the window's parent with the list id (the
 // frame's own handler is kept in user slot 15).
 int32_t MpSetupForwardSelection(GuiWindow* window, uint32_t message, GuiParam a, GuiParam b);
+// A box the set-up raises while a network event is handled (an unknown message, a mission the
+// host's choices cannot make, too many players on a side) is one of the network's boxes: one
+// is up at a time, and one raised during a drain of the events waits for its end.
+int MpSetupShowBox(const char* title, const char* text);

@@ -14,6 +14,7 @@
 #include "app/res.h"
 #include "flight/flightmodel.h"
 #include "flight/weapons.h"
+#include "frontend/mpsetup.h"
 #include "frontend/planner.h"
 #include "frontend/plannergroups.h"
 #include "frontend/plannermissions.h"
@@ -401,7 +402,15 @@ int QuickMissionGenerate(int multiplayer) {
   // taken as it was filled. Nothing is made for a flight without a type.
   if (QuickSetupReadControls() < 0) return 0;
   if (s.flights[0][0].planes <= 0) {
-    GuiMessageBox("Plane Required", "OK", nullptr, nullptr, "First flight on Friend side must have at least one plane.");
+    const char* title = "Plane Required";
+    const char* text = "First flight on Friend side must have at least one plane.";
+    // Mended: in a network game the host's generate message raises this box inside the
+    // set-up's drain, and the box's own loop drained the next one into a box over it: a stream
+    // of them stacked boxes without end. There it is one of the network's boxes.
+    if (multiplayer)
+      MpSetupShowBox(title, text);
+    else
+      GuiMessageBox(title, "OK", nullptr, nullptr, text);
     return 0;
   }
   if (!std::strcmp(s.timeOfDay, "Dawn")) s.hour = 5;

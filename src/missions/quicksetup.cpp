@@ -244,7 +244,10 @@ int QuickSetupScreenCreate(GuiWindow* parent, int mode, const MpSetupRequest* se
     if (flight < 4) {
       Select(QuickScreen.flights[side][flight][kQuickPlanes], 1);
     } else {
-      GuiMessageBox("Hey that's not fair!", "OK", nullptr, nullptr, "Too many players on one side.  Maximum is 4.");
+      // Mended: the box opened its own modal loop in the middle of the lobby's drain that
+      // builds this screen, beside any other box the network raised. It is one of the
+      // network's boxes, shown once the drain is over (the screen is whole by then).
+      MpSetupShowBox("Hey that's not fair!", "Too many players on one side.  Maximum is 4.");
       break;
     }
   }

@@ -132,6 +132,10 @@ void LobbyHostPlaneRequest(int requester, int planeSlot);
 void LobbyApplyPlaneAssigned(const char* name, int planeSlot);
 void LobbyPlaneRefused(int planeSlot, const char* occupant);
 
+// The host's start of the game (the briefing's FLY, the host screen's Play): while the host
+// itself has no aircraft to fly it is refused with a box and nothing goes out, and the host
+// stays on its screen to change the mission or the seats. 1 when the start was asked for.
+int LobbyHostStartGame();
 // The launch on the game start (network event 10): the world is cut down to what this machine
 // simulates, saved, read back and flown. 1 when the flight state was pushed. A player without
 // a seat is told so and leaves the game instead (0).

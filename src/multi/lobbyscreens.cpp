@@ -501,7 +501,7 @@ int32_t HostScreenProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) {
         LobbyNet.showError("Error", "You Must specify a password if \"Require password\" is selected");
         return 1;
       }
-      LobbyNet.startGame();
+      LobbyHostStartGame();
       return 1;
     case kIdReject: {
       const NetListRow* row = RowOf(LobbyScreen.players, Selected(LobbyScreen.players));

@@ -394,6 +394,18 @@ void LobbyReduceWorld(int host) {
   }
 }
 
+int LobbyHostStartGame() {
+  // Mended: a host that the seating left without an aircraft started the game all the same,
+  // and at the launch, having nothing to fly, it left the game and ended it for every player.
+  if (!PlayerAircraft) {
+    LobbyNet.showError("Error",
+                       "You have no aircraft in this game: take one in the briefing, or load a mission "
+                       "with one for your side, before you start it.");
+    return 0;
+  }
+  return LobbyNet.startGame();
+}
+
 int LobbyLaunchMission() {
   if (!PlayerAircraft) {
     // A player the seating left without an aircraft has nothing to fly here: it is told so and

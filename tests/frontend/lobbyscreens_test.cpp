@@ -12,6 +12,8 @@
 #include "multi/netcore.h"
 #include "app/config.h"
 #include "platform/bytes.h"
+#include "world/classes.h"
+#include "world/registry.h"
 
 namespace {
 
@@ -148,6 +150,10 @@ TEST_F(LobbyScreensTest, TheTitleIsRepublishedOnceTypingStops) {
 }
 
 TEST_F(LobbyScreensTest, PlayKeepsThePasswordRule) {
+  // The host has an aircraft of its own (without one Play starts nothing, whatever the rule).
+  Aircraft own;
+  Aircraft* saved = PlayerAircraft;
+  PlayerAircraft = &own;
   struct Case {
     int allow, require;
     const char* password;
@@ -173,6 +179,7 @@ TEST_F(LobbyScreensTest, PlayKeepsThePasswordRule) {
     GuiDestroyWindow(LobbyScreen.header);
     GuiDestroyWindow(LobbyScreen.chat);
   }
+  PlayerAircraft = saved;
 }
 
 TEST_F(LobbyScreensTest, TheHostsPlayersListFollowsJoinsAndLosses) {

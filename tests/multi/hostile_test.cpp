@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "frontend/mpsetupnet.h"
 #include "gui/gui_fixture.h"
+#include "missions/quicksetup.h"
 #include "multi/chat.h"
 #include "multi/host_fixture.h"
 #include "multi/lobbyscreens.h"
+#include "world/registry.h"
 
 using namespace hosttest;
 
@@ -387,15 +390,24 @@ namespace {
 
 uint32_t ScreenClock = 0;  // the GUI's milliseconds
 
-// The host's screen on a real session, as the game runs it: the screen's timer drains the
-// network's events into real boxes, and the GUI's clock is the test's. The window thread's turn
-// (the socket notices and the network's timer) comes between the GUI's frames, from the main
-// loop and from the frames of a box's own loop alike.
-class HostScreen : public Host {
+// What a quick-mission set-up screen leaves behind for the next test.
+void ForgetSetup() {
+  QuickScreen = QuickSetupControls{};
+  MpSetup = MpSetupState{};
+  LobbyMissionTransferred = 0;
+}
+
+// The host's (or a client's) screen on a real session, as the game runs it: the screen's timer
+// drains the network's events into real boxes, and the GUI's clock is the test's. The window
+// thread's turn (the socket notices and the network's timer) comes between the GUI's frames,
+// from the main loop and from the frames of a box's own loop alike.
+template <class Role, void (*Open)(GuiWindow*)>
+class ScreenOn : public Role {
  protected:
   static void SetUpTestSuite() { guitest::GuiEnvironment::Start(); }
   void SetUp() override {
-    Host::SetUp();
+    Role::SetUp();
+    if (this->HasFatalFailure()) return;
     NetEventsInit();
     {
       NetGuard guard(NetLock());
@@ -405,7 +417,7 @@ class HostScreen : public Host {
     ASSERT_EQ(GuiOpenSession(guitest::Recorder, 0), 1);
     GuiMillisecondClock = [] { return ScreenClock; };
     LobbyScreen = LobbyScreenState{};
-    HostScreenOpen(GuiGetRootWindow());
+    Open(GuiGetRootWindow());
     ASSERT_NE(LobbyScreen.background, nullptr);
   }
   void TearDown() override {
@@ -413,9 +425,22 @@ class HostScreen : public Host {
     GuiMillisecondClock = nullptr;
     GuiCloseSession();
     LobbyScreen = LobbyScreenState{};
-    Host::TearDown();
+    ForgetSetup();
+    Role::TearDown();
+  }
+  // The window thread's turn, and the time to the screen's next timer message.
+  void Turn() {
+    this->Pump(2, [] { return false; });
+    ScreenClock += 250;
+  }
+  void Frame() {
+    Turn();
+    GuiRunFrame();
   }
 };
+class HostScreen : public ScreenOn<Host, HostScreenOpen> {};
+// Its host played by the test.
+class JoinScreen : public ScreenOn<ClientSide, JoinScreenOpen> {};
 
 // Players join one after another, each sends a notice and leaves; someone asks for the game's
 // information half-way. What the boxes' loops see.
@@ -497,4 +522,204 @@ TEST_F(HostScreen, ABoxAtATimeWhilePlayersComeAndGo) {
   EXPECT_EQ(crowd.browser->Count(kPktPlayerList), 1);
   EXPECT_TRUE(GuiIsWindowAlive(LobbyScreen.background));
   EXPECT_EQ(Net.joinedCount, 1);
+}
+
+// ---- The quick-mission set-up under a stream of messages ----
+
+namespace {
+
+// The boxes a screen's loops open, as the player meets them: how many are up at once, and the
+// title of each (a box is closed after a few passes, as a player reads it and presses OK).
+struct Boxes {
+  std::function<void(int pass)> step;  // the network's turn and whatever the peers send
+  std::set<GuiWindow*> up;
+  std::vector<std::string> titles;
+  int mostUp = 0, passes = 0, closeAfter = 8;
+};
+Boxes* TheBoxes = nullptr;
+
+void WatchBoxes(GuiWindow* panel) {
+  Boxes& b = *TheBoxes;
+  if (b.up.insert(panel).second) b.titles.push_back(panel->text ? panel->text : "");
+  int alive = 0;
+  for (GuiWindow* w : b.up) alive += GuiIsWindowAlive(w) ? 1 : 0;
+  b.mostUp = std::max(b.mostUp, alive);
+  b.step(b.passes);
+  if (++b.passes % b.closeAfter == 0 && GuiIsWindowAlive(panel)) {
+    b.up.erase(panel);  // its memory may serve the next box
+    GuiDestroyWindow(panel);
+  }
+}
+
+std::vector<uint8_t> LobbyPacket(std::vector<uint8_t> message) {
+  std::vector<uint8_t> p(4 + message.size());
+  NetBuildRaw(p.data(), message.data(), int(message.size()));
+  return p;
+}
+std::vector<uint8_t> Bare(uint16_t type) {
+  std::vector<uint8_t> m(2);
+  PutLeU16(m.data(), type);
+  return LobbyPacket(m);
+}
+std::vector<uint8_t> Selection(int32_t row, int32_t control) {
+  std::vector<uint8_t> m(14);
+  PutLeU16(m.data(), 201);
+  PutLeU32(m.data() + 2, uint32_t(row));
+  PutLeU32(m.data() + 6, uint32_t(control));
+  PutLeU32(m.data() + 10, uint32_t(-1));  // the set-up window's own id
+  return LobbyPacket(m);
+}
+void SendAll(SockHandle s, const std::vector<uint8_t>& p, int times = 1) {
+  std::vector<uint8_t> burst;
+  for (int i = 0; i < times; ++i) burst.insert(burst.end(), p.begin(), p.end());
+  SockSend(s, burst.data(), int(burst.size()), 0);
+}
+
+}  // namespace
+
+// Four players join the host on the Allied side and the host starts a quick mission: its
+// set-up tells it "Hey that's not fair!". Meanwhile a player sends choices and unknown messages
+// in a stream, in the drain that builds the set-up and in every drain while the box is up.
+// That box is one of the network's: while it is up no other box opens, then or after it (the
+// unknown messages' boxes are dropped), the player's choices reach the set-up and a browsing
+// player gets the game's information.
+TEST_F(HostScreen, TheSetupsBoxIsTheOneUp) {
+  std::vector<std::unique_ptr<Client>> players;
+  for (int i = 0; i < 4; ++i) {
+    players.push_back(std::make_unique<Client>(0x7F000002u + uint32_t(i)));
+    char callsign[8];
+    std::snprintf(callsign, sizeof callsign, "P%d", i + 1);
+    players.back()->Join(callsign);
+  }
+  auto network = [&] {
+    Turn();
+    for (auto& p : players) p->Read();
+  };
+  // The host's row and the four players'.
+  for (int i = 0; i < 400 && GuiSendMessage(LobbyScreen.players, kGuiListCount, 0, 0) < 5; ++i) {
+    network();
+    GuiRunFrame();
+  }
+  ASSERT_EQ(Net.joinedCount, 5);
+  Client& hostile = *players[0];
+  std::unique_ptr<Client> browser;
+  Boxes boxes;
+  int last = -1;  // the row of the last choice sent
+  boxes.closeAfter = 40;
+  boxes.step = [&](int pass) {
+    network();
+    if (pass % 4 == 0 && boxes.titles.size() == 1 && !boxes.up.empty()) {
+      last = pass % 5;
+      SendAll(hostile.s, Selection(last, QuickRowId(1, 2) + kQuickType));
+      SendAll(hostile.s, Bare(77));
+    }
+    if (pass == 20) {
+      browser = std::make_unique<Client>(0x7F0000F0u);
+      browser->Send(kPktInfoRequest);
+    }
+    if (browser) browser->Read();
+  };
+  TheBoxes = &boxes;
+  GuiModalPassHook = WatchBoxes;
+  testing::internal::CaptureStderr();
+  GuiSendMessage(LobbyScreen.background, kGuiCommand, 12, 0);  // Quick Mission
+  // In the drain that takes the quick start: choices and unknown messages, within the lobby's
+  // budget.
+  SendAll(hostile.s, Selection(3, QuickRowId(1, 2) + kQuickType), 30);
+  SendAll(hostile.s, Bare(77), 30);
+  for (int i = 0; i < 300 && (boxes.passes < 100 || !boxes.up.empty()); ++i) {
+    boxes.step(boxes.passes++);
+    GuiRunFrame();
+  }
+  std::string log = testing::internal::GetCapturedStderr();
+  GuiModalPassHook = nullptr;
+  TheBoxes = nullptr;
+  EXPECT_EQ(boxes.mostUp, 1);
+  EXPECT_EQ(boxes.titles, std::vector<std::string>{"hey that's not fair!"}) << log;
+  EXPECT_NE(log.find("network: box dropped (one is up): Under Development: Please Try Again Later!"), std::string::npos)
+      << log;
+  ASSERT_TRUE(GuiIsWindowAlive(QuickScreen.main)) << "the set-up is up";
+  for (int flight = 0; flight < 4; ++flight)
+    EXPECT_EQ(GuiSendMessage(QuickScreen.flights[0][flight][kQuickPlanes], kGuiListGetSelection, 0, 0), 1);
+  GuiWindow* chosen = QuickScreen.flights[1][2][kQuickType];
+  ASSERT_GE(last, 0) << "choices came while the box was up";
+  EXPECT_EQ(GuiSendMessage(chosen, kGuiListGetSelection, 0, 0), last) << "the last choice taken";
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->Count(kPktGameInfo), 1);
+  EXPECT_EQ(Net.joinedCount, 5);
+}
+
+// The host starts a quick mission and then, with no aircraft in the first friendly flight,
+// asks again and again for the mission to be made: a burst of requests in one drain and one
+// more in every drain after. Each one's "Plane Required" box used to open inside the last one's
+// loop, without end. One is up at a time; the client's set-up still takes its host's choices
+// and its link to the host stays.
+TEST_F(JoinScreen, AStreamOfGeneratesLeavesOneBoxUp) {
+  SendAll(host, Bare(200));
+  for (int i = 0; i < 100 && !GuiIsWindowAlive(QuickScreen.main); ++i) Frame();
+  ASSERT_TRUE(GuiIsWindowAlive(QuickScreen.main)) << "the client's set-up";
+  Boxes boxes;
+  int sent = 0;
+  boxes.step = [&](int) {
+    Turn();
+    if (sent < 300) {
+      SendAll(host, Bare(202));
+      ++sent;
+    }
+  };
+  TheBoxes = &boxes;
+  GuiModalPassHook = WatchBoxes;
+  testing::internal::CaptureStderr();
+  SendAll(host, Bare(202), 200);
+  sent += 200;
+  for (int i = 0; i < 2000 && (sent < 300 || !boxes.up.empty() || boxes.passes < 50); ++i) {
+    boxes.step(boxes.passes++);
+    GuiRunFrame();
+  }
+  std::string log = testing::internal::GetCapturedStderr();
+  GuiModalPassHook = nullptr;
+  TheBoxes = nullptr;
+  EXPECT_EQ(boxes.mostUp, 1) << boxes.titles.size() << " boxes";
+  ASSERT_FALSE(boxes.titles.empty());
+  for (const std::string& t : boxes.titles) EXPECT_EQ(t, "plane required");
+  EXPECT_NE(log.find("network: box dropped (one is up): Plane Required: First flight on Friend side must have at least "
+                     "one plane."),
+            std::string::npos);
+  // The host's next choice: the first friendly flight gets two aircraft.
+  SendAll(host, Selection(2, QuickRowId(0, 0) + kQuickPlanes));
+  ASSERT_TRUE(GuiIsWindowAlive(QuickScreen.main));
+  GuiWindow* planes = QuickScreen.flights[0][0][kQuickPlanes];
+  for (int i = 0; i < 100 && GuiSendMessage(planes, kGuiListGetSelection, 0, 0) != 2; ++i) Frame();
+  EXPECT_EQ(GuiSendMessage(planes, kGuiListGetSelection, 0, 0), 2);
+  EXPECT_NE(Net.records[0], nullptr) << "the link to the host";
+}
+
+// The host presses Play with no aircraft of its own (no mission loaded, or the seating left it
+// none): the game would start on every machine and, at the launch, the host, having nothing to
+// fly, would leave it and end it for everybody. The start is refused with a box, nothing goes
+// to the players, and the host screen stays.
+TEST_F(HostScreen, PlayWithoutAnAircraftStartsNothing) {
+  ASSERT_EQ(PlayerAircraft, nullptr) << "no mission loaded";
+  Client a(0x7F000002);
+  a.Join("Able");
+  ASSERT_TRUE(Until({&a}, [] { return Net.joinedCount == 2; }));
+  Boxes boxes;
+  boxes.closeAfter = 1;
+  boxes.step = [&](int) { Turn(); };
+  TheBoxes = &boxes;
+  GuiModalPassHook = WatchBoxes;
+  GuiSendMessage(LobbyScreen.background, kGuiCommand, 6, 0);  // Play
+  for (int i = 0; i < 20; ++i) Frame();
+  Until({&a}, [] { return false; }, 300);
+  GuiModalPassHook = nullptr;
+  TheBoxes = nullptr;
+  EXPECT_EQ(boxes.titles, std::vector<std::string>{"error"});
+  EXPECT_STREQ(NetLastShownError(),
+               "Error|You have no aircraft in this game: take one in the briefing, or load a mission with one for "
+               "your side, before you start it.");
+  EXPECT_EQ(a.Count(kPktMeshStart), 0);
+  EXPECT_EQ(a.Count(kPktStart), 0);
+  EXPECT_EQ(Net.startPending, 0);
+  EXPECT_TRUE(GuiIsWindowAlive(LobbyScreen.background));
+  EXPECT_EQ(Net.joinedCount, 2);
 }

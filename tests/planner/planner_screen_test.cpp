@@ -27,6 +27,7 @@
 #include "gui/guimenus.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
+#include "multi/lobby.h"
 #include "multi/netcore.h"
 #include "platform/ddraw.h"
 #include "world/classes.h"
@@ -102,6 +103,7 @@ class PlannerScreen : public worldtest::DataTest {
     if (SessionIsLive()) SessionTeardown();
     std::memcpy(PlannerAircraftTemplates, leaders, sizeof leaders);
     PlannerPlacementRequest = {0, 0, 0, 0, {0, -1}};
+    LobbyNet = LobbyNetDefaults();
     PlayerAircraft = nullptr;
     MissionLoaded = 0;
     MissionKind = 0;
@@ -546,6 +548,45 @@ TEST_F(PlannerScreen, FlyEntersTheFlightAndIsDisabledOnAClient) {
     EXPECT_EQ((PlannerFlyButton->state & kGuiStateDisabled) != 0, host == 0);
     EXPECT_EQ(root->timerInterval, 250u);
     GuiCloseSession();
+  }
+}
+
+int HostStarts = 0;
+int CountStart() { return ++HostStarts, 1; }
+
+// The host's FLY in a network briefing starts the game on every machine, but not while the
+// seating has left the host itself without an aircraft (its side had none left for it): it is
+// told so and stays in the briefing, to take an aircraft or change the mission. A client's FLY
+// starts nothing.
+TEST_F(PlannerScreen, AHostWithoutAnAircraftStartsNoGame) {
+  MissionKind = 4;
+  Net.isHost = 1;
+  LobbyNet.startGame = CountStart;
+  HostStarts = 0;
+  Open();
+  Menu(0x2110, 0x1000);
+  ClickMap(100, 100);
+  ASSERT_NE(PlayerAircraft, nullptr);
+  Aircraft* seat = PlayerAircraft;
+  struct Case {
+    const char* what;
+    bool host, seated;
+    int starts;
+  } cases[] = {
+      {"a host without a seat", true, false, 0},
+      {"a client", false, true, 0},
+      {"a seated host", true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Net.isHost = c.host;
+    PlayerAircraft = c.seated ? seat : nullptr;
+    HostStarts = 0;
+    panels.clear();
+    MenuInFrame(1000, 9999);
+    EXPECT_EQ(HostStarts, c.starts);
+    EXPECT_EQ(Asked("You have no aircraft in this game"), c.host && !c.seated);
+    EXPECT_TRUE(GuiSessionOpen) << "the briefing stays";
   }
 }
 

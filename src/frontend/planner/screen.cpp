@@ -25,10 +25,10 @@
 #include "gui/guimenus.h"
 #include "missions/missionfile.h"
 #include "missions/triggers.h"
+#include "multi/lobby.h"
 #include "multi/lobbyevents.h"
 #include "multi/netcore.h"
 #include "multi/netevents.h"
-#include "multi/nethost.h"
 #include "sound/music.h"
 #include "views/input.h"
 #include "world/classes.h"
@@ -352,13 +352,13 @@ void Closing() {
 void Fly(GuiWindow* root) {
   if (!MissionLoaded) return;
   bool network = PlannerNetworkGame();
+  // In a network game the host's start launches every machine (a client's FLY does nothing); a
+  // host without an aircraft of its own is refused and the briefing stays as it was.
+  if (network && (!Net.isHost || !LobbyHostStartGame())) return;
   if (!network && Box("  WARNING", "Yes", "No", "Save Mission?") == 1) SaveMission(root, false);
   PlannerFreeWaySets();
   PlannerResetWaySetLetters();
-  if (network) {
-    HostStartGame();
-    return;
-  }
+  if (network) return;
   StateStackPush(&GameStates, kStateFlightEnter, FlightEnter, 0);
   SimClock.timeScale = 1.0f;
   GuiEndSession();
