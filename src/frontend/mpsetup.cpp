@@ -192,6 +192,15 @@ int32_t MpSetupHostProc(GuiWindow* w, uint32_t message, GuiParam a, GuiParam b) 
       if (a == 100) {
         SendBare(kMpSetupReset);
       } else if (a == 101) {
+        // Changed from the original, which sent the generate and the start whatever the
+        // choices: without a plane in the first friendly flight no machine can make the
+        // mission, and each then flew whatever quick mission file lay there from before. The
+        // host is told, and nothing goes to the players.
+        if (QuickSetupReadControls() < 0) return 1;
+        if (QuickSetup.flights[0][0].planes <= 0) {
+          MpSetupShowBox("Plane Required", "First flight on Friend side must have at least one plane.");
+          return 1;
+        }
         SendBare(kMpSetupGenerate);
         MpSetupNet.startGame();
         MpSetupNet.startGameNow();

@@ -9,6 +9,7 @@
 #include "../gui/gui_fixture.h"
 #include "app/statestack.h"
 #include "missions/missionfile.h"
+#include "missions/quick.h"
 #include "missions/quicksetup.h"
 #include "multi/netevents.h"
 #include "platform/bytes.h"
@@ -333,6 +334,28 @@ TEST_F(MpSetupTest, UnknownTypesOpenOneBox) {
   EXPECT_EQ(boxes, 2) << "a later drain may show the box again";
 }
 
+// The host's FLY with no plane in the first friendly flight: no machine could make the mission,
+// so nothing is sent or started and the host is told why.
+TEST_F(MpSetupTest, HostFlyWithoutAFriendlyPlaneStartsNothing) {
+  fake.joined = true;
+  Screen host = MakeScreen(root, kHost);
+  Timer(host, kHost);
+  static std::vector<std::string> titles;
+  titles.clear();
+  GuiModalPassHook = [](GuiWindow* panel) {
+    titles.push_back(panel->text ? panel->text : "");
+    GuiDestroyWindow(panel);
+  };
+  fake.sends.clear();
+  fake.side = kHost;
+  QuickSetup.flights[0][0].planes = 0;
+  GuiSendMessage(host.main, kGuiCommand, 101, 0);
+  GuiModalPassHook = nullptr;
+  EXPECT_EQ(fake.starts, 0);
+  EXPECT_TRUE(fake.sends.empty());
+  EXPECT_EQ(titles, std::vector<std::string>{"plane required"});
+}
+
 // The scenario: a host's and a client's set-up screen joined through the fake network. The
 // client's PLANES change reaches the host's control (and comes back once from the host), and
 // the host's FLY makes both write the quick mission and read it with their seats.
@@ -358,6 +381,7 @@ TEST_F(MpSetupTest, MpSetupLoop) {
   EXPECT_EQ(fake.sends.size(), settled);
 
   fake.side = kHost;
+  QuickSetup.flights[0][0].planes = 2;
   GuiSendMessage(host.main, kGuiCommand, 101, 0);
   EXPECT_EQ(fake.starts, 1);
   tick();
