@@ -34,22 +34,15 @@ namespace fs = std::filesystem;
 using testsupport::ReadWav;
 using testsupport::Rms;
 
-// One channel (0 left, 1 right) of the 8- or 16-bit stereo PCM WAV that the sink writes.
-std::vector<float> ReadChannel(const fs::path& path, int channel) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<float> out;
-  if (b.size() < 44) return out;
-  auto u16 = [&](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
-  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-  const uint32_t channels = u16(22), bits = u16(34);
-  size_t at = 12;
-  while (at + 8 <= b.size() && std::string(b.begin() + at, b.begin() + at + 4) != "data") at += 8 + u32(at + 4);
-  at += 8;
-  const size_t frameBytes = channels * bits / 8, offset = size_t(std::min<uint32_t>(channel, channels - 1)) * bits / 8;
-  for (; at + frameBytes <= b.size(); at += frameBytes)
-    out.push_back(bits == 8 ? (b[at + offset] - 128) / 128.0f : int16_t(u16(at + offset)) / 32768.0f);
-  return out;
+// A short flight of the sample world at 160x120 writing its sound to `wav` in `dir`.
+datakit::FlyOptions SoundFlight(const fs::path& dir, float seconds, const char* wav) {
+  datakit::FlyOptions o;
+  o.seconds = seconds;
+  o.width = 160, o.height = 120;
+  o.out = dir / "last.bmp";
+  if (wav) o.wav = dir / wav;
+  o.world = testsupport::SampleWorldOnce::Folder();
+  return o;
 }
 
 float Db(float rms) { return 20 * std::log10(std::max(rms, 1e-9f)); }
@@ -83,12 +76,7 @@ class FlySound : public ::testing::Test {
 
 TEST_F(FlySound, EnginesHumAndTheGunsFireAboveThem) {
   fs::path dir = testsupport::UniqueTempDir("flysound");
-  datakit::FlyOptions o;
-  o.seconds = 2;
-  o.width = 160, o.height = 120;
-  o.out = dir / "last.bmp";
-  o.wav = dir / "sound.wav";
-  o.world = testsupport::SampleWorldOnce::Folder();
+  datakit::FlyOptions o = SoundFlight(dir, 2, "sound.wav");
   o.settings = {{"ComplexEngineSound", "0"}};
   o.input = dir / "guns.txt";
   std::ofstream(o.input) << "1.0 down TAB\n1.5 up TAB\n";
@@ -112,12 +100,7 @@ TEST_F(FlySound, EnginesHumAndTheGunsFireAboveThem) {
 TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
   fs::path dir = testsupport::UniqueTempDir("flysound");
   auto fly = [&](float seconds, std::vector<std::pair<std::string, std::string>> settings, float* rate) {
-    datakit::FlyOptions o;
-    o.seconds = seconds;
-    o.width = 160, o.height = 120;
-    o.out = dir / "last.bmp";
-    o.wav = dir / "sound.wav";
-    o.world = testsupport::SampleWorldOnce::Folder();
+    datakit::FlyOptions o = SoundFlight(dir, seconds, "sound.wav");
     o.settings = std::move(settings);
     o.input = dir / "throttle.txt";
     std::ofstream(o.input) << "1.0 press 1\n7.0 press 5\n";
@@ -162,12 +145,7 @@ TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
 // third of the throttle on: 458 and 504 Hz).
 TEST_F(FlySound, TheJetsNoteRisesWithTheThrottle) {
   fs::path dir = testsupport::UniqueTempDir("flysound");
-  datakit::FlyOptions o;
-  o.seconds = 13;
-  o.width = 160, o.height = 120;
-  o.out = dir / "last.bmp";
-  o.wav = dir / "jet.wav";
-  o.world = testsupport::SampleWorldOnce::Folder();
+  datakit::FlyOptions o = SoundFlight(dir, 13, "jet.wav");
   o.player = "ME262";
   o.settings = {{"SingleEngineSound", "1"}, {"SimEffectVolume", "0"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}};
   o.input = dir / "throttle.txt";
@@ -190,12 +168,7 @@ TEST_F(FlySound, TheJetsNoteRisesWithTheThrottle) {
 TEST_F(FlySound, AnAircraftPassingNearIsHeardOnItsSide) {
   fs::path dir = testsupport::UniqueTempDir("flysound");
   Aircraft* fighter = nullptr;
-  datakit::FlyOptions o;
-  o.seconds = 3.4f;
-  o.width = 160, o.height = 120;
-  o.out = dir / "last.bmp";
-  o.wav = dir / "pass.wav";
-  o.world = testsupport::SampleWorldOnce::Folder();
+  datakit::FlyOptions o = SoundFlight(dir, 3.4f, "pass.wav");
   o.settings = {{"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}};
   o.placeScene = [&](std::string* error) -> Aircraft* {
     *FlightInputVector() = FlightInput{0, 0, 0, 0, 0, 0};
@@ -230,7 +203,7 @@ TEST_F(FlySound, AnAircraftPassingNearIsHeardOnItsSide) {
   ASSERT_GT(closestAt, 2.3f);
   ASSERT_LT(closestAt, 3.2f);
   uint32_t rate = 0;
-  const std::vector<float> both = ReadWav(o.wav, &rate), left = ReadChannel(o.wav, 0), right = ReadChannel(o.wav, 1);
+  const std::vector<float> both = ReadWav(o.wav, &rate), left = ReadWav(o.wav, nullptr, 0), right = ReadWav(o.wav, nullptr, 1);
   ASSERT_GT(rate, 0u);
   const float from = closestAt - 0.15f, to = closestAt + 0.15f;
   const float far = Db(Rms(both, rate, 1.0f, 1.3f)), pass = Db(Rms(both, rate, from, to));
@@ -255,12 +228,7 @@ TEST_F(FlySound, TheEngineAtASteadyThrottlePlaysWithoutSpikes) {
   } restore;
   for (const char* type : {"P51", "P47", "SPITFIRE", "ME262"}) {
     SCOPED_TRACE(type);
-    datakit::FlyOptions o;
-    o.seconds = 4;
-    o.width = 160, o.height = 120;
-    o.out = dir / "last.bmp";
-    o.wav = dir / "engine.wav";
-    o.world = testsupport::SampleWorldOnce::Folder();
+    datakit::FlyOptions o = SoundFlight(dir, 4, "engine.wav");
     o.player = type;
     o.settings = {{"SimEffectVolume", "0"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}};
     datakit::FlyReport r;
@@ -308,12 +276,7 @@ TEST_F(FlySound, TheCaptureIsTheSameWhateverTheServiceThreadsTiming) {
   } restore{period};
   auto capture = [&](uint32_t periodMs, int holdMs, bool everyFrame) {
     EXPECT_EQ(QAVLEN_SetPref(500, periodMs), 0);
-    datakit::FlyOptions o;
-    o.seconds = 0.2f;
-    o.width = 160, o.height = 120;
-    o.out = dir / "last.bmp";
-    o.wav = dir / "sound.wav";
-    o.world = testsupport::SampleWorldOnce::Folder();
+    datakit::FlyOptions o = SoundFlight(dir, 0.2f, "sound.wav");
     o.beforeFrame = [=](int frame) {
       if (frame == 0 || everyFrame) std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
       return true;
@@ -343,11 +306,7 @@ TEST_F(FlySound, SettingsAreCheckedAndTheNullSinkServesWithoutAFile) {
   EXPECT_FALSE(datakit::ApplyFlySettings({{"SimEffectVolume", "loud"}}, &error));
 
   fs::path dir = testsupport::UniqueTempDir("flysound");
-  datakit::FlyOptions o;
-  o.seconds = 0.5f;
-  o.width = 160, o.height = 120;
-  o.out = dir / "last.bmp";
-  o.world = testsupport::SampleWorldOnce::Folder();
+  datakit::FlyOptions o = SoundFlight(dir, 0.5f, nullptr);
   o.settings = {{"EngineSound", "0"}};
   datakit::FlyReport r;
   ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
