@@ -1,5 +1,6 @@
 // Radio reports and message arguments as one table: clock positions, angle buckets, ranges of
-// both sides, contact reports either side of 1610 m and the target update's repeat filter.
+// both sides, contact reports either side of 1610 m, the target update's repeat filter and the
+// victory call for a destroyed vehicle only.
 // What the reports ask of the radio is read from its log of requests.
 #include <gtest/gtest.h>
 
@@ -156,6 +157,24 @@ TEST(RadioReports, ArgumentsReportsAndTheirFilters) {
          return out;
        },
        "24 1 24 13"},
+      {"the player's hits on a tank: praise while it fights on at 85 %, the victory call once destroyed", 1,
+       [](World& w) {
+         GroundVehicle tank;
+         tank.type = TypeOf(kClassVehicle, 0x3001);
+         tank.side = 3 - w.player.side;
+         w.player.id = 501;
+         EntityIdIndex.Insert(w.player.id, &w.player, nullptr);
+         std::string out;
+         for (float damage : {85.0f, 100.0f}) {
+           RadioClearLogs();
+           tank.damagePercent = damage;
+           RadioDamageReport(&tank, w.player.id, 0);
+           out += (out.empty() ? "" : ", ") + (radiolog::Requests().empty() ? std::string() : radiolog::Requests().back());
+         }
+         EntityIdIndex.Erase(w.player.id);
+         return out;
+       },
+       "6 1 0, 39 1 0"},
   };
   // The wingman picked for a target update is the first live member: the player, place 1.
   // The millisecond clock stands still, 100 s into the flight.

@@ -235,7 +235,10 @@ void RadioDamageReport(Entity* victim, uint32_t attackerId, int) {
   }
   if (victim->ClassWord() == kClassAircraft && AircraftDamageState(static_cast<Aircraft*>(victim)) == 2) {
     RadioSay(38, RadioFlightPosition(attacker), 0);
-  } else if (victim->ClassWord() == kClassVehicle && static_cast<GroundVehicle*>(victim)->damagePercent > 70) {
+  } else if (victim->ClassWord() == kClassVehicle && static_cast<GroundVehicle*>(victim)->IsDestroyed()) {
+    // Changed from the original: a vehicle was called "destroyed" above 70 % damage, while it
+    // fights on until 100 %: a strafed tank at 85 % had the wingmen calling a kill that was
+    // never made. The victory call is for a vehicle destroyed, as for an aircraft.
     RadioSay(39, RadioFlightPosition(attacker), 0);
   } else if (attacker == PlayerAircraft) {
     RadioSay(6, RadioPickFlightMember(nullptr), 0);
