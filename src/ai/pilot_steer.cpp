@@ -193,7 +193,8 @@ void AIPilotSteerHard(AIPilot* p, float L) {
   float body[3];
   MathWorldToBody(a->attitude, world, body);
   float az = std::atan2(body[0], body[2]), el0 = std::atan2(body[1], body[2]);
-  int next = std::fabs(az) <= 0.2617916663487752f && std::fabs(el0) <= 0.2617916663487752f ? kSteerGentle : kSteerHard;
+  const bool nearNose = std::fabs(az) <= 0.2617916663487752f && std::fabs(el0) <= 0.2617916663487752f;
+  int next = nearNose ? kSteerGentle : kSteerHard;
   if (InAttack(p) && std::fabs(el0) > 0.03491f) next = kSteerHard;
   if (std::fabs(a->damage.leftWing - a->damage.rightWing) >= 30) next = kSteerHard;
   world[1] += std::fabs(body[0]) / (L + 0.25f);
@@ -231,15 +232,16 @@ void AIPilotSteerHard(AIPilot* p, float L) {
   // pilot whose steer point lay behind it circled at about 30 degrees of bank, hard and gentle
   // steering taking turns frame by frame (a wingman drifted kilometres from the fight). The
   // mode falls back only when the roll wanted is small as well.
-  // Changed from the original: the pull and the roll each lowered the mode on their own, so a
-  // pilot rolled into its turn (little roll left to want) handed over to gentle steering while
-  // its point still lay behind it; the gentle step threw the roll output to the other side and
+  // Changed from the original: the pull and the roll lowered the mode wherever the point lay,
+  // so a pilot rolled into its turn (little roll left to want), or one whose point lay abeam in
+  // the plane of its wings (little pull wanted), handed over to gentle steering while the point
+  // was still far off the nose; the gentle step threw the roll output to the other side and
   // pushed, and the next hard step began again: the turn round after a head-on pass became a
-  // slow wallowing climb at 30 to 50 degrees of bank that bled the speed to the stall. While
-  // the point lies far off the nose (the full pull) the roll no longer lowers the mode.
+  // slow wallowing climb at 30 to 50 degrees of bank that bled the speed to the stall. They
+  // lower the mode only once the point lies within the gentle step's reach of the nose.
   const float rollForMode = std::fmax(std::fabs(p->roll), std::fabs(wantedRoll));
   const int rollMode = std::min(static_cast<int>(rollForMode * rollForMode * 0.004f * 0.05f), 2);
-  next = std::min(next, pullMode >= 2 ? pullMode : std::min(pullMode, rollMode));
+  if (nearNose) next = std::min(next, std::min(pullMode, rollMode));
   float dp = wantedPitch - p->pitch;
   float pull = (p->pitch > 0 && wantedPitch < 0) || p->pitch < 0 ? dp : std::sqrt(1 - sb) * dp;
   float n = a->loads[2];

@@ -87,18 +87,20 @@ TEST_F(Steering, APointBehindIsTurnedToHardNotCircledGently) {
   EXPECT_GT(hardFrames, 30 * 5);
 }
 
-// A fighter in a turning fight that has rolled into its turn towards a point behind it keeps
-// pulling round. Hard steering handed over to gentle steering as soon as little roll was left
-// to want, though the point still lay behind; the gentle step threw the roll output to the
-// other side and pushed, and the turn round after a head-on pass became a wallowing climb that
-// bled the speed away (a P-51 took 17 s to turn round, falling from 115 to 80 m/s).
-TEST_F(Steering, ARolledInTurnTowardsAPointBehindIsPulledRound) {
+// A fighter in a turning fight keeps to hard steering while its point lies far off the nose.
+// Hard steering handed over to gentle steering as soon as little roll was left to want (rolled
+// into its turn) or little pull (the point abeam in the plane of the wings), though the point
+// still lay behind or beside; the gentle step threw the roll output to the other side and
+// pushed, and the turn round after a head-on pass became a wallowing climb that bled the speed
+// away (a P-51 took 17 s to turn round, falling from 115 to 80 m/s).
+TEST_F(Steering, APointFarOffTheNoseIsTurnedToWithoutGentleSteering) {
   struct Case {
     float bank, roll;   // present bank (rad) and roll output
     float body[3];      // the point in the body frame at the start
   } cases[] = {
       {0.9f, 100, {100, 280, -1400}},  // as the dogfight's P-51 was after its head-on pass
       {1.3f, 80, {-60, 500, -900}},    // steeply banked, the point a little to the left
+      {0.3f, 0, {1200, -150, 300}},    // the point abeam in the plane of the wings
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bank);
@@ -127,8 +129,9 @@ TEST_F(Steering, ARolledInTurnTowardsAPointBehindIsPulledRound) {
     const float end = angleOff(), climb = a->position[1] - 2000;
     ASSERT_TRUE(std::isfinite(end));
     // Eight seconds bring the nose round to within 80 degrees of the point, climbing some
-    // 120 m at most (before: still 100 to 120 degrees off, 175 to 195 m higher).
-    EXPECT_GT(start, 2.5f);
+    // 120 m at most (before, the points behind: still 100 to 120 degrees off, 175 to 195 m
+    // higher, 20 frames of gentle steering; the point abeam: 15 such frames).
+    EXPECT_GT(start, 1.2f);
     EXPECT_LT(end, 1.4f) << "still " << end * 57.3f << " degrees off";
     EXPECT_LT(climb, 150) << "climbed " << climb << " m";
     EXPECT_EQ(gentleFrames, 0);
