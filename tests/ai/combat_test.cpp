@@ -324,6 +324,41 @@ TEST_F(Combat, PilotBackInCruiseKeepsNoAirTargetOrTactic) {
   }
 }
 
+// An enemy fighter past 80 percent of damage that fights on stays a target. It was dropped from
+// every contact list at once, though its pilot kept attacking at full speed: its enemies went
+// back to cruise and flew their waypoints while it chased them. One that is going down (the
+// damaged flight, or a dead pilot) is still dropped.
+TEST_F(Combat, AFighterPast80PercentIsFoughtWhileItFights) {
+  struct Case {
+    const char* what;
+    int enemyState;
+    int enemyStatus;
+    bool fought;
+  } cases[] = {
+      {"attacking", kPilotSlash, kPilotFlying, true},
+      {"choosing a tactic", kPilotCombat, kPilotFlying, true},
+      {"in its damaged flight", kPilotDamaged, kPilotFlying, false},
+      {"pilot dead", kPilotSlash, kPilotDead, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Aircraft* a = Plane("P51", 1, 0, 1000, 0);
+    Guns(a);
+    Aircraft* enemy = Plane("BF109", 2, 0, 1000, 1500);
+    AIPilot* p = Pilot(a);
+    p->state = kPilotTurnFight;
+    p->targetIds[0] = static_cast<int32_t>(enemy->id);
+    enemy->damagePercent = 85;
+    Pilot(enemy)->state = c.enemyState;
+    Pilot(enemy)->status = c.enemyStatus;
+    AIPilotThink(p);
+    EXPECT_EQ(p->state, c.fought ? kPilotTurnFight : kPilotCruise);
+    EXPECT_EQ(p->targetIds[0], c.fought ? static_cast<int32_t>(enemy->id) : -1);
+    EntityDestroy(enemy, 1);
+    EntityDestroy(a, 1);
+  }
+}
+
 TEST_F(Combat, AttackStateByTypePair) {
   struct Case {
     const char* own;
