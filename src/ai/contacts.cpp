@@ -140,6 +140,19 @@ void ContactListRemove(ContactNode* node, ContactNode** head) {
     }
 }
 
+namespace {
+
+// Changed from the original: an aircraft whose damage is past 80 was dropped from every list
+// though its pilot might fight on at full speed; such a fighter attacked on unseen, its enemies
+// back in cruise (a Bf 109 at 84 percent chased a P-51 for the last minute of a fight while
+// both P-51s flew their waypoints). It stays listed while its pilot is in air combat.
+bool FightsOn(Entity* aircraft) {
+  const AIPilot* p = AIPilotOf(aircraft);
+  return p && AIPilotIsActive(p) && (p->state == kPilotTurnFight || p->state == kPilotSlash || p->state == kPilotCombat);
+}
+
+}  // namespace
+
 void AIContactsUpdateAircraft(AIController* c, int includeFriends) {
   if (!c || !c->owner) return;
   Entity* owner = c->owner;
@@ -153,7 +166,8 @@ void AIContactsUpdateAircraft(AIController* c, int includeFriends) {
     auto* a = static_cast<Aircraft*>(e);
     float range2 = RangeSquared(owner, e);  // squared: no root for every pair of aircraft
     if (range2 == 0.0f) continue;           // the owner itself
-    bool usable = range2 < kContactRange * kContactRange && !(a->damagePercent > 80.0f) && AircraftDamageState(a) != 2;
+    bool usable = range2 < kContactRange * kContactRange && (!(a->damagePercent > 80.0f) || FightsOn(a)) &&
+                  AircraftDamageState(a) != 2;
     ContactNode** head = enemy ? &c->enemyAircraft : &c->friendAircraft;
     NodeIndex& index = enemy ? EnemyIndex : FriendIndex;
     size_t& listed = enemy ? enemies : friends;

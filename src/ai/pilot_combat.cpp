@@ -150,6 +150,14 @@ void Pursue(AIPilot* p, Aircraft* a, ContactNode* n, float speed) {
   MathBodyToWorld(a->attitude, lead, w);
   for (int i = 0; i < 3; i++) p->steerPoint[i] = a->position[i] + w[i];
   p->desiredSpeed = speed;
+  // Changed from the original: the pursuit's speed was never below the pilot's own, so a
+  // fighter that came upon a slower target ran past it in a few seconds, through the guns'
+  // range before its nose was on (a P-51 at 175 m/s on a Bf 109 limping at 65 m/s). Within
+  // 1500 of a target ahead that is not coming head-on it closes at an overtake that shrinks
+  // with the range: the target's speed plus 0.1 mph a metre, not below 175 mph.
+  Entity* target = EntityFindById(n->id);
+  if (target && n->lead[2] > 0 && n->range < 1500 && std::fabs(n->course) < 2.35619f)
+    p->desiredSpeed = std::fmin(p->desiredSpeed, std::fmax(target->airspeed * 2.237f + 0.1f * n->range, 175.0f));
 }
 
 void Lag(AIPilot* p, ContactNode* n) {

@@ -193,7 +193,8 @@ void AIPilotSteerHard(AIPilot* p, float L) {
   float body[3];
   MathWorldToBody(a->attitude, world, body);
   float az = std::atan2(body[0], body[2]), el0 = std::atan2(body[1], body[2]);
-  int next = std::fabs(az) <= 0.2617916663487752f && std::fabs(el0) <= 0.2617916663487752f ? kSteerGentle : kSteerHard;
+  const bool nearNose = std::fabs(az) <= 0.2617916663487752f && std::fabs(el0) <= 0.2617916663487752f;
+  int next = nearNose ? kSteerGentle : kSteerHard;
   if (InAttack(p) && std::fabs(el0) > 0.03491f) next = kSteerHard;
   if (std::fabs(a->damage.leftWing - a->damage.rightWing) >= 30) next = kSteerHard;
   world[1] += std::fabs(body[0]) / (L + 0.25f);
@@ -219,7 +220,7 @@ void AIPilotSteerHard(AIPilot* p, float L) {
   // Pull towards the point.
   float el = std::atan2(y, z);
   if (z < 0) el = std::fabs(el);
-  next = std::min(next, std::min(static_cast<int>(16.4f * el * el), 2));
+  const int pullMode = std::min(static_cast<int>(16.4f * el * el), 2);
   float factor = el >= 0 ? 1 + (0.785f - el) : 1 + (el + 0.785f);
   factor = std::fmax(factor, 1.0f);
   float wantedPitch = Clamp(factor * el * 413.81506f, -250, 250);
@@ -231,8 +232,16 @@ void AIPilotSteerHard(AIPilot* p, float L) {
   // pilot whose steer point lay behind it circled at about 30 degrees of bank, hard and gentle
   // steering taking turns frame by frame (a wingman drifted kilometres from the fight). The
   // mode falls back only when the roll wanted is small as well.
+  // Changed from the original: the pull and the roll lowered the mode wherever the point lay,
+  // so a pilot rolled into its turn (little roll left to want), or one whose point lay abeam in
+  // the plane of its wings (little pull wanted), handed over to gentle steering while the point
+  // was still far off the nose; the gentle step threw the roll output to the other side and
+  // pushed, and the next hard step began again: the turn round after a head-on pass became a
+  // slow wallowing climb at 30 to 50 degrees of bank that bled the speed to the stall. They
+  // lower the mode only once the point lies within the gentle step's reach of the nose.
   const float rollForMode = std::fmax(std::fabs(p->roll), std::fabs(wantedRoll));
-  next = std::min(next, std::min(static_cast<int>(rollForMode * rollForMode * 0.004f * 0.05f), 2));
+  const int rollMode = std::min(static_cast<int>(rollForMode * rollForMode * 0.004f * 0.05f), 2);
+  if (nearNose) next = std::min(next, std::min(pullMode, rollMode));
   float dp = wantedPitch - p->pitch;
   float pull = (p->pitch > 0 && wantedPitch < 0) || p->pitch < 0 ? dp : std::sqrt(1 - sb) * dp;
   float n = a->loads[2];

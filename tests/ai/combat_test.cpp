@@ -267,6 +267,45 @@ TEST_F(Combat, AttackerClosingOnABomberFromBehindFiresOnIt) {
   }
 }
 
+// A fighter coming upon a much slower target from behind closes on it instead of running past.
+// The pursuit never asked for less than the pilot's own speed: a P-51 at 170 m/s on a Bf 109 at
+// 65 m/s kept its speed and flew past the target, through the guns' range in a few seconds.
+TEST_F(Combat, PursuitOfASlowTargetClosesWithoutRunningPast) {
+  Aircraft* a = Plane("P51", 1, 0, 1500, 0, 170);
+  ASSERT_NE(a, nullptr);
+  FlightTrim trim;
+  ASSERT_TRUE(FlightTrimLevel(a, &trim));
+  a->flightStep = FlightStepAirborne;
+  WeaponBlock* w = Guns(a);
+  Aircraft* slow = Plane("BF109", 2, 15, 1515, 1400, 65);
+  AIPilot* p = Pilot(a);
+  p->state = kPilotTurnFight;
+  p->steeringMode = kSteerHard;
+  p->desiredSpeed = 290;
+  p->targetIds[0] = static_cast<int32_t>(slow->id);
+  int firing = 0;
+  float closest = 1e9f, passedAt = -1;
+  for (int frame = 0; frame < 30 * 15; frame++) {
+    SimClock.simTime += SimClock.scaledStep;
+    for (int i = 0; i < 3; i++) slow->position[i] += slow->velocity[i] * SimClock.scaledStep;
+    AIPilotThink(p);
+    a->Update(SimClock.scaledStep);
+    bool any = false;
+    for (GunRecord* g = w->guns; g; g = g->next) any |= g->firing != 0;
+    firing += any;
+    float d[3] = {slow->position[0] - a->position[0], slow->position[1] - a->position[1], slow->position[2] - a->position[2]};
+    closest = std::fmin(closest, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+    if (passedAt < 0 && d[0] * a->velocity[0] + d[1] * a->velocity[1] + d[2] * a->velocity[2] < 0) passedAt = frame / 30.0f;
+    if (p->steeringMode == kSteerManoeuvre || p->state != kPilotTurnFight) break;
+  }
+  // It stays behind the target for the whole 15 s and fires for 7 s or more (before: past it
+  // at 13.5 s, 4 m from it, firing for 5.8 s).
+  EXPECT_LT(passedAt, 0) << "ran past the target at " << passedAt << " s, closest " << closest;
+  EXPECT_GT(firing, 30 * 7);
+  EntityDestroy(slow, 1);
+  EntityDestroy(a, 1);
+}
+
 // ---- Air combat ----
 
 TEST_F(Combat, SecondOfAFlightOfThreeTakesTheComplement) {
@@ -319,6 +358,41 @@ TEST_F(Combat, PilotBackInCruiseKeepsNoAirTargetOrTactic) {
     EXPECT_EQ(p->state, kPilotCruise);
     EXPECT_EQ(p->targetIds[0], -1);
     EXPECT_EQ(p->combatTactic, 0);
+    EntityDestroy(enemy, 1);
+    EntityDestroy(a, 1);
+  }
+}
+
+// An enemy fighter past 80 percent of damage that fights on stays a target. It was dropped from
+// every contact list at once, though its pilot kept attacking at full speed: its enemies went
+// back to cruise and flew their waypoints while it chased them. One that is going down (the
+// damaged flight, or a dead pilot) is still dropped.
+TEST_F(Combat, AFighterPast80PercentIsFoughtWhileItFights) {
+  struct Case {
+    const char* what;
+    int enemyState;
+    int enemyStatus;
+    bool fought;
+  } cases[] = {
+      {"attacking", kPilotSlash, kPilotFlying, true},
+      {"choosing a tactic", kPilotCombat, kPilotFlying, true},
+      {"in its damaged flight", kPilotDamaged, kPilotFlying, false},
+      {"pilot dead", kPilotSlash, kPilotDead, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Aircraft* a = Plane("P51", 1, 0, 1000, 0);
+    Guns(a);
+    Aircraft* enemy = Plane("BF109", 2, 0, 1000, 1500);
+    AIPilot* p = Pilot(a);
+    p->state = kPilotTurnFight;
+    p->targetIds[0] = static_cast<int32_t>(enemy->id);
+    enemy->damagePercent = 85;
+    Pilot(enemy)->state = c.enemyState;
+    Pilot(enemy)->status = c.enemyStatus;
+    AIPilotThink(p);
+    EXPECT_EQ(p->state, c.fought ? kPilotTurnFight : kPilotCruise);
+    EXPECT_EQ(p->targetIds[0], c.fought ? static_cast<int32_t>(enemy->id) : -1);
     EntityDestroy(enemy, 1);
     EntityDestroy(a, 1);
   }

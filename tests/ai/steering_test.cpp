@@ -1,6 +1,7 @@
 // Steering, manoeuvres, formation slots, the ground threat, the intercept point and the
 // mended faults of the speed matching and the outputs.
 #include "ai_fixture.h"
+#include "app/maths.h"
 #include "world/groups.h"
 
 namespace {
@@ -17,6 +18,23 @@ class Steering : public AITest {
       if (a) a->parent = g;
     }
     return g;
+  }
+  // A P-51 flying level at 2000 in a turning fight at `speed`, banked `bank` with the roll
+  // output `roll`, in hard steering.
+  Aircraft* TurningFighter(float speed, float bank, float roll) {
+    Aircraft* a = Plane("P51", 1, 0, 2000, 0, speed);
+    if (!a) return nullptr;
+    FlightTrim trim;
+    if (!FlightTrimLevel(a, &trim)) return nullptr;
+    a->flightStep = FlightStepAirborne;
+    AIPilot* p = Pilot(a);
+    p->state = kPilotTurnFight;
+    p->desiredSpeed = 290;
+    a->attitude[2] = bank;
+    FlightSetOrientation(a);
+    p->roll = roll;
+    p->steeringMode = kSteerHard;
+    return a;
   }
 };
 
@@ -43,19 +61,10 @@ TEST_F(Steering, GentleJumpsHardMovesAtThreePerSecond) {
 // turns frame by frame and the aircraft circled at 2 to 3 degrees a second (a wingman drifted
 // kilometres from its fight).
 TEST_F(Steering, APointBehindIsTurnedToHardNotCircledGently) {
-  Aircraft* a = Plane("P51", 1, 0, 2000, 0, 120);
-  ASSERT_NE(a, nullptr);
-  FlightTrim trim;
-  ASSERT_TRUE(FlightTrimLevel(a, &trim));
-  a->flightStep = FlightStepAirborne;
-  AIPilot* p = Pilot(a);
-  p->state = kPilotTurnFight;
-  p->desiredSpeed = 290;
   // Banked as gentle steering leaves it, with the point 4 km behind and 2 km to the right.
-  a->attitude[2] = 0.45f;
-  FlightSetOrientation(a);
-  p->roll = 20;
-  p->steeringMode = kSteerHard;
+  Aircraft* a = TurningFighter(120, 0.45f, 20);
+  ASSERT_NE(a, nullptr);
+  AIPilot* p = Pilot(a);
   const float point[3] = {2000, 2000, -4000};
   int hardFrames = 0;
   float turned = 0, heading = std::atan2(a->velocity[0], a->velocity[2]);
@@ -76,6 +85,58 @@ TEST_F(Steering, APointBehindIsTurnedToHardNotCircledGently) {
   // the point (circling at 30 degrees, 15).
   EXPECT_GT(turned, 0.6f) << "turned " << turned * 57.3f << " degrees";
   EXPECT_GT(hardFrames, 30 * 5);
+}
+
+// A fighter in a turning fight keeps to hard steering while its point lies far off the nose.
+// Hard steering handed over to gentle steering as soon as little roll was left to want (rolled
+// into its turn) or little pull (the point abeam in the plane of the wings), though the point
+// still lay behind or beside; the gentle step threw the roll output to the other side and
+// pushed, and the turn round after a head-on pass became a wallowing climb that bled the speed
+// away (a P-51 took 17 s to turn round, falling from 115 to 80 m/s).
+TEST_F(Steering, APointFarOffTheNoseIsTurnedToWithoutGentleSteering) {
+  struct Case {
+    float bank, roll;   // present bank (rad) and roll output
+    float body[3];      // the point in the body frame at the start
+  } cases[] = {
+      {0.9f, 100, {100, 280, -1400}},  // as the dogfight's P-51 was after its head-on pass
+      {1.3f, 80, {-60, 500, -900}},    // steeply banked, the point a little to the left
+      {0.3f, 0, {1200, -150, 300}},    // the point abeam in the plane of the wings
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bank);
+    Aircraft* a = TurningFighter(115, c.bank, c.roll);
+    ASSERT_NE(a, nullptr);
+    AIPilot* p = Pilot(a);
+    float point[3];
+    MathBodyToWorld(a->attitude, c.body, point);
+    for (int k = 0; k < 3; k++) point[k] += a->position[k];
+    auto angleOff = [&] {
+      float d[3], dot = 0, dl = 0, vl = 0;
+      for (int k = 0; k < 3; k++) {
+        d[k] = point[k] - a->position[k];
+        dot += d[k] * a->velocity[k], dl += d[k] * d[k], vl += a->velocity[k] * a->velocity[k];
+      }
+      return std::acos(std::fmax(-1.0f, std::fmin(1.0f, dot / std::sqrt(dl * vl))));
+    };
+    const float start = angleOff();
+    int gentleFrames = 0;
+    for (int i = 0; i < 30 * 8; i++) {
+      for (int k = 0; k < 3; k++) p->steerPoint[k] = point[k];
+      if (angleOff() > 0.5f) gentleFrames += p->steeringMode <= kSteerGentle;
+      AIPilotSteer(p, 8);
+      a->Update(SimClock.scaledStep);
+    }
+    const float end = angleOff(), climb = a->position[1] - 2000;
+    ASSERT_TRUE(std::isfinite(end));
+    // Eight seconds bring the nose round to within 80 degrees of the point, climbing some
+    // 120 m at most (before, the points behind: still 100 to 120 degrees off, 175 to 195 m
+    // higher, 20 frames of gentle steering; the point abeam: 15 such frames).
+    EXPECT_GT(start, 1.2f);
+    EXPECT_LT(end, 1.4f) << "still " << end * 57.3f << " degrees off";
+    EXPECT_LT(climb, 150) << "climbed " << climb << " m";
+    EXPECT_EQ(gentleFrames, 0);
+    EntityDestroy(a, 1);
+  }
 }
 
 TEST_F(Steering, LowAircraftBankIsHeldTo0Point94) {
