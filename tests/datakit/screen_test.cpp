@@ -121,8 +121,10 @@ TEST_F(ScreenTest, BadScriptsAndOpenScreens) {
 // SIGTERM ends the command at once, also while a box is up (SDL took the signal as a quit
 // event that nothing read).
 TEST_F(ScreenTest, SigtermEndsTheCommand) {
+  // The data kit beside the test program: CTest names the build folder, a run by hand starts there.
   const char* build = std::getenv("KQ7_BUILD_DIR");
-  ASSERT_NE(build, nullptr);
+  if (!build) build = ".";
+  ASSERT_TRUE(fs::exists(fs::path(build) / "datakit"));
   fs::path script = out / "script.txt";
   std::ofstream(script) << "@15 menu 1000 9999\nwait seconds 100\n";
   std::string world = testsupport::SampleWorldOnce::Folder().string(), outArg = (out / "shots").string(),
