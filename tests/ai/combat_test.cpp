@@ -33,6 +33,39 @@ class Combat : public AITest {
     e->AttachWeapons(w);
     return w;
   }
+  // A trimmed, armed fighter of the kind in flight at the origin, its pilot attacking in the
+  // state (the target is the caller's to set).
+  Aircraft* Attacker(const char* kind, int side, float y, float speed, int state) {
+    Aircraft* a = Plane(kind, side, 0, y, 0, speed);
+    if (!a) return nullptr;
+    FlightTrim trim;
+    if (!FlightTrimLevel(a, &trim)) return nullptr;
+    a->flightStep = FlightStepAirborne;
+    Guns(a);
+    AIPilot* p = Pilot(a);
+    p->state = state;
+    p->steeringMode = kSteerHard;
+    p->desiredSpeed = 290;
+    return a;
+  }
+  // One frame of a chase: the target flies on straight, the attacker thinks and flies. Answers
+  // whether a gun fires, and where the target lies from the attacker.
+  struct ChaseFrame {
+    bool firing = false;
+    float d[3] = {};
+    float range = 0;
+  };
+  ChaseFrame Chase(Aircraft* a, Aircraft* target) {
+    SimClock.simTime += SimClock.scaledStep;
+    for (int i = 0; i < 3; i++) target->position[i] += target->velocity[i] * SimClock.scaledStep;
+    AIPilotThink(Pilot(a));
+    a->Update(SimClock.scaledStep);
+    ChaseFrame f;
+    for (GunRecord* g = a->weapons->guns; g; g = g->next) f.firing |= g->firing != 0;
+    for (int i = 0; i < 3; i++) f.d[i] = target->position[i] - a->position[i];
+    f.range = std::sqrt(f.d[0] * f.d[0] + f.d[1] * f.d[1] + f.d[2] * f.d[2]);
+    return f;
+  }
   void AddBombs(Aircraft* a, int n) {
     WeaponBlock* w = a->weapons ? a->weapons : Guns(a);
     for (int i = 0; i < n; i++) {
@@ -229,33 +262,18 @@ TEST_F(Combat, AttackerClosingOnABomberFromBehindFiresOnIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.below));
     int side = std::string(c.kind) == "P51" ? 1 : 2;
-    Aircraft* a = Plane(c.kind, side, 0, 1500 - c.below, 0, 120);
+    Aircraft* a = Attacker(c.kind, side, 1500 - c.below, 120, c.state);
     ASSERT_NE(a, nullptr);
-    FlightTrim trim;
-    ASSERT_TRUE(FlightTrimLevel(a, &trim));
-    a->flightStep = FlightStepAirborne;
-    WeaponBlock* w = Guns(a);
     Aircraft* bomber = Plane("B17", 3 - side, 20, 1500, 700, 85);
     AIPilot* p = Pilot(a);
-    p->state = c.state;
-    p->steeringMode = kSteerHard;
-    p->desiredSpeed = 290;
     p->targetIds[0] = static_cast<int32_t>(bomber->id);
     int firing = 0, inRange = 0, frames = 0;
     // From 700 m at a 35 m/s overtake: 8 s, or until it has closed to 150 m.
     for (; frames < 30 * 8; frames++) {
-      SimClock.simTime += SimClock.scaledStep;
-      for (int i = 0; i < 3; i++) bomber->position[i] += bomber->velocity[i] * SimClock.scaledStep;
-      AIPilotThink(p);
-      a->Update(SimClock.scaledStep);
-      bool any = false;
-      for (GunRecord* g = w->guns; g; g = g->next) any |= g->firing != 0;
-      float d[3] = {bomber->position[0] - a->position[0], bomber->position[1] - a->position[1],
-                    bomber->position[2] - a->position[2]};
-      float range = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-      inRange += range < 686;
-      firing += any;
-      if (p->state != c.state || p->steeringMode == kSteerManoeuvre || range < 150) break;
+      const ChaseFrame f = Chase(a, bomber);
+      inRange += f.range < 686;
+      firing += f.firing;
+      if (p->state != c.state || p->steeringMode == kSteerManoeuvre || f.range < 150) break;
     }
     // Its guns bear through nine tenths of the approach within their range (before: a third
     // to two thirds).
@@ -271,31 +289,19 @@ TEST_F(Combat, AttackerClosingOnABomberFromBehindFiresOnIt) {
 // The pursuit never asked for less than the pilot's own speed: a P-51 at 170 m/s on a Bf 109 at
 // 65 m/s kept its speed and flew past the target, through the guns' range in a few seconds.
 TEST_F(Combat, PursuitOfASlowTargetClosesWithoutRunningPast) {
-  Aircraft* a = Plane("P51", 1, 0, 1500, 0, 170);
+  Aircraft* a = Attacker("P51", 1, 1500, 170, kPilotTurnFight);
   ASSERT_NE(a, nullptr);
-  FlightTrim trim;
-  ASSERT_TRUE(FlightTrimLevel(a, &trim));
-  a->flightStep = FlightStepAirborne;
-  WeaponBlock* w = Guns(a);
   Aircraft* slow = Plane("BF109", 2, 15, 1515, 1400, 65);
   AIPilot* p = Pilot(a);
-  p->state = kPilotTurnFight;
-  p->steeringMode = kSteerHard;
-  p->desiredSpeed = 290;
   p->targetIds[0] = static_cast<int32_t>(slow->id);
   int firing = 0;
   float closest = 1e9f, passedAt = -1;
   for (int frame = 0; frame < 30 * 15; frame++) {
-    SimClock.simTime += SimClock.scaledStep;
-    for (int i = 0; i < 3; i++) slow->position[i] += slow->velocity[i] * SimClock.scaledStep;
-    AIPilotThink(p);
-    a->Update(SimClock.scaledStep);
-    bool any = false;
-    for (GunRecord* g = w->guns; g; g = g->next) any |= g->firing != 0;
-    firing += any;
-    float d[3] = {slow->position[0] - a->position[0], slow->position[1] - a->position[1], slow->position[2] - a->position[2]};
-    closest = std::fmin(closest, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
-    if (passedAt < 0 && d[0] * a->velocity[0] + d[1] * a->velocity[1] + d[2] * a->velocity[2] < 0) passedAt = frame / 30.0f;
+    const ChaseFrame f = Chase(a, slow);
+    firing += f.firing;
+    closest = std::fmin(closest, f.range);
+    if (passedAt < 0 && f.d[0] * a->velocity[0] + f.d[1] * a->velocity[1] + f.d[2] * a->velocity[2] < 0)
+      passedAt = frame / 30.0f;
     if (p->steeringMode == kSteerManoeuvre || p->state != kPilotTurnFight) break;
   }
   // It stays behind the target for the whole 15 s and fires for 7 s or more (before: past it

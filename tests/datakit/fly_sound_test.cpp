@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "datakit/lib/effectsounds.h"
@@ -43,6 +44,26 @@ datakit::FlyOptions SoundFlight(const fs::path& dir, float seconds, const char* 
   if (wav) o.wav = dir / wav;
   o.world = testsupport::SampleWorldOnce::Folder();
   return o;
+}
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// The player's engine heard alone: one engine sound, every other category silent.
+const Settings kEngineAlone = {{"SingleEngineSound", "1"}, {"SimEffectVolume", "0"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}};
+
+// A flight of `seconds` whose throttle the input script's keys set (`player` flies it, the
+// sample's P-51 when null), with the kq7.ini keys set first; answers its sound and rate.
+std::vector<float> ThrottledSound(const fs::path& dir, float seconds, const char* player, const char* script,
+                                  Settings settings, uint32_t* rate) {
+  datakit::FlyOptions o = SoundFlight(dir, seconds, "sound.wav");
+  if (player) o.player = player;
+  o.settings = std::move(settings);
+  o.input = dir / "throttle.txt";
+  std::ofstream(o.input) << script;
+  datakit::FlyReport r;
+  std::string error;
+  EXPECT_TRUE(datakit::RunFly(o, &r, &error)) << error;
+  return ReadWav(o.wav, rate);
 }
 
 float Db(float rms) { return 20 * std::log10(std::max(rms, 1e-9f)); }
@@ -99,24 +120,13 @@ TEST_F(FlySound, EnginesHumAndTheGunsFireAboveThem) {
 // The player's engine and wind networks and the in-flight music, each heard alone.
 TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
   fs::path dir = testsupport::UniqueTempDir("flysound");
-  auto fly = [&](float seconds, std::vector<std::pair<std::string, std::string>> settings, float* rate) {
-    datakit::FlyOptions o = SoundFlight(dir, seconds, "sound.wav");
-    o.settings = std::move(settings);
-    o.input = dir / "throttle.txt";
-    std::ofstream(o.input) << "1.0 press 1\n7.0 press 5\n";
-    datakit::FlyReport r;
-    std::string error;
-    EXPECT_TRUE(datakit::RunFly(o, &r, &error)) << error;
-    uint32_t hz = 0;
-    std::vector<float> s = ReadWav(o.wav, &hz);
-    *rate = float(hz);
-    return s;
+  auto fly = [&](float seconds, Settings settings, uint32_t* rate) {
+    return ThrottledSound(dir, seconds, nullptr, "1.0 press 1\n7.0 press 5\n", std::move(settings), rate);
   };
-  float rate = 0;
+  uint32_t rate = 0;
   // The throttle at idle from 1 s, full from 7 s: the engine alone is much louder at full.
-  auto s = fly(13, {{"SingleEngineSound", "1"}, {"SimEffectVolume", "0"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}},
-               &rate);
-  ASSERT_GT(rate, 0);
+  auto s = fly(13, kEngineAlone, &rate);
+  ASSERT_GT(rate, 0u);
   const float idle = Rms(s, rate, 4.5f, 6.5f), full = Rms(s, rate, 10.5f, 12.5f);
   EXPECT_GT(idle, 0);
   EXPECT_GE(full, 1.6f * idle) << idle << " " << full;
@@ -145,16 +155,8 @@ TEST_F(FlySound, TheEngineRisesWithTheThrottleAndTheWindAndMusicStartOnTime) {
 // third of the throttle on: 458 and 504 Hz).
 TEST_F(FlySound, TheJetsNoteRisesWithTheThrottle) {
   fs::path dir = testsupport::UniqueTempDir("flysound");
-  datakit::FlyOptions o = SoundFlight(dir, 13, "jet.wav");
-  o.player = "ME262";
-  o.settings = {{"SingleEngineSound", "1"}, {"SimEffectVolume", "0"}, {"SimMusicVolume", "0"}, {"SimVoiceVolume", "0"}};
-  o.input = dir / "throttle.txt";
-  std::ofstream(o.input) << "1.0 press 2\n9.0 press 5\n";
-  datakit::FlyReport r;
-  std::string error;
-  ASSERT_TRUE(datakit::RunFly(o, &r, &error)) << error;
   uint32_t rate = 0;
-  const std::vector<float> s = ReadWav(o.wav, &rate);
+  const std::vector<float> s = ThrottledSound(dir, 13, "ME262", "1.0 press 2\n9.0 press 5\n", kEngineAlone, &rate);
   ASSERT_GT(rate, 0u);
   const float quarter = StrongestLine(s, rate, 8.0f, 9.0f, 150, 900), full = StrongestLine(s, rate, 12.0f, 13.0f, 150, 900);
   EXPECT_GE(full, 1.4f * quarter) << quarter << " Hz at a quarter, " << full << " Hz at full";
